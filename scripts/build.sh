@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# scripts/build.sh release|asan   — configure once, then build incrementally.
+#   release: build/       everything (program, command-line tool, tests, benchmarks)
+#   asan:    build-asan/  window-free libraries, their tests and the fuzz targets,
+#                         built with clang under AddressSanitizer + UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+jobs=$(nproc)
+case "$kind" in
+  release)
+    dir=build
+    [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    ;;
+  asan)
+    dir=build-asan
+    [ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
+        -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_WITH_QT=OFF >/dev/null
+    ;;
+  *) echo "usage: $0 release|asan" >&2; exit 1 ;;
+esac
+cmake --build "$dir" -j "$jobs"

@@ -1,0 +1,4 @@
+#pragma once
+namespace fw {
+inline constexpr const char* kVersion = "9.15";
+}

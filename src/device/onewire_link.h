@@ -1,0 +1,54 @@
+#pragma once
+// The link to a 1-Wire bus: the few primitive operations every port driver (the
+// simulated network, the DS2480B serial adapter, the DS2490 USB adapter) provides.
+// The 1-Wire layer (TMEX-like calls) is written only against this interface.
+//
+// Every operation reports failure through its result; none throws on a bus fault.
+
+#include <cstdint>
+#include <span>
+
+namespace fw::onewire {
+
+enum class Speed { Standard, Overdrive };
+
+enum class ResetResult {
+    Presence,   // at least one device answered
+    NoPresence, // the bus is empty
+    Short,      // bus shorted
+    Failed,     // the adapter did not answer
+};
+
+// Result of one search step (two read slots and one write slot).
+struct TripletResult {
+    bool ok = false;        // false: the adapter failed
+    bool idBit = false;     // first read slot
+    bool cmpBit = false;    // second read slot (complement)
+    bool direction = false; // the bit written (chosen branch)
+};
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    virtual ResetResult reset() = 0;
+
+    // One time slot: writes `bit` (a 1 is a read slot) and returns the bit sampled, or -1.
+    virtual int touchBit(bool bit) = 0;
+
+    // Eight time slots, least significant bit first; returns the byte read back, or -1.
+    virtual int touchByte(uint8_t byte);
+
+    // Exchanges data in place (each byte sent is replaced by the byte read back).
+    // Returns the number of bytes exchanged (less than data.size() on a failure).
+    virtual int block(std::span<uint8_t> data);
+
+    // Search step: reads the id bit and its complement, then writes the direction
+    // (the id bit when they differ, `preferred` when both are 0).
+    virtual TripletResult triplet(bool preferred);
+
+    virtual bool setSpeed(Speed speed) = 0;
+    virtual Speed speed() const = 0;
+};
+
+} // namespace fw::onewire

@@ -1,0 +1,1 @@
+#include "thermochron/memory_image.h"

@@ -1,0 +1,2 @@
+// Keeps the test-support library non-empty before its first helper arrives.
+namespace fw::testsupport {}
