@@ -1,0 +1,414 @@
+#include "thermochron/models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+
+struct ModelInfo {
+    int code;
+    std::string_view partNumber;
+    std::string_view name;
+    std::string_view features;
+    std::string_view logSize;
+    std::string_view sampleMode;
+    double accuracy;
+    double rangeMin;
+    double rangeMax;
+};
+
+constexpr std::string_view DS1921Features = "Histogram, Alarms";
+constexpr std::string_view DS1922Features = "Security, Temperature trigger";
+
+constexpr ModelInfo Models[] = {
+    {0, "DS1921L-F51", "Thermocron: General Purpose", DS1921Features, "2048", "8 bit", 1, -40, 85},
+    {1, "DS1921H-F5", "Thermocron: Body Temperature", DS1921Features, "2048", "8 bit", 0.5, 15, 46},
+    {2, "DS1921Z-F5", "Thermocron: Fridge", DS1921Features, "2048", "8 bit", 0.5, -5, 26},
+    {16, "DS1921L-F52", "Thermocron: General Purpose", DS1921Features, "2048", "8 bit", 1, -40, 85},
+    {32, "DS1921L-F53", "Thermocron: Low Temperature", DS1921Features, "2048", "8 bit", 1, -40, 85},
+    {48, "DS1921L-F50", "Thermocron: Low Temperature", DS1921Features, "2048", "8 bit", 1, -40, 85},
+    {64, "DS1921G-F50", "Thermocron: General Full Range", DS1921Features, "2048", "8 bit", 0.5, -40,
+     85},
+    {128, "DS1922L-F50", "Thermocron: Super", DS1922Features, "4096/8192", "8/11 bit", 0.5, -40,
+     85},
+    {131, "DS1922T-F50", "Thermocron: High Range", DS1922Features, "4096/8192", "8/11 bit", 0.5, 0,
+     125},
+    {132, "DS1922E-F50", "Thermocron: Sterilisation", DS1922Features, "4096/8192", "8/11 bit", 1,
+     15, 140},
+    {256, "DS1923", "Hygrocron: Humidity+Temperature", "Humidity, Security, Alarm Trig",
+     "4096/2048", "8/11 bit", 0.5, -40, 85},
+};
+
+const ModelInfo* findModel(int code) {
+    for (const ModelInfo& m : Models)
+        if (m.code == code) return &m;
+    return nullptr;
+}
+
+constexpr std::string_view DegreeC = "\xC2\xB0"
+                                     "C";
+constexpr std::string_view DegreeF = "\xC2\xB0"
+                                     "F";
+
+double toF(double celsius) {
+    return celsius * 1.8 + 32;
+}
+
+// "0.### °C" or "0.### °F" of a temperature (isDifference: a span, scaled without +32).
+std::string unitText(double celsius, TempFormat format, bool isDifference) {
+    std::string text;
+    if (format == TempFormat::Fahrenheit) {
+        text = formatNumber3(isDifference ? celsius * 1.8 : toF(celsius));
+        text += ' ';
+        text += DegreeF;
+    } else {
+        text = formatNumber3(celsius);
+        text += ' ';
+        text += DegreeC;
+    }
+    return text;
+}
+
+// Clamp a rounded count into 0..255; NaN gives 0.
+int clampCount(double value) {
+    if (!(value > 0)) return 0;
+    if (value >= 255) return 255;
+    return static_cast<int>(std::round(value)); // halves away from zero
+}
+
+} // namespace
+
+// --- Identification ---------------------------------------------------------------------
+
+int GetType(const ThermochronImages& images) {
+    if (images.ThermocronStatus.ROM[0] == 0 && images.ThermocronStatusBig.ROM[0] == 0) return 0;
+    if (images.FamilyCode == FamilyDS1921) {
+        const auto& rom = images.ThermocronStatus.ROM;
+        int id = (rom[6] & 0xFF) * 16 + (rom[5] & 0xFF) / 16;
+        switch (id) {
+        case 0:
+            return model::DS1921G;
+        case 100:
+            return model::DS1921L_F50;
+        case 348:
+            return model::DS1921L_F53;
+        case 596:
+            return model::DS1921L_F52;
+        case 946:
+            return model::DS1921Z;
+        case 1266:
+            return model::DS1921H;
+        default:
+            return 0;
+        }
+    }
+    if (images.FamilyCode == FamilyDS1922) {
+        switch (images.StatusBuf2[0x0226 - 0x0220]) {
+        case 0x20:
+            return model::DS1923;
+        case 0x40:
+            return model::DS1922L;
+        case 0x60:
+            return model::DS1922T;
+        case 0x80:
+            return model::DS1922E;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// --- Model table ------------------------------------------------------------------------
+
+std::string_view partNumber(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->partNumber : std::string_view{};
+}
+std::string_view modelName(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->name : std::string_view{};
+}
+std::string_view modelFeatures(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->features : std::string_view{};
+}
+std::string_view logSizeText(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->logSize : std::string_view{};
+}
+std::string_view sampleModeText(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->sampleMode : std::string_view{};
+}
+double accuracyC(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->accuracy : 0;
+}
+double rangeMinC(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->rangeMin : 0;
+}
+double rangeMaxC(int code) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->rangeMax : 0;
+}
+bool isHumidityModel(int code) {
+    return code == model::DS1923;
+}
+bool isLargeFamily(int code) {
+    return code == model::DS1922L || code == model::DS1922T || code == model::DS1922E ||
+           code == model::DS1923;
+}
+bool isKnownModel(int code) {
+    return findModel(code) != nullptr;
+}
+
+double resolutionC(int code, bool highRes) {
+    switch (code) {
+    case 0:
+    case 16:
+    case 32:
+    case 48:
+    case 64:
+        return 0.5;
+    case 1:
+    case 2:
+        return 0.125;
+    case 128:
+    case 131:
+    case 132:
+    case 256:
+        return highRes ? 0.0625 : 0.5;
+    default:
+        return 0;
+    }
+}
+
+std::string rangeMinText(int code, TempFormat format) {
+    return unitText(rangeMinC(code), format, false);
+}
+std::string rangeMaxText(int code, TempFormat format) {
+    return unitText(rangeMaxC(code), format, false);
+}
+std::string accuracyText(int code, TempFormat format) {
+    return unitText(accuracyC(code), format, true);
+}
+std::string resolutionText(int code, TempFormat format) {
+    std::string text = unitText(resolutionC(code, true), format, true);
+    if (code == model::DS1922L || code == model::DS1922T || code == model::DS1922E) {
+        text += '/';
+        text += unitText(0.5, format, true);
+    }
+    return text;
+}
+
+// --- Number formatting ------------------------------------------------------------------
+
+std::string formatNumber3(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    // Scale to thousandths and drop the binary noise of the multiplication by going through
+    // 15 significant digits, so that 1.0005 rounds up as it reads.
+    double scaled = value * 1000;
+    if (std::fabs(scaled) < 9e15) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", scaled);
+        scaled = std::strtod(buf, nullptr);
+        auto thousandths = static_cast<long long>(std::llround(scaled)); // halves away from 0
+        if (thousandths == 0) return "0";
+        std::string text = thousandths < 0 ? "-" : "";
+        unsigned long long mag = static_cast<unsigned long long>(std::llabs(thousandths));
+        text += std::to_string(mag / 1000);
+        unsigned frac = static_cast<unsigned>(mag % 1000);
+        if (frac != 0) {
+            char digits[8];
+            std::snprintf(digits, sizeof digits, ".%03u", frac);
+            std::string f = digits;
+            while (f.back() == '0')
+                f.pop_back();
+            text += f;
+        }
+        return text;
+    }
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", value);
+    return buf;
+}
+
+// --- Conversions ------------------------------------------------------------------------
+
+double countToBaseC(int count, int code, bool highRes) {
+    double f = highRes ? count / 8.0 : count;
+    switch (code) {
+    case 0:
+    case 16:
+    case 32:
+    case 48:
+    case 64:
+        return 0.5 * f - 40;
+    case 1:
+        return 0.125 * f + 14.5;
+    case 2:
+        return 0.125 * f - 5.5;
+    case 128:
+    case 256:
+        return 0.5 * f - 41;
+    case 131:
+        return 0.5 * f - 1;
+    case 132:
+        return 0.5 * f + 14;
+    default:
+        return 0;
+    }
+}
+
+double countToC(int count, int code, double offset, double c, double b, double a, bool highRes) {
+    double t = countToBaseC(count, code, highRes);
+    if (offset != 0) return t + offset;
+    return t - (a * t * t + b * t + c);
+}
+
+double countToF(int count, int code, double offset, double c, double b, double a, bool highRes) {
+    // The same reading as in °C, converted: a stored offset is a °C difference, so it is
+    // scaled by 1.8 like the rest of the value, whether it is positive or negative.
+    return toF(countToC(count, code, offset, c, b, a, highRes));
+}
+
+double TCCountToFloat(int TheCount, int TCType, double offset, double c, double b, double a,
+                      bool HighRes, TempFormat format) {
+    switch (format) {
+    case TempFormat::Celsius:
+        return countToC(TheCount, TCType, offset, c, b, a, HighRes);
+    case TempFormat::Fahrenheit:
+        return countToF(TheCount, TCType, offset, c, b, a, HighRes);
+    case TempFormat::Raw:
+        return TheCount;
+    }
+    return TheCount;
+}
+
+std::string TCCountToString(int TheCount, int TCType, double offset, double c, double b, double a,
+                            bool HighRes, const TempDisplay& display) {
+    if (display.showUnits != 0 && display.showUnits != 1) return {};
+    std::string text = display.format == TempFormat::Raw
+                           ? std::to_string(TheCount)
+                           : formatNumber3(TCCountToFloat(TheCount, TCType, offset, c, b, a,
+                                                          HighRes, display.format));
+    if (display.showUnits == 1) text += display.unitText;
+    return text;
+}
+
+int tempCToCount(int code, double celsius) {
+    double v;
+    switch (code) {
+    case 0:
+    case 16:
+    case 32:
+    case 48:
+    case 64:
+        v = (celsius + 40) * 2;
+        break;
+    case 1:
+        v = (celsius - 14.5) * 8;
+        break;
+    case 2:
+        v = (celsius + 5.5) * 8;
+        break;
+    case 128:
+    case 256:
+        v = (celsius + 41) * 2;
+        break;
+    case 131:
+        v = (celsius + 1) * 2;
+        break;
+    case 132:
+        v = (celsius - 14) * 2;
+        break;
+    default:
+        return 0;
+    }
+    return clampCount(v);
+}
+
+int tempFToCount(int code, double fahrenheit) {
+    return tempCToCount(code, (fahrenheit - 32) / 1.8);
+}
+
+double humidityFromCount(int count, bool highRes, double HumA, double HumB, double HumC) {
+    double v = highRes ? count / 16.0 : count;
+    double rh = ((v * 5.02 / 256) - 0.958) / 0.0307;
+    return rh - (HumA * rh * rh + HumB * rh + HumC);
+}
+
+// --- Factory calibration ----------------------------------------------------------------
+
+void CalcCoefficients(ThermochronImages& images, int TypeCode) {
+    const auto& ram = images.ThermocronStatusBig.RAMPages;
+    auto byteAt = [&](int address) { return static_cast<double>(ram[address]); };
+
+    // Reference temperature R1 and count offset of the model. The DS1922L and the DS1923
+    // share the DS1922L's conversion (offset 41) and its 60 °C reference point; the DS1922T
+    // uses 90 °C and offset 1. The DS1922E and loggers outside the family get no
+    // temperature correction.
+    double r1;
+    double offset;
+    switch (TypeCode) {
+    case model::DS1922L:
+    case model::DS1923:
+        r1 = 60;
+        offset = 41;
+        break;
+    case model::DS1922T:
+        r1 = 90;
+        offset = 1;
+        break;
+    default:
+        images.TempA = images.TempB = images.TempC = 0;
+        return;
+    }
+
+    auto temp = [&](int address) {
+        return byteAt(address) / 2 + byteAt(address + 1) / 512 - offset;
+    };
+    double r2 = temp(0x240), c2 = temp(0x242), r3 = temp(0x244), c3 = temp(0x246);
+    double e2 = c2 - r2, e3 = c3 - r3;
+    double d = (r2 * r2 - r1 * r1) * (r3 - r1) + (r3 * r3 - r1 * r1) * (r1 - r2);
+    if (std::fabs(d) < 0.00001) {
+        images.TempA = images.TempB = images.TempC = 0;
+        return;
+    }
+    images.TempB = (r2 * r2 - r1 * r1) * (e3 - e2) / d;
+    images.TempA = images.TempB * (r1 - r2) / (r2 * r2 - r1 * r1);
+    images.TempC = e2 - images.TempA * r1 * r1 - images.TempB * r1;
+
+    auto hum = [&](int address) {
+        return ((256 * byteAt(address) + byteAt(address + 1)) * 5.02 / 65536 - 0.958) / 0.0307;
+    };
+    double q1 = hum(0x248), k1 = hum(0x24A), q2 = hum(0x24C), k2 = hum(0x24E), q3 = hum(0x250),
+           k3 = hum(0x252);
+    double f1 = k1 - q1, f2 = k2 - q2, f3 = k3 - q3;
+    double g = (q2 * q2 - q1 * q1) * (q3 - q1) + (q3 * q3 - q1 * q1) * (q1 - q2);
+    double q21 = q2 * q2 - q1 * q1;
+    if (g == 0 || q21 == 0) {
+        // Reference points that coincide (a blank calibration page) define no curve: leave
+        // humidity uncorrected rather than apply an arbitrary polynomial.
+        images.HumA = images.HumB = images.HumC = 0;
+        return;
+    }
+    images.HumB = (q21 * (f3 - f1) + q3 * q3 * (f1 - f2) + q1 * q1 * (f2 - f1)) / g;
+    images.HumA = (f2 - f1 + (q1 - q2) * images.HumB) / q21;
+    images.HumC = f1 - images.HumA * q1 * q1 - images.HumB * q1;
+}
+
+void ClearCoefficients(ThermochronImages& images) {
+    images.TempA = images.TempB = images.TempC = 0;
+    images.HumA = images.HumB = images.HumC = 0;
+}
+
+} // namespace fw
