@@ -1,1 +1,223 @@
 #include "thermochron/memory_image.h"
+
+#include "core/byte_order.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+// Each record's layout is written once, as a list of (offset, field) pairs, and walked by
+// either a reader or a writer. Padding bytes are simply not listed: the writer zero-fills
+// the buffer first and the reader never looks at them.
+
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> bytes) : b_(bytes) {}
+
+    // Booleans come from untrusted bytes: anything but 0 counts as true.
+    void field(std::size_t at, bool& v) { v = b_[at] != 0; }
+    void field(std::size_t at, char& v) { v = static_cast<char>(b_[at]); }
+    void field(std::size_t at, uint8_t& v) { v = b_[at]; }
+    void field(std::size_t at, int16_t& v) { v = le::i16(b_, at); }
+    void field(std::size_t at, uint16_t& v) { v = le::u16(b_, at); }
+    void field(std::size_t at, int32_t& v) { v = le::i32(b_, at); }
+    void field(std::size_t at, double& v) { v = le::f64(b_, at); }
+    template <class T, std::size_t N> void field(std::size_t at, std::array<T, N>& a) {
+        for (std::size_t i = 0; i < N; ++i)
+            field(at + i * sizeof(T), a[i]);
+    }
+
+private:
+    std::span<const uint8_t> b_;
+};
+
+class Writer {
+public:
+    explicit Writer(std::span<uint8_t> bytes) : b_(bytes) { std::fill(b_.begin(), b_.end(), 0); }
+
+    void field(std::size_t at, bool v) { b_[at] = v ? 1 : 0; }
+    void field(std::size_t at, char v) { b_[at] = static_cast<uint8_t>(v); }
+    void field(std::size_t at, uint8_t v) { b_[at] = v; }
+    void field(std::size_t at, int16_t v) { le::put16(b_, at, static_cast<uint16_t>(v)); }
+    void field(std::size_t at, uint16_t v) { le::put16(b_, at, v); }
+    void field(std::size_t at, int32_t v) { le::put32(b_, at, static_cast<uint32_t>(v)); }
+    void field(std::size_t at, double v) { le::putF64(b_, at, v); }
+    template <class T, std::size_t N> void field(std::size_t at, const std::array<T, N>& a) {
+        for (std::size_t i = 0; i < N; ++i)
+            field(at + i * sizeof(T), a[i]);
+    }
+
+private:
+    std::span<uint8_t> b_;
+};
+
+// S is TThermocronState or const TThermocronState.
+template <class S, class Io> void stateLayout(S& s, Io& io) {
+    io.field(0, s.ROM);
+    io.field(18, s.TempLog);
+    io.field(2068, s.Histogram);
+    io.field(2326, s.TempAlarms);
+    io.field(2424, s.HistData);
+    io.field(2680, s.LogData);
+    io.field(19072, s.CurrentDate);
+    io.field(19080, s.OngoingMission);
+    io.field(19081, s.RolloverEnabled);
+    io.field(19082, s.TimeAlarmSetting);
+    io.field(19100, s.ClockAlarmMode);
+    io.field(19104, s.MissionCount);
+    io.field(19108, s.DeviceCount);
+    io.field(19112, s.SampleRate);
+    io.field(19116, s.LastMissionCount);
+    io.field(19120, s.MissionStartDate);
+    io.field(19128, s.RolloverOccured);
+    // 19129..19131 padding
+    io.field(19132, s.MissionDelay);
+    io.field(19136, s.TwentyFourHourMode);
+    io.field(19137, s.AfterMidday);
+    // 19138..19139 padding
+    io.field(19140, s.HighThreshold);
+    io.field(19144, s.HighThresholdF);
+    io.field(19152, s.HighThresholdC);
+    io.field(19160, s.LowThreshold);
+    // 19164..19167 padding
+    io.field(19168, s.LowThresholdF);
+    io.field(19176, s.LowThresholdC);
+    io.field(19184, s.ForceTemperature);
+    // 19188..19191 padding
+    io.field(19192, s.ForceTemperatureF);
+    io.field(19200, s.ForceTemperatureC);
+    io.field(19208, s.TempConditionalHigh);
+    io.field(19209, s.TempConditionalLow);
+    io.field(19210, s.TempAlarmHigh);
+    io.field(19211, s.TempAlarmLow);
+    io.field(19212, s.TimeConditional);
+    io.field(19213, s.TimeAlarm);
+    io.field(19214, s.RAMPages);
+    // 19726..19727 padding
+}
+
+template <class S, class Io> void stateBigLayout(S& s, Io& io) {
+    io.field(0, s.ROM);
+    // 18..23 padding
+    io.field(24, s.Downloaded);
+    io.field(32, s.Format);
+    io.field(33, s.SampleRateUnits);
+    io.field(34, s.OtherStuff);
+    io.field(96, s.RAMPages);
+    io.field(736, s.TempLog);
+    io.field(8932, s.Readings);
+    io.field(8936, s.LastTemperature);
+    io.field(8938, s.TemperatureLowAlarmEnable);
+    io.field(8939, s.TemperatureHighAlarmEnable);
+    io.field(8940, s.TemperatureLowAlarmExists);
+    io.field(8941, s.TemperatureHighAlarmExists);
+    io.field(8942, s.BatteryOnResetAlarm);
+    io.field(8943, s.Conversion12Bit);
+    io.field(8944, s.StartOnTemperatureAlarm);
+    io.field(8945, s.StartOnTemperaturePending);
+    // 8946..8951 padding
+    io.field(8952, s.CurrentDate);
+    io.field(8960, s.OngoingMission);
+    io.field(8961, s.RolloverEnabled);
+    io.field(8962, s.RolloverOccured);
+    // 8963 padding
+    io.field(8964, s.MissionCount);
+    io.field(8968, s.DeviceCount);
+    io.field(8972, s.SampleRate);
+    io.field(8976, s.LastMissionCount);
+    // 8980..8983 padding
+    io.field(8984, s.MissionStartDate);
+    io.field(8992, s.MissionDelay);
+    io.field(8996, s.TwentyFourHourMode);
+    io.field(8997, s.AfterMidday);
+    // 8998..8999 padding
+    io.field(9000, s.HighThreshold);
+    io.field(9004, s.LowThreshold);
+    io.field(9008, s.ForceTemperature);
+    // 9012..9015 padding
+}
+
+// Both collector records share one layout; only the size of Results differs.
+template <class H, class Io> void harvexLayout(H& h, Io& io) {
+    io.field(0, h.DownloadDate);
+    io.field(8, h.PCName);
+    io.field(19, h.Results);
+}
+
+} // namespace
+
+void TThermocronState::readFrom(std::span<const uint8_t> bytes) {
+    if (bytes.size() >= Size) {
+        Reader r(bytes.first(Size));
+        stateLayout(*this, r);
+        return;
+    }
+    // A shorter record (the old 19,216-byte layout): lay the bytes over the current image
+    // so that whatever lies beyond them keeps its value.
+    std::vector<uint8_t> full(Size);
+    writeTo(std::span<uint8_t, Size>(full));
+    std::copy(bytes.begin(), bytes.end(), full.begin());
+    Reader r(full);
+    stateLayout(*this, r);
+}
+
+void TThermocronState::writeTo(std::span<uint8_t, Size> bytes) const {
+    Writer w(bytes);
+    stateLayout(*this, w);
+}
+
+void TThermocronStateBig::readFrom(std::span<const uint8_t, Size> bytes) {
+    Reader r(bytes);
+    stateBigLayout(*this, r);
+}
+
+void TThermocronStateBig::writeTo(std::span<uint8_t, Size> bytes) const {
+    Writer w(bytes);
+    stateBigLayout(*this, w);
+}
+
+void THarvexMission_512::readFrom(std::span<const uint8_t, Size> bytes) {
+    Reader r(bytes);
+    harvexLayout(*this, r);
+}
+
+void THarvexMission_512::writeTo(std::span<uint8_t, Size> bytes) const {
+    Writer w(bytes);
+    harvexLayout(*this, w);
+}
+
+void THarvexMissionBig_512::readFrom(std::span<const uint8_t, Size> bytes) {
+    Reader r(bytes);
+    harvexLayout(*this, r);
+}
+
+void THarvexMissionBig_512::writeTo(std::span<uint8_t, Size> bytes) const {
+    Writer w(bytes);
+    harvexLayout(*this, w);
+}
+
+namespace {
+template <class R> std::vector<uint8_t> recordBytes(const R& record) {
+    std::vector<uint8_t> bytes(R::Size);
+    record.writeTo(std::span<uint8_t, R::Size>(bytes));
+    return bytes;
+}
+} // namespace
+
+std::vector<uint8_t> TThermocronState::toBytes() const {
+    return recordBytes(*this);
+}
+std::vector<uint8_t> TThermocronStateBig::toBytes() const {
+    return recordBytes(*this);
+}
+std::vector<uint8_t> THarvexMission_512::toBytes() const {
+    return recordBytes(*this);
+}
+std::vector<uint8_t> THarvexMissionBig_512::toBytes() const {
+    return recordBytes(*this);
+}
+
+} // namespace fw

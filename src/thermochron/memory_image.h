@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -62,10 +63,14 @@ struct TThermocronState {
     bool TimeAlarm = false;                  // 19213
     std::array<uint8_t, 512> RAMPages{};     // 19214: device 0x0000-0x01FF
 
-    // bytes.size() must be Size or OldLayoutSize; with the old layout the fields from
-    // RAMPages on that lie beyond the data keep their values.
+    // Normally bytes.size() is Size or OldLayoutSize. A shorter record (the old layout)
+    // only replaces the bytes it holds: whatever lies beyond it (most of RAMPages for the
+    // old layout) keeps its value. Bytes beyond Size are ignored.
     void readFrom(std::span<const uint8_t> bytes);
     void writeTo(std::span<uint8_t, Size> bytes) const;
+    std::vector<uint8_t> toBytes() const;
+
+    bool operator==(const TThermocronState&) const = default;
 };
 
 // Image of a family 0x41 logger (DS1922L/T/E, DS1923).
@@ -107,6 +112,9 @@ struct TThermocronStateBig {
 
     void readFrom(std::span<const uint8_t, Size> bytes);
     void writeTo(std::span<uint8_t, Size> bytes) const;
+    std::vector<uint8_t> toBytes() const;
+
+    bool operator==(const TThermocronStateBig&) const = default;
 };
 
 // Collector mission record, family 0x21.
@@ -118,6 +126,9 @@ struct THarvexMission_512 {
 
     void readFrom(std::span<const uint8_t, Size> bytes);
     void writeTo(std::span<uint8_t, Size> bytes) const;
+    std::vector<uint8_t> toBytes() const;
+
+    bool operator==(const THarvexMission_512&) const = default;
 };
 
 // Collector mission record, family 0x41.
@@ -129,6 +140,9 @@ struct THarvexMissionBig_512 {
 
     void readFrom(std::span<const uint8_t, Size> bytes);
     void writeTo(std::span<uint8_t, Size> bytes) const;
+    std::vector<uint8_t> toBytes() const;
+
+    bool operator==(const THarvexMissionBig_512&) const = default;
 };
 
 // The mission to program (in memory only, never written to a file).
@@ -150,6 +164,8 @@ struct TThermocronSettings {
     bool StartOnAlarm = false;
     bool Sample12Bit = false;
     bool TimeUnitsSeconds = false;
+
+    bool operator==(const TThermocronSettings&) const = default;
 };
 
 // Everything the reader engine holds about the logger in use: the images in their
@@ -170,6 +186,8 @@ struct ThermochronImages {
     std::array<uint8_t, 32> WriteStatusBuf2{};
     int FamilyCode = 0;        // FamilyDS1921 or FamilyDS1922 for the image in use
     std::string FThermocronID; // registration text of the logger in use
+
+    bool operator==(const ThermochronImages&) const = default;
 };
 
 } // namespace fw

@@ -1,0 +1,57 @@
+#include "thermochron/harvex_move.h"
+
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+
+template <std::size_t N, std::size_t M>
+void copyBytes(const std::array<uint8_t, N>& from, std::size_t at, std::size_t count,
+               std::array<uint8_t, M>& to) {
+    if (at > N || count > N - at || count > M) return; // cannot happen with the layouts above
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), count, to.begin());
+}
+
+} // namespace
+
+void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+    using namespace harvex21;
+    const auto& r = images.HarvexStatus.Results;
+    auto& s = images.ThermocronStatus;
+
+    copyBytes(r, Registers, 32, images.StatusBuf);
+    for (std::size_t i = 0; i < 8; ++i)
+        s.ROM[i] = r[Registration + i];
+    copyBytes(r, Log, 2048, s.TempLog);
+    // The histogram bytes are stored as they come from the device, two per bin, low byte
+    // first: exactly the layout of the image's 16-bit bins.
+    for (std::size_t bin = 0; bin < 64; ++bin)
+        s.Histogram[bin] =
+            static_cast<uint16_t>(r[Histogram + 2 * bin] | r[Histogram + 2 * bin + 1] << 8);
+    copyBytes(r, AlarmStamps, 96, s.TempAlarms);
+    copyBytes(r, UserMemory, 512, s.RAMPages);
+
+    images.FamilyCode = FamilyDS1921;
+    if (decodeRegisters) decodeRegisters(images);
+    s.LastMissionCount = s.MissionCount;
+}
+
+void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+    using namespace harvex41;
+    const auto& r = images.HarvexStatusBig.Results;
+    auto& s = images.ThermocronStatusBig;
+
+    copyBytes(r, Registers, 32, images.StatusBuf);
+    copyBytes(r, Registers2, 32, images.StatusBuf2);
+    for (std::size_t i = 0; i < 8; ++i)
+        s.ROM[i] = r[Registration + i];
+    copyBytes(r, Log, 8192, s.TempLog);
+    copyBytes(r, Memory, 640, s.RAMPages);
+
+    images.FamilyCode = FamilyDS1922;
+    if (decodeRegisters) decodeRegisters(images);
+    s.LastMissionCount = s.MissionCount;
+}
+
+} // namespace fw

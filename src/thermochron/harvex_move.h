@@ -1,0 +1,49 @@
+#pragma once
+// Moving a collector mission into the memory images.
+//
+// The hand-held collector keeps each downloaded logger as a raw copy of its memory
+// (THarvexMission_512 / THarvexMissionBig_512 Results). These moves spread that copy over
+// the image of the logger's family, as if the logger had been read live, so the same
+// decoding serves both.
+
+#include "thermochron/memory_image.h"
+
+#include <functional>
+
+namespace fw {
+
+// Fills the decoded fields of the image in use from StatusBuf/StatusBuf2 (register decoding).
+using RegisterDecoder = std::function<void(ThermochronImages&)>;
+
+// Where the collector keeps each part of a family 0x21 logger's memory inside Results.
+namespace harvex21 {
+inline constexpr std::size_t Registration = 0;  // 8 bytes, family code first
+inline constexpr std::size_t TimeStamp = 8;     // 7 bytes, the collector's own
+inline constexpr std::size_t UserMemory = 32;   // device 0x0000-0x01FF
+inline constexpr std::size_t Registers = 544;   // device 0x0200-0x021F
+inline constexpr std::size_t AlarmStamps = 576; // device 0x0220-0x027F
+inline constexpr std::size_t Histogram = 672;   // device 0x0800-0x087F
+inline constexpr std::size_t Log = 800;         // device 0x1000-0x17FF
+} // namespace harvex21
+
+// The same for a family 0x41 logger.
+namespace harvex41 {
+inline constexpr std::size_t Registration = 0;
+inline constexpr std::size_t TimeStamp = 8;
+inline constexpr std::size_t Memory = 32;      // device 0x0000-0x027F (user memory, registers,
+                                               // calibration page)
+inline constexpr std::size_t Registers = 544;  // device 0x0200-0x021F (inside Memory)
+inline constexpr std::size_t Registers2 = 576; // device 0x0220-0x023F (inside Memory)
+inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
+} // namespace harvex41
+
+// HarvexStatus -> ThermocronStatus (and StatusBuf); FamilyCode = 0x21; then the register
+// decoding (when given) and LastMissionCount = MissionCount. Fields the collector does not
+// carry keep their values.
+void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+
+// HarvexStatusBig -> ThermocronStatusBig (and StatusBuf, StatusBuf2); FamilyCode = 0x41; then
+// the register decoding (when given) and LastMissionCount = MissionCount.
+void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+
+} // namespace fw

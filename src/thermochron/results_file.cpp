@@ -1,0 +1,270 @@
+#include "thermochron/results_file.h"
+
+#include "core/atomic_file.h"
+#include "core/translate.h"
+#include "thermochron/registration.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LayoutInfo {
+    ResultsLayout layout;
+    std::size_t size;
+    int family;
+    std::string_view name;
+};
+
+constexpr LayoutInfo Layouts[] = {
+    {ResultsLayout::State, TThermocronState::Size, FamilyDS1921, "state"},
+    {ResultsLayout::StateOld, TThermocronState::OldLayoutSize, FamilyDS1921, "state-old"},
+    {ResultsLayout::StateBig, TThermocronStateBig::Size, FamilyDS1922, "state-big"},
+    {ResultsLayout::Harvex, THarvexMission_512::Size, FamilyDS1921, "harvex"},
+    {ResultsLayout::HarvexBig, THarvexMissionBig_512::Size, FamilyDS1922, "harvex-big"},
+};
+
+const LayoutInfo& info(ResultsLayout layout) {
+    for (const auto& i : Layouts)
+        if (i.layout == layout) return i;
+    return Layouts[0];
+}
+
+// Sequence numbers come from our own counter, but a fallback name must never leave the
+// current folder: digits only.
+bool isPlainNumber(std::string_view text) {
+    return !text.empty() && text.size() <= 12 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A fallback save tries this many sequence numbers before giving up on names already taken.
+constexpr int FallbackAttempts = 100;
+
+} // namespace
+
+std::optional<ResultsLayout> layoutForSize(std::uintmax_t size) {
+    for (const auto& i : Layouts)
+        if (i.size == size) return i.layout;
+    return std::nullopt;
+}
+
+std::size_t layoutSize(ResultsLayout layout) {
+    return info(layout).size;
+}
+
+int layoutFamily(ResultsLayout layout) {
+    return info(layout).family;
+}
+
+bool isLargeLayout(ResultsLayout layout) {
+    return info(layout).family == FamilyDS1922;
+}
+
+std::string_view layoutName(ResultsLayout layout) {
+    return info(layout).name;
+}
+
+std::string upperExtension(const fs::path& fileName) {
+    // The text from the last dot of the file name on (a name such as ".sav" counts as all
+    // extension, as it would to a user).
+    const std::string name = fileName.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images) const {
+    LoadResult result;
+
+    std::error_code ec;
+    const fs::file_status status = fs::status(fileName, ec);
+    if (status.type() == fs::file_type::not_found) {
+        result.outcome = LoadOutcome::Missing;
+        return result;
+    }
+
+    const std::string ext = upperExtension(fileName);
+    if (ext == ".ESC") {
+        result.outcome = LoadOutcome::EscortFile;
+        return result;
+    }
+    if (ext != ".SAV") {
+        result.outcome = LoadOutcome::OtherExtension;
+        return result;
+    }
+
+    auto openFailed = [&] {
+        result.outcome = LoadOutcome::OpenFailed;
+        result.message = Translate("Failed to open to file. Ensure that the file name is valid.",
+                                   "RSFailedRead") +
+                         ":" + fileName.string();
+        result.icon = MessageIcon::Error;
+        return result;
+    };
+
+    // Only a plain file is a results file: a folder or a device would fail (or block) later.
+    if (ec || status.type() != fs::file_type::regular) return openFailed();
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return openFailed();
+
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0) return openFailed();
+    in.seekg(0, std::ios::beg);
+    result.fileSize = static_cast<std::uintmax_t>(end);
+
+    result.layout = layoutForSize(result.fileSize);
+    if (!result.layout) {
+        result.outcome = LoadOutcome::WrongSize;
+        result.message = Translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
+                         std::to_string(result.fileSize);
+        result.icon = MessageIcon::Error;
+        return result;
+    }
+
+    // Read the whole record before touching the images, so that a read that stops short
+    // leaves them as they were.
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(result.fileSize));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+        result.outcome = LoadOutcome::ReadFailed;
+        result.message = Translate("Failed to read record.", "RSFailedReadRecord");
+        result.icon = MessageIcon::Warning;
+        return result;
+    }
+
+    LoadResult loaded = loadBytes(bytes, images);
+    loaded.fileSize = result.fileSize;
+    return loaded;
+}
+
+LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const {
+    LoadResult result;
+    result.fileSize = bytes.size();
+    result.layout = layoutForSize(bytes.size());
+    if (!result.layout) {
+        result.outcome = LoadOutcome::WrongSize;
+        result.message = Translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
+                         std::to_string(bytes.size());
+        result.icon = MessageIcon::Error;
+        return result;
+    }
+
+    switch (*result.layout) {
+    case ResultsLayout::StateBig: {
+        auto& big = images.ThermocronStatusBig;
+        big.readFrom(bytes.first<TThermocronStateBig::Size>());
+        images.FamilyCode = FamilyDS1922;
+        result.registration = RegistrationText(big.ROM);
+        // The register pages travel inside RAMPages (device 0x0200-0x023F); model
+        // identification reads the configuration byte from StatusBuf2.
+        std::copy_n(big.RAMPages.begin() + 0x200, 32, images.StatusBuf.begin());
+        std::copy_n(big.RAMPages.begin() + 0x220, 32, images.StatusBuf2.begin());
+        break;
+    }
+    case ResultsLayout::State:
+    case ResultsLayout::StateOld: {
+        auto& small = images.ThermocronStatus;
+        small.readFrom(bytes);
+        if (*result.layout == ResultsLayout::StateOld) small.RAMPages.fill(0);
+        images.FamilyCode = FamilyDS1921;
+        result.registration = RegistrationText(small.ROM);
+        break;
+    }
+    case ResultsLayout::Harvex: {
+        images.HarvexStatus.readFrom(bytes.first<THarvexMission_512::Size>());
+        MoveHarvexToStatus(images, decodeRegisters_);
+        result.registration =
+            RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatus.Results.data(), 8));
+        break;
+    }
+    case ResultsLayout::HarvexBig: {
+        images.HarvexStatusBig.readFrom(bytes.first<THarvexMissionBig_512::Size>());
+        MoveHarvexBigToStatus(images, decodeRegisters_);
+        result.registration =
+            RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatusBig.Results.data(), 8));
+        break;
+    }
+    }
+    images.FThermocronID = result.registration;
+    result.outcome = LoadOutcome::Loaded;
+    return result;
+}
+
+std::vector<uint8_t> ResultsFile::recordBytes(const ThermochronImages& images) {
+    return images.FamilyCode == FamilyDS1922 ? images.ThermocronStatusBig.toBytes()
+                                             : images.ThermocronStatus.toBytes();
+}
+
+SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fileName) const {
+    SaveResult result;
+    result.fileName = fileName;
+    if (fileName.empty()) return result;
+
+    const std::vector<uint8_t> bytes = recordBytes(images);
+    result.registration = images.FamilyCode == FamilyDS1922
+                              ? RegistrationText(images.ThermocronStatusBig.ROM)
+                              : RegistrationText(images.ThermocronStatus.ROM);
+
+    const std::string savedIn = Translate("Results saved in file:", "RSSavedIn ");
+
+    if (writeFileAtomically(fileName, bytes)) {
+        result.outcome = SaveOutcome::Saved;
+        result.writtenTo = fileName;
+    } else if (nextNumber_) {
+        // The requested name cannot be written: keep the results under a numbered name in the
+        // current folder rather than lose them. A name already taken is never overwritten.
+        for (int attempt = 0; attempt < FallbackAttempts; ++attempt) {
+            const std::string number = nextNumber_();
+            if (!isPlainNumber(number)) break;
+            const fs::path fallback = number + ".sav";
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(fallback, ec))) continue;
+            if (!writeFileAtomically(fallback, bytes)) break;
+            result.outcome = SaveOutcome::SavedToFallback;
+            result.writtenTo = fs::absolute(fallback, ec);
+            if (ec) result.writtenTo = fallback;
+            break;
+        }
+    }
+
+    switch (result.outcome) {
+    case SaveOutcome::Saved:
+        result.message = savedIn + "\n" + fileName.string();
+        result.statusLine = savedIn + fileName.string();
+        result.icon = MessageIcon::Information;
+        break;
+    case SaveOutcome::SavedToFallback:
+        // Say both that the chosen name failed and where the results went instead.
+        result.message = Translate("Results failed to save to file. Please check the location "
+                                   "and permissions.",
+                                   "RSSavedFail ") +
+                         "\n" + fileName.string() + "\n\n" + savedIn + "\n" +
+                         result.writtenTo.string();
+        result.statusLine = savedIn + result.writtenTo.string();
+        result.icon = MessageIcon::Information;
+        break;
+    default:
+        result.outcome = SaveOutcome::Failed;
+        result.message = Translate("Failed to write to file. ", "RSFailedWriteFile") + "\n" +
+                         fileName.string() + "\n\n" +
+                         Translate("Ensure it is a valid location and you have write access to "
+                                   "it.",
+                                   "RSValidLocation");
+        result.icon = MessageIcon::Error;
+        return result;
+    }
+    result.bytesWritten = bytes.size();
+    return result;
+}
+
+} // namespace fw
