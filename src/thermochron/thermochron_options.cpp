@@ -1,0 +1,85 @@
+#include "thermochron/thermochron_options.h"
+
+#include "core/ini_file.h"
+
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+
+// A radio group's stored index, kept inside its list of `count` choices.
+int radioIndex(const IniFile& ini, const char* key, int current, int count) {
+    const int value = ReadIniInteger(ThermochronOptions::Section, key, &ini, current);
+    if (value < 0) return 0;
+    if (value >= count) return count - 1;
+    return value;
+}
+
+} // namespace
+
+void ThermochronOptions::load(const IniFile& ini) {
+    const char* s = Section;
+    tempFormat =
+        static_cast<TempFormat>(radioIndex(ini, "OptTempFormat", static_cast<int>(tempFormat), 3));
+    showUnits = radioIndex(ini, "OptShowUnits", showUnits, 2);
+    unitText = ReadIniString(s, "OptDisplayText", &ini, unitText);
+    timeFormat =
+        static_cast<TimeFormat>(radioIndex(ini, "OptTimeFormat", static_cast<int>(timeFormat), 3));
+    absoluteTimeFormat = ReadIniString(s, "AbsoluteTimeFormat", &ini, absoluteTimeFormat);
+    histogramFormat = static_cast<HistogramFormat>(
+        radioIndex(ini, "OptHistogramFormat", static_cast<int>(histogramFormat), 3));
+    calibrate = ReadIniBool(s, "ChkCalibrate", &ini, calibrate);
+    offsetAllowed = ReadIniBool(s, "ChkOffsetAllowed", &ini, offsetAllowed);
+    altLines = ReadIniBool(s, "ChkAltLines", &ini, altLines);
+    showHistogram = ReadIniBool(s, "ShowHistogram", &ini, showHistogram);
+    showAlarms = ReadIniBool(s, "ShowAlarms", &ini, showAlarms);
+    logDescription = ReadIniBool(s, "LogDescription", &ini, logDescription);
+    logFixed = ReadIniBool(s, "LogFixed", &ini, logFixed);
+    logFixedText = ReadIniString(s, "LogFixedText", &ini, logFixedText);
+}
+
+void ThermochronOptions::store(IniFile& ini) const {
+    const char* s = Section;
+    auto setInt = [&](const char* key, int v) { ini.setValue(s, key, std::to_string(v)); };
+    auto setBool = [&](const char* key, bool v) { ini.setValue(s, key, v ? "1" : "0"); };
+    setInt("OptTempFormat", static_cast<int>(tempFormat));
+    setInt("OptShowUnits", showUnits);
+    ini.setValue(s, "OptDisplayText", unitText);
+    setInt("OptTimeFormat", static_cast<int>(timeFormat));
+    ini.setValue(s, "AbsoluteTimeFormat", absoluteTimeFormat);
+    setInt("OptHistogramFormat", static_cast<int>(histogramFormat));
+    setBool("ChkCalibrate", calibrate);
+    setBool("ChkOffsetAllowed", offsetAllowed);
+    setBool("ChkAltLines", altLines);
+    setBool("ShowHistogram", showHistogram);
+    setBool("ShowAlarms", showAlarms);
+    setBool("LogDescription", logDescription);
+    setBool("LogFixed", logFixed);
+    ini.setValue(s, "LogFixedText", logFixedText);
+}
+
+std::filesystem::path userSettingsPath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return {};
+    }
+    return base / "frostwick" / "frostwick.ini";
+}
+
+ThermochronOptions loadUserOptions() {
+    ThermochronOptions options;
+    const std::filesystem::path path = userSettingsPath();
+    if (path.empty()) return options;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return options;
+    const IniFile ini(path);
+    if (ini.loaded()) options.load(ini);
+    return options;
+}
+
+} // namespace fw

@@ -1,0 +1,61 @@
+#pragma once
+// The options that decoding, the details text, the readings table and the text export read.
+//
+// One small plain struct: the options window keeps it in step with its controls, and the
+// command line fills it from the user settings file. Every member carries the name of the
+// control it mirrors; the settings keys are those names in section FormControl.
+
+#include "thermochron/models.h"
+
+#include <filesystem>
+#include <string>
+
+namespace fw {
+
+class IniFile;
+
+// OptTimeFormat: the "When" column of the readings.
+enum class TimeFormat { Absolute = 0, Relative = 1, Offset = 2 };
+// OptHistogramFormat: the value column of the histogram table.
+enum class HistogramFormat { Count = 0, Duration = 1, Percentage = 2 };
+
+struct ThermochronOptions {
+    static constexpr const char* Section = "FormControl";
+    static constexpr const char* DefaultAbsoluteTimeFormat = "dd/mm/yyyy hh:mm:ss";
+
+    TempFormat tempFormat = TempFormat::Celsius; // OptTempFormat
+    int showUnits = 0;                           // OptShowUnits: 0 hide, 1 show
+    std::string unitText = "\xC2\xB0"            // OptDisplayText ("°C")
+                           "C";
+    TimeFormat timeFormat = TimeFormat::Absolute;               // OptTimeFormat
+    std::string absoluteTimeFormat = DefaultAbsoluteTimeFormat; // AbsoluteTimeFormat
+    HistogramFormat histogramFormat = HistogramFormat::Count;   // OptHistogramFormat
+    bool calibrate = false;      // ChkCalibrate: "Show calibrated values if possible"
+    bool offsetAllowed = false;  // ChkOffsetAllowed: "Allow offset to be stored in unit"
+    bool altLines = true;        // ChkAltLines: "Alternating line shading" (main window)
+    bool showHistogram = false;  // ShowHistogram: the Histogram tab may appear
+    bool showAlarms = false;     // ShowAlarms: the Alarms tab may appear
+    bool logDescription = false; // LogDescription: graph title from slot 1
+    bool logFixed = false;       // LogFixed: fixed graph title prefix
+    std::string logFixedText = "LogFixedText"; // LogFixedText
+
+    // The temperature display choices TCCountToString takes.
+    TempDisplay display() const { return TempDisplay{tempFormat, showUnits, unitText}; }
+
+    // Reads every member from section FormControl; a missing or unreadable key keeps the
+    // member's current value. A stored radio-group index outside its list is brought back
+    // inside it (above the list: the last choice; below: the first).
+    void load(const IniFile& ini);
+    // Writes every member to section FormControl (memory only; the caller saves the file).
+    void store(IniFile& ini) const;
+};
+
+// The user settings file: $XDG_DATA_HOME/frostwick/frostwick.ini, or
+// ~/.local/share/frostwick/frostwick.ini when XDG_DATA_HOME is not set. Empty when neither
+// XDG_DATA_HOME nor HOME is set.
+std::filesystem::path userSettingsPath();
+
+// Options from the user settings file; the defaults when it is missing or unreadable.
+ThermochronOptions loadUserOptions();
+
+} // namespace fw
