@@ -1,0 +1,135 @@
+#include "core/registry_store.h"
+
+#include "core/ini_file.h"
+
+#include <system_error>
+
+namespace fw {
+
+namespace {
+
+constexpr std::string_view kAppPaths = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+std::string valueKey(std::string_view name) {
+    return name.empty() ? std::string("@") : std::string(name);
+}
+
+RegistryStore& store() {
+    static RegistryStore s;
+    return s;
+}
+
+} // namespace
+
+RegistryStore::RegistryStore(std::filesystem::path file, std::string programFileName)
+    : file_(std::move(file)), programFileName_(std::move(programFileName)) {}
+
+std::string RegistryStore::defaultKeyPath() const {
+    return std::string(kAppPaths) + programFileName_;
+}
+
+std::string RegistryStore::sectionFor(std::string_view keyPath, RegRoot root) const {
+    std::string path = keyPath.empty() ? defaultKeyPath() : std::string(keyPath);
+    while (!path.empty() && path.front() == '\\')
+        path.erase(path.begin());
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    const std::string_view rootName =
+        root == RegRoot::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+    return std::string(rootName) + "\\" + path;
+}
+
+std::string RegistryStore::readRaw(std::string_view name, std::string_view defaultText,
+                                   std::string_view keyPath, RegRoot root, bool& stored) const {
+    stored = false;
+    if (file_.empty()) return std::string(defaultText);
+    IniFile ini(file_);
+    if (!ini.loaded()) return std::string(defaultText);
+    const std::string section = sectionFor(keyPath, root);
+    const std::string key = valueKey(name);
+    if (auto v = ini.value(section, key)) {
+        stored = true;
+        return *v;
+    }
+    std::error_code ec;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    ini.write(section, key, defaultText);
+    return std::string(defaultText);
+}
+
+std::string RegistryStore::readString(std::string_view name, std::string_view defaultValue,
+                                      std::string_view keyPath, RegRoot root) const {
+    bool stored = false;
+    return readRaw(name, defaultValue, keyPath, root, stored);
+}
+
+int RegistryStore::readInteger(std::string_view name, int defaultValue, std::string_view keyPath,
+                               RegRoot root) const {
+    bool stored = false;
+    const std::string text = readRaw(name, std::to_string(defaultValue), keyPath, root, stored);
+    return parseIniInteger(text).value_or(defaultValue);
+}
+
+bool RegistryStore::readBool(std::string_view name, bool defaultValue, std::string_view keyPath,
+                             RegRoot root) const {
+    bool stored = false;
+    const std::string text = readRaw(name, defaultValue ? "1" : "0", keyPath, root, stored);
+    return parseIniBool(text).value_or(defaultValue);
+}
+
+bool RegistryStore::writeString(std::string_view name, std::string_view value,
+                                std::string_view keyPath, RegRoot root) const {
+    if (file_.empty()) return false;
+    IniFile ini(file_);
+    if (!ini.loaded()) return false;
+    std::error_code ec;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    return ini.write(sectionFor(keyPath, root), valueKey(name), value);
+}
+
+bool RegistryStore::writeInteger(std::string_view name, int value, std::string_view keyPath,
+                                 RegRoot root) const {
+    return writeString(name, std::to_string(value), keyPath, root);
+}
+
+bool RegistryStore::writeBool(std::string_view name, bool value, std::string_view keyPath,
+                              RegRoot root) const {
+    return writeString(name, value ? "1" : "0", keyPath, root);
+}
+
+void setRegistryStore(RegistryStore s) {
+    store() = std::move(s);
+}
+
+const RegistryStore& registryStore() {
+    return store();
+}
+
+std::string ReadRegString(std::string_view name, std::string_view defaultValue,
+                          std::string_view keyPath, RegRoot root) {
+    return store().readString(name, defaultValue, keyPath, root);
+}
+
+int ReadRegInteger(std::string_view name, int defaultValue, std::string_view keyPath,
+                   RegRoot root) {
+    return store().readInteger(name, defaultValue, keyPath, root);
+}
+
+bool ReadRegBool(std::string_view name, bool defaultValue, std::string_view keyPath, RegRoot root) {
+    return store().readBool(name, defaultValue, keyPath, root);
+}
+
+void WriteRegString(std::string_view name, std::string_view value, std::string_view keyPath,
+                    RegRoot root) {
+    store().writeString(name, value, keyPath, root);
+}
+
+void WriteRegInteger(std::string_view name, int value, std::string_view keyPath, RegRoot root) {
+    store().writeInteger(name, value, keyPath, root);
+}
+
+void WriteRegBool(std::string_view name, bool value, std::string_view keyPath, RegRoot root) {
+    store().writeBool(name, value, keyPath, root);
+}
+
+} // namespace fw
