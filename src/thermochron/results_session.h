@@ -164,7 +164,7 @@ public:
 private:
     bool runStage(const char* stage, const std::function<void()>& work);
     void decodeLogStep();
-    void afterLargeDecode();
+    void refreshUserMemoryStep();
     void reportCalibration();
 
     ThermochronImages& images_;

@@ -1,0 +1,247 @@
+#include "thermochron/status_decoding.h"
+
+#include "core/date_time.h"
+#include "thermochron/device_clock.h"
+#include "thermochron/models.h"
+
+#include <span>
+
+namespace fw {
+
+namespace {
+
+// Register page byte at device address `address` (0x0200-0x023F).
+struct Registers {
+    const std::array<uint8_t, 32>& page1; // 0x0200-0x021F
+    const std::array<uint8_t, 32>& page2; // 0x0220-0x023F
+    uint8_t operator[](int address) const {
+        const int i = address - 0x200;
+        return i < 32 ? page1[i] : page2[i - 32];
+    }
+    std::span<const uint8_t> from(int address) const {
+        const int i = address - 0x200;
+        return i < 32 ? std::span<const uint8_t>(page1).subspan(i)
+                      : std::span<const uint8_t>(page2).subspan(i - 32);
+    }
+    int32_t u24(int address) const {
+        return int32_t((*this)[address]) | int32_t((*this)[address + 1]) << 8 |
+               int32_t((*this)[address + 2]) << 16;
+    }
+};
+
+bool bit(uint8_t value, int n) {
+    return (value >> n) & 1;
+}
+
+// Two BCD digits as the registers hold them (nibble by nibble, even when not valid BCD).
+std::string twoDigits(uint8_t value, uint8_t tensMask) {
+    return {char('0' + ((value >> 4) & tensMask)), char('0' + (value & 0x0F))};
+}
+
+int bcdValue(uint8_t value) {
+    return ((value >> 4) & 0x0F) * 10 + (value & 0x0F);
+}
+
+double thresholdC(int count) {
+    return count / 2.0 - 40;
+}
+double toF(double c) {
+    return c * 9 / 5 + 32;
+}
+
+} // namespace
+
+ClockAlarm decodeClockAlarm(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t day,
+                            bool twentyFourHourMode, bool afterMidday) {
+    ClockAlarm alarm;
+    std::string text = twentyFourHourMode ? "" : (afterMidday ? "PM" : "AM");
+    [&] {
+        if (bit(seconds, 7)) {
+            alarm.mode = 5;
+            return;
+        }
+        text = twoDigits(seconds, 0x07) + text;
+        if (bit(minutes, 7)) {
+            alarm.mode = 4;
+            return;
+        }
+        text = twoDigits(minutes, 0x07) + ":" + text;
+        if (bit(hours, 7)) {
+            alarm.mode = 3;
+            return;
+        }
+        text = twoDigits(hours, bit(hours, 6) ? 0x01 : 0x03) + ":" + text;
+        if (bit(day, 7)) {
+            alarm.mode = 2;
+            return;
+        }
+        text = std::string(clockDayName(day & 0x07)) + " " + text;
+        alarm.mode = 1;
+    }();
+    alarm.text = text.substr(0, 12);
+    return alarm;
+}
+
+int largeLogCapacity(int modelCode, bool twoByteSamples) {
+    const bool humidity = isHumidityModel(modelCode);
+    if (twoByteSamples) return humidity ? 2048 : 4096;
+    return humidity ? 4096 : 8192;
+}
+
+void decodeRegistersDS1921(ThermochronImages& images) {
+    auto& s = images.ThermocronStatus;
+    const Registers r{images.StatusBuf, images.StatusBuf2};
+
+    s.OngoingMission = bit(r[0x214], 5);
+    s.RolloverEnabled = bit(r[0x20E], 3);
+    std::string text;
+    s.CurrentDate = BCDTimeToString(r.from(0x200).first(7), true, bit(r[0x205], 7), text, 0);
+    s.TwentyFourHourMode = !bit(r[0x209], 6);
+    s.AfterMidday = bit(r[0x209], 5);
+
+    const ClockAlarm alarm = decodeClockAlarm(r[0x207], r[0x208], r[0x209], r[0x20A],
+                                              s.TwentyFourHourMode, s.AfterMidday);
+    s.ClockAlarmMode = alarm.mode;
+    s.TimeAlarmSetting.fill(0);
+    for (std::size_t i = 0; i < alarm.text.size() && i + 1 < s.TimeAlarmSetting.size(); ++i)
+        s.TimeAlarmSetting[i] = alarm.text[i];
+
+    s.MissionCount = r.u24(0x21A);
+    s.DeviceCount = r.u24(0x21D);
+    s.SampleRate = r[0x20D];
+
+    // Century of the mission start: the device's flag; else, during a mission, the year of
+    // the start estimated back from the clock; else two-digit years below 70 are 20xx.
+    bool start2000;
+    if (bit(r[0x218], 7)) {
+        start2000 = true;
+    } else {
+        std::optional<CivilDateTime> estimate;
+        if (s.OngoingMission)
+            estimate =
+                decodeDateTime(s.CurrentDate - double(s.SampleRate) * s.MissionCount / 1440.0);
+        start2000 = estimate ? estimate->year > 1999 : bcdValue(r[0x219]) < 70;
+    }
+    s.MissionStartDate = BCDTimeToString(r.from(0x215).first(5), false, start2000, text, 0);
+
+    s.RolloverOccured = s.MissionCount > 2048;
+    s.MissionDelay = int32_t(r[0x212]) | int32_t(r[0x213]) << 8;
+    s.HighThreshold = r[0x20C];
+    s.HighThresholdC = thresholdC(s.HighThreshold);
+    s.HighThresholdF = toF(s.HighThresholdC);
+    s.LowThreshold = r[0x20B];
+    s.LowThresholdC = thresholdC(s.LowThreshold);
+    s.LowThresholdF = toF(s.LowThresholdC);
+    s.TempConditionalHigh = bit(r[0x20E], 1);
+    s.TempConditionalLow = bit(r[0x20E], 2);
+    s.TimeConditional = bit(r[0x20E], 0);
+    s.TempAlarmHigh = bit(r[0x214], 1);
+    s.TempAlarmLow = bit(r[0x214], 2);
+    s.TimeAlarm = bit(r[0x214], 0);
+}
+
+void decodeRegistersDS1922(ThermochronImages& images) {
+    auto& s = images.ThermocronStatusBig;
+    const Registers r{images.StatusBuf, images.StatusBuf2};
+
+    s.Format = '1';
+    s.OngoingMission = bit(r[0x215], 1);
+    s.RolloverEnabled = bit(r[0x213], 4);
+    std::string text;
+    s.CurrentDate = BCDTimeToString(r.from(0x200).first(6), true, bit(r[0x204], 7), text, 1);
+    s.TwentyFourHourMode = !bit(r[0x21B], 6);
+    s.AfterMidday = bit(r[0x21B], 5);
+    s.MissionCount = r.u24(0x220);
+    s.DeviceCount = r.u24(0x223);
+    s.Conversion12Bit = bit(r[0x213], 2);
+    // The latest conversion on the 11-bit scale of the log's two-byte samples: the high byte
+    // holds the upper 8 bits, bits 7-5 of the low byte the lower three.
+    if (s.Conversion12Bit)
+        s.LastTemperature = uint16_t(r[0x20D] * 8 + r[0x20C] / 32);
+    else
+        s.LastTemperature = r[0x20D];
+    s.SampleRateUnits = r[0x212] & 2;
+    s.SampleRate = r[0x207] * 256 + r[0x206];
+    s.MissionStartDate = BCDTimeToString(r.from(0x219).first(6), true, true, text, 1);
+
+    // Which model the configuration byte (0x0226) names decides the log capacity.
+    int code = 0;
+    switch (r[0x226]) {
+    case 0x20:
+        code = model::DS1923;
+        break;
+    case 0x40:
+        code = model::DS1922L;
+        break;
+    case 0x60:
+        code = model::DS1922T;
+        break;
+    case 0x80:
+        code = model::DS1922E;
+        break;
+    default:
+        break;
+    }
+    s.RolloverOccured = s.MissionCount >= largeLogCapacity(code, s.Conversion12Bit);
+    s.MissionDelay = bit(r[0x215], 4) ? -1 : r.u24(0x216);
+    s.HighThreshold = r[0x209];
+    s.LowThreshold = r[0x208];
+    s.ForceTemperature = r[0x20D];
+}
+
+void decodeRegisters(ThermochronImages& images) {
+    if (images.FamilyCode == FamilyDS1922)
+        decodeRegistersDS1922(images);
+    else
+        decodeRegistersDS1921(images);
+}
+
+DecodedStatus summarizeStatus(const ThermochronImages& images) {
+    DecodedStatus d;
+    d.modelCode = GetType(images);
+    if (images.FamilyCode == FamilyDS1922) {
+        const auto& s = images.ThermocronStatusBig;
+        d.family = FamilyDS1922;
+        d.clock = s.CurrentDate;
+        d.missionRunning = s.OngoingMission;
+        d.sampleRate = s.SampleRate;
+        d.sampleRateSeconds = s.SampleRateUnits == 2;
+        d.missionStart = s.MissionStartDate;
+        d.missionCount = s.MissionCount;
+        d.deviceCount = s.DeviceCount;
+        d.lastMissionCount = s.LastMissionCount;
+        d.rolloverEnabled = s.RolloverEnabled;
+        d.rolloverOccurred = s.RolloverOccured;
+        d.highThreshold = s.HighThreshold;
+        d.lowThreshold = s.LowThreshold;
+        d.missionDelay = s.MissionDelay;
+        d.highResolution = s.Conversion12Bit;
+        d.lastTemperature = s.LastTemperature;
+        d.twentyFourHourMode = s.TwentyFourHourMode;
+    } else if (images.FamilyCode == FamilyDS1921) {
+        const auto& s = images.ThermocronStatus;
+        d.family = FamilyDS1921;
+        d.clock = s.CurrentDate;
+        d.missionRunning = s.OngoingMission;
+        d.sampleRate = s.SampleRate;
+        d.missionStart = s.MissionStartDate;
+        d.missionCount = s.MissionCount;
+        d.deviceCount = s.DeviceCount;
+        d.lastMissionCount = s.LastMissionCount;
+        d.rolloverEnabled = s.RolloverEnabled;
+        d.rolloverOccurred = s.RolloverOccured;
+        d.highThreshold = s.HighThreshold;
+        d.lowThreshold = s.LowThreshold;
+        d.missionDelay = s.MissionDelay;
+        d.twentyFourHourMode = s.TwentyFourHourMode;
+        d.clockAlarmMode = s.ClockAlarmMode;
+        const auto& t = s.TimeAlarmSetting;
+        std::size_t n = 0;
+        while (n < t.size() && t[n] != 0)
+            ++n; // files are untrusted: the text may lack its terminator
+        d.clockAlarmText.assign(t.data(), n);
+    }
+    return d;
+}
+
+} // namespace fw
