@@ -1,0 +1,182 @@
+#include "thermochron/conversion.h"
+
+#include "core/translate.h"
+#include "thermochron/models.h"
+#include "thermochron/registration.h"
+#include "thermochron/status_decoding.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace fw {
+
+namespace {
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool endsWithSav(const std::string& name) {
+    if (name.size() < 4) return false;
+    const std::string_view tail = std::string_view(name).substr(name.size() - 4);
+    return tail[0] == '.' && upper(tail[1]) == 'S' && upper(tail[2]) == 'A' &&
+           upper(tail[3]) == 'V';
+}
+
+} // namespace
+
+LoadedResults::LoadedResults() : images_(std::make_unique<ThermochronImages>()) {
+    session_ = std::make_unique<ResultsSession>(*images_);
+}
+LoadedResults::~LoadedResults() = default;
+LoadedResults::LoadedResults(LoadedResults&&) noexcept = default;
+LoadedResults& LoadedResults::operator=(LoadedResults&&) noexcept = default;
+
+LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options) {
+    LoadedResults r;
+    r.session_->options() = options;
+    std::string sessionError;
+    r.session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
+        // The calibration-table warning is shown by a window but does not stop a reload.
+        if (kind == SessionMessage::Error && sessionError.empty() &&
+            text.rfind(Translate("Error displaying results. Stage: ", "RSErrorDisplayingResults"),
+                       0) == 0)
+            sessionError = text;
+    };
+
+    ResultsFile resultsFile;
+    resultsFile.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
+    r.load_ = resultsFile.load(file, *r.images_);
+    switch (r.load_.outcome) {
+    case LoadOutcome::Loaded:
+        break;
+    case LoadOutcome::Missing:
+        r.message_ = Translate("The file does not exist.", "RSFileMissing") + ":" + file.string();
+        return r;
+    case LoadOutcome::EscortFile:
+    case LoadOutcome::OtherExtension:
+        r.message_ = Translate("The file is not a results file (.sav).", "RSNotResultsFile") + ":" +
+                     file.string();
+        return r;
+    default:
+        r.message_ = r.load_.message.empty()
+                         ? Translate("Failed to read record.", "RSFailedReadRecord")
+                         : r.load_.message;
+        return r;
+    }
+
+    const bool processed = r.session_->processLoadedFile(r.load_.largeImage());
+    if (!processed || !r.session_->failedStage().empty()) {
+        r.message_ = !sessionError.empty()
+                         ? sessionError
+                         : Translate("Failed to process stored results. \r\nEnsure that the file "
+                                     "was a saved data file.",
+                                     "RSFailedProcessRecord");
+        return r;
+    }
+    r.table_.build(r.session_->results(), r.session_->options());
+    if (r.session_->options().showHistogram)
+        r.histogram_ = histogramTableRows(r.session_->results(), r.session_->options());
+    r.ok_ = true;
+    return r;
+}
+
+DetailsResult LoadedResults::details() {
+    DetailsInput input;
+    input.images = images_.get();
+    const bool large = images_->FamilyCode == FamilyDS1922;
+    const std::span<const uint8_t> ram =
+        large ? std::span<const uint8_t>(images_->ThermocronStatusBig.RAMPages)
+              : std::span<const uint8_t>(images_->ThermocronStatus.RAMPages);
+    input.userMemory = ram.first(TCMemory::UserMemoryLimit);
+    input.TC_Offset = session_->TC_Offset;
+    input.options = &session_->options();
+    return buildDetails(input, session_->descriptions());
+}
+
+const HistogramRows* LoadedResults::histogram() const {
+    return session_->options().showHistogram ? &histogram_ : nullptr;
+}
+
+std::string LoadedResults::exportText() const {
+    return fw::exportText(table_, histogram());
+}
+
+ConversionResult resultsFileToText(const std::filesystem::path& file,
+                                   const ThermochronOptions& options) {
+    ConversionResult result;
+    LoadedResults loaded = loadResults(file, options);
+    if (!loaded.ok()) {
+        result.message = loaded.message();
+        return result;
+    }
+    result.text = loaded.exportText();
+    result.ok = true;
+    return result;
+}
+
+ConversionResult convertResultsFileToText(const std::filesystem::path& file,
+                                          const std::filesystem::path& out,
+                                          const ThermochronOptions& options) {
+    ConversionResult result = resultsFileToText(file, options);
+    if (!result.ok) return result;
+    const ExportResult written = writeExportText(out, result.text);
+    if (!written.ok) {
+        result.ok = false;
+        result.message = written.message + " (" + written.reason + ")";
+        result.text.clear();
+    }
+    return result;
+}
+
+std::filesystem::path summaryFileName(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    std::string replaced;
+    replaced.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        if (i + 4 <= name.size() && name[i] == '.' && upper(name[i + 1]) == 'S' &&
+            upper(name[i + 2]) == 'A' && upper(name[i + 3]) == 'V') {
+            replaced += ".csv";
+            i += 4;
+        } else {
+            replaced += name[i++];
+        }
+    }
+    return file.parent_path() / replaced;
+}
+
+std::vector<std::filesystem::path> resultsFilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return files;
+    for (const auto& entry : it) {
+        std::error_code typeError;
+        if (entry.is_directory(typeError)) continue;
+        if (endsWithSav(entry.path().filename().string())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string bulkToCsvText(const std::vector<std::filesystem::path>& files,
+                          const ThermochronOptions& options) {
+    std::string text;
+    for (const auto& file : files) {
+        LoadedResults loaded = loadResults(file, options);
+        // A file that does not load adds nothing (rather than the previous file's logger).
+        if (!loaded.ok()) continue;
+        const int code = loaded.session().TC_Type;
+        text += "\r\n";
+        text += file.string();
+        text += '\x04';
+        text += splitRegistration(loaded.loadResult().registration);
+        text += '\x04';
+        text += partNumber(code);
+        text += '\x04';
+        text += modelName(code);
+    }
+    return text;
+}
+
+} // namespace fw

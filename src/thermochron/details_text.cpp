@@ -1,0 +1,327 @@
+#include "thermochron/details_text.h"
+
+#include "core/date_time.h"
+#include "core/translate.h"
+#include "thermochron/models.h"
+#include "thermochron/registration.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+
+constexpr std::string_view kThreeBlanks = "   ";
+
+std::string clockText(DeviceDateTime value) {
+    return formatDateTime(DetailsDateTimeFormat, value);
+}
+
+// One of the calibration temperatures: H/2 + L/512 - o.
+double calTemperature(const std::array<uint8_t, 640>& ram, int address, double o) {
+    return ram[address] / 2.0 + ram[address + 1] / 512.0 - o;
+}
+
+// One of the calibration humidities: ((256H + L) x 5.02 / 65536 - 0.958) / 0.0307.
+double calHumidity(const std::array<uint8_t, 640>& ram, int address) {
+    const double raw = ram[address] * 256.0 + ram[address + 1];
+    return ((raw * 5.02 / 65536) - 0.958) / 0.0307;
+}
+
+// The conversion offset of the factory calibration check; nullopt for a model without a
+// known conversion (no check is made for it).
+std::optional<double> calibrationOffset(int code) {
+    switch (code) {
+    case model::DS1922L:
+    case model::DS1923:
+        return 41;
+    case model::DS1922T:
+        return 1;
+    case model::DS1922E:
+        return -14;
+    default:
+        return std::nullopt;
+    }
+}
+
+struct Builder {
+    DetailsResult& r;
+    LineShading shading;
+    const ThermochronOptions& options;
+
+    void detailsLine(std::string_view label, std::string_view value, bool highlight = false) {
+        r.details.line(label, value, highlight, shading);
+    }
+    void statusLine(std::string_view label, std::string_view value, bool highlight = false) {
+        r.status.line(label, value, highlight, shading);
+    }
+    void cert(std::string line) { r.certificateLines.push_back(std::move(line)); }
+};
+
+std::string thresholdText(int count, int code, double offset, const ThermochronOptions& options) {
+    return TCCountToString(count, code, offset, 0, 0, 0, false, options.display());
+}
+
+} // namespace
+
+std::string splitRegistration(std::string_view text) {
+    if (text.size() < 4) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += text.substr(0, 2);
+    out += ' ';
+    out += text.substr(2, text.size() - 4);
+    out += ' ';
+    out += text.substr(text.size() - 2);
+    return out;
+}
+
+std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds) {
+    const int64_t age = deviceCount * intervalSeconds / 31536000;
+    if (deviceCount > 1000000) return "Over 1,000,000 readings. Replace unit ASAP.";
+    if (age >= 11) return "Age estimate over 10 years old. Replace unit ASAP.";
+    if (deviceCount > 750000) return "Over 750,000 readings. Battery may be very low.";
+    if (age >= 9) return "Age estimage over 8 years old. Battery may be very low.";
+    if (deviceCount > 500000) return "Over 500,000 readings. Battery may be low.";
+    if (age >= 6) return "Age estimate over 5 years old. Battery may be low.";
+    return {};
+}
+
+DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions) {
+    DetailsResult r;
+    static const ThermochronOptions defaultOptions;
+    const ThermochronOptions& options = input.options ? *input.options : defaultOptions;
+    static const ThermochronImages noImages;
+    const ThermochronImages& images = input.images ? *input.images : noImages;
+    const bool large = images.FamilyCode == FamilyDS1922;
+    const TThermocronState& small = images.ThermocronStatus;
+    const TThermocronStateBig& big = images.ThermocronStatusBig;
+    Builder b{r, LineShading(options.altLines), options};
+    const TempFormat format = options.tempFormat;
+
+    // 1-2. Identification.
+    b.cert("Identification");
+    b.cert(std::string(kThreeBlanks));
+    r.details.heading("Identification");
+    const std::string registration =
+        splitRegistration(RegistrationText(large ? big.ROM : small.ROM));
+    b.detailsLine("Serial Number:", registration);
+    b.cert("   Serial number: " + registration);
+
+    // 3. Descriptions from user memory.
+    if (!input.userMemory) {
+        r.userMemoryFailed = true;
+        b.detailsLine("Issue reading memory", "Error");
+    } else {
+        std::span<const uint8_t> memory = *input.userMemory;
+        const std::size_t used = static_cast<std::size_t>(descriptions.GetNumberPages()) * 32;
+        if (memory.size() > used) memory = memory.first(used);
+        int position = 0;
+        for (int n = 1; n <= TCMemory::SlotCount; ++n) {
+            // Every slot in use takes its bytes, titled or not, so that the slots after it
+            // are read from their own addresses.
+            const std::string value = descriptions.ProcessSlot(n, position, memory);
+            const TCMemorySlot& slot = descriptions.slot(n);
+            if (!slot.inUse() || slot.Description.empty()) continue;
+            if (n == 1) r.LoggerDescription = value;
+            b.detailsLine(slot.Description + ":", value);
+            b.cert(std::string(kThreeBlanks) + slot.Description + ":" + value);
+        }
+    }
+
+    // 4-5. Model.
+    r.details.blank();
+    r.details.heading("Model");
+    b.cert(std::string(kThreeBlanks));
+    b.cert("Model");
+    b.cert(std::string(kThreeBlanks));
+    r.TC_Type = GetType(images);
+    const int code = r.TC_Type;
+    r.showAdjustOffset = options.offsetAllowed && !input.offsetPanelVisible;
+    const std::string range = rangeMinText(code, format) + " to " + rangeMaxText(code, format);
+    b.detailsLine("Code:", partNumber(code));
+    b.detailsLine("Description:", modelName(code), true);
+    b.detailsLine("Resolution:", resolutionText(code, format));
+    b.detailsLine("Accuracy:", accuracyText(code, format) + "(" + range + ")");
+    b.detailsLine("Range:", range);
+    b.detailsLine("Log Size:", logSizeText(code));
+    b.detailsLine("Features:", modelFeatures(code));
+    b.detailsLine("Sample Mode:", sampleModeText(code));
+    b.cert("   Code: " + std::string(partNumber(code)));
+    b.cert("   Description: " + std::string(modelName(code)));
+    b.cert("   Resolution: " + resolutionText(code, format));
+    b.cert("   Accuracy: " + accuracyText(code, format));
+    b.cert(std::string(kThreeBlanks));
+    r.calibration = r.details;
+
+    // 6. Stored offset.
+    if (input.TC_Offset != 0) {
+        r.details.blank();
+        r.details.heading("Offset");
+        b.detailsLine("Offset: ", formatNumber3(input.TC_Offset));
+        r.details.blank();
+    }
+
+    // 7. Settings heading and the Settings tab limits.
+    r.status.heading("Settings");
+    if (large) {
+        r.maxSampleRate = 16383;
+        r.maxStartDelay = 16777215;
+        r.showSampleSize = true;
+    }
+
+    const std::string yes = Translate("Yes", "RSYes");
+    const std::string no = Translate("No", "RSNo");
+    const std::string minText = Translate("Min", "RSMin ");
+    int64_t intervalSeconds = 0;
+    int64_t deviceCount = 0;
+
+    if (!large) {
+        // 8. DS1921 status.
+        r.showCalibrationCertificate = false;
+        b.statusLine("Current Time:", clockText(small.CurrentDate));
+        b.statusLine("Sample rate:", std::to_string(small.SampleRate) + " minute(s)");
+        if (small.RolloverEnabled) {
+            b.statusLine("Rollover enabled:", yes);
+            b.statusLine("", "The most recent readings will always be available.");
+        } else {
+            b.statusLine("Rollover enabled:", no);
+            b.statusLine("", "The initial readings will will always be available.");
+        }
+        b.statusLine("High limit:",
+                     thresholdText(small.HighThreshold, code, input.TC_Offset, options));
+        b.statusLine("Low limit:",
+                     thresholdText(small.LowThreshold, code, input.TC_Offset, options));
+        b.statusLine("Start delay:", std::to_string(small.MissionDelay) + " ( " + minText + ")");
+        r.status.heading("Status");
+        r.DeviceRunning = small.OngoingMission;
+        if (small.OngoingMission)
+            b.statusLine("Status:", Translate("Running", "RSRunning") +
+                                        "\tPress the Stop button to stop the device logging.");
+        else
+            b.statusLine(
+                "Status:",
+                Translate("Stopped", "RSStopped") +
+                    "\tUse the Setup tab to configure the unit and press the Start button.");
+        if (small.RolloverOccured)
+            b.statusLine("Memory full:",
+                         yes + (small.RolloverEnabled ? " (earliest log data has been lost)"
+                                                      : " (most recent log data has been lost)"),
+                         true);
+        else
+            b.statusLine("Memory full: ", no + " (no data has been lost)");
+        b.statusLine("Mission samples:", std::to_string(small.MissionCount));
+        r.DeviceLogged = small.MissionCount > 5;
+        b.statusLine("Total samples:", std::to_string(small.DeviceCount));
+        intervalSeconds = int64_t{small.SampleRate} * 60;
+        deviceCount = small.DeviceCount;
+    } else {
+        // 9. Factory calibration check.
+        r.showCalibrationCertificate = false;
+        if (const std::optional<double> o = calibrationOffset(code)) {
+            const auto& ram = big.RAMPages;
+            const double R2 = calTemperature(ram, 0x240, *o);
+            const double C2 = calTemperature(ram, 0x242, *o);
+            const double R3 = calTemperature(ram, 0x244, *o);
+            const double C3 = calTemperature(ram, 0x246, *o);
+            if (std::fabs(R2 - C2) < 2 && std::fabs(R3 - C3) < 2) {
+                r.showCalibrationCertificate = true;
+                r.details.heading("Original calibration data");
+                r.calibration.line("", "", false, b.shading);
+                r.calibration.heading("Original calibration data");
+                b.cert(std::string(kThreeBlanks));
+                b.cert(std::string(kThreeBlanks));
+                b.cert("Original Calibration Data");
+                b.cert(std::string(kThreeBlanks));
+                auto point = [&](std::string_view label, double value) {
+                    const std::string text = formatNumber3(value);
+                    b.detailsLine(label, text);
+                    r.calibration.line(label, text, false, b.shading);
+                    b.cert(std::string(kThreeBlanks) + std::string(label) + " " + text);
+                };
+                point("Reference temperature:", R2);
+                point("Actual temperature:", C2);
+                point("Reference temperature:", R3);
+                point("Actual temperature:", C3);
+                if (code == model::DS1923) {
+                    point("Reference humidity:", calHumidity(ram, 0x248));
+                    point("Actual humidity:", calHumidity(ram, 0x24A));
+                    point("Reference humidity:", calHumidity(ram, 0x24C));
+                    point("Actual humidity:", calHumidity(ram, 0x24E));
+                }
+            }
+        }
+
+        // 10. DS1922/DS1923 status.
+        b.statusLine("Current Time:", clockText(big.CurrentDate));
+        b.statusLine("Sample rate:", std::to_string(big.SampleRate) +
+                                         (big.SampleRateUnits == 2 ? " Second(s)" : " Minute(s)"));
+        b.statusLine("Mode:", big.Conversion12Bit ? "11 bit  (better resolution, reduced log size)"
+                                                  : "8 bit   (maximum log size, lower resolution)");
+        b.statusLine("Rollover enabled:", big.RolloverEnabled ? yes : no);
+        b.statusLine("High limit:",
+                     thresholdText(big.HighThreshold, code, input.TC_Offset, options));
+        b.statusLine("Low limit:", thresholdText(big.LowThreshold, code, input.TC_Offset, options));
+        b.statusLine("Start delay:", std::to_string(big.MissionDelay) + " ( " + minText + ")");
+        r.status.heading("Status");
+        r.DeviceRunning = big.OngoingMission;
+        if (big.OngoingMission) {
+            b.statusLine("Status:", Translate("Running", "RSRunning"));
+            b.statusLine("", "Press the Stop button to stop the device logging.");
+        } else {
+            b.statusLine("Status:", Translate("Stopped", "RSStopped"));
+            b.statusLine("", "Use the Setup tab to configure the unit and press the Start button.");
+        }
+        if (big.RolloverOccured) {
+            b.statusLine("Memory full:", yes, true);
+            b.statusLine("",
+                         big.RolloverEnabled ? "Earliest log data has been lost"
+                                             : "Most recent log data has been lost)",
+                         true);
+        } else {
+            b.statusLine("Memory full: ", no + " (no data has been lost)");
+        }
+        b.statusLine("Mission samples:", std::to_string(big.MissionCount));
+        r.DeviceLogged = big.MissionCount > 5;
+        b.statusLine("Total samples:", std::to_string(big.DeviceCount));
+        r.TC_HighRes = big.Conversion12Bit;
+        b.statusLine("Last reading:",
+                     TCCountToString(big.LastTemperature, code, input.TC_Offset, 0, 0, 0,
+                                     r.TC_HighRes, options.display()),
+                     true);
+        intervalSeconds =
+            big.SampleRateUnits == 2 ? int64_t{big.SampleRate} : int64_t{big.SampleRate} * 60;
+        deviceCount = big.DeviceCount;
+    }
+
+    // 11. Battery check.
+    r.batteryWarning = batteryWarning(deviceCount, intervalSeconds);
+    if (!r.batteryWarning.empty()) {
+        r.status.blank();
+        r.status.heading("ATTENTION:");
+        b.statusLine("Battery Alert:", r.batteryWarning, true);
+    }
+    return r;
+}
+
+std::string graphTitle(TCMemory& descriptions, std::span<const uint8_t> userMemory,
+                       const ThermochronOptions& options, std::string_view today) {
+    descriptions.processAll(userMemory);
+    std::string title;
+    if (options.logDescription) title = descriptions.slot(1).CurrentValue;
+    if (options.logFixed) title = options.logFixedText + " " + title;
+    static constexpr std::string_view marker = "<DATE>";
+    std::size_t at = 0;
+    while ((at = title.find(marker, at)) != std::string::npos) {
+        title.replace(at, marker.size(), today);
+        at += today.size();
+    }
+    return title;
+}
+
+std::string todayText() {
+    return formatDateTime("dd/mm/yyyy", nowLocal());
+}
+
+} // namespace fw

@@ -1,0 +1,75 @@
+#pragma once
+// The details step: after every status read (live or from a reloaded file) the logger is
+// described in two documents - details (identification, descriptions from user memory, model,
+// stored offset, factory calibration check) and status (clock, mission settings, status,
+// memory, battery warnings) - plus the calibration certificate (a document and its plain-text
+// lines). The window shows the documents as RTF; the command line prints them as plain text.
+//
+// Also here: the graph title from the descriptions ("Update RAM contents").
+
+#include "thermochron/memory_image.h"
+#include "thermochron/tc_memory.h"
+#include "thermochron/text_document.h"
+#include "thermochron/thermochron_options.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// The date-time pattern of the logger clock in the status document.
+inline constexpr const char* DetailsDateTimeFormat = "dd/mm/yyyy hh:nn:ss";
+
+struct DetailsInput {
+    const ThermochronImages* images = nullptr; // the image in use: FamilyCode decides
+    // User memory from address 0 (the image's RAMPages for a reloaded file, the pages read
+    // from the logger otherwise); nullopt when a page read failed.
+    std::optional<std::span<const uint8_t>> userMemory;
+    double TC_Offset = 0; // stored offset in °C
+    const ThermochronOptions* options = nullptr;
+    bool offsetPanelVisible = false; // the window's offset panel is showing
+};
+
+struct DetailsResult {
+    TextDocument details;                      // DetailsTxt
+    TextDocument status;                       // ResultsTxt (ms2)
+    TextDocument calibration;                  // ms_calibration
+    std::vector<std::string> certificateLines; // sl_calibration
+
+    int TC_Type = 0;
+    bool TC_HighRes = false;
+    bool DeviceRunning = false;
+    bool DeviceLogged = false;
+    std::string LoggerDescription; // value of the first description slot
+    bool userMemoryFailed = false;
+    bool showCalibrationCertificate = false; // "Calibration Certificate" button
+    bool showAdjustOffset = false;           // "Adjust offset" button
+    std::string batteryWarning;              // empty: no warning
+    // Settings tab limits for the family.
+    int maxSampleRate = 255;
+    int maxStartDelay = 65535;
+    bool showSampleSize = false;
+};
+
+// Runs the details step. Slot values decoded from user memory become the slots'
+// CurrentValue in `descriptions`.
+DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions);
+
+// The battery warning for a device sample counter and sample interval; empty when none.
+std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds);
+
+// The registration text split for reading: "0D 000000123456 21".
+std::string splitRegistration(std::string_view text);
+
+// The graph title after a log decode: decodes every slot from user memory (pages 0-13) into
+// CurrentValue; the title is slot 1's value when LogDescription is on, prefixed with
+// LogFixedText and a blank when LogFixed is on, with every "<DATE>" replaced by `today`.
+std::string graphTitle(TCMemory& descriptions, std::span<const uint8_t> userMemory,
+                       const ThermochronOptions& options, std::string_view today);
+
+// Today's date as the graph title shows it.
+std::string todayText();
+
+} // namespace fw

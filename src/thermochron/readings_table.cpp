@@ -1,0 +1,270 @@
+#include "thermochron/readings_table.h"
+
+#include "core/date_time.h"
+#include "core/translate.h"
+#include "thermochron/log_decoding.h"
+#include "thermochron/models.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace fw {
+
+namespace {
+
+void appendInt(std::string& out, long long value) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
+}
+
+// Counts whose text is worth caching: every 8-, 11- and 12-bit sample.
+constexpr int kCachedCounts = 4096;
+
+} // namespace
+
+void appendNumber3(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += formatNumber3(value);
+        return;
+    }
+    const double scaled = value * 1000;
+    const double magnitude = std::fabs(scaled);
+    // Near a half the exact rounding rule of formatNumber3 decides; elsewhere rounding the
+    // thousandths directly gives the same digits.
+    if (magnitude >= 1e12 || std::fabs(magnitude - std::floor(magnitude) - 0.5) < 1e-6) {
+        out += formatNumber3(value);
+        return;
+    }
+    const long long thousandths = std::llround(scaled);
+    if (thousandths == 0) {
+        out += '0';
+        return;
+    }
+    unsigned long long mag =
+        static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
+    if (thousandths < 0) out += '-';
+    appendInt(out, static_cast<long long>(mag / 1000));
+    unsigned frac = static_cast<unsigned>(mag % 1000);
+    if (frac != 0) {
+        char digits[4] = {'.', static_cast<char>('0' + frac / 100),
+                          static_cast<char>('0' + frac / 10 % 10),
+                          static_cast<char>('0' + frac % 10)};
+        int n = 4;
+        while (digits[n - 1] == '0')
+            --n;
+        out.append(digits, static_cast<std::size_t>(n));
+    }
+}
+
+void ReadingsTable::clear() {
+    columns_ = 0;
+    text_.clear();
+    cells_.clear();
+    headers_.clear();
+}
+
+void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions& options) {
+    clear();
+    const bool humidityColumn = record.TC_Type == model::DS1923;
+    columns_ = humidityColumn ? 3 : 2;
+    headers_.push_back(Translate("When", "RSWhen"));
+    headers_.push_back(Translate("Reading", "RSReading"));
+    if (humidityColumn) headers_.push_back("%RH");
+
+    const auto rows = record.rows();
+    text_.reserve(rows.size() * (options.absoluteTimeFormat.size() + 24));
+    cells_.reserve(rows.size() * static_cast<std::size_t>(columns_));
+
+    // The reading text depends on the count alone for one decode: make each text once.
+    const TempDisplay display = options.display();
+    auto countText = [&](int count) {
+        return TCCountToString(count, record.TC_Type, record.TC_Offset, record.TempC, record.TempB,
+                               record.TempA, record.TC_HighRes, display);
+    };
+    std::vector<std::string> cache;
+    std::vector<bool> cached;
+    cache.resize(kCachedCounts);
+    cached.resize(kCachedCounts, false);
+
+    auto push = [&](std::size_t start) {
+        cells_.push_back(
+            CellRef{static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)});
+    };
+
+    const std::string_view pattern = options.absoluteTimeFormat;
+    const long long sampleRate = record.mission.sampleRate;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Reading& reading = rows[i];
+        std::size_t start = text_.size();
+        switch (options.timeFormat) {
+        case TimeFormat::Absolute:
+            text_ += formatDateTime(pattern, reading.time);
+            break;
+        case TimeFormat::Relative:
+            appendInt(text_, sampleRate * reading.sampleNumber);
+            break;
+        case TimeFormat::Offset:
+            appendInt(text_, reading.sampleNumber);
+            break;
+        }
+        push(start);
+
+        start = text_.size();
+        if (record.temperatureLogged && static_cast<int>(i) < record.Entries) {
+            const int count = reading.count;
+            if (count >= 0 && count < kCachedCounts) {
+                if (!cached[count]) {
+                    cache[count] = countText(count);
+                    cached[count] = true;
+                }
+                text_ += cache[count];
+            } else {
+                text_ += countText(count);
+            }
+        }
+        push(start);
+
+        if (humidityColumn) {
+            start = text_.size();
+            if (record.hasHumidity && static_cast<int>(i) < record.humidityEntries)
+                appendNumber3(text_, reading.humidity);
+            push(start);
+        }
+    }
+}
+
+std::string_view ReadingsTable::headerText(int column) const {
+    if (column < 0 || column >= static_cast<int>(headers_.size())) return {};
+    return headers_[static_cast<std::size_t>(column)];
+}
+
+std::string_view ReadingsTable::cell(int row, int column) const {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columns_) return {};
+    return view(cells_[static_cast<std::size_t>(row) * columns_ + column]);
+}
+
+std::string_view ReadingsTable::gridCell(int gridRow, int column) const {
+    return gridRow == 0 ? headerText(column) : cell(gridRow - 1, column);
+}
+
+std::string ReadingsTable::copyText(int gridRow1, int column1, int gridRow2, int column2) const {
+    int top = std::max(0, std::min(gridRow1, gridRow2));
+    int bottom = std::min(gridRowCount() - 1, std::max(gridRow1, gridRow2));
+    int left = std::max(0, std::min(column1, column2));
+    int right = std::min(columns_ - 1, std::max(column1, column2));
+    std::string out;
+    if (top > bottom || left > right) return out;
+    for (int r = top; r <= bottom; ++r) {
+        if (r > top) out += "\r\n";
+        for (int c = left; c <= right; ++c) {
+            if (c > left) out += '\t';
+            out += gridCell(r, c);
+        }
+    }
+    return out;
+}
+
+std::string ReadingsTable::copyAllText() const {
+    return copyText(0, 0, gridRowCount() - 1, columns_ - 1);
+}
+
+bool ReadingsTable::deleteBefore(int gridRow) {
+    if (gridRow < 1 || gridRow > rowCount()) return false;
+    const auto first = static_cast<std::size_t>(gridRow - 1) * columns_;
+    cells_.erase(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(first));
+    return true;
+}
+
+bool ReadingsTable::deleteAfter(int gridRow) {
+    if (gridRow < 1 || gridRow >= rowCount()) return false;
+    cells_.resize(static_cast<std::size_t>(gridRow) * columns_);
+    return true;
+}
+
+std::size_t ReadingsTable::csvSize() const {
+    std::size_t size = 0;
+    for (const CellRef& ref : cells_)
+        size += ref.length + 1; // the cell and its comma or the line's CR
+    return size + static_cast<std::size_t>(rowCount());
+}
+
+void ReadingsTable::appendRowsCsv(std::string& out) const {
+    const int rows = rowCount();
+    std::size_t k = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns_; ++c, ++k) {
+            if (c > 0) out += ',';
+            out += view(cells_[k]);
+        }
+        out += "\r\n";
+    }
+}
+
+std::vector<std::pair<std::string, std::string>>
+histogramTableRows(const ResultsRecord& record, const ThermochronOptions& options) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!record.hasHistogram) return rows;
+    const TempDisplay display = options.display();
+    for (const HistogramBin& bin : record.histogram) {
+        if (bin.count == 0) continue;
+        rows.emplace_back(
+            histogramLabel(bin, record.TC_Type, record.TC_HighRes, display),
+            std::to_string(histogramValue(bin, options.histogramFormat, record.mission.sampleRate,
+                                          record.mission.missionCount)));
+    }
+    return rows;
+}
+
+std::string IsFloat(std::string_view TheString) {
+    std::string gathered;
+    bool seenPoint = false;
+    for (std::size_t i = 0; i < TheString.size(); ++i) {
+        const char c = TheString[i];
+        if (c >= '0' && c <= '9') {
+            gathered += c;
+        } else if (c == '.') {
+            if (seenPoint) return {};
+            seenPoint = true;
+            gathered += c;
+        } else if (c == '+' || (c == '-' && i == 0)) {
+            gathered.assign(1, c);
+        } else {
+            break;
+        }
+    }
+    return gathered;
+}
+
+std::string ReadingsToText(const TextTable& Readings, int Format, bool IsHumidity) {
+    std::string out;
+    std::size_t rows = 0;
+    for (const auto& column : Readings)
+        rows = std::max(rows, column.size());
+    auto cellAt = [&](std::size_t column, std::size_t row) -> std::string_view {
+        if (column >= Readings.size() || row >= Readings[column].size()) return {};
+        return Readings[column][row];
+    };
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::vector<std::size_t> order;
+        if (Format == 1) {
+            for (std::size_t c = 0; c < Readings.size(); ++c)
+                order.push_back(c);
+        } else if (Format == 2 || Format == 3) {
+            order = {0, 3, 1};
+            if (IsHumidity) {
+                order.push_back(2);
+                order.push_back(4);
+            }
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k > 0) out += '\t';
+            out += cellAt(order[k], row);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace fw

@@ -1,0 +1,63 @@
+#include "thermochron/text_export.h"
+
+#include "core/atomic_file.h"
+#include "core/translate.h"
+
+namespace fw {
+
+void appendExportText(std::string& out, const ReadingsTable& table,
+                      const HistogramRows* histogram) {
+    const std::string logValues = Translate("Log Values", "RSLogValues");
+    const std::string reading = Translate("Reading", "RSReading ");
+    const std::string values = Translate("Values", "RSValue");
+    std::size_t size = logValues.size() + reading.size() + values.size() + 16 + table.csvSize();
+    if (histogram) {
+        size += 32;
+        for (const auto& [label, value] : *histogram)
+            size += label.size() + value.size() + 5;
+    }
+    out.reserve(out.size() + size);
+
+    out += logValues;
+    out += "\r\n";
+    out += reading;
+    out += " , ";
+    out += values;
+    out += "\r\n";
+    table.appendRowsCsv(out);
+    if (histogram) {
+        out += Translate("Histogram values", "RSHistogramValues");
+        out += "\r\n";
+        for (const auto& [label, value] : *histogram) {
+            out += label;
+            out += " , ";
+            out += value;
+            out += "\r\n";
+        }
+    }
+}
+
+std::string exportText(const ReadingsTable& table, const HistogramRows* histogram) {
+    std::string out;
+    appendExportText(out, table, histogram);
+    return out;
+}
+
+ExportResult writeExportText(const std::filesystem::path& FileName, std::string_view text) {
+    ExportResult result;
+    if (writeFileAtomically(FileName, text, &result.reason)) {
+        result.ok = true;
+        return result;
+    }
+    result.message = Translate("Failed to write to file. \r\nEnsure that the file name is valid "
+                               "and is not a write protected file.",
+                               "RSFailedWrite");
+    return result;
+}
+
+ExportResult ExportToFile(const std::filesystem::path& FileName, const ReadingsTable& table,
+                          const HistogramRows* histogram) {
+    return writeExportText(FileName, exportText(table, histogram));
+}
+
+} // namespace fw

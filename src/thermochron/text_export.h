@@ -1,0 +1,43 @@
+#pragma once
+// The plain text export of the readings (the Export button, the automatic exports after a
+// save or a reload, the bulk "Summary File" conversion and frostwick-cli export):
+//
+//   Log Values
+//   Reading  , Values
+//   <When>,<Reading>[,<%RH>]          one line per row of the readings table
+//   Histogram values                  only when the Histogram tab would be visible
+//   <label> , <value>                 one line per row of the histogram table
+//
+// Every line ends with CR LF. Texts are UTF-8 (the unit text "°C" included).
+
+#include "thermochron/readings_table.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+using HistogramRows = std::vector<std::pair<std::string, std::string>>;
+
+// The export text. `histogram`: nullptr when the Histogram tab is hidden (no section),
+// otherwise its rows (possibly none: the section heading alone).
+std::string exportText(const ReadingsTable& table, const HistogramRows* histogram);
+// The same, appended to `out` (which callers may reuse between exports).
+void appendExportText(std::string& out, const ReadingsTable& table, const HistogramRows* histogram);
+
+struct ExportResult {
+    bool ok = false;
+    std::string message; // translated failure message ("Failed to write to file. ...")
+    std::string reason;  // the system's reason, for logs and the command line
+};
+
+// Writes the export to `FileName`, created anew (atomically: on failure nothing is written
+// and an existing file is untouched).
+ExportResult ExportToFile(const std::filesystem::path& FileName, const ReadingsTable& table,
+                          const HistogramRows* histogram);
+// Writes an export text built beforehand.
+ExportResult writeExportText(const std::filesystem::path& FileName, std::string_view text);
+
+} // namespace fw
