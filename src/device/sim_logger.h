@@ -84,6 +84,7 @@ struct MissionSetup {
     bool rollover = false;
     bool startOnAlarm = false; // DS1922/DS1923 (SUTA)
     bool running = true;
+    int samples = -1; // a stopped mission: how many samples it took (default: the list)
     std::optional<double> lowLimitC, highLimitC;
     std::optional<double> humidityLowRh, humidityHighRh;
     std::vector<double> temperaturesC; // recorded samples, oldest first; the profile goes on
@@ -149,7 +150,7 @@ public:
 
 protected:
     // --- Function layer, one byte at a time (implemented per family) ------------------
-    virtual uint8_t functionOutput() = 0;        // the byte driven in the next 8 slots
+    virtual uint8_t functionOutput() = 0;         // the byte driven in the next 8 slots
     virtual void functionInput(uint8_t line) = 0; // what the line carried in those slots
     virtual void functionReset(int pendingBits) = 0;
     virtual bool alarmCondition() const = 0; // answers a conditional search
@@ -165,6 +166,20 @@ protected:
     void dataByteSent(int offsetInPage);
     uint8_t corruptIfDead(uint8_t value);
 
+    // The reading for sample `index` of a mission (recorded samples first, then the
+    // profile) at logger time `t`.
+    double temperatureFor(int64_t t, size_t index) const {
+        return index < recordedT_.size() ? recordedT_[index] : profile_.temperatureAt(t);
+    }
+    double humidityFor(int64_t t, size_t index) const {
+        return index < recordedH_.size() ? recordedH_[index] : profile_.humidityAt(t);
+    }
+
+    // Packed-BCD clock registers: seconds, minutes, hours, [day of week,] date, month, year.
+    void writeRtc(uint8_t* regs, int64_t t, bool withDayOfWeek) const;
+    // The time the registers hold (invalid fields are brought into range).
+    int64_t readRtc(const uint8_t* regs, bool withDayOfWeek);
+
     // Clock helpers for the families.
     void stopOscillator();
     void startOscillator();
@@ -176,13 +191,16 @@ protected:
     std::vector<uint8_t> memory_;
     LoggerFaults faults_;
     Profile profile_;
-    double netNow_ = 0;       // network time of the last synchronisation
-    double loggerNow_ = 0;    // logger time of the last synchronisation
-    double clockOffset_ = 0;  // logger time - network time while the oscillator runs
+    double netNow_ = 0;      // network time of the last synchronisation
+    double loggerNow_ = 0;   // logger time of the last synchronisation
+    double clockOffset_ = 0; // logger time - network time while the oscillator runs
     bool oscRunning_ = true;
     bool unusable_ = false;
     std::vector<double> recordedT_, recordedH_; // samples of a recorded mission
     uint32_t noise_ = 0x1234567;
+    bool hour12_ = false;  // the clock was last set in 12-hour mode
+    bool century_ = false; // CENT bit as last written
+    int dowShift_ = 0;     // day-of-week register minus the calendar's day (1 = Sunday)
 
 private:
     enum class RomState { Idle, Command, Search, Match, ReadRom, Function };

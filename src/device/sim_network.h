@@ -37,6 +37,7 @@ public:
     SimNetwork& operator=(const SimNetwork&) = delete;
 
     // The built-in demonstration network (a few loggers of each family with missions).
+    // Without `start` it follows the wall clock; with it, its clock stands until advanced.
     static std::unique_ptr<SimNetwork> builtInDemo(std::optional<double> start = std::nullopt);
     // A network from its JSON description; null with `error` set on bad input.
     static std::unique_ptr<SimNetwork> fromJson(std::string_view json, std::string& error,

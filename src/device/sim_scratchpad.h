@@ -1,0 +1,49 @@
+#pragma once
+// The 32-byte scratchpad both logger families write through: target address TA1/TA2, the
+// ending offset and status byte E/S (AA bit 7, PF bit 5, E4:E0) and the data.
+
+#include "thermochron/crc.h"
+
+#include <array>
+#include <cstdint>
+
+namespace fw::sim {
+
+struct Scratchpad {
+    static constexpr uint8_t AA = 0x80;
+    static constexpr uint8_t PF = 0x20;
+
+    uint8_t ta1 = 0, ta2 = 0, es = PF;
+    std::array<uint8_t, 32> data{};
+    int next = 0;     // offset the next written byte goes to; 32 when full
+    uint16_t crc = 0; // running CRC of a write-scratchpad exchange
+
+    uint16_t target() const { return uint16_t(ta1 | ta2 << 8); }
+    int start() const { return ta1 & 0x1F; }
+    int end() const { return es & 0x1F; }
+
+    void beginWrite(uint8_t t1, uint8_t t2) {
+        ta1 = t1;
+        ta2 = t2;
+        es = uint8_t((t1 & 0x1F) | PF); // nothing valid yet
+        next = t1 & 0x1F;
+    }
+    // A full data byte arrived; false once the scratchpad is full.
+    bool write(uint8_t b) {
+        if (next >= 32) return false;
+        data[size_t(next)] = b;
+        es = uint8_t(next); // AA and PF cleared
+        ++next;
+        return true;
+    }
+    // A reset in the middle of a data byte leaves the scratchpad partly valid.
+    void partialByte() { es |= PF; }
+};
+
+// Adds one byte to a 1-Wire CRC-16.
+inline uint16_t crc16Add(uint16_t crc, uint8_t b) {
+    const uint8_t one[1] = {b};
+    return crc16(one, crc);
+}
+
+} // namespace fw::sim
