@@ -136,6 +136,7 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     const LargeLogLayout layout = largeLogLayout(modelCode, s.RAMPages[0x213]);
     const bool twoByte = layout.temperatureTwoByte;
     record.TC_HighRes = twoByte;
+    record.temperatureLogged = layout.temperatureCapacity > 0;
 
     const RingPlacement ring =
         ringPlacement(s.MissionCount, layout.temperatureCapacity, s.RolloverEnabled);
@@ -176,7 +177,6 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
 
     // DS1923 humidity: the same rows, a third value each.
     record.hasHumidity = true;
-    record.temperatureLogged = layout.temperatureCapacity > 0;
     record.humidityHighRes = layout.humidityTwoByte;
     const RingPlacement hring =
         ringPlacement(s.MissionCount, layout.humidityCapacity, s.RolloverEnabled);

@@ -1,0 +1,284 @@
+// The results session: the status handler (stored offset, Settings tab follow-up, connect
+// flags) and the completion sequences (stages, error message, verify and save steps).
+
+#include "core/translate.h"
+#include "support/results_file_builder.h"
+#include "thermochron/calibration_table.h"
+#include "thermochron/models.h"
+#include "thermochron/offset_block.h"
+#include "thermochron/results_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fw {
+namespace {
+
+using test::ResultsFileBuilder;
+
+// A session over its own images that records what it hands to the window.
+struct Harness {
+    std::unique_ptr<ThermochronImages> images = std::make_unique<ThermochronImages>();
+    std::unique_ptr<ResultsSession> session = std::make_unique<ResultsSession>(*images);
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    std::vector<SettingsFollowUp> followUps;
+    std::optional<std::array<uint8_t, 32>> page14; // what the logger answers (nullopt: fails)
+    ListMode mode = ListMode::Off;
+
+    Harness() {
+        auto& h = session->hooks();
+        h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
+            events.push_back("read page 14");
+            if (!page14) return false;
+            page = *page14;
+            return true;
+        };
+        h.settingsFollowUp = [this](const SettingsFollowUp& f) { followUps.push_back(f); };
+        h.listMode = [this] { return mode; };
+        h.verifyLogger = [this] { events.push_back("verify"); };
+        h.showDetails = [this] { events.push_back("details"); };
+        h.statusLine = [this](const std::string& text) { events.push_back("status: " + text); };
+        h.message = [this](SessionMessage, const std::string& text) { messages.push_back(text); };
+        h.readingsDecoded = [this](const ResultsRecord&) { events.push_back("readings"); };
+        h.histogramDecoded = [this](const ResultsRecord&) { events.push_back("histogram"); };
+        h.alarmsDecoded = [this](const ResultsRecord&) { events.push_back("alarms"); };
+        h.showResults = [this] { events.push_back("show results"); };
+        h.enableSave = [this] { events.push_back("enable save"); };
+        h.checkSave = [this] { events.push_back("check save"); };
+        h.listAfterRead = [this] {
+            events.push_back("list after read");
+            return true;
+        };
+    }
+    void put(const ResultsFileBuilder& b) { *images = b.load(); }
+    bool happened(const std::string& e) const {
+        return std::find(events.begin(), events.end(), e) != events.end();
+    }
+};
+
+ResultsFileBuilder ds1921Mission() {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.state().LastMissionCount = 3;
+    b.state().SampleRate = 5;
+    b.state().HighThreshold = 130;
+    b.state().LowThreshold = 70;
+    b.log({80, 90, 100});
+    return b;
+}
+
+TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
+    struct Case {
+        std::optional<std::array<uint8_t, 32>> page;
+        double offset;
+    } cases[] = {
+        {makeOffsetBlock(2.0), 2.0},
+        {makeOffsetBlock(-1.5), -1.5},
+        {std::array<uint8_t, 32>{0x22}, 0}, // a calibration table, not an offset
+        {std::nullopt, 0},                  // the page read failed
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.put(ds1921Mission());
+        h.page14 = c.page;
+        auto& s = *h.session;
+        s.TC_Offset = 9;
+        s.JustConnected = s.JustConnected2 = s.DeviceInserted = true;
+        s.ThermocronReaderCheckMissionComplete();
+        EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
+        EXPECT_FALSE(s.JustConnected);
+        EXPECT_FALSE(s.JustConnected2);
+        EXPECT_FALSE(s.DeviceInserted);
+        EXPECT_TRUE(h.happened("details"));
+        EXPECT_FALSE(h.happened("verify")); // just inserted: the insert rule decides
+
+        // A later status read of the same logger keeps the offset and tells the Settings tab
+        // nothing; without a pending insert the engine is asked to verify.
+        h.page14 = makeOffsetBlock(0.5);
+        s.ThermocronReaderCheckMissionComplete();
+        EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
+        EXPECT_EQ(h.followUps.size(), 1u);
+        EXPECT_TRUE(h.happened("verify"));
+    }
+}
+
+TEST(StatusHandler, SettingsFollowUpForANewModel) {
+    Harness h;
+    auto& s = *h.session;
+    h.put(ds1921Mission());
+    s.JustConnected2 = true;
+    s.ThermocronReaderCheckMissionComplete();
+    ASSERT_EQ(h.followUps.size(), 1u);
+    EXPECT_EQ(h.followUps[0].modelCode, model::DS1921G);
+    EXPECT_TRUE(h.followUps[0].modelChanged);
+    EXPECT_FALSE(h.followUps[0].showSampleSize);
+    EXPECT_FALSE(h.followUps[0].offerSeconds);
+    EXPECT_EQ(s.TC_TimeUnits, "Minute");
+
+    // A DS1922L after the DS1921: re-expressed for code 128; its time unit is kept.
+    h.put(ResultsFileBuilder::forModel(model::DS1922L));
+    s.TC_TimeUnits = "Second";
+    s.JustConnected2 = true;
+    s.ThermocronReaderCheckMissionComplete();
+    ASSERT_EQ(h.followUps.size(), 2u);
+    EXPECT_EQ(h.followUps[1].modelCode, model::DS1922L);
+    EXPECT_TRUE(h.followUps[1].modelChanged);
+    EXPECT_TRUE(h.followUps[1].showSampleSize);
+    EXPECT_EQ(h.followUps[1].timeUnits, "Second");
+    EXPECT_EQ(s.TC_Type, model::DS1922L);
+    EXPECT_EQ(s.Old_Tc_Type, model::DS1922L);
+
+    // The same model again: nothing to re-express.
+    s.JustConnected2 = true;
+    s.ThermocronReaderCheckMissionComplete();
+    EXPECT_FALSE(h.followUps[2].modelChanged);
+    // Back to a DS1921: the time unit falls back to minutes.
+    h.put(ds1921Mission());
+    s.JustConnected2 = true;
+    s.ThermocronReaderCheckMissionComplete();
+    EXPECT_EQ(s.TC_TimeUnits, "Minute");
+    EXPECT_EQ(s.status().family, FamilyDS1921);
+    EXPECT_EQ(s.status().highThreshold, 130);
+    EXPECT_EQ(s.status().lowThreshold, 70);
+}
+
+TEST(StatusHandler, AReloadedFileReadsPage14FromTheImage) {
+    Harness h;
+    auto b = ResultsFileBuilder::forModel(model::DS1923);
+    b.userPage(14, makeOffsetBlock(-2.0));
+    h.put(b);
+    auto& s = *h.session;
+    s.ReadingFile = true;
+    s.JustConnected2 = true;
+    s.ThermocronReaderCheckMissionComplete();
+    EXPECT_DOUBLE_EQ(s.TC_Offset, -2.0);
+    EXPECT_FALSE(h.happened("read page 14"));
+    EXPECT_FALSE(h.happened("verify"));
+}
+
+TEST(CompletionSequence, DS1921StagesInOrder) {
+    Harness h;
+    h.put(ds1921Mission());
+    auto& s = *h.session;
+    s.ThermocronReadCOmplete();
+    const std::vector<std::string> expected = {
+        "status: Updating log",
+        "readings",
+        "status: Updating histogram",
+        "histogram",
+        "status: Updating alarms",
+        "alarms",
+        "status: Done",
+        "show results",
+        "check save",
+        "verify",
+    };
+    EXPECT_EQ(h.events, expected);
+    EXPECT_EQ(s.ThermocronMode, 4);
+    EXPECT_TRUE(s.DisplayLog);
+    EXPECT_FALSE(s.HasSaved); // a live download still needs saving
+    EXPECT_EQ(s.results().readingCount, 3);
+    EXPECT_EQ(s.ItemsRead, 3);
+    EXPECT_TRUE(h.messages.empty());
+
+    // List reading mode, display mode 1: the list saves and goes on; no verify.
+    h.events.clear();
+    h.mode = ListMode::ListPresent;
+    s.ThermocronReadCOmplete();
+    EXPECT_TRUE(h.happened("list after read"));
+    EXPECT_FALSE(h.happened("verify"));
+}
+
+TEST(CompletionSequence, AFailingStageIsNamedInTheMessage) {
+    struct Case {
+        const char* stage;
+        const char* lastEvent; // what ran last before the failure
+    } cases[] = {{"Update log", "readings"},
+                 {"Update histogra", "histogram"},
+                 {"Update alarms", "alarms"},
+                 {"Update RAM contents", "show results"}};
+    for (const auto& c : cases) {
+        Harness h;
+        h.put(ds1921Mission());
+        auto& hooks = h.session->hooks();
+        auto fail = [&h, &c](const std::string& event) {
+            h.events.push_back(event);
+            if (event == c.lastEvent) throw std::runtime_error("boom");
+        };
+        hooks.readingsDecoded = [fail](const ResultsRecord&) { fail("readings"); };
+        hooks.histogramDecoded = [fail](const ResultsRecord&) { fail("histogram"); };
+        hooks.alarmsDecoded = [fail](const ResultsRecord&) { fail("alarms"); };
+        hooks.showResults = [fail] { fail("show results"); };
+        h.session->ThermocronReadCOmplete();
+        ASSERT_EQ(h.messages.size(), 1u) << c.stage;
+        EXPECT_EQ(h.messages[0],
+                  std::string("Error displaying results. Stage: ") + c.stage + ". Error = boom");
+        EXPECT_EQ(h.session->failedStage(), c.stage);
+        EXPECT_EQ(h.events.back(), "enable save");
+        EXPECT_FALSE(h.happened("check save"));
+        EXPECT_FALSE(h.happened("verify"));
+    }
+}
+
+TEST(CompletionSequence, CorruptCalibrationTableReportedOnce) {
+    Harness h;
+    auto b = ds1921Mission();
+    const CalibrationPair pairs[] = {{80, 2}};
+    auto page = makeCalibrationTable(pairs);
+    page[15] += 1;
+    b.userPage(14, page);
+    h.put(b);
+    h.session->ThermocronReadCOmplete();
+    ASSERT_EQ(h.messages.size(), 1u);
+    EXPECT_EQ(h.messages[0], Translate("Calibration data has been corrupted. It will be ignored.",
+                                       "RSCalCorrupted"));
+    EXPECT_EQ(h.session->results().readings[0].count, 80);
+}
+
+TEST(CompletionSequence, DS1922LeavesVerifyToTheInsertRuleOffline) {
+    Harness h;
+    auto b = ResultsFileBuilder::forModel(model::DS1922L);
+    b.big().MissionCount = 2;
+    b.big().Format = '1';
+    b.big().SampleRateUnits = 2;
+    b.log({100, 101});
+    h.put(b);
+    auto& s = *h.session;
+    s.options().absoluteTimeFormat = "dd/mm/yyyy hh:mm";
+    s.ThermocronReadBigComplete();
+    EXPECT_FALSE(h.happened("verify"));
+    EXPECT_TRUE(h.happened("check save"));
+    EXPECT_EQ(s.results().readingCount, 2);
+    // Readings seconds apart get seconds in their time format.
+    EXPECT_EQ(s.options().absoluteTimeFormat, "dd/mm/yyyy hh:mm:ss");
+
+    h.events.clear();
+    h.mode = ListMode::ListAbsent;
+    s.ThermocronReadBigComplete();
+    EXPECT_TRUE(h.happened("verify"));
+}
+
+TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
+    Harness h;
+    auto b = ResultsFileBuilder::forModel(model::DS1923);
+    b.device(0x213, {0x03}).userPage(14, makeOffsetBlock(1.0));
+    b.big().MissionCount = 10;
+    h.put(b);
+    auto& s = *h.session;
+    ASSERT_TRUE(s.processLoadedFile(true));
+    EXPECT_TRUE(s.HasSaved);
+    EXPECT_FALSE(s.ReadingFile);
+    EXPECT_DOUBLE_EQ(s.TC_Offset, 1.0);
+    EXPECT_EQ(s.TC_Type, model::DS1923);
+    EXPECT_EQ(s.results().readingCount, 10);
+    EXPECT_TRUE(s.results().hasHumidity);
+    EXPECT_TRUE(h.happened("details"));
+    EXPECT_FALSE(h.happened("read page 14"));
+}
+
+} // namespace
+} // namespace fw

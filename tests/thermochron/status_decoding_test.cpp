@@ -1,0 +1,292 @@
+// Register decoding of both families, the DS1921 clock alarm, the collector moves and the
+// stored offset block.
+
+#include "core/date_time.h"
+#include "support/results_file_builder.h"
+#include "thermochron/models.h"
+#include "thermochron/offset_block.h"
+#include "thermochron/results_file.h"
+#include "thermochron/status_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace fw {
+namespace {
+
+using test::ResultsFileBuilder;
+
+DeviceDateTime at(int y, int mo, int d, int h, int mi, int s = 0) {
+    return *encodeDateTime(CivilDateTime{y, mo, d, h, mi, s, 0});
+}
+
+// Register page bytes by device address (0x0200-0x023F).
+struct Pages {
+    std::array<uint8_t, 64> bytes{};
+    uint8_t& operator[](int address) { return bytes[address - 0x200]; }
+    void set(int address, std::initializer_list<uint8_t> values) {
+        for (uint8_t v : values)
+            (*this)[address++] = v;
+    }
+    std::unique_ptr<ThermochronImages> images(int family) const {
+        auto images = std::make_unique<ThermochronImages>();
+        images->FamilyCode = family;
+        std::memcpy(images->StatusBuf.data(), bytes.data(), 32);
+        std::memcpy(images->StatusBuf2.data(), bytes.data() + 32, 32);
+        return images;
+    }
+};
+
+TEST(DS1921Registers, DecodeEveryField) {
+    Pages r;
+    r.set(0x200, {0x58, 0x59, 0x23, 0x01, 0x31, 0x92, 0x03}); // clock, century flag set
+    r.set(0x207, {0x00, 0x30, 0x11, 0x03});                   // clock alarm Tuesday 11:30:00
+    r[0x20B] = 80;                                            // low threshold
+    r[0x20C] = 170;                                           // high threshold
+    r[0x20D] = 10;                                            // minutes
+    r[0x20E] = 0x08 | 0x02 | 0x01;                            // rollover, high search, clock search
+    r.set(0x212, {0x34, 0x12});                               // delay 4660
+    r[0x214] = 0x20 | 0x02;                                   // mission running, high alarm
+    r.set(0x215, {0x05, 0x14, 0x01, 0x82, 0x09});             // start, century flag set
+    r.set(0x21A, {0xB8, 0x0B, 0x00});                         // mission samples 3000
+    r.set(0x21D, {0x40, 0x42, 0x0F});                         // device samples 1,000,000
+    auto images = r.images(FamilyDS1921);
+    auto& s = images->ThermocronStatus;
+    s.ForceTemperature = 77;
+    decodeRegisters(*images);
+
+    EXPECT_DOUBLE_EQ(s.CurrentDate, at(2003, 12, 31, 23, 59, 58));
+    EXPECT_DOUBLE_EQ(s.MissionStartDate, at(2009, 2, 1, 14, 5));
+    EXPECT_TRUE(s.OngoingMission);
+    EXPECT_TRUE(s.RolloverEnabled);
+    EXPECT_TRUE(s.RolloverOccured); // 3000 > 2048
+    EXPECT_EQ(s.MissionCount, 3000);
+    EXPECT_EQ(s.DeviceCount, 1000000);
+    EXPECT_EQ(s.SampleRate, 10);
+    EXPECT_EQ(s.MissionDelay, 4660);
+    EXPECT_EQ(s.HighThreshold, 170);
+    EXPECT_DOUBLE_EQ(s.HighThresholdC, 45);
+    EXPECT_DOUBLE_EQ(s.HighThresholdF, 113);
+    EXPECT_EQ(s.LowThreshold, 80);
+    EXPECT_DOUBLE_EQ(s.LowThresholdC, 0);
+    EXPECT_DOUBLE_EQ(s.LowThresholdF, 32);
+    EXPECT_TRUE(s.TempConditionalHigh);
+    EXPECT_FALSE(s.TempConditionalLow);
+    EXPECT_TRUE(s.TimeConditional);
+    EXPECT_TRUE(s.TempAlarmHigh);
+    EXPECT_FALSE(s.TempAlarmLow);
+    EXPECT_FALSE(s.TimeAlarm);
+    EXPECT_TRUE(s.TwentyFourHourMode);
+    EXPECT_EQ(s.ClockAlarmMode, 1);
+    EXPECT_STREQ(s.TimeAlarmSetting.data(), "Tuesday 11:3");
+    EXPECT_EQ(s.ForceTemperature, 77); // not decoded
+}
+
+TEST(DS1921Registers, CenturyOfTheMissionStart) {
+    struct Case {
+        const char* what;
+        uint8_t monthByte, yearByte;
+        bool running;
+        int clockYear; // year byte of the clock (21st century flag set from 2000 on)
+        int expectedYear;
+    } cases[] = {
+        {"device flag", 0x86, 0x95, false, 2003, 2095},
+        {"stopped, year below 70", 0x06, 0x69, false, 2003, 2069},
+        {"stopped, year 70", 0x06, 0x70, false, 2003, 1970},
+        {"running, start estimated after 1999", 0x06, 0x95, true, 2003, 2095},
+        {"running, start estimated in 1999", 0x06, 0x05, true, 1999, 1905},
+    };
+    for (const auto& c : cases) {
+        Pages r;
+        const int yy = c.clockYear % 100;
+        r.set(0x200, {0x00, 0x00, 0x12, 0x02, 0x15, uint8_t(c.clockYear >= 2000 ? 0x86 : 0x06),
+                      uint8_t((yy / 10) << 4 | yy % 10)});
+        r[0x20D] = 10;
+        r[0x21A] = 100; // 1000 minutes: the estimate stays in the clock's year
+        r[0x214] = c.running ? 0x20 : 0;
+        r.set(0x215, {0x00, 0x08, 0x01, c.monthByte, c.yearByte});
+        auto images = r.images(FamilyDS1921);
+        decodeRegisters(*images);
+        auto start = decodeDateTime(images->ThermocronStatus.MissionStartDate);
+        ASSERT_TRUE(start) << c.what;
+        EXPECT_EQ(start->year, c.expectedYear) << c.what;
+        EXPECT_EQ(start->month, 6) << c.what;
+        // The clock keeps the logger's time; the estimate is only for the century.
+        EXPECT_EQ(decodeDateTime(images->ThermocronStatus.CurrentDate)->day, 15) << c.what;
+    }
+}
+
+TEST(DS1921Registers, ClockAlarmModesAndTexts) {
+    struct Case {
+        uint8_t sec, min, hour, day;
+        bool h24, pm;
+        int mode;
+        const char* text;
+    } cases[] = {
+        {0x80, 0x00, 0x00, 0x00, false, true, 5, "PM"},
+        {0x80, 0x00, 0x00, 0x00, false, false, 5, "AM"},
+        {0x80, 0x00, 0x00, 0x00, true, false, 5, ""},
+        {0x15, 0x80, 0x00, 0x00, false, false, 4, "15AM"},
+        {0x00, 0x30, 0x80, 0x00, true, false, 3, "30:00"},
+        {0x00, 0x30, 0x71, 0x80, false, true, 2, "11:30:00PM"}, // 12-hour: bits 0-4
+        {0x00, 0x30, 0x23, 0x80, true, false, 2, "23:30:00"},   // 24-hour: bits 0-5
+        {0x00, 0x30, 0x11, 0x03, true, false, 1, "Tuesday 11:3"},
+        {0x45, 0x59, 0x71, 0x07, false, true, 1, "Saturday 11:"},
+    };
+    for (const auto& c : cases) {
+        const ClockAlarm alarm = decodeClockAlarm(c.sec, c.min, c.hour, c.day, c.h24, c.pm);
+        EXPECT_EQ(alarm.mode, c.mode) << c.text;
+        EXPECT_EQ(alarm.text, c.text);
+    }
+    // The 12/24-hour mode and the afternoon flag come from the hour alarm register.
+    Pages r;
+    r.set(0x207, {0x80, 0x00, 0x71, 0x00});
+    auto images = r.images(FamilyDS1921);
+    decodeRegisters(*images);
+    EXPECT_FALSE(images->ThermocronStatus.TwentyFourHourMode);
+    EXPECT_TRUE(images->ThermocronStatus.AfterMidday);
+    EXPECT_STREQ(images->ThermocronStatus.TimeAlarmSetting.data(), "PM");
+}
+
+Pages ds1922Pages(uint8_t configuration) {
+    Pages r;
+    r.set(0x200, {0x00, 0x30, 0x71, 0x15, 0x86, 0x12}); // 15/06/2012 11:30:00 PM
+    r.set(0x206, {44, 1});                              // 300
+    r[0x208] = 0x50;                                    // low threshold
+    r[0x209] = 0x9B;                                    // high threshold
+    r.set(0x20C, {0xE0, 0xA4});                         // latest conversion
+    r[0x212] = 0x02;                                    // seconds
+    r[0x213] = 0x14;                                    // rollover, 11-bit samples
+    r[0x215] = 0x02;                                    // mission running
+    r.set(0x216, {0x01, 0x00, 0x01});                   // delay 65537
+    r.set(0x219, {0x00, 0x00, 0x12, 0x01, 0x01, 0x24}); // start 01/01/2024 12:00:00
+    r[0x226] = configuration;
+    return r;
+}
+
+TEST(DS1922Registers, DecodeEveryField) {
+    Pages r = ds1922Pages(0x40);
+    r.set(0x220, {0xFF, 0x0F, 0x00}); // 4095 samples
+    r.set(0x223, {0x80, 0x84, 0x1E}); // 2,000,000
+    auto images = r.images(FamilyDS1922);
+    decodeRegisters(*images);
+    const auto& s = images->ThermocronStatusBig;
+    EXPECT_EQ(s.Format, '1');
+    EXPECT_DOUBLE_EQ(s.CurrentDate, at(2012, 6, 15, 23, 30));
+    EXPECT_DOUBLE_EQ(s.MissionStartDate, at(2024, 1, 1, 12, 0));
+    EXPECT_TRUE(s.TwentyFourHourMode);
+    EXPECT_TRUE(s.OngoingMission);
+    EXPECT_TRUE(s.RolloverEnabled);
+    EXPECT_TRUE(s.Conversion12Bit);
+    EXPECT_EQ(s.SampleRate, 300);
+    EXPECT_EQ(s.SampleRateUnits, 2);
+    EXPECT_EQ(s.MissionCount, 4095);
+    EXPECT_EQ(s.DeviceCount, 2000000);
+    EXPECT_FALSE(s.RolloverOccured);
+    EXPECT_EQ(s.MissionDelay, 65537);
+    EXPECT_EQ(s.HighThreshold, 0x9B);
+    EXPECT_EQ(s.LowThreshold, 0x50);
+    EXPECT_EQ(s.ForceTemperature, 0xA4);
+    // 11-bit: the high byte's 8 bits and the low byte's top three.
+    EXPECT_EQ(s.LastTemperature, 0xA4 * 8 + 7);
+
+    r[0x215] = 0x02 | 0x10; // waiting for a temperature alarm
+    r[0x213] = 0x00;        // 8-bit samples
+    r[0x212] = 0x00;        // minutes
+    images = r.images(FamilyDS1922);
+    decodeRegisters(*images);
+    EXPECT_EQ(images->ThermocronStatusBig.MissionDelay, -1);
+    EXPECT_EQ(images->ThermocronStatusBig.LastTemperature, 0xA4);
+    EXPECT_EQ(images->ThermocronStatusBig.SampleRateUnits, 0);
+    EXPECT_FALSE(images->ThermocronStatusBig.RolloverEnabled);
+}
+
+TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
+    struct Case {
+        uint8_t configuration, control;
+        int samples;
+        bool occurred;
+    } cases[] = {
+        {0x40, 0x04, 4095, false}, {0x40, 0x04, 4096, true},  {0x40, 0x00, 8191, false},
+        {0x40, 0x00, 8192, true},  {0x20, 0x04, 2047, false}, {0x20, 0x04, 2048, true},
+        {0x20, 0x00, 4095, false}, {0x20, 0x00, 4096, true},
+    };
+    for (const auto& c : cases) {
+        Pages r = ds1922Pages(c.configuration);
+        r[0x213] = c.control;
+        r.set(0x220, {uint8_t(c.samples), uint8_t(c.samples >> 8), 0});
+        auto images = r.images(FamilyDS1922);
+        decodeRegisters(*images);
+        EXPECT_EQ(images->ThermocronStatusBig.RolloverOccured, c.occurred)
+            << int(c.configuration) << " " << c.samples;
+    }
+}
+
+TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
+    ResultsFile file;
+    file.setRegisterDecoder(decodeRegisters);
+
+    // DS1921: the histogram arrives as the live download stores it.
+    auto small = ResultsFileBuilder::forModel(model::DS1921G, ResultsLayout::Harvex);
+    small.device(0x20D, {15})
+        .device(0x21A, {0x10, 0x27, 0x00})
+        .device(0x20B, {60})
+        .device(0x20C, {90});
+    const uint16_t bins[] = {0, 7, 0x1234, 0};
+    small.histogram(bins);
+    auto images = std::make_unique<ThermochronImages>();
+    ASSERT_TRUE(file.loadBytes(small.bytes(), *images).loaded());
+    EXPECT_EQ(images->FamilyCode, FamilyDS1921);
+    EXPECT_EQ(images->ThermocronStatus.MissionCount, 10000);
+    EXPECT_EQ(images->ThermocronStatus.LastMissionCount, 10000);
+    EXPECT_EQ(images->ThermocronStatus.SampleRate, 15);
+    EXPECT_EQ(images->ThermocronStatus.LowThreshold, 60);
+    EXPECT_EQ(images->ThermocronStatus.HighThreshold, 90);
+    EXPECT_EQ(images->ThermocronStatus.Histogram[1], 7);
+    EXPECT_EQ(images->ThermocronStatus.Histogram[2], 0x1234);
+
+    auto big = ResultsFileBuilder::forModel(model::DS1923, ResultsLayout::HarvexBig);
+    big.device(0x206, {44, 1})
+        .device(0x220, {0x34, 0x12, 0x00})
+        .device(0x208, {70})
+        .device(0x209, {120});
+    ASSERT_TRUE(file.loadBytes(big.bytes(), *images).loaded());
+    EXPECT_EQ(images->FamilyCode, FamilyDS1922);
+    EXPECT_EQ(images->ThermocronStatusBig.SampleRate, 300);
+    EXPECT_EQ(images->ThermocronStatusBig.MissionCount, 0x1234);
+    EXPECT_EQ(images->ThermocronStatusBig.LastMissionCount, 0x1234);
+    EXPECT_EQ(images->ThermocronStatusBig.LowThreshold, 70);
+    EXPECT_EQ(images->ThermocronStatusBig.HighThreshold, 120);
+    EXPECT_EQ(GetType(*images), model::DS1923);
+}
+
+TEST(OffsetBlock, ReadsAndWritesTheStoredOffset) {
+    struct Case {
+        uint8_t hi, lo;
+        double offset;
+    } cases[] = {{0x01, 0x13, 2.0}, {0x00, 0xEB, -2.0}, {0x00, 0xFF, 0.0}, {0x01, 0x02, 0.3}};
+    for (const auto& c : cases) {
+        const uint8_t page[32] = {0x1A, 0x09, 0x45, c.hi, c.lo};
+        ASSERT_TRUE(readOffsetBlock(page));
+        EXPECT_DOUBLE_EQ(*readOffsetBlock(page), c.offset);
+        const auto written = makeOffsetBlock(c.offset);
+        EXPECT_EQ(written[3], c.hi);
+        EXPECT_EQ(written[4], c.lo);
+    }
+    // Every offset the spin box offers survives the trip (a truncated code would turn -0.3
+    // into -0.4).
+    for (int tenths = -20; tenths <= 20; ++tenths) {
+        const double offset = tenths * 0.1;
+        EXPECT_NEAR(*readOffsetBlock(makeOffsetBlock(offset)), offset, 1e-9) << tenths;
+    }
+    const uint8_t table[32] = {0x22, 0x09, 0x45, 0x01, 0x13};
+    EXPECT_FALSE(readOffsetBlock(table));
+    const uint8_t shortPage[4] = {0x1A, 0x09, 0x45, 0x01};
+    EXPECT_FALSE(readOffsetBlock(shortPage));
+}
+
+} // namespace
+} // namespace fw
