@@ -34,7 +34,8 @@ std::optional<PortSpec> parsePortName(std::string_view name, std::string* error)
         name.remove_prefix(1);
     while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
         name.remove_suffix(1);
-    const std::string quoted = "\"" + std::string(name) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(name).push_back('"');
     if (name.empty()) return fail(error, "No port given");
 
     PortSpec spec;
@@ -92,9 +93,9 @@ std::optional<PortSpec> parsePortName(std::string_view name, std::string* error)
 std::string portName(const PortSpec& spec) {
     switch (spec.kind) {
     case PortKind::Usb:
-        return spec.scanUsb ? "usb" : "usb:" + std::to_string(spec.portNum);
+        return spec.scanUsb ? std::string("usb") : std::string("usb:").append(std::to_string(spec.portNum));
     case PortKind::Sim:
-        return spec.simFile.empty() ? "sim" : "sim:" + spec.simFile;
+        return spec.simFile.empty() ? std::string("sim") : std::string("sim:").append(spec.simFile);
     case PortKind::Serial:
         return spec.devicePath.empty() ? std::to_string(spec.portNum) : spec.devicePath;
     }

@@ -1,0 +1,50 @@
+#include "device/port_setup.h"
+
+namespace fw::onewire {
+
+void attachSimNetwork(PortProvider& provider, std::shared_ptr<sim::SimNetwork> network,
+                      int16_t portNum) {
+    if (!network) {
+        provider.removePort(PortTypeSim, portNum);
+        return;
+    }
+    provider.addPort(PortTypeSim, portNum, [network]() { return network->makeLink(); });
+}
+
+std::shared_ptr<sim::SimNetwork> preparePort(PortProvider& provider, const PortSpec& spec,
+                                             std::string& error) {
+    error.clear();
+    switch (spec.kind) {
+    case PortKind::Sim: {
+        std::shared_ptr<sim::SimNetwork> network;
+        if (spec.simFile.empty()) {
+            network = sim::SimNetwork::builtInDemo();
+        } else {
+            network = sim::SimNetwork::fromFile(spec.simFile, error);
+            if (!network) {
+                if (error.empty()) error = "Cannot read the network file " + spec.simFile;
+                return nullptr;
+            }
+        }
+        attachSimNetwork(provider, network, spec.portNum);
+        return network;
+    }
+    case PortKind::Serial:
+        if (!spec.devicePath.empty())
+            provider.setDevicePath(spec.portType, spec.portNum, spec.devicePath);
+        return nullptr;
+    case PortKind::Usb:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void selectPort(TIButtonReader& reader, const PortSpec& spec) {
+    if (spec.kind == PortKind::Usb && spec.scanUsb) {
+        reader.SetCommPort(0);
+        return;
+    }
+    reader.SelectPort(spec.portType, spec.portNum);
+}
+
+} // namespace fw::onewire
