@@ -1,28 +1,66 @@
 #include "cli/cli.h"
 
-#include <cstdio>
+#include "cli/cli_info.h"
+
+#include <iostream>
 #include <string_view>
+#include <vector>
 
 namespace fw::cli {
 
 namespace {
-void usage() {
-    std::fputs("usage: frostwick-cli --version\n", stderr);
-}
+
+struct Verb {
+    std::string_view name;
+    std::string_view usage; // the arguments, as shown in the usage text
+    VerbHandler handler;
+};
+
+// One line per verb.
+constexpr Verb Verbs[] = {
+    {"info", "FILE [--json]   identify the logger in a results file", runInfo},
+};
+
+constexpr std::string_view Version = "9.15";
+
 } // namespace
 
-int run(int argc, char** argv) {
-    if (argc < 2) {
-        usage();
-        return 1;
+void printUsage(std::ostream& to) {
+    to << "usage: frostwick-cli --version\n";
+    for (const Verb& v : Verbs)
+        to << "       frostwick-cli " << v.name << ' ' << v.usage << '\n';
+}
+
+int run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        printUsage(err);
+        return ExitUsage;
     }
-    const std::string_view verb = argv[1];
+    const std::string_view verb = args[0];
     if (verb == "--version") {
-        std::puts("9.15");
-        return 0;
+        out << Version << '\n';
+        return ExitOk;
     }
-    usage();
-    return 1;
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        printUsage(out);
+        return ExitOk;
+    }
+    for (const Verb& v : Verbs) {
+        if (v.name != verb) continue;
+        const int status = v.handler(args.subspan(1), out, err);
+        if (status == ExitUsage) printUsage(err);
+        return status;
+    }
+    err << "frostwick-cli: unknown command: " << verb << '\n';
+    printUsage(err);
+    return ExitUsage;
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = run(args, std::cout, std::cerr);
+    std::cout.flush();
+    return status;
 }
 
 } // namespace fw::cli

@@ -2,6 +2,27 @@
 // frostwick-cli entry: parses the verb and hands over to its handler.
 // Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure.
 
+#include <iosfwd>
+#include <span>
+#include <string>
+
 namespace fw::cli {
+
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitUsage = 1;
+inline constexpr int ExitBadFile = 2;
+inline constexpr int ExitDevice = 3;
+
+// A verb's handler: the arguments after the verb, standard output and standard error; returns
+// the exit status. A handler that returns ExitUsage says what was wrong on `err` first; the
+// usage text follows.
+using VerbHandler = int (*)(std::span<const std::string> args, std::ostream& out,
+                            std::ostream& err);
+
+// The whole command line after the program name, in process.
+int run(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int run(int argc, char** argv);
-}
+
+void printUsage(std::ostream& to);
+
+} // namespace fw::cli

@@ -1,0 +1,95 @@
+#include "cli/cli_info.h"
+
+#include "cli/json_text.h"
+#include "core/translate.h"
+#include "thermochron/models.h"
+#include "thermochron/results_file.h"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace fw::cli {
+
+namespace {
+
+std::string_view familyText(int family) {
+    return family == FamilyDS1922 ? "0x41 (DS1922/DS1923)" : "0x21 (DS1921)";
+}
+
+// The program's message for a file that gave nothing to identify.
+std::string failureMessage(const LoadResult& r, const std::string& file) {
+    switch (r.outcome) {
+    case LoadOutcome::Missing:
+        return Translate("Failed to open to file. Ensure that the file name is valid.",
+                         "RSFailedRead") +
+               ":" + file;
+    case LoadOutcome::EscortFile:
+    case LoadOutcome::OtherExtension:
+        return Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file;
+    default:
+        return r.message;
+    }
+}
+
+} // namespace
+
+int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    bool json = false;
+    bool optionsEnded = false;
+    std::optional<std::string> file;
+    for (const std::string& a : args) {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "--json") {
+            json = true;
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            err << "frostwick-cli info: unknown option " << a << '\n';
+            return ExitUsage;
+        } else if (file) {
+            err << "frostwick-cli info: one file only\n";
+            return ExitUsage;
+        } else {
+            file = a;
+        }
+    }
+    if (!file) {
+        err << "frostwick-cli info: no file given\n";
+        return ExitUsage;
+    }
+
+    auto images = std::make_unique<ThermochronImages>();
+    const LoadResult r = ResultsFile().load(*file, *images);
+    if (!r.loaded()) {
+        err << "frostwick-cli: " << failureMessage(r, *file) << '\n';
+        return ExitBadFile;
+    }
+
+    const ResultsLayout layout = *r.layout;
+    const int family = images->FamilyCode;
+    const int code = GetType(*images);
+    if (json) {
+        out << JsonObject()
+                   .text("file", *file)
+                   .text("layout", layoutName(layout))
+                   .number("size", static_cast<long long>(layoutSize(layout)))
+                   .number("family", family)
+                   .text("registration", r.registration)
+                   .number("model_code", code)
+                   .text("part_number", partNumber(code))
+                   .text("model_name", modelName(code))
+                   .str()
+            << '\n';
+    } else {
+        out << "File:          " << *file << '\n'
+            << "Layout:        " << layoutName(layout) << " (" << layoutSize(layout) << " bytes)\n"
+            << "Family:        " << familyText(family) << '\n'
+            << "Registration:  " << r.registration << '\n'
+            << "Model code:    " << code << '\n'
+            << "Part number:   " << partNumber(code) << '\n'
+            << "Model name:    " << modelName(code) << '\n';
+    }
+    return ExitOk;
+}
+
+} // namespace fw::cli
