@@ -1,0 +1,254 @@
+// Readings table, text export and the results-file-to-text conversion, on small results
+// files made by the builder.
+#include "core/date_time.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+#include "thermochron/conversion.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+using test::ResultsFileBuilder;
+using test::TempDir;
+
+double at(int y, int mo, int d, int h, int mi) {
+    return *encodeDateTime(CivilDateTime{y, mo, d, h, mi, 0, 0});
+}
+
+ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
+    auto& s = b.state();
+    s.MissionCount = s.LastMissionCount = static_cast<int32_t>(log.size());
+    s.DeviceCount = 1000;
+    s.SampleRate = 10;
+    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    s.CurrentDate = at(2024, 3, 13, 8, 0);
+    s.HighThreshold = 100;
+    s.LowThreshold = 70;
+    b.log(log);
+    return b;
+}
+
+// A DS1923 mission of two readings, one-byte temperature and humidity.
+ResultsFileBuilder ds1923() {
+    auto b = ResultsFileBuilder::forModel(model::DS1923);
+    b.device(0x0213, {0x03}); // temperature and humidity logging, one byte each
+    auto& s = b.big();
+    s.MissionCount = 2;
+    s.SampleRate = 1;
+    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    std::vector<uint8_t> log(8192, 0);
+    log[0] = 164; // 41 °C
+    log[1] = 165;
+    log[4096] = 100; // 32.669 %RH
+    log[4097] = 200; // 96.543 %RH
+    b.log(log);
+    return b;
+}
+
+LoadedResults loadFixture(const ResultsFileBuilder& b, const ThermochronOptions& options = {}) {
+    TempDir dir;
+    LoadedResults loaded = loadResults(b.writeIn(dir, "fixture.sav"), options);
+    EXPECT_TRUE(loaded.ok()) << loaded.message();
+    return loaded;
+}
+
+TEST(TextExport, ExactBytes) {
+    const std::string ds1921Text = "Log Values\r\n"
+                                   "Reading , Values\r\n"
+                                   "12/03/2024 10:15:00,4.5\r\n"
+                                   "12/03/2024 10:25:00,5\r\n"
+                                   "12/03/2024 10:35:00,5.5\r\n";
+    EXPECT_EQ(loadFixture(ds1921({89, 90, 91})).exportText(), ds1921Text);
+
+    // With the Histogram tab visible, the histogram table follows.
+    ThermochronOptions withHistogram;
+    withHistogram.showHistogram = true;
+    withHistogram.histogramFormat = HistogramFormat::Percentage;
+    auto b = ds1921({89, 90, 91, 92});
+    const uint16_t bins[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1};
+    b.histogram(bins);
+    EXPECT_EQ(loadFixture(b, withHistogram).exportText(), "Log Values\r\n"
+                                                          "Reading , Values\r\n"
+                                                          "12/03/2024 10:15:00,4.5\r\n"
+                                                          "12/03/2024 10:25:00,5\r\n"
+                                                          "12/03/2024 10:35:00,5.5\r\n"
+                                                          "12/03/2024 10:45:00,6\r\n"
+                                                          "Histogram values\r\n"
+                                                          "4 , 75\r\n"
+                                                          "6 , 25\r\n");
+
+    EXPECT_EQ(loadFixture(ds1923()).exportText(), "Log Values\r\n"
+                                                  "Reading , Values\r\n"
+                                                  "12/03/2024 10:15:00,41,32.669\r\n"
+                                                  "12/03/2024 10:16:00,41.5,96.543\r\n");
+}
+
+TEST(TextExport, TimeAndTemperatureFormats) {
+    // A rolled-over DS1921: 2,050 samples, the oldest kept one is sample 2.
+    std::vector<uint8_t> log(2048, 100);
+    auto b = ds1921(log);
+    b.state().RolloverEnabled = true;
+    b.state().LastMissionCount = b.state().MissionCount = 2050;
+    struct Case {
+        TimeFormat time;
+        TempFormat temp;
+        int units;
+        std::string format;
+        std::string firstRow;
+    };
+    const Case cases[] = {
+        {TimeFormat::Absolute, TempFormat::Celsius, 0, "dd/mm/yyyy hh:nn", "12/03/2024 10:35,10"},
+        {TimeFormat::Absolute, TempFormat::Celsius, 1, "yyyy-mm-dd",
+         "2024-03-12,10\xC2\xB0"
+         "C"},
+        {TimeFormat::Relative, TempFormat::Fahrenheit, 0, "", "20,50"},
+        {TimeFormat::Offset, TempFormat::Raw, 1, "", "2,100"},
+    };
+    for (const Case& c : cases) {
+        ThermochronOptions o;
+        o.timeFormat = c.time;
+        o.tempFormat = c.temp;
+        o.showUnits = c.units;
+        o.unitText = c.temp == TempFormat::Raw ? ""
+                                               : "\xC2\xB0"
+                                                 "C";
+        o.absoluteTimeFormat = c.format;
+        LoadedResults loaded = loadFixture(b, o);
+        const std::string text = loaded.exportText();
+        const std::size_t first = text.find("\r\n", text.find("\r\n") + 2) + 2;
+        EXPECT_EQ(text.substr(first, text.find("\r\n", first) - first), c.firstRow);
+        EXPECT_EQ(loaded.table().rowCount(), 2048);
+        // Exactly two heading lines and one line per reading.
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 2048);
+    }
+}
+
+TEST(ReadingsTable, CopyAndTrim) {
+    LoadedResults loaded = loadFixture(ds1921({80, 81, 82, 83, 84, 85, 86, 87, 88}));
+    ReadingsTable table = loaded.table();
+    ASSERT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(table.headerText(0), "When");
+    EXPECT_EQ(table.headerText(1), "Reading");
+    EXPECT_EQ(table.copyText(0, 0, 1, 1), "When\tReading\r\n12/03/2024 10:15:00\t0");
+    EXPECT_EQ(table.copyText(3, 1, 2, 1), "0.5\r\n1"); // any corner order
+    EXPECT_EQ(table.copyText(9, 1, 50, 7), "4");       // clipped to the table
+
+    EXPECT_FALSE(table.deleteAfter(9)); // the last row: nothing to do
+    EXPECT_FALSE(table.deleteBefore(0));
+    ASSERT_TRUE(table.deleteBefore(4)); // readings 4-9 become rows 1-6
+    EXPECT_EQ(table.rowCount(), 6);
+    EXPECT_EQ(table.gridCell(1, 1), "1.5");
+    EXPECT_EQ(table.gridCell(6, 1), "4");
+    ASSERT_TRUE(table.deleteAfter(2));
+    EXPECT_EQ(table.copyAllText(), "When\tReading\r\n"
+                                   "12/03/2024 10:45:00\t1.5\r\n"
+                                   "12/03/2024 10:55:00\t2");
+    // The record and the loaded table are untouched.
+    EXPECT_EQ(loaded.table().rowCount(), 9);
+    EXPECT_EQ(loaded.session().results().readingCount, 9);
+
+    EXPECT_EQ(exportText(table, nullptr), "Log Values\r\nReading , Values\r\n"
+                                          "12/03/2024 10:45:00,1.5\r\n"
+                                          "12/03/2024 10:55:00,2\r\n");
+}
+
+TEST(ReadingsTable, HumidityColumn) {
+    LoadedResults loaded = loadFixture(ds1923());
+    const ReadingsTable& table = loaded.table();
+    ASSERT_EQ(table.columnCount(), 3);
+    EXPECT_EQ(table.headerText(2), "%RH");
+    EXPECT_EQ(table.copyText(0, 0, 2, 2), "When\tReading\t%RH\r\n"
+                                          "12/03/2024 10:15:00\t41\t32.669\r\n"
+                                          "12/03/2024 10:16:00\t41.5\t96.543");
+}
+
+TEST(ReadingsTable, IsFloat) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"12.5\xC2\xB0"
+         "C",
+         "12.5"},
+        {"-3", "-3"},
+        {"1.2.3", ""},
+        {"4-5", "4"},
+        {"12+7", "+7"},
+        {"abc", ""},
+        {".5", ".5"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(IsFloat(in), out) << in;
+}
+
+TEST(ReadingsTable, ReadingsToText) {
+    const TextTable t = {
+        {"d1", "d2"}, {"min1", "min2"}, {"h1", "h2"}, {"max1", "max2"}, {"hx1", "hx2"}};
+    EXPECT_EQ(ReadingsToText(t, 1, false),
+              "d1\tmin1\th1\tmax1\thx1\r\nd2\tmin2\th2\tmax2\thx2\r\n");
+    EXPECT_EQ(ReadingsToText(t, 2, false), "d1\tmax1\tmin1\r\nd2\tmax2\tmin2\r\n");
+    EXPECT_EQ(ReadingsToText(t, 3, true), "d1\tmax1\tmin1\th1\thx1\r\nd2\tmax2\tmin2\th2\thx2\r\n");
+    EXPECT_EQ(ReadingsToText(t, 7, true), "\r\n\r\n");
+}
+
+TEST(ReadingsTable, NumberTextMatchesTheModelFormatter) {
+    const double values[] = {
+        0,           -0.0004,  0.0005,    1.0005,           -2.5, 41.0625, 1e13,
+        123456.7891, -99.9995, 0.1 + 0.2, 32.66897394136807};
+    for (double v : values) {
+        std::string fast;
+        appendNumber3(fast, v);
+        EXPECT_EQ(fast, formatNumber3(v)) << v;
+    }
+}
+
+TEST(Conversion, SummaryFilesAndFailures) {
+    TempDir dir;
+    ds1921({89, 90}).writeIn(dir, "one.sav");
+    ds1921({91}).writeIn(dir, "TWO.SAV");
+    test::writeFileText(dir.file("short.sav"), "not a results file");
+    std::filesystem::create_directory(dir.file("folder.sav"));
+    test::writeFileText(dir.file("notes.txt"), "x");
+
+    const auto files = resultsFilesIn(dir.path());
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].filename(), "TWO.SAV");
+    EXPECT_EQ(summaryFileName(dir.file("a.sav.SAV")), dir.file("a.csv.csv"));
+    EXPECT_EQ(summaryFileName("/data/logs.save/x.sav"),
+              std::filesystem::path("/data/logs.save/x.csv"));
+
+    ThermochronOptions options;
+    for (const auto& f : files) {
+        const ConversionResult r = convertResultsFileToText(f, summaryFileName(f), options);
+        EXPECT_EQ(r.ok, f.filename() != "short.sav") << f;
+    }
+    EXPECT_EQ(test::readFileText(dir.file("one.csv")),
+              resultsFileToText(dir.file("one.sav"), options).text);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("short.csv")));
+    const ConversionResult bad = resultsFileToText(dir.file("short.sav"), options);
+    EXPECT_NE(bad.message.find("The selected file is the wrong size.:18"), std::string::npos);
+
+    // An export that cannot be written reports and leaves nothing behind.
+    const ConversionResult unwritable =
+        convertResultsFileToText(dir.file("one.sav"), dir.file("missing/one.csv"), options);
+    EXPECT_FALSE(unwritable.ok);
+    EXPECT_NE(unwritable.message.find("Failed to write to file."), std::string::npos);
+
+    // "To CSV": one entry per file that loads.
+    EXPECT_EQ(bulkToCsvText(files, options), "\r\n" + files[0].string() +
+                                                 "\x04"
+                                                 "EA 000000123456 21\x04"
+                                                 "DS1921G-F50\x04"
+                                                 "Thermocron: General Full Range" +
+                                                 "\r\n" + files[1].string() +
+                                                 "\x04"
+                                                 "EA 000000123456 21\x04"
+                                                 "DS1921G-F50\x04"
+                                                 "Thermocron: General Full Range");
+}
+
+} // namespace
+} // namespace fw
