@@ -1,18 +1,35 @@
+#include "app/app_globals.h"
+#include "app/command_line.h"
+#include "app/startup.h"
 #include "app/version.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts(fw::kVersion);
-            return 0;
-        }
+    // Answered before any window system is touched, so it works without a display.
+    if (fw::app::parseCommandLine(argc, argv).version) {
+        std::printf("%s\n", fw::kVersion);
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QLabel label("Frostwick");
-    label.show();
-    return app.exec();
+    // Parsed again: QApplication has taken its own options (-platform, -style, ...) out.
+    const fw::app::CommandLine commandLine = fw::app::parseCommandLine(argc, argv);
+    for (const auto& option : commandLine.unknownOptions)
+        std::fprintf(stderr, "frostwick: ignoring unknown option %s\n", option.c_str());
+    fw::app::setDemoMode(commandLine.demo);
+    // commandLine.words: a results file to open ("/o" first: convert to text and exit).
+
+    try {
+        fw::app::configureRegistryStore();
+        fw::app::Startup startup(fw::app::defaultStartupHooks());
+        startup.run();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, "Frostwick", QString::fromUtf8(e.what()));
+        return 1;
+    }
 }

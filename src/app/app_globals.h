@@ -1,0 +1,41 @@
+#pragma once
+// The program-wide objects start-up creates and every window reaches: the splash (and through
+// it the user settings file), the main window, the application title and help file.
+// Start-up creates them in order; they live until the program ends.
+
+#include <QString>
+
+namespace fw {
+class IniFile;
+}
+
+namespace fw::app {
+
+class TSplashFrm;
+class TMainFrm;
+
+// The splash of this run (null before start-up); the splash registers itself.
+TSplashFrm* splashForm();
+// The user settings file of this run, owned by the splash; null when there is none.
+IniFile* settingsFile();
+// The main window of this run (null until start-up has created it).
+TMainFrm* mainForm();
+void setMainForm(TMainFrm* form);
+
+// The application title ("Frostwick" until the settings file names the product).
+QString applicationTitle();
+void setApplicationTitle(const QString& title);
+
+// The product's help file (opened by the help commands).
+QString applicationHelpFile();
+void setApplicationHelpFile(const QString& path);
+
+// "--demo": the program runs on the simulated 1-Wire network.
+bool demoMode();
+void setDemoMode(bool demo);
+
+// Used by the splash's constructor and destructor.
+void registerSplash(TSplashFrm* splash);
+void unregisterSplash(TSplashFrm* splash);
+
+} // namespace fw::app

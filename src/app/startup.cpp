@@ -1,0 +1,149 @@
+#include "app/startup.h"
+
+#include "app/app_globals.h"
+#include "app/main_form.h"
+#include "app/version.h"
+#include "core/registry_store.h"
+#include "core/translate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTimer>
+#include <exception>
+
+namespace fw::app {
+
+std::vector<FormStep> standardFormSteps() {
+    // Each window's creator is set here once the window exists.
+    return {
+        {8,
+         "Loading module: Change Password",
+         "RSErrChangePasswordForm",
+         "Error creating change password form.",
+         {}},
+        {9, "Loading module: Login", "RSErrLoginForm", "Error creating login form.", {}},
+        {10,
+         "Loading module: MemoryUsage",
+         "RSErrMemoryUsageForm",
+         "Error creating memory usage form.",
+         {}},
+        {11,
+         "Loading module: HarvexList",
+         "RSErrHarvexListForm",
+         "Error creating Harvex List form.",
+         {}},
+        {12, "Loading module: Harvex", "RSErrHarvexForm", "Error creating Harvex form.", {}},
+        {13, "Loading module: Multigraph", "RSErrMultigraphForm", "Error creating Multigraph.", {}},
+        {14, "Loading module: RISetup", "RSErrRISetupForm", "Error creating RI Setup.", {}},
+    };
+}
+
+StartupHooks defaultStartupHooks() {
+    StartupHooks hooks;
+    hooks.folders = standardBootstrapFolders();
+    hooks.forms = standardFormSteps();
+    return hooks;
+}
+
+void configureRegistryStore() {
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) config = QDir::homePath() + "/.config";
+    const QString file = QDir(config).filePath("frostwick/registry.ini");
+    setRegistryStore(
+        RegistryStore(std::filesystem::path(file.toStdU16String()),
+                      QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()));
+}
+
+Startup::Startup(StartupHooks hooks) : hooks_(std::move(hooks)) {}
+
+Startup::~Startup() {
+    if (mainForm() == main_.get()) setMainForm(nullptr);
+}
+
+void Startup::showError(const QString& text) {
+    if (hooks_.errorDialog)
+        hooks_.errorDialog(text);
+    else
+        messageBoxErrorDialog(splash_.get())(text);
+}
+
+void Startup::runGuarded(const FormStep& step) {
+    splash_->StatusText->setText(QString::fromUtf8(step.text));
+    splash_->repaint();
+    bool ok = true;
+    try {
+        if (step.create) step.create();
+    } catch (const std::exception&) {
+        ok = false;
+    } catch (...) {
+        ok = false;
+    }
+    if (ok)
+        splash_->step(step.position, QString());
+    else
+        showError(QString::fromStdString(Translate(step.errorText, step.errorKey)));
+}
+
+void Startup::run() {
+    setApplicationTitle(kDefaultProductName);
+
+    splash_ = std::make_unique<TSplashFrm>();
+    splash_->centreOnScreen();
+    splash_->show();
+    splash_->runBootstrap(hooks_.folders, [this](const QString& text) { showError(text); });
+    IniFile* settings = splash_->inifile();
+
+    splash_->step(3, "Loading module: Configuration");
+    if (hooks_.createOptions) hooks_.createOptions();
+
+    splash_->step(4, "Loading module: Reading Configuration");
+    if (hooks_.loadOptions) hooks_.loadOptions(settings);
+
+    splash_->step(5, "Loading module: Report Configuration");
+    if (hooks_.createReportConfiguration) hooks_.createReportConfiguration();
+
+    splash_->step(6, "Loading module: Main form");
+    setApplicationHelpFile(QDir(hooks_.folders.programFolder).filePath("help/index.html"));
+    const QString productName = QString::fromStdString(
+        ReadIniString("Global", "ProductName", settings, kDefaultProductName));
+    main_ = hooks_.createMainWindow ? hooks_.createMainWindow(productName)
+                                    : std::make_unique<TMainFrm>(productName);
+    setMainForm(main_.get());
+    main_->FirstRun = splash_->firstRun();
+    QObject::connect(main_.get(), &TMainFrm::closed, splash_.get(), [this] {
+        splash_->close();
+        QCoreApplication::quit();
+    });
+    splash_->setAfterSplashHook([this] {
+        if (main_ && main_->FirstRun && hooks_.firstRunPrompt) hooks_.firstRunPrompt();
+    });
+
+    splash_->Version->setText(QString("Version ") + kVersion);
+
+    splash_->step(5, "Loading module: List form");
+    if (hooks_.createOnlineList) hooks_.createOnlineList();
+
+    splash_->step(6, "Loading module: Graph setup");
+
+    splash_->step(7, "Setting up list form");
+    const auto [mode, listView] =
+        hooks_.listOptions ? hooks_.listOptions()
+                           : std::pair{ReadIniInteger("FormControl", "ModeSettings", settings, 0),
+                                       ReadIniInteger("FormControl", "ListSettings", settings, 0)};
+    if (mode != 0 && hooks_.showOnlineList) hooks_.showOnlineList(listView != 0);
+
+    for (const FormStep& step : hooks_.forms)
+        runGuarded(step);
+
+    splash_->step(15, QString());
+    splash_->Timer1->start();
+    splash_->step(15, "Done");
+
+    main_->show();
+    splash_->raise();
+}
+
+} // namespace fw::app

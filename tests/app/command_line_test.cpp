@@ -1,0 +1,40 @@
+#include "app/command_line.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(CommandLine, OptionsAndWords) {
+    const char* argv[] = {"frostwick", "--demo", "My", "Results", "file.sav", "--bogus"};
+    const auto cmd = fw::app::parseCommandLine(6, argv);
+    EXPECT_FALSE(cmd.version);
+    EXPECT_TRUE(cmd.demo);
+    EXPECT_EQ(cmd.words, (std::vector<std::string>{"My", "Results", "file.sav"}));
+    EXPECT_EQ(cmd.unknownOptions, (std::vector<std::string>{"--bogus"}));
+
+    const char* version[] = {"frostwick", "--version"};
+    EXPECT_TRUE(fw::app::parseCommandLine(2, version).version);
+    EXPECT_FALSE(fw::app::parseCommandLine(1, version).version);
+}
+
+TEST(CommandLine, VersionPrintsWithoutDisplay) {
+    // No display and no platform plugin chosen: the answer must come before any window system.
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" FW_APP_PATH "' --version 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), int(buffer.size()), pipe))
+        out += buffer.data();
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(out, "9.15\n");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
