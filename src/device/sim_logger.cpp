@@ -245,7 +245,7 @@ bool SimLogger::countPageRead() {
 void SimLogger::dataByteSent(int /*offsetInPage*/) {
     if (vanishPendingAt_ > 0 && --vanishPendingAt_ == 0) {
         vanishPendingAt_ = -1;
-        vanished_ = true;
+        vanishNext_ = true; // gone before the next byte
     }
 }
 
@@ -264,6 +264,10 @@ bool SimLogger::takesPart(onewire::Speed speed) const {
 }
 
 bool SimLogger::busReset(onewire::Speed speed) {
+    if (vanishNext_) {
+        vanishNext_ = false;
+        vanished_ = true;
+    }
     if (vanished_) return false;
     if (speed == onewire::Speed::Standard) {
         overdrive_ = false; // a standard-length reset brings every device back
@@ -289,7 +293,14 @@ bool SimLogger::slotDrive(onewire::Speed speed) {
     case RomState::ReadRom:
         return romBit(bitIndex_);
     case RomState::Function:
-        if (fnBits_ == 0) fnOut_ = functionOutput();
+        if (fnBits_ == 0) {
+            if (vanishNext_) {
+                vanishNext_ = false;
+                vanished_ = true;
+                return true;
+            }
+            fnOut_ = functionOutput();
+        }
         return (fnOut_ >> fnBits_) & 1;
     default:
         return true;

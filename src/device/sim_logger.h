@@ -124,7 +124,10 @@ public:
     // A DS1922/DS1923 that was asked to convert while its oscillator stood still.
     bool unusable() const { return unusable_; }
     bool vanished() const { return vanished_; }
-    void revive() { vanished_ = false; }
+    void revive() {
+        vanished_ = false;
+        vanishNext_ = false;
+    }
     int pageReads() const { return pageReads_; }
     bool overdrive() const { return overdrive_; }
 
@@ -221,6 +224,7 @@ private:
     int pageReads_ = 0;
     int vanishPendingAt_ = -1;
     bool vanished_ = false;
+    bool vanishNext_ = false;
 };
 
 } // namespace fw::sim
