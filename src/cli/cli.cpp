@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "cli/cli_convert.h"
+#include "cli/cli_export.h"
 #include "cli/cli_info.h"
 
 #include <iostream>
@@ -19,6 +21,12 @@ struct Verb {
 // One line per verb.
 constexpr Verb Verbs[] = {
     {"info", "FILE [--json]   identify the logger in a results file", runInfo},
+    {"export",
+     "FILE [-o OUT] [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+     "                           [--format PATTERN] [--histogram] [--calibrated]   text export",
+     runExport},
+    {"convert", "PATH... [export options]   each .sav file (or every .sav in a folder) to .csv",
+     runConvert},
 };
 
 constexpr std::string_view Version = "9.15";

@@ -1,72 +1,62 @@
 #include "cli/cli_convert.h"
 
 #include "cli/cli_export.h"
+#include "core/translate.h"
 #include "thermochron/conversion.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <string>
+#include <ostream>
 #include <system_error>
+#include <vector>
 
 namespace fw::cli {
 
-namespace {
-
-void usage(std::string_view problem) {
-    std::string text;
-    if (!problem.empty()) {
-        text += "frostwick-cli convert: ";
-        text += problem;
-        text += '\n';
-    }
-    text += "usage: frostwick-cli convert PATH... ";
-    text += exportFlagsUsage();
-    text += "\n  every results file named, or every .sav file in a folder named, is exported to "
-            "the same name with .csv for .sav\n";
-    std::fputs(text.c_str(), stderr);
-}
-
-} // namespace
-
-int runConvert(const std::vector<std::string_view>& args) {
+int runConvert(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ThermochronOptions options = loadUserOptions();
     std::vector<std::filesystem::path> paths;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string error;
-        if (const auto applied = applyExportFlag(args, i, options, error)) {
-            if (!*applied) {
-                usage(error);
-                return 1;
+        const std::string& arg = args[i];
+        if (!optionsEnded) {
+            std::string error;
+            if (const auto applied = applyExportFlag(args, i, options, error)) {
+                if (!*applied) {
+                    err << "frostwick-cli convert: " << error << '\n';
+                    return ExitUsage;
+                }
+                continue;
             }
-            continue;
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            if (arg.size() > 1 && arg[0] == '-') {
+                err << "frostwick-cli convert: unknown option " << arg << '\n';
+                return ExitUsage;
+            }
         }
-        if (args[i].size() > 1 && args[i].front() == '-') {
-            usage("unknown option " + std::string(args[i]));
-            return 1;
-        }
-        paths.emplace_back(args[i]);
+        paths.emplace_back(arg);
     }
     if (paths.empty()) {
-        usage("no file or folder given");
-        return 1;
+        err << "frostwick-cli convert: no file or folder given\n";
+        return ExitUsage;
     }
 
-    int status = 0;
+    int status = ExitOk;
     auto convertOne = [&](const std::filesystem::path& file) {
-        const std::filesystem::path out = summaryFileName(file);
-        if (out == file) {
-            std::fprintf(stderr, "frostwick-cli: %s: not a .sav file\n", file.string().c_str());
-            status = 2;
-            return;
-        }
-        const ConversionResult result = convertResultsFileToText(file, out, options);
+        const std::filesystem::path target = summaryFileName(file);
+        ConversionResult result;
+        if (target == file) // never export over the file itself
+            result.message =
+                Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
+        else
+            result = convertResultsFileToText(file, target, options);
         if (!result.ok) {
-            std::fprintf(stderr, "frostwick-cli: %s: %s\n", file.string().c_str(),
-                         result.message.c_str());
-            status = 2;
+            err << "frostwick-cli: " << result.message << '\n';
+            status = ExitBadFile;
             return;
         }
-        std::printf("%s\n", out.string().c_str());
+        out << target.string() << '\n';
     };
     for (const auto& path : paths) {
         std::error_code ec;
@@ -77,7 +67,7 @@ int runConvert(const std::vector<std::string_view>& args) {
             convertOne(path);
         }
     }
-    std::fflush(stdout);
+    out.flush();
     return status;
 }
 

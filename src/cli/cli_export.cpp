@@ -2,39 +2,16 @@
 
 #include "thermochron/conversion.h"
 
-#include <cstdio>
-#include <string>
+#include <ostream>
 
 namespace fw::cli {
-
-namespace {
-
-void usage(std::string_view problem) {
-    std::string text;
-    if (!problem.empty()) {
-        text += "frostwick-cli export: ";
-        text += problem;
-        text += '\n';
-    }
-    text += "usage: frostwick-cli export FILE [-o OUT] ";
-    text += exportFlagsUsage();
-    text += '\n';
-    std::fputs(text.c_str(), stderr);
-}
-
-bool writeAll(std::FILE* stream, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-           std::fflush(stream) == 0;
-}
-
-} // namespace
 
 std::string_view exportFlagsUsage() {
     return "[--unit c|f|raw] [--units] [--time absolute|relative|offset] [--format PATTERN] "
            "[--histogram] [--calibrated]";
 }
 
-std::optional<bool> applyExportFlag(const std::vector<std::string_view>& args, std::size_t& i,
+std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size_t& i,
                                     ThermochronOptions& options, std::string& error) {
     const std::string_view flag = args[i];
     auto value = [&]() -> std::optional<std::string_view> {
@@ -71,13 +48,13 @@ std::optional<bool> applyExportFlag(const std::vector<std::string_view>& args, s
     if (flag == "--time") {
         const auto v = value();
         if (!v) return false;
-        if (*v == "absolute")
+        if (*v == "absolute") {
             options.timeFormat = TimeFormat::Absolute;
-        else if (*v == "relative")
+        } else if (*v == "relative") {
             options.timeFormat = TimeFormat::Relative;
-        else if (*v == "offset")
+        } else if (*v == "offset") {
             options.timeFormat = TimeFormat::Offset;
-        else {
+        } else {
             error = "--time takes absolute, relative or offset";
             return false;
         }
@@ -100,54 +77,66 @@ std::optional<bool> applyExportFlag(const std::vector<std::string_view>& args, s
     return std::nullopt;
 }
 
-int runExport(const std::vector<std::string_view>& args) {
+int runExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ThermochronOptions options = loadUserOptions();
-    std::optional<std::string_view> file;
-    std::optional<std::string_view> out;
+    std::optional<std::string> file;
+    std::optional<std::string> outFile;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string error;
-        if (const auto applied = applyExportFlag(args, i, options, error)) {
-            if (!*applied) {
-                usage(error);
-                return 1;
+        const std::string& arg = args[i];
+        if (!optionsEnded) {
+            std::string error;
+            if (const auto applied = applyExportFlag(args, i, options, error)) {
+                if (!*applied) {
+                    err << "frostwick-cli export: " << error << '\n';
+                    return ExitUsage;
+                }
+                continue;
             }
-            continue;
-        }
-        const std::string_view arg = args[i];
-        if (arg == "-o") {
-            if (i + 1 >= args.size() || out) {
-                usage(out ? "-o given twice" : "-o needs a file name");
-                return 1;
+            if (arg == "--") {
+                optionsEnded = true;
+                continue;
             }
-            out = args[++i];
-        } else if (arg.size() > 1 && arg.front() == '-') {
-            usage("unknown option " + std::string(arg));
-            return 1;
-        } else if (!file) {
-            file = arg;
-        } else {
-            usage("one results file only");
-            return 1;
+            if (arg == "-o") {
+                if (i + 1 >= args.size() || outFile) {
+                    err << "frostwick-cli export: "
+                        << (outFile ? "-o given twice" : "-o needs a file name") << '\n';
+                    return ExitUsage;
+                }
+                outFile = args[++i];
+                continue;
+            }
+            if (arg.size() > 1 && arg[0] == '-') {
+                err << "frostwick-cli export: unknown option " << arg << '\n';
+                return ExitUsage;
+            }
         }
+        if (file) {
+            err << "frostwick-cli export: one results file only\n";
+            return ExitUsage;
+        }
+        file = arg;
     }
     if (!file) {
-        usage("no results file given");
-        return 1;
+        err << "frostwick-cli export: no results file given\n";
+        return ExitUsage;
     }
 
-    const ConversionResult result =
-        out ? convertResultsFileToText(std::filesystem::path(*file), std::filesystem::path(*out),
-                                       options)
-            : resultsFileToText(std::filesystem::path(*file), options);
+    const ConversionResult result = outFile ? convertResultsFileToText(*file, *outFile, options)
+                                            : resultsFileToText(*file, options);
     if (!result.ok) {
-        std::fprintf(stderr, "frostwick-cli: %s\n", result.message.c_str());
-        return 2;
+        err << "frostwick-cli: " << result.message << '\n';
+        return ExitBadFile;
     }
-    if (!out && !writeAll(stdout, result.text)) {
-        std::fputs("frostwick-cli: cannot write to standard output\n", stderr);
-        return 2;
+    if (!outFile) {
+        out.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));
+        out.flush();
+        if (!out) {
+            err << "frostwick-cli: cannot write to standard output\n";
+            return ExitBadFile;
+        }
     }
-    return 0;
+    return ExitOk;
 }
 
 } // namespace fw::cli

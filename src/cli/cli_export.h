@@ -10,25 +10,25 @@
 //   --histogram        include the histogram section
 //   --calibrated       show calibrated values if possible
 
+#include "cli/cli.h"
 #include "thermochron/thermochron_options.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace fw::cli {
 
-// Applies one option flag at args[i] (advancing i past its value). Returns false with
-// `error` set for a flag it knows but whose value is bad or missing; nullopt when args[i]
-// is not one of its flags.
-std::optional<bool> applyExportFlag(const std::vector<std::string_view>& args, std::size_t& i,
+// Applies the option flag at args[i] (advancing i past its value). Returns false with `error`
+// set for one of its flags whose value is bad or missing; nullopt when args[i] is not one of
+// its flags.
+std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size_t& i,
                                     ThermochronOptions& options, std::string& error);
 
-// The text shown for the option flags in usage messages.
+// The option flags as the usage text shows them.
 std::string_view exportFlagsUsage();
 
-// args: the words after "export". Exit status 0, 1 (bad command line) or 2 (bad file).
-int runExport(const std::vector<std::string_view>& args);
+int runExport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 } // namespace fw::cli

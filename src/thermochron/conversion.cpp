@@ -51,12 +51,14 @@ LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOp
     case LoadOutcome::Loaded:
         break;
     case LoadOutcome::Missing:
-        r.message_ = Translate("The file does not exist.", "RSFileMissing") + ":" + file.string();
+        r.message_ = Translate("Failed to open to file. Ensure that the file name is valid.",
+                               "RSFailedRead") +
+                     ":" + file.string();
         return r;
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:
-        r.message_ = Translate("The file is not a results file (.sav).", "RSNotResultsFile") + ":" +
-                     file.string();
+        r.message_ =
+            Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
         return r;
     default:
         r.message_ = r.load_.message.empty()
