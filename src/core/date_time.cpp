@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace fw {
@@ -217,11 +218,18 @@ Pattern tokenize(std::string_view pattern) {
     return p;
 }
 
+// value >= 0, zero-padded to width digits.
 void appendNumber(std::string& out, int value, int width) {
-    std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width)
-        out.append(static_cast<std::size_t>(width) - digits.size(), '0');
-    out += digits;
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 11);
+    while (n < width && n < 11)
+        digits[n++] = '0';
+    while (n > 0)
+        out += digits[--n];
 }
 
 } // namespace
@@ -326,13 +334,15 @@ std::string formatDateTime(std::string_view pattern, const CivilDateTime& c) {
     return formatDateTime(pattern, *value);
 }
 
-std::string formatDateTime(std::string_view pattern, DeviceDateTime value) {
+namespace {
+
+std::string formatWith(const Pattern& p, DeviceDateTime value) {
     auto decoded = decodeDateTime(value);
     if (!decoded) return {};
     const CivilDateTime& c = *decoded;
-    const Pattern p = tokenize(pattern);
     const bool pm = c.hour >= 12;
     std::string out;
+    out.reserve(32);
     for (const Token& t : p.tokens) {
         switch (t.field) {
         case Field::Literal:
@@ -390,6 +400,12 @@ std::string formatDateTime(std::string_view pattern, DeviceDateTime value) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string formatDateTime(std::string_view pattern, DeviceDateTime value) {
+    return formatWith(tokenize(pattern), value);
 }
 
 // --- Parser -------------------------------------------------------------------------------
@@ -455,15 +471,12 @@ int twoDigitYear(int yy) {
     return yy < 50 ? 2000 + yy : 1900 + yy;
 }
 
-} // namespace
-
-std::optional<DeviceDateTime> parseDateTime(std::string_view text, std::string_view pattern) {
+std::optional<DeviceDateTime> parseWith(const Pattern& p, std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
 
-    const Pattern p = tokenize(pattern);
     Reader r{text};
     std::optional<int> year, month, day;
     int hour = 0, minute = 0, second = 0, milli = 0;
@@ -561,6 +574,29 @@ std::optional<DeviceDateTime> parseDateTime(std::string_view text, std::string_v
     auto date = encodeDate(*year, month.value_or(1), day.value_or(1));
     if (!date) return std::nullopt;
     return combine(*date, *time);
+}
+
+} // namespace
+
+std::optional<DeviceDateTime> parseDateTime(std::string_view text, std::string_view pattern) {
+    return parseWith(tokenize(pattern), text);
+}
+
+// --- Compiled pattern ---------------------------------------------------------------------
+
+struct DateTimePattern::Compiled {
+    Pattern pattern;
+};
+
+DateTimePattern::DateTimePattern(std::string_view pattern)
+    : compiled_(std::make_shared<const Compiled>(Compiled{tokenize(pattern)})) {}
+
+std::string DateTimePattern::format(DeviceDateTime value) const {
+    return formatWith(compiled_->pattern, value);
+}
+
+std::optional<DeviceDateTime> DateTimePattern::parse(std::string_view text) const {
+    return parseWith(compiled_->pattern, text);
 }
 
 } // namespace fw

@@ -19,6 +19,7 @@
 // Any other character (including '/' and ':') is copied as it stands. An am/pm token anywhere
 // in the pattern puts every hour token on the 12-hour clock. Names are English.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,18 @@ std::string formatDateTime(std::string_view pattern, const CivilDateTime& civil)
 // fields the year is required, a missing day or month counts as 1. Two-digit years 00-49 are
 // read as 2000-2049, 50-99 as 1950-1999.
 std::optional<DeviceDateTime> parseDateTime(std::string_view text, std::string_view pattern);
+
+// A pattern read once, for formatting or reading many values with it (a readings table):
+// the same results as formatDateTime / parseDateTime. Cheap to copy.
+class DateTimePattern {
+public:
+    explicit DateTimePattern(std::string_view pattern);
+    std::string format(DeviceDateTime value) const;
+    std::optional<DeviceDateTime> parse(std::string_view text) const;
+
+private:
+    struct Compiled;
+    std::shared_ptr<const Compiled> compiled_;
+};
 
 } // namespace fw

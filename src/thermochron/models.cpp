@@ -217,22 +217,26 @@ std::string formatNumber3(double value) {
     // 15 significant digits, so that 1.0005 rounds up as it reads.
     double scaled = value * 1000;
     if (std::fabs(scaled) < 9e15) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", scaled);
-        scaled = std::strtod(buf, nullptr);
+        // Only values next to a half need the slow clean-up.
+        double frac = std::fabs(scaled - std::trunc(scaled));
+        if (frac != 0.5 && std::fabs(frac - 0.5) < 1e-6) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", scaled);
+            scaled = std::strtod(buf, nullptr);
+        }
         auto thousandths = static_cast<long long>(std::llround(scaled)); // halves away from 0
         if (thousandths == 0) return "0";
         std::string text = thousandths < 0 ? "-" : "";
         unsigned long long mag = static_cast<unsigned long long>(std::llabs(thousandths));
         text += std::to_string(mag / 1000);
-        unsigned frac = static_cast<unsigned>(mag % 1000);
-        if (frac != 0) {
-            char digits[8];
-            std::snprintf(digits, sizeof digits, ".%03u", frac);
-            std::string f = digits;
-            while (f.back() == '0')
-                f.pop_back();
-            text += f;
+        unsigned fraction = static_cast<unsigned>(mag % 1000);
+        if (fraction != 0) {
+            char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                              char('0' + fraction % 10)};
+            std::size_t length = 4;
+            while (digits[length - 1] == '0')
+                --length;
+            text.append(digits, length);
         }
         return text;
     }

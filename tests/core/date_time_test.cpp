@@ -210,3 +210,21 @@ TEST(DateTimeNow, IsAPlausibleLocalTime) {
 
 } // namespace
 } // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(DateTimePattern, CompiledPatternMatchesTheFreeFunctions) {
+    const DateTimePattern pattern("dd/mmm/yyyy hh:mm:ss am/pm");
+    const DateTimePattern copy = pattern;
+    for (double v : {0.0, 45356.58899, -1.25, 2958465.5}) {
+        std::string text = formatDateTime("dd/mmm/yyyy hh:mm:ss am/pm", v);
+        EXPECT_EQ(copy.format(v), text);
+        EXPECT_EQ(pattern.parse(text), parseDateTime(text, "dd/mmm/yyyy hh:mm:ss am/pm"));
+    }
+    EXPECT_EQ(pattern.format(std::numeric_limits<double>::quiet_NaN()), "");
+    EXPECT_FALSE(pattern.parse("nonsense"));
+}
+
+} // namespace
+} // namespace fw
