@@ -1,0 +1,60 @@
+#pragma once
+// The USB transport under the DS2490 port driver: vendor control requests on endpoint 0,
+// bulk out (EP2), bulk in (EP3) and the status endpoint (EP1, interrupt in). The libusb-1.0
+// implementation is kept as thin as possible; tests put an emulated DS2490 behind the same
+// interface (ds2490_emulator.h).
+//
+// Transfers return the byte count (0 or more) or one of the negative codes below.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fw::usb {
+
+inline constexpr int UsbOk = 1;
+inline constexpr int UsbTimeout = -2;
+inline constexpr int UsbStall = -3;    // the endpoint halted (clearHalt() before reuse)
+inline constexpr int UsbNoDevice = -4; // unplugged
+inline constexpr int UsbIoError = -5;
+inline constexpr int UsbAccessDenied = -6; // the device node may not be opened (udev rule)
+inline constexpr int UsbNotFound = -7;     // no adapter at that index
+inline constexpr int UsbUnavailable = -8;  // libusb could not start
+
+inline constexpr uint16_t Ds2490Vendor = 0x04FA;
+inline constexpr uint16_t Ds2490Product = 0x2490;
+inline constexpr uint8_t EndpointStatus = 0x81;
+inline constexpr uint8_t EndpointBulkOut = 0x02;
+inline constexpr uint8_t EndpointBulkIn = 0x83;
+
+class UsbTransport {
+public:
+    virtual ~UsbTransport() = default;
+    // Vendor request to the device, no data stage (bmRequestType 0x40).
+    virtual int control(uint8_t request, uint16_t value, uint16_t index) = 0;
+    virtual int bulkOut(std::span<const uint8_t> data, int timeoutMs) = 0;
+    // May return fewer bytes than asked (a short packet).
+    virtual int bulkIn(std::span<uint8_t> data, int timeoutMs) = 0;
+    // One status packet from the interrupt endpoint (16 to 32 bytes).
+    virtual int readStatus(std::span<uint8_t> data, int timeoutMs) = 0;
+    virtual int clearHalt(uint8_t endpoint) = 0;
+};
+
+struct UsbAdapterInfo {
+    int bus = 0;
+    int address = 0;
+    std::vector<uint8_t> portPath; // hub ports from the root
+};
+
+// The DS2490 adapters present, in bus order (bus number, then port path), at most 16.
+// Empty when libusb cannot start. Index i of this list is USB port i.
+std::vector<UsbAdapterInfo> listUsbAdapters();
+
+// Opens USB adapter `index` (0..15) through libusb: detaches the kernel's own ds2490 driver
+// (re-attached on close) and claims the interface. On failure returns null and sets *status
+// (UsbNotFound, UsbAccessDenied, UsbUnavailable, UsbIoError).
+std::unique_ptr<UsbTransport> openLibusbTransport(int index, int* status = nullptr);
+
+} // namespace fw::usb
