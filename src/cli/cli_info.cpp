@@ -2,6 +2,7 @@
 
 #include "cli/json_text.h"
 #include "core/translate.h"
+#include "thermochron/conversion.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 
@@ -68,6 +69,8 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const ResultsLayout layout = *r.layout;
     const int family = images->FamilyCode;
     const int code = GetType(*images);
+    // The details and status documents (empty when the mission does not decode).
+    const auto texts = resultsFileDetailsText(*file, loadUserOptions());
     if (json) {
         out << JsonObject()
                    .text("file", *file)
@@ -78,6 +81,8 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    .number("model_code", code)
                    .text("part_number", partNumber(code))
                    .text("model_name", modelName(code))
+                   .text("details", texts ? texts->details : std::string())
+                   .text("status", texts ? texts->status : std::string())
                    .str()
             << '\n';
     } else {
@@ -88,6 +93,7 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
             << "Model code:    " << code << '\n'
             << "Part number:   " << partNumber(code) << '\n'
             << "Model name:    " << modelName(code) << '\n';
+        if (texts) out << '\n' << texts->details << '\n' << texts->status;
     }
     return ExitOk;
 }

@@ -35,6 +35,8 @@ LoadedResults& LoadedResults::operator=(LoadedResults&&) noexcept = default;
 LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options) {
     LoadedResults r;
     r.session_->options() = options;
+    // A structure string that does not parse leaves the default structure in place.
+    r.session_->descriptions().StringToSlots(options.memoryStructure);
     std::string sessionError;
     r.session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
         // The calibration-table warning is shown by a window but does not stop a reload.
@@ -98,6 +100,14 @@ DetailsResult LoadedResults::details() {
 
 const HistogramRows* LoadedResults::histogram() const {
     return session_->options().showHistogram ? &histogram_ : nullptr;
+}
+
+std::optional<DetailsTexts> resultsFileDetailsText(const std::filesystem::path& file,
+                                                   const ThermochronOptions& options) {
+    LoadedResults loaded = loadResults(file, options);
+    if (!loaded.ok()) return std::nullopt;
+    const DetailsResult d = loaded.details();
+    return DetailsTexts{d.details.toPlainText(), d.status.toPlainText()};
 }
 
 std::string LoadedResults::exportText() const {

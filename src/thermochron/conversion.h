@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ private:
 
 // Loads and decodes a results file with the given options.
 LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options);
+
+// The details and status documents of a results file as plain text; nullopt when the file
+// cannot be loaded and decoded.
+struct DetailsTexts {
+    std::string details;
+    std::string status;
+};
+std::optional<DetailsTexts> resultsFileDetailsText(const std::filesystem::path& file,
+                                                   const ThermochronOptions& options);
 
 struct ConversionResult {
     bool ok = false;

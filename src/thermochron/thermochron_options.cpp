@@ -37,6 +37,7 @@ void ThermochronOptions::load(const IniFile& ini) {
     logDescription = ReadIniBool(s, "LogDescription", &ini, logDescription);
     logFixed = ReadIniBool(s, "LogFixed", &ini, logFixed);
     logFixedText = ReadIniString(s, "LogFixedText", &ini, logFixedText);
+    memoryStructure = ReadIniString("Global", "MemoryStructure", &ini, memoryStructure);
 }
 
 void ThermochronOptions::store(IniFile& ini) const {
@@ -57,6 +58,7 @@ void ThermochronOptions::store(IniFile& ini) const {
     setBool("LogDescription", logDescription);
     setBool("LogFixed", logFixed);
     ini.setValue(s, "LogFixedText", logFixedText);
+    ini.setValue("Global", "MemoryStructure", memoryStructure);
 }
 
 std::filesystem::path userSettingsPath() {

@@ -38,15 +38,18 @@ struct ThermochronOptions {
     bool logDescription = false; // LogDescription: graph title from slot 1
     bool logFixed = false;       // LogFixed: fixed graph title prefix
     std::string logFixedText = "LogFixedText"; // LogFixedText
+    // Section Global, key MemoryStructure: the description slots (TCMemory string form).
+    std::string memoryStructure = "S:48:1:Description";
 
     // The temperature display choices TCCountToString takes.
     TempDisplay display() const { return TempDisplay{tempFormat, showUnits, unitText}; }
 
-    // Reads every member from section FormControl; a missing or unreadable key keeps the
+    // Reads every member from section FormControl (memoryStructure from Global); a missing or
+    // unreadable key keeps the
     // member's current value. A stored radio-group index outside its list is brought back
     // inside it (above the list: the last choice; below: the first).
     void load(const IniFile& ini);
-    // Writes every member to section FormControl (memory only; the caller saves the file).
+    // Writes every member back (memory only; the caller saves the file).
     void store(IniFile& ini) const;
 };
 
