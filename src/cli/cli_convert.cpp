@@ -52,7 +52,7 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
         else
             result = convertResultsFileToText(file, target, options);
         if (!result.ok) {
-            err << "frostwick-cli: " << result.message << '\n';
+            err << "frostwick-cli: " << file.string() << ": " << result.message << '\n';
             status = ExitBadFile;
             return;
         }

@@ -1,0 +1,168 @@
+// frostwick-cli export and convert, run as the built program.
+
+#include "core/date_time.h"
+#include "support/results_file_builder.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+#include "thermochron/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fw {
+namespace {
+
+using test::ResultsFileBuilder;
+using test::runProcess;
+using test::TempDir;
+
+test::ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), FW_CLI_PATH);
+    return runProcess(args);
+}
+
+ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    auto& s = b.state();
+    s.MissionCount = s.LastMissionCount = static_cast<int32_t>(log.size());
+    s.SampleRate = 5;
+    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 23, 55, 0, 0});
+    b.log(log);
+    const uint16_t bins[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+    b.histogram(bins);
+    return b;
+}
+
+// Every test runs with its own user settings folder.
+class CliExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("XDG_DATA_HOME", settings_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    void writeSettings(const std::string& text) {
+        std::filesystem::create_directories(settings_.file("frostwick"));
+        test::writeFileText(settings_.file("frostwick/frostwick.ini"), text);
+    }
+
+    TempDir settings_;
+    TempDir dir_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(CliExport, WritesWhatTheExportWrites) {
+    const std::string file = ds1921({88, 89}).writeIn(dir_, "m.sav").string();
+    const std::string expected = "Log Values\r\nReading , Values\r\n"
+                                 "12/03/2024 23:55:00,4\r\n"
+                                 "13/03/2024 00:00:00,4.5\r\n";
+    const auto r = cli({"export", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+
+    const auto o = cli({"export", file, "-o", dir_.file("out.txt").string()});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(test::readFileText(dir_.file("out.txt")), expected);
+}
+
+TEST_F(CliExport, OptionsFromSettingsAndFlags) {
+    const std::string file = ds1921({88, 89}).writeIn(dir_, "m.sav").string();
+    writeSettings("[FormControl]\r\nOptTempFormat=2\r\nOptTimeFormat=2\r\nOptShowUnits=1\r\n"
+                  "OptDisplayText=\r\nShowHistogram=1\r\nOptHistogramFormat=1\r\n");
+    EXPECT_EQ(cli({"export", file}).out, "Log Values\r\nReading , Values\r\n0,88\r\n1,89\r\n"
+                                         "Histogram values\r\n88 , 10\r\n");
+    EXPECT_EQ(cli({"export", file, "--unit", "f", "--time", "relative"}).out,
+              "Log Values\r\nReading , Values\r\n0,39.2\xC2\xB0"
+              "F\r\n5,40.1\xC2\xB0"
+              "F\r\nHistogram values\r\n39.2\xC2\xB0"
+              "F , 10\r\n");
+    writeSettings("[FormControl]\r\nOptShowUnits=0\r\n");
+    EXPECT_EQ(cli({"export", file, "--units", "--unit", "c", "--time", "absolute", "--format",
+                   "hh:nn", "--histogram"})
+                  .out,
+              "Log Values\r\nReading , Values\r\n23:55,4\xC2\xB0"
+              "C\r\n00:00,4.5\xC2\xB0"
+              "C\r\nHistogram values\r\n4\xC2\xB0"
+              "C , 2\r\n");
+}
+
+TEST_F(CliExport, ExitStatus) {
+    const std::string good = ds1921({88}).writeIn(dir_, "good.sav").string();
+    test::writeFileText(dir_.file("bad.sav"), "12345");
+    const std::string out = dir_.file("never.txt").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string err; // part of standard error
+    };
+    const Case cases[] = {
+        {{"export"}, 1, "no results file"},
+        {{"export", good, "--unit", "k"}, 1, "--unit takes"},
+        {{"export", good, "--time"}, 1, "needs a value"},
+        {{"export", good, "--frobnicate"}, 1, "unknown option"},
+        {{"export", good, good}, 1, "one results file"},
+        {{"export", dir_.file("bad.sav").string(), "-o", out},
+         2,
+         "The selected file is the wrong size.:5"},
+        {{"export", dir_.file("none.sav").string(), "-o", out}, 2, "Failed to open to file."},
+        {{"export", good, "-o", dir_.file("no/such/folder.txt").string()},
+         2,
+         "Failed to write to file."},
+        {{"convert"}, 1, "no file or folder"},
+        {{"convert", dir_.file("bad.sav").string()}, 2, "wrong size"},
+    };
+    for (const Case& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.exit) << c.args.back();
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("bad.csv")));
+}
+
+TEST_F(CliExport, ConvertFoldersAndFiles) {
+    ds1921({88}).writeIn(dir_, "a.sav");
+    ds1921({89, 90}).writeIn(dir_, "B.SAV");
+    test::writeFileText(dir_.file("c.sav"), "damaged");
+    std::filesystem::create_directory(dir_.file("sub"));
+    const auto single = ds1921({91}).writeIn(dir_, "sub/d.sav");
+
+    const auto r = cli({"convert", dir_.path().string(), single.string()});
+    EXPECT_EQ(r.exitCode, 2); // c.sav is reported, the others are converted
+    EXPECT_NE(r.err.find("c.sav"), std::string::npos);
+    EXPECT_EQ(r.out, dir_.file("B.csv").string() + "\n" + dir_.file("a.csv").string() + "\n" +
+                         dir_.file("sub/d.csv").string() + "\n");
+    for (const char* name : {"a", "B", "sub/d"}) {
+        const std::string sav =
+            dir_.file(std::string(name) + (name[0] == 'B' ? ".SAV" : ".sav")).string();
+        EXPECT_EQ(test::readFileText(dir_.file(std::string(name) + ".csv")),
+                  cli({"export", sav}).out)
+            << name;
+    }
+    EXPECT_EQ(dir_.entries(),
+              (std::vector<std::string>{"B.SAV", "B.csv", "a.csv", "a.sav", "c.sav", "sub"}));
+}
+
+TEST_F(CliExport, InfoShowsDetailsAndStatus) {
+    auto b = ds1921({88});
+    b.userPage(0, "Fridge 3");
+    const std::string file = b.writeIn(dir_, "m.sav").string();
+    const auto r = cli({"info", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Description:\tFridge 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sample rate:\t5 minute(s)\n"), std::string::npos) << r.out;
+    const auto j = cli({"info", file, "--json"});
+    EXPECT_NE(j.out.find("\"details\":\"Identification\\n\\n"), std::string::npos) << j.out;
+}
+
+} // namespace
+} // namespace fw
