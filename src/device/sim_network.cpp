@@ -30,7 +30,7 @@ SimLogger* SimNetwork::addLogger(Model model, std::optional<std::array<uint8_t, 
     std::array<uint8_t, 8> r{};
     if (rom) {
         r = *rom;
-        if (r[0] != familyCode(model) || crc8(r) != 0) return nullptr;
+        if (r[0] != familyCode(model)) return nullptr; // a wrong CRC byte is kept as given
     } else {
         do {
             r = SimLogger::makeRom(model, nextSerial_++);

@@ -46,8 +46,9 @@ public:
                                                 std::optional<double> start = std::nullopt);
 
     // --- Loggers -------------------------------------------------------------------------
-    // Adds a logger (on the bus). Without a registration one is made with a valid CRC.
-    // Returns null when the registration is taken or does not fit the model.
+    // Adds a logger (on the bus). Without a registration one is made with a valid CRC; a
+    // given one is kept as it is, even with a wrong CRC byte (a damaged logger). Returns null
+    // when the registration is taken or its family code does not fit the model.
     SimLogger* addLogger(Model model, std::optional<std::array<uint8_t, 8>> rom = std::nullopt);
     bool removeLogger(std::string_view registrationText);
     // Puts a logger on the reader / takes it off (it keeps its memory and clock).

@@ -20,6 +20,8 @@ using nlohmann::json;
 constexpr size_t MaxFileBytes = 32u << 20;
 constexpr size_t MaxLoggers = 1000;
 constexpr size_t MaxSamples = 1u << 20;
+// Recorded missions are replayed sample by sample; keep a file's replay bounded.
+constexpr int64_t MaxReplaySamples = 4'000'000;
 
 struct Bad {
     std::string text;
@@ -118,8 +120,7 @@ Profile readProfile(const json& p, const std::string& where, Profile base) {
         number(p, "humidity_amplitude_rh", where, 0, 100, base.humidityAmplitudeRh);
     base.seed = uint32_t(integer(p, "seed", where, 0, 0xFFFFFFFFll, base.seed));
     if (const json* ex = member(p, "excursions")) {
-        if (!ex->is_array() || ex->size() > 10000)
-            fail(where + ".excursions", "a list is expected");
+        if (!ex->is_array() || ex->size() > 100) fail(where + ".excursions", "a list is expected");
         base.excursions.clear();
         for (size_t i = 0; i < ex->size(); ++i) {
             const std::string w = where + ".excursions[" + std::to_string(i) + "]";
@@ -158,7 +159,6 @@ LoggerPlan readLogger(const json& l, const std::string& where, int64_t defaultCl
     if (const auto reg = text(l, "registration", where)) {
         const auto bytes = RegistrationBytes(*reg);
         if (!bytes) fail(where + ".registration", "16 hexadecimal digits are expected");
-        if (crc8(*bytes) != 0) fail(where + ".registration", "the CRC byte does not match");
         if ((*bytes)[0] != familyCode(*model))
             fail(where + ".registration", "the family code does not fit the model");
         plan.rom = *bytes;
