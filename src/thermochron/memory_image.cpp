@@ -3,6 +3,8 @@
 #include "core/byte_order.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace fw {
@@ -26,8 +28,13 @@ public:
     void field(std::size_t at, int32_t& v) { v = le::i32(b_, at); }
     void field(std::size_t at, double& v) { v = le::f64(b_, at); }
     template <class T, std::size_t N> void field(std::size_t at, std::array<T, N>& a) {
-        for (std::size_t i = 0; i < N; ++i)
-            field(at + i * sizeof(T), a[i]);
+        if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, char>) {
+            // A byte array is the same bytes in the record and in memory.
+            std::memcpy(a.data(), b_.subspan(at, N).data(), N);
+        } else {
+            for (std::size_t i = 0; i < N; ++i)
+                field(at + i * sizeof(T), a[i]);
+        }
     }
 
 private:
@@ -36,7 +43,7 @@ private:
 
 class Writer {
 public:
-    explicit Writer(std::span<uint8_t> bytes) : b_(bytes) { std::fill(b_.begin(), b_.end(), 0); }
+    explicit Writer(std::span<uint8_t> bytes) : b_(bytes) { std::memset(b_.data(), 0, b_.size()); }
 
     void field(std::size_t at, bool v) { b_[at] = v ? 1 : 0; }
     void field(std::size_t at, char v) { b_[at] = static_cast<uint8_t>(v); }
@@ -46,8 +53,12 @@ public:
     void field(std::size_t at, int32_t v) { le::put32(b_, at, static_cast<uint32_t>(v)); }
     void field(std::size_t at, double v) { le::putF64(b_, at, v); }
     template <class T, std::size_t N> void field(std::size_t at, const std::array<T, N>& a) {
-        for (std::size_t i = 0; i < N; ++i)
-            field(at + i * sizeof(T), a[i]);
+        if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, char>) {
+            std::memcpy(b_.subspan(at, N).data(), a.data(), N);
+        } else {
+            for (std::size_t i = 0; i < N; ++i)
+                field(at + i * sizeof(T), a[i]);
+        }
     }
 
 private:

@@ -1,0 +1,50 @@
+// Results files are untrusted: any bytes, taken as each of the five layouts, must load, be
+// identified and saved back without a fault; and saving is stable (a saved image reloads to
+// the same bytes).
+
+#include "thermochron/models.h"
+#include "thermochron/registration.h"
+#include "thermochron/results_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace fw;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const ResultsFile rf;
+
+    // As they come: most sizes are refused and must leave the images alone.
+    {
+        auto images = std::make_unique<ThermochronImages>();
+        const ThermochronImages before = *images;
+        const LoadResult r = rf.loadBytes({data, size}, *images);
+        if (!r.loaded() && !(*images == before)) std::abort();
+    }
+
+    for (const ResultsLayout layout : AllResultsLayouts) {
+        std::vector<uint8_t> bytes(layoutSize(layout));
+        std::copy_n(data, std::min(size, bytes.size()), bytes.begin());
+
+        auto images = std::make_unique<ThermochronImages>();
+        const LoadResult r = rf.loadBytes(bytes, *images);
+        if (!r.loaded() || r.layout != layout || images->FamilyCode != layoutFamily(layout))
+            std::abort();
+        if (r.registration.size() != 16) std::abort();
+
+        const int code = GetType(*images);
+        (void)partNumber(code);
+        (void)modelName(code);
+        if (isLargeFamily(code)) CalcCoefficients(*images, code);
+
+        const std::vector<uint8_t> saved = ResultsFile::recordBytes(*images);
+        auto again = std::make_unique<ThermochronImages>();
+        if (!rf.loadBytes(saved, *again).loaded()) std::abort();
+        if (ResultsFile::recordBytes(*again) != saved) std::abort();
+        if (GetType(*again) != code) std::abort();
+    }
+    return 0;
+}
