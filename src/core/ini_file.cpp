@@ -109,9 +109,14 @@ void IniFile::parse(std::string_view text) {
         const auto end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (raw.ends_with('\r')) raw.remove_suffix(1);
-
         Line line;
+        if (raw.ends_with('\r')) {
+            // A last line that stops after its CR is read as a CR LF line.
+            line.eol = Line::Eol::CrLf;
+            raw.remove_suffix(1);
+        } else if (end != std::string_view::npos) {
+            line.eol = Line::Eol::Lf;
+        }
         line.raw = std::string(raw);
         const std::string_view t = trim(raw);
         if (t.starts_with('[')) {
@@ -140,7 +145,8 @@ std::string IniFile::text() const {
     if (bom_) out += kBom;
     for (const auto& line : lines_) {
         out += line.raw;
-        out += eol;
+        // Each line keeps the ending it was read with, so the file comes back byte for byte.
+        out += line.eol == Line::Eol::File ? eol : line.eol == Line::Eol::CrLf ? "\r\n" : "\n";
     }
     return out;
 }

@@ -74,6 +74,8 @@ private:
         std::string value;       // trimmed value of a key line
         bool isHeader = false;   // "[name]" line
         std::string sectionName; // for headers: trimmed name
+        enum class Eol { File, Lf, CrLf };
+        Eol eol = Eol::File; // the ending it was read with; File: the file's style
     };
 
     // Index of the line holding `key` in `section`, or npos.

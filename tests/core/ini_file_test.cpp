@@ -75,6 +75,15 @@ TEST(IniFileParse, RoundTripKeepsEverythingAsWritten) {
         ini.parse(text);
         EXPECT_EQ(ini.text(), text);
     }
+    // Mixed and stray line endings: each line keeps its own, and a second pass changes nothing.
+    fw::IniFile mixed;
+    mixed.parse("[S]\r\nA=1\r\r\nB=2\nC=3\r");
+    EXPECT_EQ(mixed.value("S", "A"), "1");
+    EXPECT_EQ(mixed.value("S", "C"), "3");
+    const std::string once = mixed.text();
+    EXPECT_EQ(once, "[S]\r\nA=1\r\r\nB=2\nC=3\r\n");
+    mixed.parse(once);
+    EXPECT_EQ(mixed.text(), once);
 }
 
 TEST(IniFileEdit, KeepsLayoutAndLineEndings) {
