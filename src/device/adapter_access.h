@@ -1,0 +1,29 @@
+#pragma once
+// Start-up check of the configured 1-Wire adapter: can its device be opened by this user?
+// The answer is one sentence for the status line, saying what to do when it cannot (in
+// place of registering the adapter drivers on the desktop system the program first ran on).
+
+#include <cstdint>
+#include <string>
+
+namespace fw::onewire {
+
+enum class AdapterAccess {
+    Ready,        // the device node opens
+    NotFound,     // no such device / no USB adapter at that index
+    AccessDenied, // the node is there but this user may not open it (udev rule)
+    Unavailable,  // the USB library cannot start, or the node is no terminal
+};
+
+struct AdapterAccessResult {
+    AdapterAccess access = AdapterAccess::Ready;
+    std::string message; // one sentence for the status line; empty for the simulated network
+};
+
+// Serial port type 5: the device node `devicePath`; USB port type 6: adapter portNum in bus
+// order. Other port types (the simulated network) are always ready. Opens nothing for
+// longer than the check and changes no adapter state.
+AdapterAccessResult checkAdapterAccess(int16_t portType, int16_t portNum,
+                                       const std::string& devicePath = {});
+
+} // namespace fw::onewire
