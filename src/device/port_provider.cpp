@@ -1,5 +1,7 @@
 #include "device/port_provider.h"
 
+#include "device/serial_port.h"
+
 namespace fw::onewire {
 
 void PortProvider::setDriver(int16_t portType, Driver driver) {
@@ -27,7 +29,7 @@ void PortProvider::setDevicePath(int16_t portType, int16_t portNum, std::string 
 std::string PortProvider::devicePath(int16_t portType, int16_t portNum) const {
     if (auto it = paths_.find({portType, portNum}); it != paths_.end()) return it->second;
     if (portType == PortTypeSerial && portNum >= 1)
-        return "/dev/ttyS" + std::to_string(portNum - 1);
+        return serial::serialDevicePath(portNum); // /dev/ttyUSB(n-1), else /dev/ttyS(n-1)
     return {};
 }
 

@@ -41,7 +41,7 @@ public:
     void removePort(int16_t portType, int16_t portNum);
 
     // Device node behind a port (a serial adapter's tty). Defaults: serial port n is
-    // /dev/ttyS(n-1); others have none.
+    // /dev/ttyUSB(n-1) when present, else /dev/ttyS(n-1) (serialDevicePath); others have none.
     void setDevicePath(int16_t portType, int16_t portNum, std::string path);
     std::string devicePath(int16_t portType, int16_t portNum) const;
 

@@ -1,5 +1,8 @@
 #include "device/port_setup.h"
 
+#include "device/ds2480b_link.h"
+#include "device/ds2490_link.h"
+
 namespace fw::onewire {
 
 void attachSimNetwork(PortProvider& provider, std::shared_ptr<sim::SimNetwork> network,
@@ -30,10 +33,12 @@ std::shared_ptr<sim::SimNetwork> preparePort(PortProvider& provider, const PortS
         return network;
     }
     case PortKind::Serial:
+        if (!provider.knowsType(PortTypeSerial)) registerSerialAdapterDriver(provider);
         if (!spec.devicePath.empty())
             provider.setDevicePath(spec.portType, spec.portNum, spec.devicePath);
         return nullptr;
     case PortKind::Usb:
+        if (!provider.knowsType(PortTypeUsb)) registerUsbAdapterDriver(provider);
         return nullptr;
     }
     return nullptr;
