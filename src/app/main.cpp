@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "thermochron/conversion.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
         std::printf("%s\n", fw::kVersion);
         return 0;
     }
+    // "/o FILE": convert the results file to text beside it (".sav" -> ".csv") and exit, with no
+    // window and no display: the same conversion as frostwick-cli convert FILE.
+    if (const auto line = fw::app::parseCommandLine(argc, argv);
+        line.words.size() >= 2 && (line.words[0] == "/o" || line.words[0] == "/O"))
+        return fw::convertCommandLineFile(
+            std::vector<std::string>(line.words.begin() + 1, line.words.end()));
 
     QApplication app(argc, argv);
     // Parsed again: QApplication has taken its own options (-platform, -style, ...) out.

@@ -1,7 +1,6 @@
 #include "cli/cli_convert.h"
 
 #include "cli/cli_export.h"
-#include "core/translate.h"
 #include "thermochron/conversion.h"
 
 #include <filesystem>
@@ -44,19 +43,13 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
 
     int status = ExitOk;
     auto convertOne = [&](const std::filesystem::path& file) {
-        const std::filesystem::path target = summaryFileName(file);
-        ConversionResult result;
-        if (target == file) // never export over the file itself
-            result.message =
-                Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
-        else
-            result = convertResultsFileToText(file, target, options);
+        const ConversionResult result = convertToSummaryFile(file, options);
         if (!result.ok) {
             err << "frostwick-cli: " << file.string() << ": " << result.message << '\n';
             status = ExitBadFile;
             return;
         }
-        out << target.string() << '\n';
+        out << summaryFileName(file).string() << '\n';
     };
     for (const auto& path : paths) {
         std::error_code ec;

@@ -6,6 +6,7 @@
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 
 namespace fw {
@@ -139,6 +140,30 @@ ConversionResult convertResultsFileToText(const std::filesystem::path& file,
         result.text.clear();
     }
     return result;
+}
+
+ConversionResult convertToSummaryFile(const std::filesystem::path& file,
+                                      const ThermochronOptions& options) {
+    const std::filesystem::path target = summaryFileName(file);
+    if (target == file) {
+        ConversionResult refused;
+        refused.message =
+            Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
+        return refused;
+    }
+    return convertResultsFileToText(file, target, options);
+}
+
+int convertCommandLineFile(const std::vector<std::string>& words) {
+    std::string name;
+    for (const std::string& word : words) {
+        if (!name.empty()) name += ' ';
+        name += word;
+    }
+    const ConversionResult result = convertToSummaryFile(name, loadUserOptions());
+    if (result.ok) return 0;
+    std::fprintf(stderr, "frostwick: %s\n", result.message.c_str());
+    return 2;
 }
 
 std::filesystem::path summaryFileName(const std::filesystem::path& file) {

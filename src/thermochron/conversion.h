@@ -86,6 +86,16 @@ ConversionResult convertResultsFileToText(const std::filesystem::path& file,
                                           const std::filesystem::path& out,
                                           const ThermochronOptions& options);
 
+// The "Summary File" conversion of one file: its text export written to summaryFileName(file).
+// A name without ".sav" is refused (the export would replace the file itself).
+ConversionResult convertToSummaryFile(const std::filesystem::path& file,
+                                      const ThermochronOptions& options);
+
+// The desktop program's "/o FILE" command line: the words after "/o" joined by blanks are the
+// file name; converts it with the options of the user settings file. Returns the exit status
+// (0, or 2 with the message on standard error).
+int convertCommandLineFile(const std::vector<std::string>& words);
+
 // The export name of the "Summary File" conversion: the file name with every ".sav"
 // (any case) replaced by ".csv"; the folder is kept as it is.
 std::filesystem::path summaryFileName(const std::filesystem::path& file);
