@@ -1,10 +1,12 @@
 #include "cli/cli_info.h"
 
 #include "cli/json_text.h"
+#include "core/date_time.h"
 #include "core/translate.h"
 #include "thermochron/conversion.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
+#include "thermochron/status_decoding.h"
 
 #include <memory>
 #include <optional>
@@ -31,6 +33,16 @@ std::string failureMessage(const LoadResult& r, const std::string& file) {
     default:
         return r.message;
     }
+}
+
+// Date-times of the decoded status: ISO-like, empty when the value is no date.
+std::string dateText(double value) {
+    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
+}
+
+// A threshold count in °C of the model (without corrections), as a JSON-safe number.
+std::string thresholdC(int count, int code, bool highRes) {
+    return formatNumber3(countToC(count, code, 0, 0, 0, 0, highRes));
 }
 
 } // namespace
@@ -60,7 +72,9 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
 
     auto images = std::make_unique<ThermochronImages>();
-    const LoadResult r = ResultsFile().load(*file, *images);
+    ResultsFile resultsFile;
+    resultsFile.setRegisterDecoder(decodeRegisters); // collector records carry raw registers
+    const LoadResult r = resultsFile.load(*file, *images);
     if (!r.loaded()) {
         err << "frostwick-cli: " << failureMessage(r, *file) << '\n';
         return ExitBadFile;
@@ -71,6 +85,9 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const int code = GetType(*images);
     // The details and status documents (empty when the mission does not decode).
     const auto texts = resultsFileDetailsText(*file, loadUserOptions());
+    // The decoded mission status. Threshold counts are 8-bit counts on both families.
+    const DecodedStatus st = summarizeStatus(*images);
+    const char* rateUnit = st.sampleRateSeconds ? "seconds" : "minutes";
     if (json) {
         out << JsonObject()
                    .text("file", *file)
@@ -81,6 +98,21 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    .number("model_code", code)
                    .text("part_number", partNumber(code))
                    .text("model_name", modelName(code))
+                   .text("clock", dateText(st.clock))
+                   .boolean("mission_running", st.missionRunning)
+                   .number("sample_rate", st.sampleRate)
+                   .text("sample_rate_unit", rateUnit)
+                   .text("mission_start", dateText(st.missionStart))
+                   .number("mission_samples", st.missionCount)
+                   .number("device_samples", st.deviceCount)
+                   .boolean("rollover_enabled", st.rolloverEnabled)
+                   .boolean("rollover_occurred", st.rolloverOccurred)
+                   .number("high_threshold", st.highThreshold)
+                   .raw("high_threshold_c", thresholdC(st.highThreshold, code, false))
+                   .number("low_threshold", st.lowThreshold)
+                   .raw("low_threshold_c", thresholdC(st.lowThreshold, code, false))
+                   .number("start_delay", st.missionDelay)
+                   .boolean("high_resolution", st.highResolution)
                    .text("details", texts ? texts->details : std::string())
                    .text("status", texts ? texts->status : std::string())
                    .str()
@@ -92,7 +124,23 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
             << "Registration:  " << r.registration << '\n'
             << "Model code:    " << code << '\n'
             << "Part number:   " << partNumber(code) << '\n'
-            << "Model name:    " << modelName(code) << '\n';
+            << "Model name:    " << modelName(code) << '\n'
+            << "Clock:         " << dateText(st.clock) << '\n'
+            << "Mission:       " << (st.missionRunning ? "running" : "stopped") << '\n'
+            << "Sample rate:   " << st.sampleRate << ' ' << rateUnit << '\n'
+            << "Mission start: " << dateText(st.missionStart) << '\n'
+            << "Samples:       " << st.missionCount << " (mission), " << st.deviceCount
+            << " (device)\n"
+            << "Rollover:      " << (st.rolloverEnabled ? "enabled" : "disabled")
+            << (st.rolloverOccurred ? ", occurred" : "") << '\n'
+            << "High limit:    " << st.highThreshold << " ("
+            << thresholdC(st.highThreshold, code, false) << " C)\n"
+            << "Low limit:     " << st.lowThreshold << " ("
+            << thresholdC(st.lowThreshold, code, false) << " C)\n"
+            << "Start delay:   "
+            << (st.missionDelay < 0 ? std::string("on temperature alarm")
+                                    : std::to_string(st.missionDelay) + " minutes")
+            << '\n';
         if (texts) out << '\n' << texts->details << '\n' << texts->status;
     }
     return ExitOk;
