@@ -31,11 +31,9 @@ void setRomBit(std::array<uint8_t, 8>& rom, int bit, bool value) {
 
 } // namespace
 
-struct OneWireLayer::Session {
-    int16_t portType = 0;
-    int16_t portNum = 0;
-    std::unique_ptr<Link> link;
-
+// The current device and the search position live beside the sessions, as they would in the
+// caller's state buffer: a device found in one session is still current in the next.
+struct OneWireLayer::State {
     std::array<uint8_t, 8> rom{}; // the current device
     bool haveRom = false;
 
@@ -45,7 +43,6 @@ struct OneWireLayer::Session {
     int lastFamilyDiscrepancy = 0;
     bool lastDevice = false;
 
-    std::set<uint64_t> inOverdrive; // devices switched to overdrive since the last standard reset
     std::set<uint64_t> noOverdrive; // devices that did not follow an overdrive match
 
     void resetSearch() {
@@ -56,8 +53,16 @@ struct OneWireLayer::Session {
     }
 };
 
+struct OneWireLayer::Session {
+    int16_t portType = 0;
+    int16_t portNum = 0;
+    std::unique_ptr<Link> link;
+    State* state = nullptr;
+    std::set<uint64_t> inOverdrive; // devices switched to overdrive since the last standard reset
+};
+
 OneWireLayer::OneWireLayer(std::shared_ptr<PortProvider> provider)
-    : provider_(std::move(provider)) {
+    : provider_(std::move(provider)), state_(std::make_unique<State>()) {
     if (!provider_) provider_ = std::make_shared<PortProvider>();
 }
 
@@ -89,6 +94,7 @@ int32_t OneWireLayer::TMExtendedStartSession(int16_t portNum, int16_t portType,
     session->portType = portType;
     session->portNum = portNum;
     session->link = std::move(opened.link);
+    session->state = state_.get();
     const int32_t handle = nextHandle_++;
     sessions_[handle] = std::move(session);
     return handle;
@@ -128,64 +134,64 @@ int16_t OneWireLayer::TMSetup(int32_t handle) {
 int16_t OneWireLayer::TMFamilySearchSetup(int32_t handle, int16_t family) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
-    s->searchRom = {};
-    s->searchRom[0] = static_cast<uint8_t>(family);
-    s->lastDiscrepancy = 64;
-    s->lastFamilyDiscrepancy = 0;
-    s->lastDevice = false;
+    s->state->searchRom = {};
+    s->state->searchRom[0] = static_cast<uint8_t>(family);
+    s->state->lastDiscrepancy = 64;
+    s->state->lastFamilyDiscrepancy = 0;
+    s->state->lastDevice = false;
     return 1;
 }
 
 int16_t OneWireLayer::search(Session& s) {
-    if (s.lastDevice) {
-        s.resetSearch();
+    if (s.state->lastDevice) {
+        s.state->resetSearch();
         return 0;
     }
     ResetResult r;
     if (!resetAt(s, Speed::Standard, &r)) {
-        s.resetSearch();
+        s.state->resetSearch();
         return r == ResetResult::Failed ? -1 : 0;
     }
     if (s.link->touchByte(cmd::SearchRom) < 0) {
-        s.resetSearch();
+        s.state->resetSearch();
         return -1;
     }
     int lastZero = 0;
     for (int bit = 1; bit <= 64; ++bit) {
         bool preferred;
-        if (bit < s.lastDiscrepancy)
-            preferred = romBit(s.searchRom, bit - 1);
+        if (bit < s.state->lastDiscrepancy)
+            preferred = romBit(s.state->searchRom, bit - 1);
         else
-            preferred = (bit == s.lastDiscrepancy);
+            preferred = (bit == s.state->lastDiscrepancy);
         const TripletResult t = s.link->triplet(preferred);
         if (!t.ok) {
-            s.resetSearch();
+            s.state->resetSearch();
             return -1;
         }
         if (t.idBit && t.cmpBit) { // nobody took part any more
-            s.resetSearch();
+            s.state->resetSearch();
             return 0;
         }
         if (!t.idBit && !t.cmpBit && !t.direction) {
             lastZero = bit;
-            if (lastZero < 9) s.lastFamilyDiscrepancy = lastZero;
+            if (lastZero < 9) s.state->lastFamilyDiscrepancy = lastZero;
         }
-        setRomBit(s.searchRom, bit - 1, t.direction);
+        setRomBit(s.state->searchRom, bit - 1, t.direction);
     }
-    const bool allZero =
-        std::all_of(s.searchRom.begin(), s.searchRom.end(), [](uint8_t b) { return b == 0; });
+    const bool allZero = std::all_of(s.state->searchRom.begin(), s.state->searchRom.end(),
+                                     [](uint8_t b) { return b == 0; });
     if (allZero) {
-        s.resetSearch();
+        s.state->resetSearch();
         return 0;
     }
-    if (crc8(s.searchRom) != 0) {
-        s.resetSearch();
+    if (crc8(s.state->searchRom) != 0) {
+        s.state->resetSearch();
         return -2;
     }
-    s.lastDiscrepancy = lastZero;
-    if (lastZero == 0) s.lastDevice = true;
-    s.rom = s.searchRom;
-    s.haveRom = true;
+    s.state->lastDiscrepancy = lastZero;
+    if (lastZero == 0) s.state->lastDevice = true;
+    s.state->rom = s.state->searchRom;
+    s.state->haveRom = true;
     return 1;
 }
 
@@ -198,7 +204,7 @@ int16_t OneWireLayer::TMNext(int32_t handle) {
 int16_t OneWireLayer::TMFirst(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
-    s->resetSearch();
+    s->state->resetSearch();
     return search(*s);
 }
 
@@ -206,19 +212,19 @@ int16_t OneWireLayer::TMRom(int32_t handle, std::span<int16_t, 8> rom) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (rom[0] == 0) {
-        if (!s->haveRom) return 0;
+        if (!s->state->haveRom) return 0;
         for (int i = 0; i < 8; ++i)
-            rom[i] = s->rom[i];
+            rom[i] = s->state->rom[i];
         return 1;
     }
     for (int i = 0; i < 8; ++i)
-        s->rom[i] = static_cast<uint8_t>(rom[i] & 0xFF);
-    s->haveRom = true;
+        s->state->rom[i] = static_cast<uint8_t>(rom[i] & 0xFF);
+    s->state->haveRom = true;
     return 1;
 }
 
 bool OneWireLayer::sendRom(Session& s) {
-    std::array<uint8_t, 8> bytes = s.rom;
+    std::array<uint8_t, 8> bytes = s.state->rom;
     return s.link->block(bytes) == 8;
 }
 
@@ -230,7 +236,7 @@ int16_t OneWireLayer::accessStandard(Session& s) {
 }
 
 int16_t OneWireLayer::accessOverdrive(Session& s) {
-    const uint64_t key = romKey(s.rom);
+    const uint64_t key = romKey(s.state->rom);
     ResetResult r;
     if (s.inOverdrive.count(key)) {
         if (resetAt(s, Speed::Overdrive, &r)) {
@@ -243,7 +249,7 @@ int16_t OneWireLayer::accessOverdrive(Session& s) {
     if (!resetAt(s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
     if (s.link->touchByte(cmd::OverdriveMatchRom) < 0) return -1;
     if (!s.link->setSpeed(Speed::Overdrive)) {
-        s.noOverdrive.insert(key); // the adapter cannot do it
+        s.state->noOverdrive.insert(key); // the adapter cannot do it
         return accessStandard(s);
     }
     if (!sendRom(s)) return -1;
@@ -254,27 +260,28 @@ int16_t OneWireLayer::accessOverdrive(Session& s) {
         return 1;
     }
     if (r == ResetResult::Failed) return -1;
-    s.noOverdrive.insert(key);
+    s.state->noOverdrive.insert(key);
     return accessStandard(s);
 }
 
 int16_t OneWireLayer::TMAccess(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
-    if (!s->haveRom) return 0;
-    if (autoOverdrive_ && !s->noOverdrive.count(romKey(s->rom))) return accessOverdrive(*s);
+    if (!s->state->haveRom) return 0;
+    if (autoOverdrive_ && !s->state->noOverdrive.count(romKey(s->state->rom)))
+        return accessOverdrive(*s);
     return accessStandard(*s);
 }
 
 int16_t OneWireLayer::TMStrongAccess(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
-    if (!s->haveRom) return 0;
+    if (!s->state->haveRom) return 0;
     ResetResult r;
     if (!resetAt(*s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
     if (s->link->touchByte(cmd::SearchRom) < 0) return -1;
     for (int bit = 0; bit < 64; ++bit) {
-        const bool want = romBit(s->rom, bit);
+        const bool want = romBit(s->state->rom, bit);
         const TripletResult t = s->link->triplet(want);
         if (!t.ok) return -1;
         if (t.idBit && t.cmpBit) return 0;

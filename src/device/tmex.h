@@ -111,6 +111,7 @@ public:
     int openSessions() const { return static_cast<int>(sessions_.size()); }
 
 private:
+    struct State;
     struct Session;
     Session* find(int32_t handle);
     int16_t search(Session& s);
@@ -120,6 +121,7 @@ private:
     bool sendRom(Session& s);
 
     std::shared_ptr<PortProvider> provider_;
+    std::unique_ptr<State> state_;
     std::map<int32_t, std::unique_ptr<Session>> sessions_;
     int32_t nextHandle_ = 1;
     bool autoOverdrive_ = false; // kept across sessions, like the caller's state buffer

@@ -21,12 +21,17 @@ public:
     struct Hooks {
         std::function<void(std::span<uint8_t>)> beforeBlock; // may change what is sent
         std::function<void(std::span<uint8_t>)> afterBlock;  // may change what came back
+        std::function<uint8_t(uint8_t)> sendByte;            // touchByte: what really goes out
+        std::function<int(uint8_t sent, int got)> gotByte;   // touchByte: what is reported
     };
     TamperLink(std::unique_ptr<onewire::Link> inner, std::shared_ptr<Hooks> hooks)
         : inner_(std::move(inner)), hooks_(std::move(hooks)) {}
     onewire::ResetResult reset() override { return inner_->reset(); }
     int touchBit(bool bit) override { return inner_->touchBit(bit); }
-    int touchByte(uint8_t byte) override { return inner_->touchByte(byte); }
+    int touchByte(uint8_t byte) override {
+        const int got = inner_->touchByte(hooks_->sendByte ? hooks_->sendByte(byte) : byte);
+        return hooks_->gotByte ? hooks_->gotByte(byte, got) : got;
+    }
     int block(std::span<uint8_t> data) override {
         if (hooks_->beforeBlock) hooks_->beforeBlock(data);
         const int n = inner_->block(data);
