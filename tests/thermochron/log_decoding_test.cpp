@@ -80,6 +80,9 @@ TEST(LogRing, DS1921ReadingsInTimeOrder) {
             ASSERT_NEAR(r.readings[i].time, Start + 10.0 * (c.startOffset + i) / 1440, 1e-9);
         }
         EXPECT_EQ(r.ItemLog.Readings[c.entries], 0);
+        EXPECT_EQ(r.mission.highThreshold, 120);
+        EXPECT_EQ(r.mission.lowThreshold, 60);
+        EXPECT_EQ(r.mission.rolloverOccurred, c.samples > 2048);
     }
 }
 
@@ -143,6 +146,8 @@ TEST(LogRing, DS1922SampleSizes) {
         EXPECT_EQ(r.ItemLog.StartOffset, c.startOffset) << c.samples;
         EXPECT_EQ(r.TC_HighRes, c.twoByte);
         EXPECT_EQ(r.mission.capacity, capacity);
+        EXPECT_EQ(r.mission.highThreshold, 140);
+        EXPECT_EQ(r.mission.lowThreshold, 90);
         for (int i = 0; i < c.entries; ++i) {
             const int k = (c.firstPosition + i) % capacity;
             ASSERT_EQ(r.readings[i].count, c.twoByte ? k % 2048 : k % 256) << c.samples << " " << i;

@@ -225,6 +225,30 @@ TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
     }
 }
 
+TEST(DecodedStatus, SummaryOfTheImageInUse) {
+    auto images = std::make_unique<ThermochronImages>();
+    EXPECT_EQ(summarizeStatus(*images).family, 0);
+
+    images->FamilyCode = FamilyDS1921;
+    auto& s = images->ThermocronStatus;
+    s.HighThreshold = 150;
+    s.LowThreshold = 50;
+    s.TimeAlarmSetting.fill('A'); // a file without the terminator
+    DecodedStatus d = summarizeStatus(*images);
+    EXPECT_EQ(d.highThreshold, 150);
+    EXPECT_EQ(d.lowThreshold, 50);
+    EXPECT_EQ(d.clockAlarmText, std::string(18, 'A'));
+
+    images->FamilyCode = FamilyDS1922;
+    images->ThermocronStatusBig.SampleRateUnits = 2;
+    images->ThermocronStatusBig.HighThreshold = 140;
+    images->ThermocronStatusBig.LowThreshold = 40;
+    d = summarizeStatus(*images);
+    EXPECT_TRUE(d.sampleRateSeconds);
+    EXPECT_EQ(d.highThreshold, 140);
+    EXPECT_EQ(d.lowThreshold, 40);
+}
+
 TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
     ResultsFile file;
     file.setRegisterDecoder(decodeRegisters);
