@@ -362,12 +362,13 @@ void Ds2480bEmulator::run() {
             const ssize_t n = ::read(master_, buf.data(), buf.size());
             if (n > 0) {
                 const auto now = Clock::now();
-                bytesIn_ += n;
-                if (answering_) {
-                    for (ssize_t i = 0; i < n; ++i)
-                        state.input(buf[size_t(i)], now);
-                } else {
-                    state.dropOutput();
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (stopAt_ >= 0 && bytesIn_ >= stopAt_) {
+                        answering_ = false;
+                        stopAt_ = -1;
+                    }
+                    ++bytesIn_;
+                    if (answering_) state.input(buf[size_t(i)], now);
                 }
             }
         }

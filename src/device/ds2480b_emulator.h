@@ -51,6 +51,8 @@ public:
 
     // false: the adapter is unplugged (takes no byte and sends none).
     void setAnswering(bool answering) { answering_ = answering; }
+    // Unplugged in the middle of a transfer: stops answering once `bytes` more have come in.
+    void stopAnsweringAfter(long bytes) { stopAt_ = bytesIn_ + bytes; }
 
     int adapterBaud() const { return adapterBaud_; }
     int hostBaud() const; // the rate the driver set on its side of the pty
@@ -74,6 +76,7 @@ private:
     std::atomic<bool> answering_{true};
     std::atomic<int> adapterBaud_{9600};
     std::atomic<long> resets_{0}, breaks_{0}, searchPasses_{0}, bytesIn_{0};
+    std::atomic<long> stopAt_{-1};
     std::mutex mutex_;
     std::condition_variable cv_;
     bool breakRequested_ = false;
