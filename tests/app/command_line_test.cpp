@@ -1,4 +1,9 @@
 #include "app/command_line.h"
+#include "qt_test_app.h"
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <filesystem>
 
 #include <array>
 #include <cstdio>
@@ -35,6 +40,31 @@ TEST(CommandLine, VersionPrintsWithoutDisplay) {
     EXPECT_EQ(out, "9.15\n");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AppBinary, StartsOffscreenAndCreatesTheUserSettingsFile) {
+    fw::test::qtApp();
+    fw::test::TempDir home;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((home.path() / "data").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home.path() / "config").string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(QString::fromStdString(home.path().string()));
+    app.start(FW_APP_PATH, {"--demo"});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    // Still running after the splash has gone: the main window keeps the program alive.
+    EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(home.path() / "data" / "frostwick" / "frostwick.ini"));
+    app.kill();
+    app.waitForFinished(5000);
 }
 
 } // namespace
