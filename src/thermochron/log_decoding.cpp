@@ -95,18 +95,23 @@ void decodeSmall(ThermochronImages& images, int modelCode, double offsetC,
     record.mission.rolloverOccurred = s.LastMissionCount > capacity;
 
     const Clock clock{clampTime(s.MissionStartDate), double(s.SampleRate) / 1440.0};
-    const TempFormat format = options.tempFormat;
+    // A log byte has 256 values: convert each once.
+    std::array<double, 256> value;
+    for (int v = 0; v < 256; ++v)
+        value[v] =
+            TCCountToFloat(corrected[v], modelCode, offsetC, 0, 0, 0, false, options.tempFormat);
     for (int32_t i = 0; i < ring.entries; ++i) {
         int32_t p = i + ring.startSlot;
         if (p >= capacity) p -= capacity;
-        const int32_t count = corrected[s.TempLog[p]];
+        const uint8_t raw = s.TempLog[p];
+        const int32_t count = corrected[raw];
         record.ItemLog.Readings[i] = count;
         Reading& row = record.readings[i];
         row.sampleNumber = ring.startOffset + i;
         row.time = clock.at(int64_t(ring.startOffset) + i);
         row.count = count;
         row.humidityCount = 0;
-        row.value = TCCountToFloat(count, modelCode, offsetC, 0, 0, 0, false, format);
+        row.value = value[raw];
         row.humidity = 0;
     }
     record.readingCount = ring.entries;
@@ -157,6 +162,17 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     const auto& log = s.TempLog;
     const TempFormat format = options.tempFormat;
     const double a = images.TempA, b = images.TempB, c = images.TempC;
+    // One-byte samples have 256 values: convert each once (two-byte samples one by one).
+    std::array<double, 256> value8, celsius8;
+    if (!twoByte)
+        for (int v = 0; v < 256; ++v) {
+            value8[v] = TCCountToFloat(v, modelCode, offsetC, c, b, a, false, format);
+            celsius8[v] = countToC(v, modelCode, offsetC, c, b, a, false);
+        }
+    const auto celsiusOf = [&](int32_t count) {
+        return twoByte ? countToC(count, modelCode, offsetC, c, b, a, true)
+                       : celsius8[count & 0xFF];
+    };
 
     for (int32_t i = 0; i < ring.entries; ++i) {
         int32_t p = i + ring.startSlot;
@@ -168,7 +184,8 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
         row.time = clock.at(int64_t(ring.startOffset) + i);
         row.count = count;
         row.humidityCount = 0;
-        row.value = TCCountToFloat(count, modelCode, offsetC, c, b, a, twoByte, format);
+        row.value = twoByte ? TCCountToFloat(count, modelCode, offsetC, c, b, a, true, format)
+                            : value8[count];
         row.humidity = 0;
     }
     record.readingCount = ring.entries;
@@ -189,6 +206,10 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     HumidityCompensation compensation;
     const int32_t h = layout.humidityOffset;
     const bool hTwoByte = layout.humidityTwoByte;
+    std::array<double, 256> humidity8;
+    if (!hTwoByte)
+        for (int v = 0; v < 256; ++v)
+            humidity8[v] = humidityFromCount(v, false, record.HumA, record.HumB, record.HumC);
     for (int32_t i = 0; i < hring.entries; ++i) {
         int32_t p = i + hring.startSlot;
         if (p >= layout.humidityCapacity) p -= layout.humidityCapacity;
@@ -203,11 +224,9 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
             row.value = 0;
         }
         row.humidityCount = count;
-        double rh = humidityFromCount(count, hTwoByte, record.HumA, record.HumB, record.HumC);
-        if (compensate) {
-            const double celsius = countToC(row.count, modelCode, offsetC, c, b, a, twoByte);
-            rh = compensation.apply(rh, celsius, row.time);
-        }
+        double rh = hTwoByte ? humidityFromCount(count, true, record.HumA, record.HumB, record.HumC)
+                             : humidity8[count];
+        if (compensate) rh = compensation.apply(rh, celsiusOf(row.count), row.time);
         row.humidity = rh;
     }
     record.readingCount = std::max(record.readingCount, hring.entries);
