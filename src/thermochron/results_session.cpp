@@ -76,6 +76,7 @@ void ResultsSession::ThermocronReaderCheckMissionComplete() {
 
     status_ = summarizeStatus(images_);
     call(hooks_.showDetails);
+    call(hooks_.insertRule);
 
     JustConnected2 = false;
     JustConnected = false;

@@ -67,8 +67,12 @@ struct ResultsSessionHooks {
     std::function<bool()> listAfterRead;
     // Ask the reader engine to verify the logger (poll its presence).
     std::function<void()> verifyLogger;
-    // Build and show the details and status text; it ends with the insert rule.
+    // Build and show the details and status text.
     std::function<void()> showDetails;
+    // The insert rule that ends every details display (bulk programming, or for a logger
+    // just inserted: verify, restart, stop and load, or download). Runs after showDetails,
+    // while DeviceInserted still says whether the logger was just inserted.
+    std::function<void()> insertRule;
     // Status line text.
     std::function<void(const std::string&)> statusLine;
     // A message box with an OK button.

@@ -42,6 +42,9 @@ struct Harness {
         h.listMode = [this] { return mode; };
         h.verifyLogger = [this] { events.push_back("verify"); };
         h.showDetails = [this] { events.push_back("details"); };
+        h.insertRule = [this] {
+            events.push_back(session->DeviceInserted ? "insert rule (inserted)" : "insert rule");
+        };
         h.statusLine = [this](const std::string& text) { events.push_back("status: " + text); };
         h.message = [this](SessionMessage, const std::string& text) { messages.push_back(text); };
         h.readingsDecoded = [this](const ResultsRecord&) { events.push_back("readings"); };
@@ -94,6 +97,7 @@ TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
         EXPECT_FALSE(s.JustConnected2);
         EXPECT_FALSE(s.DeviceInserted);
         EXPECT_TRUE(h.happened("details"));
+        EXPECT_TRUE(h.happened("insert rule (inserted)"));
         EXPECT_FALSE(h.happened("verify")); // just inserted: the insert rule decides
 
         // A later status read of the same logger keeps the offset and tells the Settings tab
