@@ -5,6 +5,7 @@
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
 #include "thermochron/results_file.h"
+#include "thermochron/status_decoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,8 @@
 using namespace fw;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ResultsFile rf;
+    ResultsFile rf;
+    rf.setRegisterDecoder(decodeRegisters); // collector records carry raw register pages
 
     // As they come: most sizes are refused and must leave the images alone.
     {

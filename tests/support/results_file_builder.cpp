@@ -2,6 +2,7 @@
 
 #include "thermochron/crc.h"
 #include "thermochron/registration.h"
+#include "thermochron/status_decoding.h"
 
 #include <algorithm>
 #include <sstream>
@@ -354,7 +355,9 @@ fs::path ResultsFileBuilder::writeIn(const TempDir& dir, std::string_view name) 
 ThermochronImages ResultsFileBuilder::load() const {
     ThermochronImages images;
     const auto content = bytes();
-    const LoadResult r = ResultsFile().loadBytes(content, images);
+    ResultsFile file;
+    file.setRegisterDecoder(decodeRegisters); // as the program loads collector records
+    const LoadResult r = file.loadBytes(content, images);
     if (!r.loaded()) throw std::logic_error("results file builder: built file did not load");
     return images;
 }

@@ -98,7 +98,8 @@ public:
     std::filesystem::path writeTo(const std::filesystem::path& file) const;
     std::filesystem::path writeIn(const TempDir& dir, std::string_view name) const;
 
-    // The images as loading this file gives them (through ResultsFile::loadBytes).
+    // The images as loading this file gives them (through ResultsFile::loadBytes, with the
+    // register decoding the program runs after moving a collector record).
     ThermochronImages load() const;
 
 private:
