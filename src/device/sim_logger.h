@@ -213,7 +213,6 @@ private:
     RomState state_ = RomState::Idle;
     bool overdrive_ = false;
     bool resumeFlag_ = false;
-    bool conditional_ = false;
     int bitIndex_ = 0;
     int searchPhase_ = 0;
     uint8_t shift_ = 0;

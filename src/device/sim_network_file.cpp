@@ -248,16 +248,23 @@ std::string loadNetworkDescription(SimNetwork& network, std::string_view input) 
                 int(integer(*f, "short_block_every", "faults", 0, 1 << 30, 0));
         }
         std::vector<LoggerPlan> plans;
-        for (size_t i = 0; i < list->size(); ++i)
-            plans.push_back(
-                readLogger((*list)[i], "loggers[" + std::to_string(i) + "]", defaultClock));
+        int64_t replay = 0;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const std::string where = "loggers[" + std::to_string(i) + "]";
+            plans.push_back(readLogger((*list)[i], where, defaultClock));
+            if (const auto& m = plans.back().mission) {
+                replay += (plans.back().clock - m->start) / m->rateSeconds + 1;
+                if (replay > MaxReplaySamples)
+                    fail(where + ".mission", "more samples than the simulation replays");
+            }
+        }
         for (size_t i = 0; i < plans.size(); ++i)
             for (size_t j = 0; j < i; ++j)
                 if (plans[i].rom && plans[j].rom && *plans[i].rom == *plans[j].rom)
                     fail("loggers[" + std::to_string(i) + "].registration", "used twice");
 
-        // Everything checked: build the loggers on a scratch network first, so that a
-        // failure leaves `network` as it was.
+        // Everything checked: add the loggers; a late failure takes them out again, so
+        // that bad input leaves `network` as it was.
         std::vector<std::string> added;
         auto undo = [&] {
             for (const auto& r : added)

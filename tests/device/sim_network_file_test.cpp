@@ -96,6 +96,9 @@ TEST(SimNetworkFile, BadDescriptionsAreRefusedWithAMessage) {
         "{\"loggers\": [ {\"model\": \"DS1921G\", \"registration\": \"EA00000012345621\"}, "
         "{\"model\": \"DS1921G\", \"registration\": \"EA00000012345621\"} ]}",
         "{\"loggers\": [ {\"model\": \"DS1921G\"} ], }",
+        // Ten years at one second: more than the simulation replays.
+        "{\"loggers\": [ {\"model\": \"DS1922L\", \"clock\": \"2026-01-01T00:00:00\", \"mission\": "
+        "{\"start\": \"2016-01-01T00:00:00\", \"rate_seconds\": 1}} ]}",
     };
     for (const char* c : cases) {
         sim::SimNetwork net(testStart());
