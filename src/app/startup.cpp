@@ -109,8 +109,8 @@ void Startup::run() {
     setApplicationHelpFile(QDir(hooks_.folders.programFolder).filePath("help/index.html"));
     const QString productName = QString::fromStdString(
         ReadIniString("Global", "ProductName", settings, kDefaultProductName));
-    main_ = hooks_.createMainWindow ? hooks_.createMainWindow(productName)
-                                    : std::make_unique<TMainFrm>(productName);
+    if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
+    if (!main_) main_ = std::make_unique<TMainFrm>(productName);
     setMainForm(main_.get());
     main_->FirstRun = splash_->firstRun();
     QObject::connect(main_.get(), &TMainFrm::closed, splash_.get(), [this] {
