@@ -1,6 +1,8 @@
 // Memory images are a file format: every field at its fixed offset, padding zero.
 
 #include "core/byte_order.h"
+#include "support/results_file_builder.h"
+#include "thermochron/crc.h"
 #include "thermochron/memory_image.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +278,53 @@ TEST(MemoryImage, OldLayoutReplacesOnlyTheBytesItHolds) {
     // ... and the rest of the image keeps its value.
     for (std::size_t i = 2; i < 512; ++i)
         ASSERT_EQ(s.RAMPages[i], 0xAA) << i;
+}
+
+// The test builder puts device bytes where a download stores them; later tests rely on it.
+TEST(ResultsFileBuilder, DeviceAddressesLandAtTheirFileOffsets) {
+    struct Case {
+        ResultsLayout layout;
+        uint16_t address;
+        std::size_t fileOffset;
+    } cases[] = {
+        {ResultsLayout::State, 0x0000, 19214},    {ResultsLayout::State, 0x01FF, 19725},
+        {ResultsLayout::State, 0x0220, 2326},     {ResultsLayout::State, 0x0800, 2068},
+        {ResultsLayout::State, 0x0801, 2069},     {ResultsLayout::State, 0x1000, 18},
+        {ResultsLayout::StateOld, 0x0001, 19215}, {ResultsLayout::StateBig, 0x0000, 96},
+        {ResultsLayout::StateBig, 0x0200, 608},   {ResultsLayout::StateBig, 0x0226, 646},
+        {ResultsLayout::StateBig, 0x1000, 736},   {ResultsLayout::StateBig, 0x2FFF, 8927},
+        {ResultsLayout::Harvex, 0x0000, 51},      {ResultsLayout::Harvex, 0x0200, 563},
+        {ResultsLayout::Harvex, 0x0220, 595},     {ResultsLayout::Harvex, 0x0800, 691},
+        {ResultsLayout::Harvex, 0x1000, 819},     {ResultsLayout::HarvexBig, 0x0226, 601},
+        {ResultsLayout::HarvexBig, 0x1000, 691},  {ResultsLayout::HarvexBig, 0x2FFF, 8882},
+    };
+    for (const auto& c : cases) {
+        test::ResultsFileBuilder b(c.layout);
+        b.device(c.address, {0xA5});
+        const auto bytes = b.bytes();
+        ASSERT_EQ(bytes.size(), layoutSize(c.layout));
+        EXPECT_EQ(bytes[c.fileOffset], 0xA5)
+            << layoutName(c.layout) << " device 0x" << std::hex << c.address;
+        EXPECT_EQ(b.deviceByte(c.address), 0xA5);
+    }
+    // Registers are not kept in a DS1921 image.
+    EXPECT_THROW(test::ResultsFileBuilder(ResultsLayout::State).device(0x0200, {1}),
+                 std::out_of_range);
+}
+
+TEST(ResultsFileBuilder, RegistrationsCarryAValidCrc) {
+    test::ResultsFileBuilder b(ResultsLayout::Harvex);
+    b.serial({0x4A, 0x3B, 0x11, 0, 0, 0});
+    const auto reg = b.registrationBytes();
+    EXPECT_EQ(reg[0], 0x21);
+    EXPECT_EQ(crc8(reg), 0);
+    EXPECT_EQ(b.registrationText().substr(2), "000000113B4A21");
+    // A text is taken as it stands, CRC included.
+    b.registration("9C000000113B4A21");
+    EXPECT_EQ(b.registrationText(), "9C000000113B4A21");
+    const auto bytes = b.bytes();
+    EXPECT_EQ(bytes[19], 0x21);
+    EXPECT_EQ(bytes[26], 0x9C);
 }
 
 } // namespace
