@@ -173,5 +173,20 @@ TEST_F(Ds1921, ConvertTemperatureAndCountsPerModel) {
     }
 }
 
+TEST_F(Ds1921, TwelveHourClockAndTimerAlarm) {
+    // 11:59:50 PM in 12-hour mode, Sunday 6 Dec 2026; alarm when the seconds read 05.
+    const Bytes regs{0x50, 0x59, 0x71, 0x01, 0x06, 0x12, 0x26, 0x05, 0x80, 0x80, 0x80};
+    ASSERT_EQ(m.writeThroughScratchpad(*lg, 0x200, regs), 0xAA);
+    EXPECT_FALSE(mem(RegStatus) & TAF);
+    net.advance(12);
+    EXPECT_EQ(mem(0x200), 0x02);
+    EXPECT_EQ(mem(0x202), 0x52); // 12 AM, still in 12-hour mode
+    EXPECT_EQ(mem(0x203), 0x02); // the day of week counts on
+    EXPECT_EQ(mem(0x204), 0x07);
+    EXPECT_FALSE(mem(RegStatus) & TAF);
+    net.advance(5);
+    EXPECT_TRUE(mem(RegStatus) & TAF);
+}
+
 } // namespace
 } // namespace fw::simtest

@@ -164,5 +164,16 @@ TEST(SimNetwork, BuiltInDemoHasEveryFamilyAndWorkingMissions) {
     EXPECT_EQ(counter(net->loggerAt(0), sim::ds1921::RegMissionCount), before + 6);
 }
 
+TEST(SimNetwork, FollowsTheWallClockWhenAsked) {
+    auto net = sim::SimNetwork::builtInDemo();
+    EXPECT_TRUE(net->followsWallClock());
+    EXPECT_NEAR(net->now(), sim::wallClockNow(), 5.0);
+    net->advance(7200); // still possible: shifts the clock forward
+    EXPECT_NEAR(net->now(), sim::wallClockNow() + 7200, 5.0);
+    net->followWallClock(false);
+    const double t = net->now();
+    EXPECT_EQ(net->now(), t) << "a virtual clock stands still";
+}
+
 } // namespace
 } // namespace fw::simtest
