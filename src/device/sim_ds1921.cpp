@@ -88,14 +88,11 @@ uint8_t SimDs1921::functionOutput() {
     case Fn::Done:
         return 0xAA; // alternating 1/0 after a copy
     case Fn::RmData: {
-        if (addr_ >= MemorySize) {
-            fn_ = Fn::Ones;
-            return 0xFF;
-        }
-        const uint8_t value = readByte(uint16_t(addr_));
+        // Past the end of memory the logger goes on sending 00h (and, with CRC, their CRC).
+        const uint8_t value = addr_ < MemorySize ? readByte(uint16_t(addr_)) : 0x00;
         crc_ = crc16Add(crc_, value);
         const int offset = int(addr_ % 32);
-        ++addr_;
+        if (addr_ < 0xFFFFFF) ++addr_;
         dataByteSent(offset);
         if (addr_ % 32 == 0) {
             spoilCrc_ = countPageRead();
@@ -111,7 +108,7 @@ uint8_t SimDs1921::functionOutput() {
     case Fn::RmCrcHi: {
         const uint8_t b = uint8_t(~crc_ >> 8);
         crc_ = 0;
-        fn_ = addr_ >= MemorySize ? Fn::Ones : Fn::RmData;
+        fn_ = Fn::RmData;
         return b;
     }
     default:
@@ -134,7 +131,7 @@ void SimDs1921::functionInput(uint8_t b) {
             queue_.clear();
             queuePos_ = 0;
             queue_ = {sp_.ta1, sp_.ta2, sp_.es};
-            for (int i = sp_.start(); i <= sp_.end() && i < 32; ++i)
+            for (int i = sp_.start(); i < 32; ++i) // data up to the end of the scratchpad
                 queue_.push_back(sp_.data[size_t(i)]);
             uint16_t crc = crc16Add(0, 0xAA);
             for (uint8_t q : queue_)

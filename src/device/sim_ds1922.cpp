@@ -179,7 +179,8 @@ uint8_t SimDs1922::functionOutput() {
         fn_ = Fn::Ones;
         return 0xFF;
     case Fn::Done:
-        return 0xAA;
+        // One busy slot after the password, then alternating 0/1: read as 0x55 bytes.
+        return 0x55;
     case Fn::RmData: {
         const uint8_t value = readByte(uint16_t(addr_));
         crc_ = crc16Add(crc_, value);
@@ -223,7 +224,7 @@ void SimDs1922::functionInput(uint8_t b) {
         case 0xAA: {
             queue_ = {sp_.ta1, sp_.ta2, sp_.es};
             queuePos_ = 0;
-            for (int i = sp_.start(); i <= sp_.end() && i < 32; ++i)
+            for (int i = sp_.start(); i < 32; ++i) // data up to the end of the scratchpad
                 queue_.push_back(sp_.data[size_t(i)]);
             uint16_t crc = crc16Add(0, 0xAA);
             for (uint8_t q : queue_)

@@ -44,12 +44,15 @@ TEST_F(Ds1921, ScratchpadWriteReadCopyAndFlags) {
     m.select(*lg);
     m.xfer({0x0F, 0x25, 0x00, 'a', 'b', 'c'});
     m.select(*lg);
-    const Bytes r = m.xfer({0xAA, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    // Read scratchpad: TA1, TA2, E/S, data from the target offset to the end, CRC.
+    Bytes q(1 + 3 + 27 + 2, 0xFF);
+    q[0] = 0xAA;
+    const Bytes r = m.xfer(q);
     EXPECT_EQ(r[1], 0x25);
     EXPECT_EQ(r[2], 0x00);
     EXPECT_EQ(r[3], 0x07); // E/S: ending offset 7, AA and PF clear
     EXPECT_EQ(Bytes(r.begin() + 4, r.begin() + 7), (Bytes{'a', 'b', 'c'}));
-    Bytes crcIn(r.begin(), r.begin() + 9); // command, TA1, TA2, E/S, data, CRC
+    Bytes crcIn = r;
     crcIn[0] = 0xAA;
     EXPECT_EQ(crc16(crcIn), Crc16Residue);
     // A copy with the wrong E/S does nothing; the right one copies and answers 0xAA/0x55.

@@ -18,7 +18,7 @@ struct Ds1922 : ::testing::Test {
     uint32_t counter(uint16_t a) const { return mem(a) | mem(a + 1) << 8 | mem(a + 2) << 16; }
     // The program's clear sequence: 0 to the RTC control register, then clear memory.
     void clear() {
-        ASSERT_EQ(m.writeThroughScratchpad(*lg, RegRtcControl, {0x00}), 0xAA);
+        ASSERT_EQ(m.writeThroughScratchpad(*lg, RegRtcControl, {0x00}), 0x55);
         m.passwordCommand(*lg, 0x96);
     }
     // A 32-byte register page write as the program sends it: clock, rate, thresholds, ...
@@ -37,7 +37,7 @@ struct Ds1922 : ::testing::Test {
         r[0x10] = tempAlarmEnable;
         r[0x12] = rtcControl;
         r[0x13] = missionControl;
-        ASSERT_EQ(m.writeThroughScratchpad(*lg, 0x200, r), 0xAA);
+        ASSERT_EQ(m.writeThroughScratchpad(*lg, 0x200, r), 0x55);
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(Ds1922, ReadMemoryWithPasswordAndCrc) {
     // With passwords enabled a wrong password gets nothing but 1s.
     ASSERT_EQ(m.writeThroughScratchpad(*lg, RegPasswordControl,
                                        {0xAA, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9}),
-              0xAA);
+              0x55);
     m.readPage1922(*lg, 0, &ok);
     EXPECT_FALSE(ok);
     m.select(*lg);
@@ -81,7 +81,7 @@ TEST_F(Ds1922, ClearIsRefusedDuringAMissionAndSetsMemclrOtherwise) {
     EXPECT_GT(counter(RegMissionCount), 0u);
     // The register pages are write-protected during the mission: the copy fails.
     EXPECT_EQ(m.writeThroughScratchpad(*lg, RegTempHigh, {0x10}), 0xFF);
-    EXPECT_EQ(m.writeThroughScratchpad(*lg, 0x40, {0x10}), 0xAA) << "user memory stays writable";
+    EXPECT_EQ(m.writeThroughScratchpad(*lg, 0x40, {0x10}), 0x55) << "user memory stays writable";
 }
 
 TEST_F(Ds1922, PasswordCommandsActOnlyWithTheirDummyByte) {
@@ -112,7 +112,7 @@ TEST_F(Ds1922, ForcedConversionIs55WithFF) {
     EXPECT_EQ(mem(RegLatestTemp + 1), 132); // (25 + 41) * 2
     EXPECT_EQ(mem(RegLatestTemp), 0x00);
     // With the oscillator stopped a conversion leaves the logger unusable.
-    ASSERT_EQ(m.writeThroughScratchpad(*lg, RegRtcControl, {0x00}), 0xAA);
+    ASSERT_EQ(m.writeThroughScratchpad(*lg, RegRtcControl, {0x00}), 0x55);
     m.select(*lg);
     m.xfer({0x55, 0xFF});
     EXPECT_TRUE(lg->unusable());
