@@ -333,7 +333,11 @@ LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offse
     record.TC_Type = modelCode;
     record.TC_Offset = offsetC;
     record.format = options.tempFormat;
-    if (isLargeFamily(modelCode))
+    // The image in use decides the path: a DS1922/DS1923 whose configuration byte names no
+    // model (code 0) still has its readings in the large image, not in the DS1921 one.
+    const bool large = images.FamilyCode == FamilyDS1922 ||
+                       (images.FamilyCode != FamilyDS1921 && isLargeFamily(modelCode));
+    if (large)
         decodeLarge(images, modelCode, offsetC, options, record, report);
     else
         decodeSmall(images, modelCode, offsetC, options, record);

@@ -172,6 +172,21 @@ TEST(LogRing, DS1922SecondsAndConversion) {
     EXPECT_FALSE(decode(b).report.secondsSampleRate);
 }
 
+TEST(LogRing, UnknownDS1922ModelDecodesItsOwnLog) {
+    auto b = ds1922(3, false, false);
+    b.device(0x226, {0x00}); // configuration byte of no known model: code 0
+    b.log({7, 8, 9});
+    Decoded d;
+    d.images = std::make_unique<ThermochronImages>(b.load());
+    d.images->ThermocronStatus.LastMissionCount = 2048; // a DS1921 seen before
+    d.images->ThermocronStatus.TempLog.fill(0xAA);
+    ASSERT_EQ(GetType(*d.images), 0);
+    decodeLog(*d.images, 0, 0, {}, *d.record);
+    ASSERT_EQ(d.record->readingCount, 3);
+    EXPECT_EQ(d.record->readings[2].count, 9);
+    EXPECT_EQ(d.record->mission.family, FamilyDS1922);
+}
+
 TEST(DS1923Layout, CapacitiesAndHumidityPlacement) {
     struct Case {
         uint8_t control; // bit 0 temperature, bit 1 humidity, bit 2/3 two-byte T/H
