@@ -1,8 +1,11 @@
 #include "cli/cli.h"
 
 #include "cli/cli_convert.h"
+#include "cli/cli_download.h"
 #include "cli/cli_export.h"
 #include "cli/cli_info.h"
+#include "cli/cli_scan.h"
+#include "cli/cli_stop.h"
 
 #include <iostream>
 #include <string_view>
@@ -27,6 +30,9 @@ constexpr Verb Verbs[] = {
      runExport},
     {"convert", "PATH... [export options]   each .sav file (or every .sav in a folder) to .csv",
      runConvert},
+    {"scan", "--port PORT [--json]   every logger on the network", runScan},
+    {"download", "--port PORT [--device REGISTRATION] -o FILE.sav   download a logger", runDownload},
+    {"stop", "--port PORT [--device REGISTRATION]   stop a logger's mission", runStop},
 };
 
 constexpr std::string_view Version = "9.15";

@@ -2,9 +2,11 @@
 
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
+#include "thermochron/registration.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace fw {
@@ -468,29 +470,60 @@ void TThermocronReader::stepOpenPort() {
 // Mode 1: wait for a logger.
 void TThermocronReader::stepWaitForLogger() {
     DoCommsStatus("Waiting for thermochron (temperature logger)");
+    if (!OnlyLogger.empty()) {
+        waitForOneLogger();
+        return;
+    }
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
         const int16_t status = FindFirstThermochron(family, rom);
         if (status == StatusSuccess) {
-            FamilyCode = family;
-            Images.FamilyCode = family;
-            DoCommsStatus("Thermochron found, " + rom);
-            Images.FThermocronID = rom;
-            DeviceGone = false;
-            DoThermocronConnected();
-            if (rom != JustFoundRomStr) {
-                // Another logger: nothing of the previous one may stay in the image. The
-                // ROM words become 0, so the next page read takes the ROM of the logger found.
-                if (family == FamilyDS1922)
-                    Images.ThermocronStatusBig = TThermocronStateBig{};
-                else
-                    Images.ThermocronStatus = TThermocronState{};
-                JustFound = true;
-                JustFoundRomStr = rom;
-            }
+            loggerFound(family, rom);
             return;
         }
         if (family == FamilyDS1922 && status == StatusNotFound) SetDeviceGone(true);
+    }
+}
+
+void TThermocronReader::waitForOneLogger() {
+    std::string wanted = OnlyLogger;
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    const auto family = fw::FamilyFromRomString(wanted);
+    const auto bytes = RegistrationBytes(wanted);
+    if (!family || !bytes || (*family != FamilyDS1921 && *family != FamilyDS1922)) return;
+    std::string rom;
+    int16_t status = FindFirstFamily(*family, rom);
+    while (status == StatusSuccess && rom != wanted)
+        status = FindNextFamily(*family, rom);
+    if (status != StatusSuccess) {
+        SetDeviceGone(true);
+        return;
+    }
+    // The logger is the current device now; its ROM names it for the page reads.
+    auto& words =
+        *family == FamilyDS1922 ? Images.ThermocronStatusBig.ROM : Images.ThermocronStatus.ROM;
+    for (int i = 0; i < 8; ++i)
+        words[i] = (*bytes)[i];
+    loggerFound(*family, rom);
+}
+
+void TThermocronReader::loggerFound(int family, const std::string& rom) {
+    FamilyCode = family;
+    Images.FamilyCode = family;
+    DoCommsStatus("Thermochron found, " + rom);
+    Images.FThermocronID = rom;
+    DeviceGone = false;
+    DoThermocronConnected();
+    if (rom != JustFoundRomStr) {
+        // Another logger: nothing of the previous one may stay in the image. The ROM words
+        // become 0, so the next page read takes the ROM of the logger found.
+        if (family == FamilyDS1922)
+            Images.ThermocronStatusBig = TThermocronStateBig{};
+        else
+            Images.ThermocronStatus = TThermocronState{};
+        JustFound = true;
+        JustFoundRomStr = rom;
     }
 }
 

@@ -76,6 +76,9 @@ public:
     uint32_t LastStatusTime = 0;
     bool JustFound = false;
     std::string JustFoundRomStr;
+    // When set, mode 1 waits for this logger only (registration text) and ignores others on
+    // the network; empty: the first logger found, DS1921 family first.
+    std::string OnlyLogger;
 
     // --- Events (a dispatcher with a default action runs it when no handler is set) -------
     std::function<void()> OnThermocronConnected;    // default CheckMission
@@ -175,6 +178,8 @@ private:
 
     void stepOpenPort();
     void stepWaitForLogger();
+    void waitForOneLogger();
+    void loggerFound(int family, const std::string& rom);
     void stepReadRegisters(bool clockOnly);
     void stepAlarmPages();
     void stepHistogram();

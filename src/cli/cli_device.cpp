@@ -1,0 +1,104 @@
+#include "cli/cli_device.h"
+
+#include "device/port_setup.h"
+
+#include <chrono>
+#include <thread>
+
+namespace fw::cli {
+
+std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, std::string& error) {
+    auto spec = onewire::parsePortName(portName, &error);
+    if (!spec) return nullptr;
+    auto s = std::make_unique<DeviceSession>();
+    s->spec = *spec;
+    s->provider = std::make_shared<onewire::PortProvider>();
+    s->network = onewire::preparePort(*s->provider, *spec, error);
+    if (!error.empty()) return nullptr;
+    s->time = std::make_shared<VirtualTimers>();
+    if (s->network) {
+        // The network's clock stands still and moves with the engine's clock.
+        s->network->followWallClock(false);
+        auto net = s->network;
+        s->time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
+    } else {
+        s->time->onTimePassed = [](uint64_t ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        };
+    }
+    s->engine = std::make_unique<TThermocronReader>(s->provider, s->time);
+    auto* session = s.get();
+    s->engine->OnCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
+    if (s->network) {
+        auto net = s->network;
+        s->engine->BusTimeSource = [net] { return net->busTimeMicros(); };
+    }
+    s->engine->DLLLoaded();
+    onewire::selectPort(*s->engine, *spec);
+    return s;
+}
+
+bool DeviceSession::start() {
+    if (!engine->StartCommunicating()) return false;
+    runUntil([&] { return engine->TRecMode != ModeOpenPort; }, 2000);
+    return engine->IsRunning();
+}
+
+bool DeviceSession::runUntil(const std::function<bool()>& done, uint64_t limitMs) {
+    return time->runUntil([&] { return done() || !engine->IsRunning(); }, limitMs) && done();
+}
+
+std::vector<std::string> DeviceSession::listLoggers() {
+    std::vector<std::string> found;
+    for (const int family : {FamilyDS1921, FamilyDS1922}) {
+        std::string rom;
+        int16_t status = engine->FindFirstFamily(family, rom);
+        while (status == StatusSuccess) {
+            found.push_back(rom);
+            status = engine->FindNextFamily(family, rom);
+        }
+    }
+    return found;
+}
+
+bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool allowOutput,
+                     bool allowJson, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& slot) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            if (!slot.empty()) {
+                error = a + " given twice";
+                return false;
+            }
+            slot = args[++i];
+            return true;
+        };
+        if (a == "--port") {
+            if (!value(parsed.port)) return false;
+        } else if (a == "--device") {
+            if (!value(parsed.device)) return false;
+        } else if (allowOutput && a == "-o") {
+            if (!value(parsed.output)) return false;
+        } else if (allowJson && a == "--json") {
+            parsed.json = true;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    if (parsed.port.empty()) {
+        error = "--port is required";
+        return false;
+    }
+    if (allowOutput && parsed.output.empty()) {
+        error = "-o FILE is required";
+        return false;
+    }
+    return true;
+}
+
+} // namespace fw::cli

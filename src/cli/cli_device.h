@@ -1,0 +1,62 @@
+#pragma once
+// What the device verbs (scan, download, stop) share: the port named by --port opened for
+// the reader engine, and the engine's clock.
+//
+// Clock: the engine always runs on VirtualTimers. On a simulated port nothing waits: the
+// clock jumps straight to the next timer expiry and the simulated network's time follows it,
+// so a download runs as fast as the work allows and the loggers still see the time pass that
+// the engine's waits (conversion delays, timer intervals) stand for. On a real adapter every
+// step of the clock is slept for real, so the adapter sees the very pacing the desktop
+// program gives it.
+
+#include "device/engine_timer.h"
+#include "device/port_spec.h"
+#include "device/sim_network.h"
+#include "device/thermochron_reader.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fw::cli {
+
+struct DeviceSession {
+    onewire::PortSpec spec;
+    std::shared_ptr<onewire::PortProvider> provider;
+    std::shared_ptr<sim::SimNetwork> network; // set for a simulated port
+    std::shared_ptr<VirtualTimers> time;
+    std::unique_ptr<TThermocronReader> engine;
+    std::string lastStatus; // the engine's last status text
+
+    // Starts the engine and runs it until it waits for a logger; false (with the engine's
+    // status in lastStatus) when no reader answers.
+    bool start();
+    // Runs the engine until `done` holds, the engine stops or `limitMs` of engine time pass.
+    bool runUntil(const std::function<bool()>& done, uint64_t limitMs);
+    // Registration texts of every logger on the network (DS1921 family first).
+    std::vector<std::string> listLoggers();
+};
+
+// Opens the port `portName`; null with `error` set when the name or its network file is bad.
+std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, std::string& error);
+
+// Common arguments of the device verbs: --port P (required), --device R, and the extra
+// options a verb accepts (name -> value slot; an empty slot name flags a switch).
+struct DeviceArgs {
+    std::string port;
+    std::string device;
+    std::string output;
+    bool json = false;
+};
+// Returns false with `error` set on a bad command line. `allowOutput`: -o FILE is accepted,
+// `allowJson`: --json is.
+bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool allowOutput,
+                     bool allowJson, std::string& error);
+
+// An engine-time limit for waiting for a logger to appear.
+inline constexpr uint64_t WaitForLoggerMs = 5000;
+
+} // namespace fw::cli

@@ -1,0 +1,14 @@
+#pragma once
+// frostwick-cli download --port PORT [--device REGISTRATION] -o FILE.sav: one logger's whole
+// mission through the reader engine, written as a results file. Exit 0 only when every page
+// arrived with a good CRC and the file is written; a logger removed mid-download or a
+// download that reaches a failure limit writes nothing and exits 3 with the engine's last
+// status text. A progress line goes to standard error when it is a terminal.
+
+#include "cli/cli.h"
+
+namespace fw::cli {
+
+int runDownload(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+} // namespace fw::cli

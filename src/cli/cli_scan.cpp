@@ -1,0 +1,132 @@
+#include "cli/cli_scan.h"
+
+#include "cli/cli_device.h"
+#include "cli/json_text.h"
+#include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+
+#include <optional>
+#include <ostream>
+
+namespace fw::cli {
+
+namespace {
+
+constexpr int ConversionWaitMs = 800;
+
+struct LoggerInfo {
+    std::string registration;
+    int family = 0;
+    int modelCode = 0;
+    std::string description;
+    bool running = false;
+    int32_t samples = 0;
+    std::optional<double> temperatureC;
+    std::string state; // "Logging", "Stopped", the temperature, or "??" when unread
+    bool read = false;
+};
+
+// The description at the start of user memory: the text up to the first pad byte.
+std::string descriptionOf(std::span<const uint8_t, 32> page) {
+    std::string text;
+    for (uint8_t b : page) {
+        if (b == 0x00 || b == 0x01 || b == 0xFF) break;
+        text += char(b);
+    }
+    return text;
+}
+
+} // namespace
+
+int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    DeviceArgs a;
+    std::string error;
+    if (!parseDeviceArgs(args, a, false, true, error)) {
+        err << "frostwick-cli scan: " << error << '\n';
+        return ExitUsage;
+    }
+    if (!a.device.empty()) {
+        err << "frostwick-cli scan: --device is not used by scan\n";
+        return ExitUsage;
+    }
+    auto session = openDeviceSession(a.port, error);
+    if (!session) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitUsage;
+    }
+    TThermocronReader& engine = *session->engine;
+    if (!session->start()) {
+        err << "frostwick-cli: " << session->lastStatus << '\n';
+        return ExitDevice;
+    }
+
+    std::vector<LoggerInfo> loggers;
+    for (const std::string& reg : session->listLoggers()) {
+        LoggerInfo info;
+        info.registration = reg;
+        bool done = false, failed = false;
+        engine.OnCheckMissionComplete = [&] { done = true; };
+        engine.OnReadError = [&](int16_t) { failed = true; };
+        engine.OnlyLogger = reg;
+        engine.ResumeCommunicating();
+        session->runUntil([&] { return done || failed; }, WaitForLoggerMs);
+        engine.PauseCommunicating();
+        if (done) {
+            info.read = true;
+            info.family = engine.FamilyCode;
+            info.modelCode = engine.GetType();
+            const DecodedStatus st = summarizeStatus(engine.Images);
+            info.running = st.missionRunning;
+            info.samples = st.missionCount;
+            std::array<uint8_t, 32> page{};
+            auto rom = std::span<int16_t, 9>(engine.Images.ThermocronStatus.ROM).first<8>();
+            if (engine.ReadPage(0, page, rom) == StatusSuccess)
+                info.description = descriptionOf(page);
+            if (info.family == FamilyDS1921) {
+                if (info.running) {
+                    info.state = "Logging";
+                } else if (engine.ForceConversion() == StatusSuccess) {
+                    session->time->sleep(ConversionWaitMs);
+                    std::array<uint8_t, 32> regs{};
+                    if (engine.ReadPage(16, regs, rom) == StatusSuccess)
+                        info.temperatureC = countToC(regs[0x11], info.modelCode, 0, 0, 0, 0, false);
+                }
+            } else if (info.running) {
+                info.temperatureC =
+                    countToC(engine.Images.ThermocronStatusBig.LastTemperature, info.modelCode, 0,
+                             0, 0, 0, engine.Images.ThermocronStatusBig.Conversion12Bit);
+            } else {
+                info.state = "Stopped";
+            }
+            if (info.temperatureC) info.state = formatNumber3(*info.temperatureC);
+        } else {
+            info.state = "??";
+        }
+        loggers.push_back(info);
+    }
+    engine.StopCommunicating(true);
+
+    for (const LoggerInfo& l : loggers) {
+        if (a.json) {
+            JsonObject o;
+            o.text("registration", l.registration)
+                .number("family", l.family)
+                .number("model_code", l.modelCode)
+                .text("part_number", l.read ? partNumber(l.modelCode) : "")
+                .text("description", l.description)
+                .boolean("read", l.read)
+                .boolean("mission_running", l.running)
+                .number("samples", l.samples)
+                .raw("temperature_c", l.temperatureC ? formatNumber3(*l.temperatureC) : "null")
+                .text("state", l.state);
+            out << o.str() << '\n';
+        } else {
+            out << l.registration << "  " << (l.read ? partNumber(l.modelCode) : "?") << "  "
+                << (l.running ? "running" : "stopped") << "  " << l.samples << " samples  "
+                << l.state << "  " << l.description << '\n';
+        }
+    }
+    return ExitOk;
+}
+
+} // namespace fw::cli

@@ -1,0 +1,87 @@
+#include "cli/cli_stop.h"
+
+#include "cli/cli_device.h"
+#include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+
+#include <ostream>
+
+namespace fw::cli {
+
+int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    DeviceArgs a;
+    std::string error;
+    if (!parseDeviceArgs(args, a, false, false, error)) {
+        err << "frostwick-cli stop: " << error << '\n';
+        return ExitUsage;
+    }
+    auto session = openDeviceSession(a.port, error);
+    if (!session) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitUsage;
+    }
+    TThermocronReader& engine = *session->engine;
+    engine.OnlyLogger = a.device;
+
+    enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
+    bool wasRunning = false;
+    std::string failure;
+    engine.OnCheckMissionComplete = [&] {
+        const DecodedStatus st = summarizeStatus(engine.Images);
+        if (phase == Phase::Waiting) {
+            wasRunning = st.missionRunning;
+            if (!wasRunning) {
+                phase = Phase::Done;
+                return;
+            }
+            phase = Phase::Stopping;
+            engine.StopCurrentMission(); // runs at once
+        } else if (phase == Phase::ReadingBack) {
+            phase = st.missionRunning ? Phase::Failed : Phase::Done;
+            if (st.missionRunning) failure = "the mission is still running";
+        }
+    };
+    engine.OnStopMissionComplete = [&] {
+        phase = Phase::ReadingBack;
+        engine.CheckMission();
+    };
+    engine.OnCommsStatus = [&](const std::string& text) {
+        session->lastStatus = text;
+        if (phase == Phase::Stopping && text.rfind("Error stopping mission", 0) == 0) {
+            phase = Phase::Failed;
+            failure = text;
+        }
+    };
+    engine.OnReadError = [&](int16_t) {
+        phase = Phase::Failed;
+        failure = session->lastStatus;
+    };
+    engine.OnThermocronDisconnected = [&] {
+        if (phase != Phase::Waiting && phase != Phase::Done) {
+            phase = Phase::Failed;
+            failure = "logger removed: " + session->lastStatus;
+        }
+    };
+
+    if (!session->start()) {
+        err << "frostwick-cli: " << session->lastStatus << '\n';
+        return ExitDevice;
+    }
+    const bool found = session->runUntil([&] { return phase != Phase::Waiting; }, WaitForLoggerMs);
+    if (found)
+        session->runUntil([&] { return phase == Phase::Done || phase == Phase::Failed; }, 60000);
+    const std::string id = engine.ThermoCronID();
+    const DecodedStatus st = summarizeStatus(engine.Images);
+    engine.StopCommunicating(true);
+    if (phase != Phase::Done) {
+        err << "frostwick-cli: stop failed: " << (failure.empty() ? session->lastStatus : failure)
+            << '\n';
+        return ExitDevice;
+    }
+    out << id << " (" << partNumber(engine.GetType())
+        << "): " << (wasRunning ? "mission stopped" : "no mission running") << ", "
+        << st.missionCount << " samples\n";
+    return ExitOk;
+}
+
+} // namespace fw::cli
