@@ -36,10 +36,11 @@ public:
     SimNetwork(const SimNetwork&) = delete;
     SimNetwork& operator=(const SimNetwork&) = delete;
 
-    // The built-in demonstration network (a few loggers of each family with missions).
-    // Without `start` it follows the wall clock; with it, its clock stands until advanced.
+    // The built-in demonstration network (a few loggers of each family with missions), and a
+    // network from its JSON description (null with `error` set on bad input). Without
+    // `start` these follow the wall clock (for the program); with it, their clock stands
+    // at `start` until advanced (for tests).
     static std::unique_ptr<SimNetwork> builtInDemo(std::optional<double> start = std::nullopt);
-    // A network from its JSON description; null with `error` set on bad input.
     static std::unique_ptr<SimNetwork> fromJson(std::string_view json, std::string& error,
                                                 std::optional<double> start = std::nullopt);
     static std::unique_ptr<SimNetwork> fromFile(const std::string& path, std::string& error,

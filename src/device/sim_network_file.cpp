@@ -309,6 +309,7 @@ std::unique_ptr<SimNetwork> SimNetwork::fromJson(std::string_view json, std::str
     auto net = std::make_unique<SimNetwork>(start);
     error = loadNetworkDescription(*net, json);
     if (!error.empty()) return nullptr;
+    if (!start) net->followWallClock(true);
     return net;
 }
 
