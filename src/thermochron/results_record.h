@@ -75,7 +75,7 @@ struct MissionSummary {
     DeviceDateTime missionStart = 0; // clamped like the reading times
     int32_t sampleRate = 0;          // in minutes, or seconds when sampleRateSeconds
     bool sampleRateSeconds = false;
-    int32_t missionCount = 0; // samples taken by the mission (may exceed what the log holds)
+    int32_t missionCount = 0; // samples counter the log belongs to (may exceed the log)
     int32_t capacity = 0;     // temperature samples the log holds for this mission
     bool rolloverEnabled = false;
     bool rolloverOccurred = false; // more samples were taken than the log holds
