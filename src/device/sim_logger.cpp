@@ -263,6 +263,14 @@ bool SimLogger::takesPart(onewire::Speed speed) const {
     return !vanished_ && overdrive_ == (speed == onewire::Speed::Overdrive);
 }
 
+void SimLogger::leaveBus() {
+    functionReset(0);
+    state_ = RomState::Idle;
+    overdrive_ = false;
+    fnBits_ = 0;
+    fnIn_ = 0;
+}
+
 bool SimLogger::busReset(onewire::Speed speed) {
     if (vanishNext_) {
         vanishNext_ = false;

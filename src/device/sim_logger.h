@@ -150,6 +150,9 @@ public:
     bool slotDrive(onewire::Speed speed);
     void slotObserve(onewire::Speed speed, bool line);
     bool takesPart(onewire::Speed speed) const;
+    // Taken off the reader: the transaction is lost, the next contact starts at standard
+    // speed and waits for a reset.
+    void leaveBus();
 
 protected:
     // --- Function layer, one byte at a time (implemented per family) ------------------

@@ -57,6 +57,7 @@ bool SimNetwork::removeLogger(std::string_view text) {
 bool SimNetwork::setOnBus(std::string_view text, bool onBus) {
     Entry* e = find(text);
     if (!e) return false;
+    if (e->onBus && !onBus) e->logger->leaveBus();
     e->onBus = onBus;
     return true;
 }
