@@ -1,3 +1,5 @@
+#include "device/ibutton_reader.h"
+#include "device/port_setup.h"
 #include "device/port_spec.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +49,26 @@ TEST(PortSpec, RejectsWhatIsNoPort) {
         EXPECT_FALSE(parsePortName(bad, &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
+    auto provider = std::make_shared<PortProvider>();
+    std::string error;
+    auto demo = preparePort(*provider, *parsePortName("sim"), error);
+    ASSERT_TRUE(demo) << error;
+    EXPECT_GT(demo->loggerCount(), 2u);
+    fw::TIButtonReader reader(provider);
+    ASSERT_TRUE(reader.DLLLoaded());
+    selectPort(reader, *parsePortName("sim"));
+    std::string rom;
+    EXPECT_EQ(reader.FindFirstFamily(0x21, rom), 1);
+    EXPECT_EQ(reader.FindFirstFamily(0x41, rom), 1);
+
+    auto missing = preparePort(*provider, *parsePortName("sim:/nonexistent/net.json"), error);
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(error.empty());
+
+    EXPECT_FALSE(preparePort(*provider, *parsePortName("/dev/ttyUSB3"), error));
+    EXPECT_EQ(provider->devicePath(PortTypeSerial, 1), "/dev/ttyUSB3");
+    EXPECT_EQ(provider->devicePath(PortTypeSerial, 4), "/dev/ttyS3");
 }
