@@ -33,13 +33,13 @@ LoadedResults::~LoadedResults() = default;
 LoadedResults::LoadedResults(LoadedResults&&) noexcept = default;
 LoadedResults& LoadedResults::operator=(LoadedResults&&) noexcept = default;
 
-LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options) {
-    LoadedResults r;
-    r.session_->options() = options;
+void LoadedResults::run(const ThermochronOptions& options, const std::string& name,
+                        const std::function<LoadResult(ResultsFile&, ThermochronImages&)>& load) {
+    session_->options() = options;
     // A structure string that does not parse leaves the default structure in place.
-    r.session_->descriptions().StringToSlots(options.memoryStructure);
+    session_->descriptions().StringToSlots(options.memoryStructure);
     std::string sessionError;
-    r.session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
+    session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
         // The calibration-table warning is shown by a window but does not stop a reload.
         if (kind == SessionMessage::Error && sessionError.empty() &&
             text.rfind(Translate("Error displaying results. Stage: ", "RSErrorDisplayingResults"),
@@ -49,40 +49,53 @@ LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOp
 
     ResultsFile resultsFile;
     resultsFile.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
-    r.load_ = resultsFile.load(file, *r.images_);
-    switch (r.load_.outcome) {
+    load_ = load(resultsFile, *images_);
+    bool processed = false;
+    switch (load_.outcome) {
     case LoadOutcome::Loaded:
+        processed =
+            session_->processLoadedFile(load_.largeImage()) && session_->failedStage().empty();
+        if (!processed)
+            message_ = !sessionError.empty()
+                           ? sessionError
+                           : Translate("Failed to process stored results. \r\nEnsure that the "
+                                       "file was a saved data file.",
+                                       "RSFailedProcessRecord");
         break;
     case LoadOutcome::Missing:
-        r.message_ = Translate("Failed to open to file. Ensure that the file name is valid.",
-                               "RSFailedRead") +
-                     ":" + file.string();
-        return r;
+        message_ = Translate("Failed to open to file. Ensure that the file name is valid.",
+                             "RSFailedRead") +
+                   ":" + name;
+        break;
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:
-        r.message_ =
-            Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
-        return r;
+        message_ = Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + name;
+        break;
     default:
-        r.message_ = r.load_.message.empty()
-                         ? Translate("Failed to read record.", "RSFailedReadRecord")
-                         : r.load_.message;
-        return r;
+        message_ = load_.message.empty() ? Translate("Failed to read record.", "RSFailedReadRecord")
+                                         : load_.message;
+        break;
     }
+    session_->hooks().message = nullptr; // it refers to this call's locals
+    if (!processed) return;
+    table_.build(session_->results(), session_->options());
+    if (session_->options().showHistogram)
+        histogram_ = histogramTableRows(session_->results(), session_->options());
+    ok_ = true;
+}
 
-    const bool processed = r.session_->processLoadedFile(r.load_.largeImage());
-    if (!processed || !r.session_->failedStage().empty()) {
-        r.message_ = !sessionError.empty()
-                         ? sessionError
-                         : Translate("Failed to process stored results. \r\nEnsure that the file "
-                                     "was a saved data file.",
-                                     "RSFailedProcessRecord");
-        return r;
-    }
-    r.table_.build(r.session_->results(), r.session_->options());
-    if (r.session_->options().showHistogram)
-        r.histogram_ = histogramTableRows(r.session_->results(), r.session_->options());
-    r.ok_ = true;
+LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options) {
+    LoadedResults r;
+    r.run(options, file.string(),
+          [&file](ResultsFile& rf, ThermochronImages& images) { return rf.load(file, images); });
+    return r;
+}
+
+LoadedResults loadResultsBytes(std::span<const uint8_t> bytes, const ThermochronOptions& options) {
+    LoadedResults r;
+    r.run(options, "", [bytes](ResultsFile& rf, ThermochronImages& images) {
+        return rf.loadBytes(bytes, images);
+    });
     return r;
 }
 

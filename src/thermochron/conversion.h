@@ -11,8 +11,10 @@
 #include "thermochron/thermochron_options.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ public:
 
 private:
     friend LoadedResults loadResults(const std::filesystem::path&, const ThermochronOptions&);
+    friend LoadedResults loadResultsBytes(std::span<const uint8_t>, const ThermochronOptions&);
+    void run(const ThermochronOptions& options, const std::string& name,
+             const std::function<LoadResult(ResultsFile&, ThermochronImages&)>& load);
     std::unique_ptr<ThermochronImages> images_;
     std::unique_ptr<ResultsSession> session_;
     ReadingsTable table_;
@@ -60,6 +65,8 @@ private:
 
 // Loads and decodes a results file with the given options.
 LoadedResults loadResults(const std::filesystem::path& file, const ThermochronOptions& options);
+// The same for the bytes of a results file (their count tells the layout).
+LoadedResults loadResultsBytes(std::span<const uint8_t> bytes, const ThermochronOptions& options);
 
 // The details and status documents of a results file as plain text; nullopt when the file
 // cannot be loaded and decoded.

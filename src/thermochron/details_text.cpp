@@ -5,7 +5,9 @@
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace fw {
@@ -78,7 +80,12 @@ std::string splitRegistration(std::string_view text) {
 }
 
 std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds) {
-    const int64_t age = deviceCount * intervalSeconds / 31536000;
+    // Counters and sample rates come from results files: a product beyond 64 bits is taken as
+    // the largest age rather than overflowing.
+    int64_t age = 0;
+    if (deviceCount > 0 && intervalSeconds > 0)
+        age = deviceCount > INT64_MAX / intervalSeconds ? INT64_MAX / 31536000
+                                                        : deviceCount * intervalSeconds / 31536000;
     if (deviceCount > 1000000) return "Over 1,000,000 readings. Replace unit ASAP.";
     if (age >= 11) return "Age estimate over 10 years old. Replace unit ASAP.";
     if (deviceCount > 750000) return "Over 750,000 readings. Battery may be very low.";

@@ -93,14 +93,14 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
             CellRef{static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)});
     };
 
-    const std::string_view pattern = options.absoluteTimeFormat;
+    const DateTimePattern pattern(options.absoluteTimeFormat);
     const long long sampleRate = record.mission.sampleRate;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Reading& reading = rows[i];
         std::size_t start = text_.size();
         switch (options.timeFormat) {
         case TimeFormat::Absolute:
-            text_ += formatDateTime(pattern, reading.time);
+            text_ += pattern.format(reading.time);
             break;
         case TimeFormat::Relative:
             appendInt(text_, sampleRate * reading.sampleNumber);

@@ -204,6 +204,8 @@ TEST(DetailsText, BatteryWarnings) {
         {6 * 31536000LL / 3600, 3600, "Age estimate over 5 years old. Battery may be low."},
         {6 * 31536000LL / 3600 - 1, 3600, ""},
         {-5, 600, ""},
+        {2000000000, 2000000000LL * 60, "Over 1,000,000 readings. Replace unit ASAP."},
+        {400000, 2000000000LL * 60, "Age estimate over 10 years old. Replace unit ASAP."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(batteryWarning(c.count, c.interval), c.warning) << c.count;
