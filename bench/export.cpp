@@ -1,0 +1,102 @@
+// Text export of a full mission, and the "Summary File" conversion of many results files.
+//
+//   bench_export --benchmark_filter=Export     readings table, export text, ExportToFile
+//   bench_export --benchmark_filter=Convert    1,000 full DS1922L files, files per second
+
+#include "core/date_time.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+#include "thermochron/conversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace fw {
+namespace {
+
+// A full DS1922L mission of 8,192 one-byte samples, one a minute.
+test::ResultsFileBuilder fullDs1922l(int seed) {
+    auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
+    auto& s = b.big();
+    s.MissionCount = s.LastMissionCount = 8192;
+    s.DeviceCount = 9000;
+    s.SampleRate = 1;
+    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    std::vector<uint8_t> log(8192);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(60 + (i * 7 + static_cast<std::size_t>(seed)) % 120);
+    b.log(log);
+    return b;
+}
+
+struct Loaded {
+    test::TempDir dir;
+    LoadedResults results;
+    Loaded()
+        : results(loadResults(fullDs1922l(0).writeIn(dir, "full.sav"), ThermochronOptions{})) {}
+};
+
+Loaded& loaded() {
+    static Loaded l;
+    return l;
+}
+
+void BM_ExportTableBuild(benchmark::State& state) {
+    const LoadedResults& r = loaded().results;
+    ReadingsTable table;
+    for (auto _ : state) {
+        table.build(r.session().results(), r.options());
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    state.counters["readings"] = table.rowCount();
+}
+BENCHMARK(BM_ExportTableBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportText(benchmark::State& state) {
+    const LoadedResults& r = loaded().results;
+    std::string text;
+    for (auto _ : state) {
+        text.clear();
+        appendExportText(text, r.table(), nullptr);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMicrosecond);
+
+// Table build + text + atomic write (temporary file, fsync, rename) of 8,192 readings.
+void BM_ExportToFile(benchmark::State& state) {
+    const LoadedResults& r = loaded().results;
+    test::TempDir dir;
+    const auto target = dir.file("export.txt");
+    ReadingsTable table;
+    for (auto _ : state) {
+        table.build(r.session().results(), r.options());
+        const ExportResult written = ExportToFile(target, table, nullptr);
+        if (!written.ok) state.SkipWithError(written.reason.c_str());
+    }
+}
+BENCHMARK(BM_ExportToFile)->Unit(benchmark::kMicrosecond);
+
+// Load, decode, table, text and atomic write of 1,000 full DS1922L files.
+void BM_ConvertFiles(benchmark::State& state) {
+    test::TempDir dir;
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 1000; ++i)
+        files.push_back(fullDs1922l(i).writeIn(dir, "m" + std::to_string(i) + ".sav"));
+    const ThermochronOptions options;
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            const ConversionResult r = convertToSummaryFile(f, options);
+            if (!r.ok) state.SkipWithError(r.message.c_str());
+        }
+    }
+    state.counters["files/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * files.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ConvertFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+} // namespace fw
