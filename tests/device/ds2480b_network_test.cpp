@@ -141,7 +141,7 @@ TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
     for (const int line : {115200, 19200}) {
         SCOPED_TRACE(line);
         SerialRig rig(line);
-        auto* logger = rig.net->addLogger(sim::Model::DS1922L);
+        ASSERT_NE(rig.net->addLogger(sim::Model::DS1922L), nullptr);
         std::string text;
         ASSERT_EQ(rig.dev.FindFirstThermochron(0x41, text), 1);
         rig.dev.SetOverdriveAllowed(true);
