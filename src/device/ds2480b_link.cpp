@@ -46,10 +46,8 @@ int Ds2480bLink::open(const std::string& devicePath) {
 }
 
 void Ds2480bLink::close() {
-    if (port_.isOpen()) {
-        // Leave the bus at standard speed and the adapter in command mode for the next user.
-        port_.close();
-    }
+    // The next user starts with a break anyway, which puts the adapter back to 9,600 bit/s.
+    port_.close();
     mode_ = Mode::Command;
     speed_ = Speed::Standard;
     speedPending_ = false;
