@@ -220,6 +220,7 @@ void TThermocronReader::PauseCommunicating() {
 
 void TThermocronReader::ResumeCommunicating() {
     SetMode(ModeWaitForLogger);
+    setInterval(true);
     timer_->setEnabled(true);
 }
 
@@ -293,6 +294,9 @@ void TThermocronReader::SetDeviceGone(bool gone) {
     if (downloading_) endDownload(DownloadEnd::DeviceGone);
     Images.FThermocronID.clear();
     SetMode(ModeWaitForLogger);
+    // Searching runs at the fast interval like every mode but presence polling, so a logger
+    // put back at once is found again well within the window's one-second removal delay.
+    setInterval(true);
     DoThermocronDisconnected();
     SetMode(ModeWaitForLogger);
 }

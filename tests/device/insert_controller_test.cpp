@@ -1,0 +1,204 @@
+// Insert automation without a window: loggers put on and taken off the reader, the one-second
+// removal timer, the insert rule's automatic actions, read errors and the reader indicator,
+// all on the simulated network in virtual time.
+#include "device/insert_controller.h"
+#include "device/reader_test_rig.h"
+#include "device/sim_ds1921.h"
+
+#include <gtest/gtest.h>
+
+using namespace fw;
+using namespace fw::test;
+
+namespace {
+
+struct InsertTest : ::testing::Test, ReaderRig {
+    ResultsSession session{engine.Images};
+    InsertController ctl{engine, session, *time};
+    int saveChecks = 0, details = 0, decoded = 0, statusReads = 0;
+    std::optional<ReadErrorDetails> readError;
+    std::vector<std::string> pages;
+
+    void SetUp() override {
+        session.hooks().checkSave = [this] { ++saveChecks; };
+        session.hooks().readingsDecoded = [this](const ResultsRecord&) { ++decoded; };
+        ctl.hooks.buildDetails = [this] { ++details; };
+        ctl.hooks.showReadError = [this](const ReadErrorDetails& d) { readError = d; };
+        ctl.hooks.readerPage = [this](const std::string& p) { pages.push_back(p); };
+        ctl.hooks.statusBar = [this](const std::string& s) {
+            statuses.push_back(s);
+            if (s == "Read Status page") ++statusReads;
+        };
+        ASSERT_TRUE(ctl.ConnectReader());
+        time->advance(100);
+    }
+
+    sim::SimLogger* addStopped(int samples, sim::Model model = sim::Model::DS1921G) {
+        auto* l = bench.net->addLogger(model);
+        if (samples > 0) recordStopped(*l, samples);
+        return l;
+    }
+    sim::SimLogger* addRunning(sim::Model model = sim::Model::DS1921G) {
+        auto* l = bench.net->addLogger(model);
+        sim::MissionSetup m;
+        m.start = int64_t(benchStart()) - 6 * 3600;
+        m.rateSeconds = 600;
+        m.lowLimitC = 2;
+        m.highLimitC = 8;
+        for (int i = 0; i < 30; ++i)
+            m.temperaturesC.push_back(4 + (i % 3));
+        l->recordMission(m, int64_t(benchStart()));
+        return l;
+    }
+    void settle(uint64_t ms = 3000) { time->advance(ms); }
+};
+
+} // namespace
+
+TEST_F(InsertTest, InsertShowsTheLoggerAndRemovalResetsTheWindowASecondLater) {
+    EXPECT_EQ(ctl.ReaderPage, "ReaderPresent");
+    auto* l = addStopped(0);
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, l->registrationText());
+    EXPECT_FALSE(session.DeviceInserted); // the rule acted once
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_GE(details, 1);
+
+    bench.net->setOnBus(l->registrationText(), false);
+    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
+    EXPECT_EQ(ctl.DeviceMode, 2); // not yet
+    time->advance(1000);
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(ctl.DeviceCurrent, "");
+    EXPECT_EQ(ctl.StatusBarText.substr(0, 7), "Waiting");
+    EXPECT_EQ(saveChecks, 1);
+}
+
+TEST_F(InsertTest, LoggerPutBackWithinASecondKeepsTheDisplayAndIsNotReRead) {
+    auto* l = addStopped(20);
+    settle();
+    const std::string id = l->registrationText();
+    bench.net->setOnBus(id, false);
+    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
+    time->advance(300);
+    bench.net->setOnBus(id, true);
+    settle(5000);
+    EXPECT_FALSE(ctl.TimerTCDisconnected().enabled());
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, id);
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_EQ(saveChecks, 0);
+    EXPECT_NE(engine.TRecMode, ModeWaitForLogger); // polled, not searched for
+}
+
+TEST_F(InsertTest, SwappedLoggersGetTheSaveCheckAndAFreshRead) {
+    for (int gapMs : {300, 3000}) {
+        SCOPED_TRACE(gapMs);
+        auto* a = addStopped(10);
+        settle();
+        const int checks = saveChecks, reads = statusReads;
+        bench.net->removeLogger(a->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+        time->advance(gapMs);
+        auto* b = addStopped(5);
+        settle();
+        EXPECT_EQ(saveChecks, checks + 1);
+        EXPECT_EQ(statusReads, reads + 1);
+        EXPECT_EQ(ctl.DeviceCurrent, b->registrationText());
+        EXPECT_EQ(ctl.DeviceMode, 2);
+        bench.net->removeLogger(b->registrationText());
+        settle();
+    }
+}
+
+TEST_F(InsertTest, InsertRuleActions) {
+    // AutoDownload: a logger with samples is downloaded, one without is only polled.
+    ctl.SetAutoDownload(true);
+    auto* withSamples = addStopped(120);
+    settle();
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(session.results().readingCount, 120);
+    bench.net->removeLogger(withSamples->registrationText());
+    settle();
+    auto* empty = addStopped(0);
+    settle();
+    EXPECT_EQ(decoded, 1);
+    bench.net->removeLogger(empty->registrationText());
+    settle();
+
+    // AutoStopLogging + AutoDownload: a running logger is stopped, then downloaded.
+    ctl.SetAutoStopLogging(true);
+    auto* running = addRunning();
+    settle();
+    EXPECT_FALSE(running->missionInProgress());
+    EXPECT_EQ(decoded, 2);
+    bench.net->removeLogger(running->registrationText());
+    settle();
+
+    // AutoStart (unticks the others): an ended mission is restarted with its own settings and
+    // then left alone.
+    ctl.SetAutoStart(true);
+    EXPECT_FALSE(ctl.settings.AutoDownload);
+    EXPECT_FALSE(ctl.settings.AutoStopLogging);
+    auto* ended = addStopped(30);
+    const auto before = ended->memory();
+    const uint8_t low = before[sim::ds1921::RegLow], high = before[sim::ds1921::RegHigh];
+    const uint8_t rate = before[sim::ds1921::RegRate];
+    settle();
+    EXPECT_TRUE(ended->missionInProgress());
+    EXPECT_TRUE(ctl.JustProgrammed);
+    const auto after = ended->memory();
+    EXPECT_EQ(after[sim::ds1921::RegLow], low);
+    EXPECT_EQ(after[sim::ds1921::RegHigh], high);
+    EXPECT_EQ(after[sim::ds1921::RegRate], rate);
+    settle(10000);
+    EXPECT_TRUE(ended->missionInProgress()); // not restarted over and over
+    EXPECT_EQ(decoded, 2);
+}
+
+TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
+    ctl.SetAutoDownload(true);
+    auto* l = bench.net->addLogger(sim::Model::DS1922L);
+    recordStopped(*l, 3000);
+    l->faults().vanishAfterReads = 3 + 1 + 100; // status read, page 14, then part of the log
+    settle(5000);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_FALSE(session.DisplayLog);
+}
+
+TEST_F(InsertTest, DeadBatteryShowsTheReadErrorDetails) {
+    bool readEnabled = true;
+    ctl.hooks.enableRead = [&](bool on) { readEnabled = on; };
+    auto* l = addStopped(0);
+    l->faults().deadBattery = true;
+    settle(10000);
+    ASSERT_TRUE(readError.has_value());
+    EXPECT_EQ(readError->heading, "Error reading logger");
+    const std::string text = readError->text();
+    EXPECT_NE(text.find("Error Number: -7"), std::string::npos);
+    EXPECT_NE(text.find("Cause: Battery dead. Unit needs replacing"), std::string::npos);
+    EXPECT_NE(text.find("Solution: Unit needs replacing."), std::string::npos);
+    EXPECT_FALSE(readEnabled);
+    EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
+}
+
+TEST_F(InsertTest, ReaderIndicatorFollowsTheStatusTexts) {
+    struct Case {
+        int port;
+        std::string status;
+        std::string page;
+    };
+    const Case cases[] = {
+        {0, "Reader not found.", "ReaderAbsent"},   {0, "USB Reader found.", "ReaderPresent"},
+        {0, "Reader not found.", "ReaderAbsent"},   {3, "Serial Reader found.", "ReaderPresent"},
+        {-1, "Reader not found.", "ReaderPresent"}, {0, "Verify", "ReaderPresent"},
+    };
+    for (const auto& c : cases) {
+        ctl.settings.ThePort = c.port;
+        ctl.ThermocronReaderCommsStatus(c.status);
+        EXPECT_EQ(ctl.ReaderPage, c.page) << c.status << " port " << c.port;
+    }
+}
