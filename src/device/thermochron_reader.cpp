@@ -520,12 +520,18 @@ void TThermocronReader::loggerFound(int family, const std::string& rom) {
     DeviceGone = false;
     DoThermocronConnected();
     if (rom != JustFoundRomStr) {
-        // Another logger: nothing of the previous one may stay in the image. The ROM words
-        // become 0, so the next page read takes the ROM of the logger found.
-        if (family == FamilyDS1922)
+        // Another logger: nothing of the previous one may stay in the image but the ROM
+        // just read, which names the logger for page reads and in the results file (a
+        // DS1922/DS1923 page read does not read it again).
+        if (family == FamilyDS1922) {
+            const auto rom = Images.ThermocronStatusBig.ROM;
             Images.ThermocronStatusBig = TThermocronStateBig{};
-        else
+            Images.ThermocronStatusBig.ROM = rom;
+        } else {
+            const auto rom = Images.ThermocronStatus.ROM;
             Images.ThermocronStatus = TThermocronState{};
+            Images.ThermocronStatus.ROM = rom;
+        }
         JustFound = true;
         JustFoundRomStr = rom;
     }

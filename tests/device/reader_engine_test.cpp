@@ -5,6 +5,7 @@
 #include "device/reader_test_rig.h"
 #include "device/sim_ds1921.h"
 #include "device/sim_ds1922.h"
+#include "thermochron/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     EXPECT_TRUE(sameBytes(std::span(big.RAMPages).subspan(0x240, 0x14), mem.subspan(0x240, 0x14)));
     EXPECT_TRUE(sameBytes(std::span(big.TempLog).first(8192), mem.subspan(0x1000, 8192)));
     EXPECT_EQ(big.MissionCount, 3000);
+    EXPECT_EQ(RegistrationText(big.ROM), logger->registrationText()); // names the results file
 }
 
 TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {

@@ -1,0 +1,132 @@
+// frostwick-cli scan, download and stop on simulated networks described by files: a download
+// exports exactly the readings the file describes, and every fault ends in exit 3 with no
+// results file.
+#include "cli/cli.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace fw;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun runCli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = cli::run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// The readings column of a text export.
+std::vector<std::string> exportedValues(const std::string& text) {
+    std::vector<std::string> values;
+    std::istringstream in(text);
+    std::string line;
+    bool inLog = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Reading", 0) == 0) {
+            inLog = true;
+            continue;
+        }
+        if (!inLog) continue;
+        const auto comma = line.find(',');
+        if (line.empty() || comma == std::string::npos) break;
+        values.push_back(line.substr(comma + 1));
+    }
+    return values;
+}
+
+struct CliDeviceTest : ::testing::Test {
+    test::TempDir dir;
+
+    std::string network(const std::string& loggers) {
+        const auto path = dir.file("net.json");
+        std::ofstream(path) << R"({ "clock": "2026-12-01T08:00:00", "loggers": [ )" << loggers
+                            << " ] }";
+        return "sim:" + path.string();
+    }
+    static std::string stopped(const std::string& model, const std::string& reg,
+                               const std::string& faults = "") {
+        return R"({ "model": ")" + model + R"(", "registration": ")" + reg +
+               R"(", "description": "Trial", "mission": { "start": "2026-11-30T08:00:00",
+               "rate_minutes": 10, "running": false,
+               "temperatures_c": [-2.0, 3.5, 4.2, 7.5, 12.0, 4.0] } )" +
+               (faults.empty() ? "" : R"(, "faults": )" + faults) + " }";
+    }
+};
+
+} // namespace
+
+TEST_F(CliDeviceTest, DownloadThenExportShowsTheNetworkReadings) {
+    const std::string port = network(stopped("DS1921G", "EA00000012345621") + "," +
+                                     stopped("DS1922L", "5800000403020141"));
+    for (const std::string reg : {"EA00000012345621", "5800000403020141"}) {
+        SCOPED_TRACE(reg);
+        const auto sav = dir.file(reg + ".sav").string();
+        const CliRun d = runCli({"download", "--port", port, "--device", reg, "-o", sav});
+        ASSERT_EQ(d.status, 0) << d.err;
+        EXPECT_NE(d.out.find("Downloaded " + reg), std::string::npos);
+        const CliRun e = runCli({"export", sav});
+        ASSERT_EQ(e.status, 0) << e.err;
+        EXPECT_EQ(exportedValues(e.out),
+                  (std::vector<std::string>{"-2", "3.5", "4", "7.5", "12", "4"}));
+    }
+}
+
+TEST_F(CliDeviceTest, FaultsEndInExit3WithoutAFile) {
+    struct Case {
+        std::string name, faults, expectOut, expectErr;
+        int status;
+    };
+    const Case cases[] = {
+        {"crc errors recovered", R"({ "crc_error_on_read": 6, "crc_error_repeat": 3 })",
+         "Downloaded", "", 0},
+        {"removed mid-download", R"({ "vanish_after_reads": 12 })", "", "download incomplete", 3},
+        {"dead battery", R"({ "dead_battery": true })", "", "Dead or low battery.", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string port = network(stopped("DS1921G", "EA00000012345621", c.faults));
+        const auto sav = dir.file("x.sav");
+        std::filesystem::remove(sav);
+        const CliRun d = runCli({"download", "--port", port, "-o", sav.string()});
+        EXPECT_EQ(d.status, c.status) << d.err;
+        EXPECT_NE(d.out.find(c.expectOut), std::string::npos) << d.out;
+        EXPECT_NE(d.err.find(c.expectErr), std::string::npos) << d.err;
+        EXPECT_EQ(std::filesystem::exists(sav), c.status == 0);
+    }
+}
+
+TEST_F(CliDeviceTest, ScanAndStop) {
+    const std::string port =
+        network(stopped("DS1922L", "5800000403020141") + R"(, { "model": "DS1921G",
+        "registration": "EA00000012345621", "mission": { "start": "2026-12-01T06:00:00",
+        "rate_minutes": 10, "running": true, "temperatures_c": [5, 5.5, 6] } })");
+    const CliRun s = runCli({"scan", "--port", port, "--json"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find(R"("registration":"EA00000012345621")"), std::string::npos);
+    EXPECT_NE(s.out.find(R"("mission_running":true,"samples":)"), std::string::npos);
+    EXPECT_NE(s.out.find(R"("state":"Logging")"), std::string::npos);
+    EXPECT_NE(s.out.find(R"("state":"Stopped")"), std::string::npos);
+    EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 2);
+
+    const CliRun stop = runCli({"stop", "--port", port, "--device", "EA00000012345621"});
+    ASSERT_EQ(stop.status, 0) << stop.err;
+    EXPECT_NE(stop.out.find("mission stopped"), std::string::npos) << stop.out;
+    const CliRun idle = runCli({"stop", "--port", port, "--device", "5800000403020141"});
+    EXPECT_EQ(idle.status, 0);
+    EXPECT_NE(idle.out.find("no mission running"), std::string::npos);
+
+    EXPECT_EQ(runCli({"download", "-o", "x.sav"}).status, 1);                              // no port
+    EXPECT_EQ(runCli({"download", "--port", "nonsense:x", "-o", "x.sav"}).status, 1);      // bad port
+    EXPECT_EQ(runCli({"stop", "--port", port, "--device", "0100000000000021"}).status, 3); // absent
+}
