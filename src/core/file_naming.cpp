@@ -1,0 +1,248 @@
+#include "core/file_naming.h"
+
+#include "core/data_folders.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+// --- Sequence number -----------------------------------------------------------------------
+
+std::string NextSequenceNumber(IniFile* settings) {
+    const int stored = ReadIniInteger("Global", "NextDBNumber", settings, 1);
+    // At the top of the integer range the count goes on with the same four digits instead of
+    // overflowing.
+    const int next = stored == INT_MAX ? stored % 10000 + 1 : stored + 1;
+    WriteIniInteger("Global", "NextDBNumber", settings, next);
+    const int n = stored % 10000;
+    if (n < 0) return std::to_string(n);
+    std::string text = std::to_string(n);
+    return std::string(4 - text.size(), '0') + text;
+}
+
+std::function<std::string()> sequenceNumberSource(IniFile* settings) {
+    return [settings] { return NextSequenceNumber(settings); };
+}
+
+// --- Cleaning ------------------------------------------------------------------------------
+
+namespace {
+
+// Decodes one UTF-8 character at `i` (advancing `i`); nullopt for an invalid sequence (one
+// byte is skipped).
+std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2, cp = b0 & 0x1F, minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, cp = b0 & 0x0F, minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, cp = b0 & 0x07, minimum = 0x10000;
+    } else {
+        ++i;
+        return std::nullopt;
+    }
+    if (i + length > s.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += length;
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr std::string_view kReplacedCharacters = "/\\?*$|:;\"<> %#&";
+
+bool keptCharacter(char32_t cp) {
+    const char32_t low = cp & 0xFF;
+    if (low < 32 || low > 126) return false;
+    // Invisible characters that break lines or turn the text's direction around.
+    if (cp >= 0x200B && cp <= 0x200F) return false;
+    if (cp >= 0x2028 && cp <= 0x202E) return false;
+    if (cp >= 0x2060 && cp <= 0x206F) return false;
+    if (cp >= 0xE0000 && cp <= 0xE007F) return false;
+    return true;
+}
+
+} // namespace
+
+std::string CleanUpFileName(std::string_view fileName) {
+    std::string out;
+    out.reserve(std::min(fileName.size(), kMaxCleanNameBytes));
+    std::size_t i = 0;
+    while (i < fileName.size()) {
+        const auto cp = nextCodePoint(fileName, i);
+        if (!cp) continue;
+        char32_t c = *cp;
+        if (c < 0x80 && kReplacedCharacters.find(static_cast<char>(c)) != std::string_view::npos)
+            c = '_';
+        if (!keptCharacter(c)) continue;
+        std::string encoded;
+        appendUtf8(encoded, c);
+        if (out.size() + encoded.size() > kMaxCleanNameBytes) break;
+        out += encoded;
+    }
+    // "." and ".." would name the folder itself or the one above it.
+    if (out.find_first_not_of('.') == std::string::npos) return "Unknown";
+    return out;
+}
+
+// --- Patterns ------------------------------------------------------------------------------
+
+std::string fileNameDateText(DeviceDateTime when) {
+    return formatDateTime("dd-mmm-yy hhnn", when);
+}
+
+namespace {
+
+enum class Part { N, D, R, T };
+
+struct PatternParts {
+    Part first;
+    std::optional<Part> second;
+};
+
+constexpr PatternParts kPatterns[] = {
+    {Part::N, Part::D}, {Part::N, Part::R},      {Part::N, std::nullopt}, {Part::T, Part::D},
+    {Part::T, Part::R}, {Part::D, Part::N},      {Part::D, std::nullopt}, {Part::D, Part::T},
+    {Part::D, Part::R}, {Part::R, std::nullopt}, {Part::R, Part::T},      {Part::R, Part::D},
+};
+
+const PatternParts& patternParts(int pattern) {
+    if (pattern < 0 || pattern >= static_cast<int>(std::size(kPatterns))) return kPatterns[0];
+    return kPatterns[pattern];
+}
+
+bool patternUses(int pattern, Part part) {
+    const PatternParts& p = patternParts(pattern);
+    return p.first == part || p.second == part;
+}
+
+} // namespace
+
+bool patternUsesNumber(int pattern) {
+    return patternUses(pattern, Part::N);
+}
+
+bool patternUsesRequest(int pattern) {
+    return patternUses(pattern, Part::R);
+}
+
+std::string buildFileName(int pattern, std::string_view description,
+                          const std::function<std::string()>& number,
+                          const std::function<std::string()>& request, std::string_view dateText) {
+    const auto text = [&](Part part) -> std::string {
+        switch (part) {
+        case Part::N:
+            return number ? number() : std::string("0000");
+        case Part::D:
+            return CleanUpFileName(description);
+        case Part::R:
+            return CleanUpFileName(request ? request() : std::string());
+        case Part::T:
+            return std::string(dateText);
+        }
+        return {};
+    };
+    const PatternParts& p = patternParts(pattern);
+    std::string name = text(p.first);
+    if (p.second) name += " " + text(*p.second);
+    return name;
+}
+
+// --- GetFileName ---------------------------------------------------------------------------
+
+fs::path FileNamer::GetFileName(std::string_view desc, bool showSaveAs,
+                                const FileNameOptions& options, std::string_view requestDefault) {
+    std::string description(desc);
+    std::string extension;
+    if (options.loggerType == 0) {
+        extension = ".sav";
+    } else if (options.serialProtocol == 3) {
+        description = "Texmate";
+    } else if (options.serialProtocol == 4) {
+        description = "Logtag";
+    }
+
+    const DeviceDateTime now = hooks_.now ? hooks_.now() : nowLocal();
+    const std::string dateText = fileNameDateText(now);
+
+    const fs::path& folder = options.folder;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && !CreateFullDirectory(folder)) {
+        if (hooks_.showError)
+            hooks_.showError(Translate("Failed to write to file. \r\nEnsure that the file name is "
+                                       "valid and is not a write protected file.",
+                                       "RSFailedWrite") +
+                             " Directory not found");
+        return {};
+    }
+
+    const std::string name = buildFileName(
+        options.fileFormat, description, hooks_.nextNumber,
+        [&]() -> std::string {
+            const std::string fallback(requestDefault);
+            if (!hooks_.askRequest) return fallback;
+            return hooks_.askRequest(fallback).value_or(fallback);
+        },
+        dateText);
+    const std::string fileName = name + extension;
+    fs::path path = folder / fileName;
+
+    if (showSaveAs || options.confirmBeforeSave) {
+        if (!hooks_.askSaveAs) return path;
+        if (dialogFolder_.empty()) dialogFolder_ = folder;
+        const auto chosen = hooks_.askSaveAs(
+            dialogFolder_, fileName, Translate("Saved files", "RSSavedFiles"), "*" + extension);
+        if (!chosen || chosen->empty()) return {};
+        if (chosen->has_parent_path()) dialogFolder_ = chosen->parent_path();
+        path = *chosen;
+    }
+    return path;
+}
+
+} // namespace fw
