@@ -66,8 +66,21 @@ void BM_ExportText(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMicrosecond);
 
-// Table build + text + atomic write (temporary file, fsync, rename) of 8,192 readings.
+// ExportToFile of the table the decode built: text + atomic write (temporary file, fsync,
+// rename) of 8,192 readings.
 void BM_ExportToFile(benchmark::State& state) {
+    const LoadedResults& r = loaded().results;
+    test::TempDir dir;
+    const auto target = dir.file("export.txt");
+    for (auto _ : state) {
+        const ExportResult written = ExportToFile(target, r.table(), nullptr);
+        if (!written.ok) state.SkipWithError(written.reason.c_str());
+    }
+}
+BENCHMARK(BM_ExportToFile)->Unit(benchmark::kMicrosecond);
+
+// Table build + text + atomic write of 8,192 readings.
+void BM_ExportTableAndFile(benchmark::State& state) {
     const LoadedResults& r = loaded().results;
     test::TempDir dir;
     const auto target = dir.file("export.txt");
@@ -78,7 +91,7 @@ void BM_ExportToFile(benchmark::State& state) {
         if (!written.ok) state.SkipWithError(written.reason.c_str());
     }
 }
-BENCHMARK(BM_ExportToFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportTableAndFile)->Unit(benchmark::kMicrosecond);
 
 // Load, decode, table, text and atomic write of 1,000 full DS1922L files.
 void BM_ConvertFiles(benchmark::State& state) {

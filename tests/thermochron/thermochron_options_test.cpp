@@ -1,0 +1,49 @@
+#include "core/ini_file.h"
+#include "thermochron/thermochron_options.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+TEST(ThermochronOptions, LoadsFormControlKeysWithDefaultsAndRanges) {
+    IniFile ini;
+    ini.parse("[FormControl]\n"
+              "OptTempFormat=7\n"  // above the list: the last choice
+              "OptTimeFormat=-3\n" // below: the first
+              "OptShowUnits=1\n"
+              "OptDisplayText=K\n"
+              "OptHistogramFormat=abc\n" // unreadable: keeps the default
+              "ChkCalibrate=True\n"
+              "ChkAltLines=0\n"
+              "ShowHistogram=1\n"
+              "[Global]\n"
+              "MemoryStructure=S:10:1:Site\n");
+    ThermochronOptions o;
+    o.load(ini);
+    EXPECT_EQ(o.tempFormat, TempFormat::Raw);
+    EXPECT_EQ(o.timeFormat, TimeFormat::Absolute);
+    EXPECT_EQ(o.showUnits, 1);
+    EXPECT_EQ(o.unitText, "K");
+    EXPECT_EQ(o.histogramFormat, HistogramFormat::Count);
+    EXPECT_TRUE(o.calibrate);
+    EXPECT_FALSE(o.offsetAllowed);
+    EXPECT_FALSE(o.altLines);
+    EXPECT_TRUE(o.showHistogram);
+    EXPECT_FALSE(o.showAlarms);
+    EXPECT_EQ(o.absoluteTimeFormat, "dd/mm/yyyy hh:mm:ss");
+    EXPECT_EQ(o.logFixedText, "LogFixedText");
+    EXPECT_EQ(o.memoryStructure, "S:10:1:Site");
+
+    IniFile out;
+    o.store(out);
+    ThermochronOptions back;
+    back.load(out);
+    EXPECT_EQ(back.tempFormat, o.tempFormat);
+    EXPECT_EQ(back.unitText, o.unitText);
+    EXPECT_EQ(back.altLines, o.altLines);
+    EXPECT_EQ(back.memoryStructure, o.memoryStructure);
+}
+
+} // namespace
+} // namespace fw
