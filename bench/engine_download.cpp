@@ -1,0 +1,128 @@
+// Whole downloads through the reader engine on the simulated network: a DS1921G and a DS1922L
+// with full, rolled-over logs, at standard speed and in overdrive.
+//
+// Counters:
+//   bus_ms          bus time of the download (ReadAlarm to its completion), from the
+//                   network's accounting of every reset and time slot
+//   pages           pages the download read (the register re-read included)
+//   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
+//                   layer and the simulated network's slot-level work)
+//   plain_us_page   the same pages read in a plain loop of session-layer page reads
+//   engine_us_page  the difference: the engine's own CPU time per page
+#include "device/engine_timer.h"
+#include "device/port_setup.h"
+#include "device/sim_network.h"
+#include "device/sim_time.h"
+#include "device/thermochron_reader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace fw;
+
+namespace {
+
+double cpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+std::shared_ptr<sim::SimNetwork> networkWith(sim::Model model) {
+    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
+    auto net = std::make_shared<sim::SimNetwork>(double(start));
+    auto* logger = net->addLogger(model);
+    sim::MissionSetup m;
+    m.start = start;
+    m.rateSeconds = 60;
+    m.rollover = true;
+    m.running = false;
+    const int samples = model == sim::Model::DS1921G ? 2100 : 8300;
+    m.samples = samples;
+    for (int i = 0; i < samples; ++i)
+        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
+    logger->recordMission(m, start + int64_t(samples) * 60 + 30);
+    return net;
+}
+
+std::vector<int> downloadPages(int family) {
+    std::vector<int> pages;
+    auto range = [&](int a, int b) {
+        for (int p = a; p <= b; ++p)
+            pages.push_back(p);
+    };
+    if (family == 0x21) {
+        range(17, 19), range(64, 67), range(128, 191), range(16, 16), range(0, 15);
+    } else {
+        range(0, 19), range(128, 383), range(16, 16);
+    }
+    return pages;
+}
+
+void download(benchmark::State& state, sim::Model model, bool overdrive) {
+    auto net = networkWith(model);
+    auto provider = std::make_shared<onewire::PortProvider>();
+    onewire::attachSimNetwork(*provider, net);
+    const int family = sim::familyCode(model);
+    const auto pages = downloadPages(family);
+
+    double busUs = 0, engineCpu = 0, plainCpu = 0;
+    int pagesRead = 0, failures = 0, runs = 0;
+    for (auto _ : state) {
+        auto time = std::make_shared<VirtualTimers>();
+        TThermocronReader engine(provider, time);
+        engine.DLLLoaded();
+        engine.SelectPort(onewire::PortTypeSim, 0);
+        engine.SetOverdriveAllowed(overdrive);
+        engine.BusTimeSource = [&] { return net->busTimeMicros(); };
+        bool done = false, ready = false;
+        engine.OnCheckMissionComplete = [&] { ready = true; };
+        engine.OnLogReadComplete = [&] { done = true; };
+        engine.OnReadBigComplete = [&] { done = true; };
+        engine.StartCommunicating();
+        time->runUntil([&] { return ready; }, 10000);
+        engine.PauseCommunicating();
+
+        const double c0 = cpuMicros();
+        engine.ReadAlarm();
+        time->runUntil([&] { return done || !engine.DownloadInProgress(); }, 600000);
+        engineCpu += cpuMicros() - c0;
+        failures += !done;
+        busUs = engine.DownloadBusMicros();
+        pagesRead = engine.PagesDone();
+
+        // The same pages in a plain loop of page reads.
+        const double c1 = cpuMicros();
+        std::array<uint8_t, 32> page{};
+        auto words = std::span<int16_t, 9>(engine.Images.ThermocronStatus.ROM).first<8>();
+        for (int p : pages)
+            failures += engine.ReadPage(p, page, words) != 1;
+        plainCpu += cpuMicros() - c1;
+        benchmark::DoNotOptimize(page);
+        engine.StopCommunicating(true);
+        ++runs;
+    }
+    const double perPage = engineCpu / runs / pagesRead;
+    const double plainPerPage = plainCpu / runs / double(pages.size());
+    state.counters["bus_ms"] = busUs / 1000.0;
+    state.counters["pages"] = pagesRead;
+    state.counters["cpu_us_page"] = perPage;
+    state.counters["plain_us_page"] = plainPerPage;
+    state.counters["engine_us_page"] = perPage - plainPerPage;
+    state.counters["failures"] = failures;
+    state.SetLabel(std::string(sim::modelName(model)) + (overdrive ? " overdrive" : " standard"));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(download, ds1921_standard, sim::Model::DS1921G, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1921_overdrive, sim::Model::DS1921G, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1922l_standard, sim::Model::DS1922L, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1922l_overdrive, sim::Model::DS1922L, true)
+    ->Unit(benchmark::kMillisecond);
