@@ -1,5 +1,6 @@
 #include "app/app_globals.h"
 #include "app/command_line.h"
+#include "app/main_form.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "thermochron/conversion.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         fw::app::configureRegistryStore();
         fw::app::Startup startup(fw::app::defaultStartupHooks());
         startup.run();
+        if (auto* window = startup.mainWindow()) window->OpenCommandLine(commandLine.words);
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Frostwick", QString::fromUtf8(e.what()));

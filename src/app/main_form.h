@@ -1,15 +1,88 @@
 #pragma once
-// The main window. For now a plain window titled with the product name; the controller with its
-// tabs, reader engine and actions grows here.
+// TMainFrm: the main window and the program's controller. It owns the reader engine, the
+// results session (status and log steps) and the readings table, keeps what is on screen (no
+// logger, a connected logger, a reloaded file), decides which tabs show and what the main
+// actions say and allow.
+//
+// The window is split by responsibility:
+//   main_form.cpp          creation: tabs, actions, menus, Home tab, status line
+//   main_frm_state.cpp     modes, action-state table, tabs, status line, LED, exit
+//   main_frm_files.cpp     reload, save, save check, drag and drop, command line
+//   main_frm_details.cpp   details panes, session hooks
+//   main_frm_log.cpp       readings table: copy, delete, table to file, export
+//   main_frm_reader.cpp    reader engine binding, insert rule, removal timer, demo
+//
+// Every message box and file dialog goes through MainFrmDialogs, so tests answer them.
+
+#include "device/thermochron_reader.h"
+#include "thermochron/results_file.h"
+#include "thermochron/results_session.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QTimer;
+class QWidget;
+
+namespace fw {
+class IniFile;
+}
+namespace fw::sim {
+// Its header cannot follow the toolkit's headers (a member named "slots"): include it first.
+class SimNetwork;
+} // namespace fw::sim
 
 namespace fw::app {
+
+class ReadingsTableModel;
+class DemoReaderPanel;
+
+struct MainFrmDialogs {
+    // A message box; returns the button pressed.
+    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
+                                              QMessageBox::StandardButtons buttons)>
+        message;
+    // Open dialog for results files: the chosen name, empty when cancelled.
+    std::function<QString(const QString& folder, const QString& filter)> openFile;
+    // Save dialog: the chosen name, empty when cancelled.
+    std::function<QString(const QString& startName, const QString& filter)> saveFile;
+};
+
+// What the window is built with; every member has a working default for a real run.
+struct MainFrmEnvironment {
+    MainFrmDialogs dialogs;      // empty members: real dialogs
+    IniFile* settings = nullptr; // null: the splash's settings file (may be null too)
+    bool startReader = true;     // false: the engine is made but never started (tests)
+    bool demo = false;           // the simulated network of virtual loggers on port "sim"
+    // A network to use as the simulated port (tests); with it the engine runs on "sim".
+    std::shared_ptr<sim::SimNetwork> network;
+    std::shared_ptr<EngineTimers> timers; // null: the window's event loop
+    // The name a save writes to (saveAs: after the save dialog); empty: nothing is saved.
+    // Unset: the save location + the logger's description or registration + ".sav".
+    std::function<QString(bool saveAs)> resultsFileName;
+    // Told after a save or when results files changed (the Home tab's file list).
+    std::function<void()> refreshFileList;
+};
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainFrm(const QString& productName, QWidget* parent = nullptr);
+    TMainFrm(const QString& productName, MainFrmEnvironment environment, QWidget* parent = nullptr);
+    ~TMainFrm() override;
 
     // Product title from Global/ProductName.
     QString ProductName;
@@ -17,12 +90,186 @@ public:
     // splash is gone.
     bool FirstRun = false;
 
+    // --- State ----------------------------------------------------------------------------
+    int DeviceMode = 0; // 0 no logger, 1 a reloaded file, 2 a connected logger
+    QString DeviceCurrent;
+    bool DeviceRunning = false;
+    bool DeviceLogged = false;
+    bool JustProgrammed = false;
+    bool IsLoading = true;
+    bool ChangesEnabled = false;
+    int TC_Type = 128;
+    bool TC_HighRes = false;
+    QString LoggerDescription;
+
+    ResultsSession& session() { return *session_; }
+    TThermocronReader& reader() { return *engine_; }
+    ThermochronImages& images() { return engine_->Images; }
+    ReadingsTableModel& readingsModel() { return *logModel_; }
+    // The simulated network of a demo run (null otherwise).
+    sim::SimNetwork* simNetwork() const { return network_.get(); }
+
+    // --- Options the window reads (section FormControl unless stated) ----------------------
+    int optPort() const;         // ThePort: 0 USB, -1 disabled, n serial
+    int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
+    int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
+    int optModeSettings() const; // ModeSettings: 0 offline, 1 online list
+    bool optFlag(const char* key, bool fallback) const;
+    QString saveLocation() const; // Location with "[MyDocuments]" replaced
+
+    // --- Controller -----------------------------------------------------------------------
+    void ShowTabs();
+    // The action-state table: present (a logger or file), running, savedFile, samples.
+    void RefreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
+    void RefreshConnectedActions(); // from the image's mission flag and counter
+    void NoDeviceState();
+    void SetStatusPanel(const QString& text);
+    void SetLed(bool busy);
+    void SetDisplayBasedOnType();
+    void EnableSettings(bool enabled);
+    void SelectInstructionsPage(const QString& commsStatus);
+
+    // --- Files ----------------------------------------------------------------------------
+    // Loads a results file as a reload; false when nothing was loaded.
+    bool ReadFile(const QString& fileName);
+    // The reload steps after the open dialog (also drag and drop and the file list).
+    void ReloadFile(const QString& fileName);
+    void SaveFile(const QString& fileName);
+    void CheckSave();
+    void AcceptFiles(const QStringList& files);
+    // The local files of a drop.
+    static QStringList droppedFiles(const QMimeData* mime);
+    // The command line: "/o" first converts (done without a window by main()); the other
+    // words joined by blanks name a file to reload.
+    void OpenCommandLine(const std::vector<std::string>& words);
+
+    // --- Log tab --------------------------------------------------------------------------
+    void copySelection();
+    void selectAllCells();
+    void copyAll();
+    void deleteBefore();
+    void deleteAfter();
+    void tableToFile();
+    bool ExportToFile(const QString& fileName);
+    void exportButton();
+
+    // --- Reader ---------------------------------------------------------------------------
+    bool ConnectReader();
+    void DoReadExecute();
+    void DoDiagnosticsExecute();
+    void TimerTCDisconnectedTimer();
+
+    // --- Controls (objectName = component name) -------------------------------------------
+    QTabWidget* TabControl = nullptr;
+    QWidget* DetailsTab = nullptr;
+    QWidget* TCSettingsTab = nullptr;
+    QWidget* LTSettingsTab = nullptr;
+    QWidget* LogTab = nullptr;
+    QWidget* ActionsTab = nullptr;
+    QWidget* HistogramTab = nullptr;
+    QWidget* AlarmTab = nullptr;
+    QWidget* TC_Calibration = nullptr;
+    QWidget* TabHome = nullptr;
+    QWidget* TabBlog = nullptr;
+
+    QAction* DoStart = nullptr;
+    QAction* DoRead = nullptr;
+    QAction* DoEnd = nullptr;
+    QAction* DoLoad = nullptr;
+    QAction* DoSave = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* DoReprogram = nullptr;
+    QAction* DoShowCalibration = nullptr;
+    QAction* DoThermocronMemoryUsage = nullptr;
+    QAction* DoHarvex = nullptr;
+    QAction* DoDiagnostics = nullptr;
+    QAction* DoBulkProgram = nullptr;
+    QAction* DoOptions = nullptr;
+    QAction* DoTrayIcon = nullptr;
+    QAction* DoExit = nullptr;
+    QAction* HomeTabOptions = nullptr;
+
+    QTextEdit* DetailsTxt = nullptr;
+    QTextEdit* ResultsTxt = nullptr;
+    QTableView* TheLog = nullptr;
+    QLineEdit* FileLocation = nullptr;
+    QCheckBox* AutoexportTxtChk = nullptr;
+    QCheckBox* AutoexportExcelChk = nullptr;
+    QCheckBox* UseExistingWorkbookChk = nullptr;
+    QCheckBox* UseOutlook = nullptr;
+    QCheckBox* ChkAltLines = nullptr;
+    QCheckBox* AutoDownload = nullptr;
+    QCheckBox* AutoStopLogging = nullptr;
+    QCheckBox* AutoExportToMultigraph = nullptr;
+    QCheckBox* AutoStart = nullptr;
+    QWidget* PnlInstructions = nullptr;
+    QStackedWidget* InstructionPages = nullptr;
+    QWidget* ReaderPresent = nullptr;
+    QWidget* ReaderAbsent = nullptr;
+    QWidget* PnlUpdate = nullptr;
+    QPushButton* btnUpgrade = nullptr;
+    QWidget* FileListHost = nullptr; // the saved-results file list goes here
+    QLabel* StatusText = nullptr;
+    QLabel* Led = nullptr;
+    QProgressBar* DownloadProgress = nullptr;
+    QLabel* RestartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
+    QWidget* SettingsPanel = nullptr; // sample rate, rollover, limits (EnableSettings)
+    QTimer* TimerTCDisconnected = nullptr;
+    QTimer* ShutdownTimer = nullptr;
+    DemoReaderPanel* DemoPanel = nullptr;
+
 signals:
     // The window has accepted its close: the program ends.
     void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildDetailsTab();
+    QWidget* buildLogTab();
+    QWidget* buildActionsTab();
+    QWidget* buildHomeTab();
+    void buildActions();
+    void buildMenus();
+    void bindSession();
+    void bindReader();
+    void setUpPort();
+    void loadHomeOptions();
+    void homeOptionToggled(QCheckBox* box, bool on);
+
+    void showDetails();
+    void showReadError(int code);
+    void insertRule();
+    void readingsDecoded(const ResultsRecord& record);
+    void showResults();
+
+    void DoLoadExecute();
+    void DoSaveExecute(bool saveAs);
+    void DoExitExecute();
+    void setCaptionReloaded(const QString& fileName);
+
+    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons);
+    void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
+    QString defaultResultsFileName() const;
+    IniFile* ini() const;
+
+    MainFrmEnvironment env_;
+    std::shared_ptr<EngineTimers> timers_;
+    std::shared_ptr<onewire::PortProvider> provider_;
+    std::shared_ptr<sim::SimNetwork> network_;
+    std::unique_ptr<TThermocronReader> engine_;
+    std::unique_ptr<ResultsSession> session_;
+    ResultsFile resultsFile_;
+    ReadingsTableModel* logModel_ = nullptr;
+    QString lastOpenFolder_;
+    bool exiting_ = false;
+    bool readerDisabledAtStart_ = false;
 };
 
 } // namespace fw::app

@@ -1,0 +1,128 @@
+// The session's steps bound to the window: details panes, readings table, results tabs.
+#include "app/main_form.h"
+#include "app/readings_table_model.h"
+#include "core/translate.h"
+#include "thermochron/details_text.h"
+#include "thermochron/text_document_html.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace fw::app {
+
+namespace {
+
+QString html(const TextDocument& document) {
+    return QString::fromStdString(documentToHtml(document));
+}
+
+} // namespace
+
+void TMainFrm::bindSession() {
+    ResultsSessionHooks& h = session_->hooks();
+    h.resetCaption = [this] { setWindowTitle(ProductName); };
+    h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
+    h.verifyLogger = [this] {
+        if (DeviceMode == 2 && !session_->ReadingFile) engine_->Verify();
+    };
+    h.showDetails = [this] { showDetails(); };
+    h.insertRule = [this] { insertRule(); };
+    h.statusLine = [this](const std::string& text) {
+        SetStatusPanel(QString::fromStdString(text));
+    };
+    h.message = [this](SessionMessage kind, const std::string& text) {
+        const QMessageBox::Icon icon = kind == SessionMessage::Error     ? QMessageBox::Critical
+                                       : kind == SessionMessage::Warning ? QMessageBox::Warning
+                                                                         : QMessageBox::Information;
+        tell(icon, QString::fromStdString(text));
+    };
+    h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
+    h.showResults = [this] { showResults(); };
+    h.enableSave = [this] {
+        DoSave->setEnabled(true);
+        SaveAs1->setEnabled(true);
+    };
+    h.checkSave = [this] { CheckSave(); };
+    h.beep = [] { QApplication::beep(); };
+}
+
+void TMainFrm::showDetails() {
+    const ThermochronImages& im = images();
+    const bool large = im.FamilyCode == FamilyDS1922;
+    DetailsInput input;
+    input.images = &im;
+    const std::span<const uint8_t> ram =
+        large ? std::span<const uint8_t>(im.ThermocronStatusBig.RAMPages)
+              : std::span<const uint8_t>(im.ThermocronStatus.RAMPages);
+    input.userMemory = ram.first(TCMemory::UserMemoryLimit);
+    input.TC_Offset = session_->TC_Offset;
+    input.options = &session_->options();
+    const DetailsResult d = buildDetails(input, session_->descriptions());
+
+    TC_Type = d.TC_Type;
+    TC_HighRes = d.TC_HighRes;
+    DeviceRunning = d.DeviceRunning;
+    DeviceLogged = d.DeviceLogged;
+    LoggerDescription = QString::fromStdString(d.LoggerDescription);
+    if (session_->ReadingFile)
+        RefreshActionStates(true, false, true, 0);
+    else
+        RefreshConnectedActions();
+    RestartLabel1->setVisible(DoEnd->isEnabled());
+    DetailsTxt->setHtml(html(d.details));
+    ResultsTxt->setHtml(html(d.status));
+    if (!session_->DevicePresent) {
+        session_->DevicePresent = true;
+        session_->DisplayLog = false;
+    }
+    ShowTabs();
+}
+
+void TMainFrm::showReadError(int code) {
+    TextDocument doc;
+    LineShading shading(session_->options().altLines);
+    doc.heading(Translate("Error reading logger", "RSErrorReadingLogger"));
+    doc.heading(Translate("Error", "RSError"));
+    doc.line(Translate("Error Number:", "RSErrorNumber"), std::to_string(code), true, shading);
+    if (code == -7) {
+        doc.line(Translate("Cause:", "RSCause"),
+                 Translate("Battery dead. Unit needs replacing", "RSBatteryDead"), false, shading);
+        doc.line(Translate("Solution:", "RSSolution"),
+                 Translate("Unit needs replacing.", "RSUnitNeedsReplacing"), false, shading);
+    } else if (code == -5) {
+        doc.line(Translate("Cause:", "RSCause"),
+                 Translate("Battery dead, password set or memory corrupt. ", "RSBatteryOrPassword"),
+                 false, shading);
+        doc.line(Translate("Solution:", "RSSolution"),
+                 Translate("Unit probably needs replacing.", "RSUnitProbablyReplace"), false,
+                 shading);
+    }
+    DetailsTxt->setHtml(html(doc));
+    DoStart->setEnabled(false);
+    DoEnd->setEnabled(false);
+    DoRead->setEnabled(false);
+}
+
+void TMainFrm::readingsDecoded(const ResultsRecord& record) {
+    logModel_->beginChange();
+    logModel_->table().build(record, session_->options());
+    logModel_->endChange();
+}
+
+void TMainFrm::showResults() {
+    session_->DisplayLog = true;
+    ShowTabs();
+    DoSave->setEnabled(true);
+    SaveAs1->setEnabled(true);
+    if (session_->ReadingFile)
+        RefreshActionStates(true, false, true, 0);
+    else
+        RefreshConnectedActions();
+    TabControl->setCurrentWidget(LogTab);
+}
+
+} // namespace fw::app

@@ -1,0 +1,182 @@
+// The main window with its reader engine on the simulated network, in virtual time: a
+// virtual logger put on the reader is read, downloaded and saved without a click (automatic
+// download and save), taken off it the window returns to waiting; and screenshots of the main
+// states written to the build folder.
+#include "device/device_bench.h" // before the toolkit's headers
+#include "device/sim_network.h"
+
+#include "app/demo_reader_panel.h"
+#include "app/main_form.h"
+#include "app/readings_table_model.h"
+#include "core/ini_file.h"
+#include "qt_test_app.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace fw::app {
+namespace {
+
+using test::TempDir;
+
+class MainDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::test::qtApp();
+        std::filesystem::create_directories(tmp.file("saves"));
+        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
+        settings->setValue("FormControl", "Location", tmp.file("saves").string());
+        settings->setValue("FormControl", "OptAutoSave", "1");
+        settings->setValue("Global", "AutoDownload", "1");
+        auto n = net;
+        time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
+    }
+    std::unique_ptr<TMainFrm> window() {
+        MainFrmEnvironment env;
+        env.settings = settings.get();
+        env.network = net;
+        env.timers = time;
+        env.startReader = true;
+        env.dialogs.message = [this](QMessageBox::Icon, const QString& text,
+                                     QMessageBox::StandardButtons) {
+            messages << text;
+            return QMessageBox::Ok;
+        };
+        env.resultsFileName = [this](bool) {
+            return QString::fromStdString(tmp.file("saves/download.sav").string());
+        };
+        auto w = std::make_unique<TMainFrm>("Frostwick", env);
+        w->reader().BusTimeSource = [n = net] { return n->busTimeMicros(); };
+        w->ConnectReader();
+        time->advance(200);
+        return w;
+    }
+    bool runUntil(const std::function<bool()>& done, uint64_t ms = 120000) {
+        return time->runUntil(done, ms);
+    }
+    static bool tabShown(TMainFrm& w, QWidget* tab) {
+        return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
+    }
+
+    TempDir tmp;
+    std::unique_ptr<IniFile> settings;
+    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
+    QStringList messages;
+};
+
+sim::SimLogger* stoppedLogger(sim::SimNetwork& net, sim::Model model, int samples) {
+    sim::SimLogger* logger = net.addLogger(model);
+    sim::MissionSetup m;
+    m.start = int64_t(test::benchStart()) - 86400 * 30;
+    m.rateSeconds = 600;
+    m.running = false;
+    m.samples = samples;
+    for (int i = 0; i < samples; ++i)
+        m.temperaturesC.push_back(2.0 + (i % 13) * 0.5);
+    logger->recordMission(m, int64_t(test::benchStart()));
+    return logger;
+}
+
+TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
+    auto w = window();
+    EXPECT_EQ(w->StatusText->text(), "Status: Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
+
+    sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1922L, 300);
+    const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
+    EXPECT_EQ(w->DeviceMode, 2);
+    EXPECT_EQ(w->DeviceCurrent.toStdString(), logger->registrationText());
+    EXPECT_EQ(w->readingsModel().rowCount(), 300);
+    EXPECT_TRUE(tabShown(*w, w->LogTab));
+    EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/download.sav")), 9016u);
+    EXPECT_TRUE(messages.contains("Results saved in file:\n" + saved))
+        << messages.join("|").toStdString();
+    EXPECT_FALSE(w->DownloadProgress->isVisible());
+    EXPECT_EQ(w->DoLoad->text(), "Remove device to load");
+
+    // The saved file reloads to the same readings.
+    const std::string firstReading(w->readingsModel().table().cell(0, 1));
+
+    // Taken off: one second later the window is back to waiting.
+    net->setOnBus(logger->registrationText(), false);
+    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
+    for (int i = 0; i < 30 && w->DeviceMode != 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(w->DeviceMode, 0);
+    EXPECT_EQ(w->DoLoad->text(), "Load");
+    EXPECT_FALSE(tabShown(*w, w->DetailsTab));
+
+    w->ReloadFile(saved);
+    EXPECT_EQ(std::string(w->readingsModel().table().cell(0, 1)), firstReading);
+}
+
+TEST_F(MainDownloadTest, WithoutAutomaticDownloadTheReadActionDownloads) {
+    settings->setValue("Global", "AutoDownload", "0");
+    auto w = window();
+    stoppedLogger(*net, sim::Model::DS1921G, 40);
+    ASSERT_TRUE(runUntil([&] { return w->DoRead->isEnabled(); }, 20000));
+    EXPECT_EQ(w->DoRead->text(), "Read");
+    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
+    EXPECT_FALSE(tabShown(*w, w->LogTab));
+    EXPECT_TRUE(w->ResultsTxt->toPlainText().contains("Mission samples:"));
+    w->DoRead->trigger();
+    EXPECT_EQ(w->StatusText->text().left(8), "Status: ");
+    ASSERT_TRUE(runUntil([&] { return tabShown(*w, w->LogTab); }));
+    EXPECT_EQ(w->readingsModel().rowCount(), 40);
+}
+
+// Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
+TEST_F(MainDownloadTest, Screenshots) {
+    const QDir dir(QString(FW_BINARY_DIR) + "/screenshots");
+    QDir().mkpath(dir.path());
+    auto w = window();
+    w->resize(1100, 720);
+    w->show();
+    QApplication::processEvents();
+    auto shoot = [&](const char* name) {
+        QApplication::processEvents();
+        const QString file = dir.filePath(name);
+        EXPECT_TRUE(w->grab().save(file)) << name;
+    };
+    shoot("main_no_device.png");
+
+    for (const auto& [model, name] : {std::pair{sim::Model::DS1921G, "main_details_ds1921.png"},
+                                      std::pair{sim::Model::DS1923, "main_details_ds1923.png"}}) {
+        const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+        std::filesystem::remove(tmp.file("saves/download.sav"));
+        sim::SimLogger* logger = stoppedLogger(*net, model, 120);
+        ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
+        w->TabControl->setCurrentWidget(w->DetailsTab);
+        shoot(name);
+        if (model == sim::Model::DS1923) {
+            w->TabControl->setCurrentWidget(w->LogTab);
+            shoot("main_log_table.png");
+        }
+        net->setOnBus(logger->registrationText(), false);
+        runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000);
+        w->TimerTCDisconnectedTimer();
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("main_log_table.png")));
+}
+
+} // namespace
+} // namespace fw::app

@@ -1,0 +1,454 @@
+// The main window under the offscreen platform: the action-state table, tab visibility, the
+// reload / save / save-check flows with their messages (answered here), drag and drop, the
+// command line, the readings table, and screenshots of the main states.
+#include "device/sim_network.h" // before the toolkit's headers
+
+#include "app/main_form.h"
+#include "app/readings_table_model.h"
+#include "core/date_time.h"
+#include "core/ini_file.h"
+#include "qt_test_app.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace fw::app {
+namespace {
+
+using test::ResultsFileBuilder;
+using test::TempDir;
+
+double at(int y, int mo, int d, int h, int mi) {
+    return *encodeDateTime(CivilDateTime{y, mo, d, h, mi, 0, 0});
+}
+
+ResultsFileBuilder ds1921(int samples) {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
+    auto& s = b.state();
+    s.MissionCount = s.LastMissionCount = samples;
+    s.DeviceCount = 1000;
+    s.SampleRate = 10;
+    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    s.CurrentDate = at(2024, 3, 13, 8, 0);
+    s.HighThreshold = 100;
+    s.LowThreshold = 70;
+    std::vector<uint8_t> log(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        log[std::size_t(i)] = static_cast<uint8_t>(80 + i % 20);
+    b.log(log);
+    b.userPage(0, "Fridge 3");
+    return b;
+}
+
+ResultsFileBuilder ds1923(int samples) {
+    auto b = ResultsFileBuilder::forModel(model::DS1923);
+    b.device(0x0213, {0x03}); // temperature and humidity, one byte each
+    auto& s = b.big();
+    s.MissionCount = samples;
+    s.SampleRate = 1;
+    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    std::vector<uint8_t> log(8192, 0);
+    for (int i = 0; i < samples; ++i) {
+        log[std::size_t(i)] = static_cast<uint8_t>(160 + i % 10);
+        log[std::size_t(4096 + i)] = static_cast<uint8_t>(100 + i % 50);
+    }
+    b.log(log);
+    return b;
+}
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::test::qtApp();
+        QGuiApplication::clipboard()->clear();
+        std::filesystem::create_directories(tmp.file("saves"));
+        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
+        set("FormControl", "Location", tmp.file("saves").string());
+        set("FormControl", "ThePort", "-1");
+    }
+    void set(const char* section, const char* key, const std::string& value) {
+        settings->setValue(section, key, value);
+    }
+
+    MainFrmEnvironment environment() {
+        MainFrmEnvironment env;
+        env.settings = settings.get();
+        env.startReader = false;
+        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
+                                     QMessageBox::StandardButtons buttons) {
+            messages.push_back({icon, text});
+            if (!answers.empty()) {
+                const auto a = answers.front();
+                answers.pop_front();
+                return a;
+            }
+            return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        };
+        env.dialogs.openFile = [this](const QString&, const QString&) { return openAnswer; };
+        env.dialogs.saveFile = [this](const QString&, const QString&) { return saveAnswer; };
+        env.resultsFileName = [this](bool) {
+            return QString::fromStdString(tmp.file("saves/out.sav").string());
+        };
+        return env;
+    }
+    std::unique_ptr<TMainFrm> window() {
+        auto w = std::make_unique<TMainFrm>("Frostwick", environment());
+        messages.clear();
+        return w;
+    }
+    QString write(const ResultsFileBuilder& b, const char* name) {
+        return QString::fromStdString(b.writeIn(tmp, name).string());
+    }
+    static bool tabShown(TMainFrm& w, QWidget* tab) {
+        return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
+    }
+    static QStringList shownTabs(TMainFrm& w) {
+        QStringList names;
+        for (int i = 0; i < w.TabControl->count(); ++i)
+            if (w.TabControl->isTabVisible(i)) names << w.TabControl->widget(i)->objectName();
+        return names;
+    }
+
+    TempDir tmp;
+    std::unique_ptr<IniFile> settings;
+    std::vector<Message> messages;
+    std::deque<QMessageBox::StandardButton> answers;
+    QString openAnswer, saveAnswer;
+};
+
+TEST_F(MainWindowTest, ActionStateTable) {
+    struct Case {
+        bool present, running, saved;
+        int samples;
+        bool disableStart;
+        const char *start, *stop, *reprogram, *read, *reload;
+        bool startOn, stopOn, reprogramOn, readOn, reloadOn;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, false, "No device", "No device", "No device", "No device", "Load",
+         false, false, false, false, true},
+        {true, false, true, 0, false, "Saved file", "Saved file", "Saved file", "*", "Load", false,
+         false, false, false, true},
+        {true, true, false, 12, false, "Already running", "End", "Reprogram", "Read",
+         "Remove device to load", false, true, true, true, false},
+        {true, false, false, 12, false, "Start", "Not running", "Reprogram", "Read",
+         "Remove device to load", true, false, true, true, false},
+        {true, false, false, 0, false, "Start", "Not running", "Reprogram", "No readings",
+         "Remove device to load", true, false, true, false, false},
+        {true, true, false, 3, true, "Disabled", "Disabled", "Reprogram", "Read",
+         "Remove device to load", false, false, true, true, false},
+    };
+    auto w = window();
+    for (const Case& c : cases) {
+        set("FormControl", "DisableStart", c.disableStart ? "1" : "0");
+        w->DoRead->setText("*");
+        w->DoRead->setEnabled(false);
+        w->RefreshActionStates(c.present, c.running, c.saved, c.samples);
+        SCOPED_TRACE(std::string(c.start) + "/" + c.read);
+        EXPECT_EQ(w->DoStart->text(), c.start);
+        EXPECT_EQ(w->DoEnd->text(), c.stop);
+        EXPECT_EQ(w->DoReprogram->text(), c.reprogram);
+        EXPECT_EQ(w->DoRead->text(), c.read);
+        EXPECT_EQ(w->DoLoad->text(), c.reload);
+        EXPECT_EQ(w->DoStart->isEnabled(), c.startOn);
+        EXPECT_EQ(w->DoEnd->isEnabled(), c.stopOn);
+        EXPECT_EQ(w->DoReprogram->isEnabled(), c.reprogramOn);
+        EXPECT_EQ(w->DoRead->isEnabled(), c.readOn);
+        EXPECT_EQ(w->DoLoad->isEnabled(), c.reloadOn);
+    }
+}
+
+TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
+    auto w = window();
+    EXPECT_EQ(w->DoStart->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(w->DoRead->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(w->DoEnd->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(w->DoLoad->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(w->DoShowCalibration->shortcut(), QKeySequence("Ctrl+F1"));
+    EXPECT_EQ(w->DoDiagnostics->shortcut(), QKeySequence("Ctrl+Alt+D"));
+    EXPECT_EQ(w->DoBulkProgram->shortcut(), QKeySequence("Ctrl+Alt+B"));
+    // Other windows and the language files find the controls by name.
+    for (const char* name : {"TabControl", "DetailsTxt", "ResultsTxt", "TheLog", "FileLocation",
+                             "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
+                             "btnUpgrade", "AutoexportTxtChk", "SaveResultsBtn", "BtnTableToFile"})
+        EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
+    const QStringList titles = {"Details",   "Se&ttings", "Settings",    "Lo&g", "&Actions",
+                                "Histogram", "Alarms",    "Calibration", "Home", "Blog/web"};
+    ASSERT_EQ(w->TabControl->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(w->TabControl->tabText(i), titles[i]);
+}
+
+TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
+    set("FormControl", "ShowHistogram", "1");
+    auto w = window();
+    EXPECT_EQ(shownTabs(*w), (QStringList{"TabHome", "TabBlog"}));
+    EXPECT_EQ(w->TabControl->currentWidget(), w->TabHome);
+    EXPECT_EQ(w->DetailsTxt->toPlainText(), "No device connected");
+
+    w->ReloadFile(write(ds1921(30), "a.sav"));
+    EXPECT_EQ(shownTabs(*w), (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab",
+                                          "TabHome", "TabBlog"}));
+    EXPECT_EQ(w->TabControl->currentWidget(), w->LogTab);
+
+    // "Close" on the Log tab with every device action disabled clears the display.
+    w->findChild<QPushButton*>("btnCloseLog")->click();
+    EXPECT_EQ(shownTabs(*w), (QStringList{"TabHome", "TabBlog"}));
+}
+
+TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
+    auto w = window();
+    const QString file = write(ds1921(30), "Fridge.sav");
+    w->ReloadFile(file);
+    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
+    EXPECT_EQ(w->DeviceMode, 1);
+    EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
+    EXPECT_EQ(w->readingsModel().rowCount(), 30);
+    EXPECT_EQ(w->readingsModel().columnCount(), 2);
+    EXPECT_TRUE(w->DetailsTxt->toPlainText().contains("Fridge 3"));
+    EXPECT_TRUE(w->ResultsTxt->toPlainText().contains("Mission samples:"));
+    EXPECT_FALSE(w->DoSave->isEnabled());
+    EXPECT_TRUE(w->SaveAs1->isEnabled());
+    EXPECT_EQ(w->DoStart->text(), "Saved file");
+    EXPECT_TRUE(w->session().HasSaved);
+    EXPECT_FALSE(w->session().ReadingFile);
+
+    // A DS1923 has the humidity column.
+    w->ReloadFile(write(ds1923(40), "humid.sav"));
+    EXPECT_EQ(w->readingsModel().columnCount(), 3);
+    EXPECT_EQ(w->readingsModel().rowCount(), 40);
+}
+
+TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
+    auto w = window();
+    w->ReloadFile(write(ds1921(30), "good.sav"));
+    const QString before = w->DetailsTxt->toHtml();
+    messages.clear();
+
+    std::vector<uint8_t> odd(9001, 0);
+    test::writeFileBytes(tmp.file("odd.sav"), odd);
+    w->ReloadFile(QString::fromStdString(tmp.file("odd.sav").string()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages[0].text, "The selected file is the wrong size.:9001");
+
+    messages.clear();
+    w->ReloadFile(QString::fromStdString(tmp.file("missing.sav").string())); // silent
+    test::writeFileText(tmp.file("x.dat"), "hello");
+    w->ReloadFile(QString::fromStdString(tmp.file("x.dat").string())); // ignored
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(w->DetailsTxt->toHtml(), before);
+    EXPECT_EQ(w->readingsModel().rowCount(), 30);
+    EXPECT_FALSE(w->session().ReadingFile);
+}
+
+TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
+    struct Case {
+        const char* choice;
+        QMessageBox::StandardButton answer;
+        bool asked, saved;
+    };
+    const Case cases[] = {{"0", QMessageBox::NoButton, false, false},
+                          {"1", QMessageBox::NoButton, false, true},
+                          {"2", QMessageBox::Yes, true, true},
+                          {"2", QMessageBox::No, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + " " + std::to_string(c.answer));
+        std::filesystem::remove(tmp.file("saves/out.sav"));
+        set("FormControl", "OptAutoSave", c.choice);
+        auto w = window();
+        w->ReloadFile(write(ds1921(10), "in.sav"));
+        w->session().HasSaved = false; // as after a live download
+        messages.clear();
+        if (c.answer != QMessageBox::NoButton) answers.push_back(c.answer);
+        w->CheckSave();
+        const bool asked =
+            !messages.empty() &&
+            messages[0].text == "Results not saved yet. Do you want to save them now?";
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(std::filesystem::exists(tmp.file("saves/out.sav")), c.saved);
+        EXPECT_TRUE(w->session().HasSaved);
+        answers.clear();
+        // Once settled, nothing more is asked or saved.
+        messages.clear();
+        w->CheckSave();
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
+    auto w = window();
+    w->ReloadFile(write(ds1923(40), "in.sav"));
+    w->AutoexportTxtChk->setChecked(true);
+    messages.clear();
+    w->SaveFile(QString::fromStdString(tmp.file("saves/copy.sav").string()));
+    EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/copy.sav")), 9016u);
+    EXPECT_EQ(test::readFileBytes(tmp.file("saves/copy.sav")),
+              test::readFileBytes(tmp.file("in.sav")));
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("saves/copy.txt")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages[0].text,
+              "Results saved in file:\n" + QString::fromStdString(tmp.file("saves/copy.sav")));
+    EXPECT_TRUE(w->StatusText->text().startsWith("Status: Results saved in file:"));
+
+    // The reload action goes through the save check, then the open dialog.
+    openAnswer = QString::fromStdString(tmp.file("in.sav").string());
+    w->DoLoad->setEnabled(true);
+    w->DoLoad->trigger();
+    EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded in.sav");
+}
+
+TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
+    auto w = window();
+    test::writeFileText(tmp.file("notes.txt"), "x");
+    const QString a = write(ds1921(10), "first.sav");
+    const QString b = write(ds1923(20), "second.SAV");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b),
+                  QUrl::fromLocalFile(QString::fromStdString(tmp.file("notes.txt").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(tmp.file("gone.sav").string()))});
+    w->AcceptFiles(TMainFrm::droppedFiles(&mime));
+    EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded second.SAV");
+    EXPECT_EQ(w->readingsModel().rowCount(), 20);
+}
+
+TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
+    const QString file = write(ds1921(12), "cold room.sav");
+    {
+        auto w = window();
+        w->OpenCommandLine({tmp.file("cold").string(), "room.sav"});
+        EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded cold room.sav");
+        EXPECT_FALSE(w->ShutdownTimer->isActive());
+    }
+    auto w = window();
+    w->OpenCommandLine({"/o", tmp.file("cold").string(), "room.sav"});
+    const std::string csv = test::readFileText(tmp.file("cold room.csv"));
+    EXPECT_EQ(csv.rfind("Log Values\r\n", 0), 0u);
+    EXPECT_TRUE(w->ShutdownTimer->isActive());
+    EXPECT_EQ(w->ShutdownTimer->interval(), 1000);
+    EXPECT_TRUE(w->session().HasSaved);
+}
+
+TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
+    auto w = window();
+    w->ReloadFile(write(ds1921(9), "t.sav"));
+    auto& model = w->readingsModel();
+    const std::string row4 = std::string(model.table().cell(3, 0));
+
+    // Ctrl+C on a selection of two rows.
+    w->TheLog->selectionModel()->select(QItemSelection(model.index(1, 0), model.index(2, 1)),
+                                        QItemSelectionModel::Select);
+    w->copySelection();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].split('\t').size(), 2);
+    // Select all copies the header too.
+    w->copyAll();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("When\tReading\r\n"));
+
+    // Delete After on the last row asks nothing; Delete Before on row 4 keeps rows 4-9.
+    w->TheLog->setCurrentIndex(model.index(8, 0));
+    messages.clear();
+    w->deleteAfter();
+    EXPECT_TRUE(messages.empty());
+    w->TheLog->setCurrentIndex(model.index(3, 0));
+    answers.push_back(QMessageBox::Yes);
+    w->deleteBefore();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Are you sure you want to delete all log entries before this point?");
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(std::string(model.table().cell(0, 0)), row4);
+
+    // Table to file: the kind follows the name; the office kinds are refused with a note.
+    saveAnswer = QString::fromStdString(tmp.file("t.html").string());
+    w->tableToFile();
+    EXPECT_EQ(test::readFileText(tmp.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
+    messages.clear();
+    saveAnswer = QString::fromStdString(tmp.file("t.xls").string());
+    w->tableToFile();
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("t.xls")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.contains("later version"));
+
+    // The Export button exports to "Save to" and proposes the next name.
+    set("Global", "NextFileNumber", "7");
+    w->FileLocation->setText(QString::fromStdString(tmp.file("Results7.txt").string()));
+    w->exportButton();
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("Results7.txt")));
+    EXPECT_EQ(w->FileLocation->text(), QString::fromStdString(tmp.file("Results8.txt").string()));
+}
+
+TEST_F(MainWindowTest, InstructionsPageFollowsTheReaderStatus) {
+    set("FormControl", "ThePort", "0");
+    auto w = window();
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
+    w->SelectInstructionsPage("USB Reader found.");
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
+    w->SelectInstructionsPage("Reader not found.");
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
+    w->SelectInstructionsPage("Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
+    EXPECT_EQ(w->StatusText->text(), "Status: Waiting for thermochron (temperature logger)");
+    set("FormControl", "ThePort", "-1");
+    w->SelectInstructionsPage("Reader not found.");
+    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
+}
+
+TEST_F(MainWindowTest, InsertOptionsExcludeEachOtherAndAreStored) {
+    auto w = window();
+    w->AutoDownload->setChecked(true);
+    w->AutoExportToMultigraph->setChecked(true);
+    w->AutoStart->setChecked(true);
+    EXPECT_FALSE(w->AutoDownload->isChecked());
+    EXPECT_FALSE(w->AutoExportToMultigraph->isChecked());
+    w->AutoStopLogging->setChecked(true);
+    EXPECT_FALSE(w->AutoStart->isChecked());
+    EXPECT_EQ(settings->value("Global", "AutoStopLogging"), "1");
+    EXPECT_EQ(settings->value("Global", "AutoStart"), "0");
+    EXPECT_EQ(settings->value("Global", "AutoexportToMultigraph"), "0");
+}
+
+TEST_F(MainWindowTest, ExitAsksFirst) {
+    auto w = window();
+    w->show();
+    bool closed = false;
+    QObject::connect(w.get(), &TMainFrm::closed, [&] { closed = true; });
+    answers.push_back(QMessageBox::No);
+    w->DoExit->trigger();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(messages.back().text, "Are you sure you want to exit?");
+    EXPECT_EQ(messages.back().icon, QMessageBox::Warning);
+    answers.push_back(QMessageBox::Yes);
+    w->DoExit->trigger();
+    EXPECT_TRUE(closed);
+}
+
+} // namespace
+} // namespace fw::app
