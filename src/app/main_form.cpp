@@ -348,7 +348,13 @@ QWidget* TMainFrm::buildLogTab() {
     TheLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TheLog->verticalHeader()->setDefaultSectionSize(20);
     TheLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    TheLog->horizontalHeader()->setDefaultSectionSize(150);
+    TheLog->horizontalHeader()->setDefaultSectionSize(90);
+    TheLog->horizontalHeader()->setMinimumSectionSize(60);
+    connect(logModel_, &QAbstractItemModel::modelReset, TheLog, [this] {
+        // The date column fits its text; the others share the rest.
+        TheLog->setColumnWidth(0,
+                               TheLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
+    });
     TheLog->horizontalHeader()->setStretchLastSection(true);
     TheLog->setContextMenuPolicy(Qt::CustomContextMenu);
     tl->addWidget(TheLog, 1);
@@ -414,8 +420,8 @@ QWidget* TMainFrm::buildLogTab() {
 
     splitter->addWidget(tablePanel);
     splitter->addWidget(graphPanel);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     return tab;
 }

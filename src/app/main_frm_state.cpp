@@ -135,6 +135,9 @@ void TMainFrm::NoDeviceState() {
     DoRead->setEnabled(false);
     DoStart->setEnabled(false);
     DoLoad->setEnabled(true);
+    // Nothing on screen to save.
+    DoSave->setEnabled(false);
+    SaveAs1->setEnabled(false);
     RefreshActionStates(false, false, false, 0);
     session_->DisplayLog = false;
     TabControl->setCurrentWidget(TabHome);

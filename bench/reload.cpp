@@ -1,0 +1,86 @@
+// Reloading a full DS1923 results file in the main window until the Details and Log tabs are
+// filled (details panes, 8,192 readings in the table model), and start-up of the main window.
+// Runs on the offscreen platform.
+#include "app/main_form.h"
+#include "app/readings_table_model.h"
+#include "core/date_time.h"
+#include "core/ini_file.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QTextEdit>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_reload";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication a(argc, argv);
+    return a;
+}
+
+fw::app::MainFrmEnvironment environment(fw::IniFile& settings) {
+    fw::app::MainFrmEnvironment env;
+    env.settings = &settings;
+    env.startReader = false;
+    env.dialogs.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::Ok;
+    };
+    return env;
+}
+
+// A DS1923 mission that fills the log: 4,096 temperature and 4,096 humidity bytes... in 8-bit
+// mode a full mission of 8,192 samples of temperature only.
+QString fullDs1923(const fw::test::TempDir& dir) {
+    auto b = fw::test::ResultsFileBuilder::forModel(fw::model::DS1923);
+    b.device(0x0213, {0x01}); // temperature only, one byte per sample: 8,192 samples
+    auto& s = b.big();
+    s.MissionCount = 8192;
+    s.SampleRate = 1;
+    s.MissionStartDate = *fw::encodeDateTime(fw::CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    std::vector<uint8_t> log(8192);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(150 + i % 40);
+    b.log(log);
+    return QString::fromStdString(b.writeIn(dir, "full.sav").string());
+}
+
+void BM_ReloadFullDs1923(benchmark::State& state) {
+    app();
+    fw::test::TempDir dir;
+    fw::IniFile settings(dir.file("frostwick.ini"));
+    settings.setValue("FormControl", "Location", dir.path().string());
+    const QString file = fullDs1923(dir);
+    fw::app::TMainFrm w("Frostwick", environment(settings));
+    w.show();
+    int rows = 0;
+    for (auto _ : state) {
+        w.ReloadFile(file);
+        QApplication::processEvents(); // lay out and paint what changed
+        rows = w.readingsModel().rowCount();
+        benchmark::DoNotOptimize(w.DetailsTxt->document());
+    }
+    state.counters["rows"] = rows;
+    if (rows < 8000) state.SkipWithError("the table was not filled");
+}
+BENCHMARK(BM_ReloadFullDs1923)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowStartUp(benchmark::State& state) {
+    app();
+    fw::test::TempDir dir;
+    fw::IniFile settings(dir.file("frostwick.ini"));
+    settings.setValue("FormControl", "Location", dir.path().string());
+    for (auto _ : state) {
+        fw::app::TMainFrm w("Frostwick", environment(settings));
+        w.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MainWindowStartUp)->Unit(benchmark::kMillisecond);
+
+} // namespace
