@@ -320,3 +320,30 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     EXPECT_TRUE(engine.Images.ThermocronStatus == before2.ThermocronStatus);
     EXPECT_EQ(logComplete, 0);
 }
+
+TEST_F(EngineTest, Ds1921LogReadFollowsSamplesTakenSinceTheStatusRead) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.start = int64_t(benchStart()) - 100 * 60;
+    m.rateSeconds = 60;
+    for (int i = 0; i < 100; ++i)
+        m.temperaturesC.push_back(3.0 + (i % 9) * 0.5);
+    ASSERT_EQ(logger->recordMission(m, int64_t(benchStart()) + 20), "");
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    const int32_t counted = engine.Images.ThermocronStatus.MissionCount;
+    ASSERT_LE(counted, 101);
+
+    // The Read comes two hours after the status read: 120 samples more than it counted.
+    engine.PauseCommunicating();
+    bench.net->advance(2 * 3600);
+    ASSERT_TRUE(runDownload());
+    EXPECT_EQ(logComplete, 1);
+    const auto& img = engine.Images.ThermocronStatus;
+    EXPECT_GE(img.LastMissionCount, counted + 119);
+    EXPECT_TRUE(saw("Using new Mission Count"));
+    // Every sample the log is decoded with was read from the logger.
+    const auto mem = logger->memory();
+    EXPECT_TRUE(sameBytes(std::span(img.TempLog).first(img.LastMissionCount),
+                          mem.subspan(0x1000, img.LastMissionCount)));
+}
