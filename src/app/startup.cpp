@@ -2,6 +2,7 @@
 
 #include "app/app_globals.h"
 #include "app/main_form.h"
+#include "app/options_frm.h"
 #include "app/version.h"
 #include "core/registry_store.h"
 #include "core/translate.h"
@@ -45,6 +46,14 @@ StartupHooks defaultStartupHooks() {
     StartupHooks hooks;
     hooks.folders = standardBootstrapFolders();
     hooks.forms = standardFormSteps();
+    // The options window belongs to the splash, so it lives as long as the settings file.
+    hooks.createOptions = [] { new TFrmOptions(splashForm()); };
+    hooks.loadOptions = [](IniFile* settings) {
+        if (TFrmOptions* options = optionsForm()) options->UpdateOptions(settings);
+    };
+    hooks.firstRunPrompt = [] {
+        if (TFrmOptions* options = optionsForm()) options->DisplayLocationForm();
+    };
     return hooks;
 }
 
