@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -112,7 +113,13 @@ struct Token {
 struct Pattern {
     std::vector<Token> tokens;
     bool twelveHour = false;
+    std::size_t maxLength = 0; // the most characters one formatted value can take
 };
+
+// Digits a number token may write: every field's value fits in 10 digits.
+constexpr std::size_t MaxNumberLength = 10;
+// The longest day or month name ("Wednesday", "September").
+constexpr std::size_t MaxNameLength = 9;
 
 void addLiteral(Pattern& p, std::string_view text) {
     if (text.empty()) return;
@@ -215,21 +222,104 @@ Pattern tokenize(std::string_view pattern) {
         lastLetter = l;
         i += run;
     }
+    for (const Token& t : p.tokens) {
+        switch (t.field) {
+        case Field::Literal:
+            p.maxLength += t.text.size();
+            break;
+        case Field::DayName:
+        case Field::MonthName:
+            p.maxLength += MaxNameLength;
+            break;
+        case Field::AmPm:
+            p.maxLength += 2;
+            break;
+        default:
+            p.maxLength += MaxNumberLength;
+            break;
+        }
+    }
     return p;
 }
 
-// value >= 0, zero-padded to width digits.
-void appendNumber(std::string& out, int value, int width) {
-    char digits[12];
+constexpr char TwoDigits[] = "00010203040506070809"
+                             "10111213141516171819"
+                             "20212223242526272829"
+                             "30313233343536373839"
+                             "40414243444546474849"
+                             "50515253545556575859"
+                             "60616263646566676869"
+                             "70717273747576777879"
+                             "80818283848586878889"
+                             "90919293949596979899";
+
+char* writeZeros(char* p, int count) {
+    for (; count > 0; --count)
+        *p++ = '0';
+    return p;
+}
+
+// `value` zero-padded to `width` digits at p; returns the end of what was written.
+char* writeNumber(char* p, unsigned value, int width) {
+    if (value < 100) {
+        if (value < 10) {
+            p = writeZeros(p, width - 1);
+            *p++ = char('0' + value);
+            return p;
+        }
+        p = writeZeros(p, width - 2);
+        std::memcpy(p, TwoDigits + 2 * value, 2);
+        return p + 2;
+    }
+    if (value < 10000) {
+        const unsigned high = value / 100;
+        const unsigned low = value % 100;
+        if (high < 10) {
+            p = writeZeros(p, width - 3);
+            *p++ = char('0' + high);
+        } else {
+            p = writeZeros(p, width - 4);
+            std::memcpy(p, TwoDigits + 2 * high, 2);
+            p += 2;
+        }
+        std::memcpy(p, TwoDigits + 2 * low, 2);
+        return p + 2;
+    }
+    char digits[MaxNumberLength];
     int n = 0;
     do {
         digits[n++] = char('0' + value % 10);
         value /= 10;
-    } while (value > 0 && n < 11);
-    while (n < width && n < 11)
-        digits[n++] = '0';
+    } while (value > 0);
+    p = writeZeros(p, width - n);
     while (n > 0)
-        out += digits[--n];
+        *p++ = digits[--n];
+    return p;
+}
+
+char* writeText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// A value as its serial day and its time of day in whole milliseconds (rounded to the
+// nearest); false for NaN, infinities and values out of range.
+bool splitDateTime(DeviceDateTime value, long long& day, long long& ms) {
+    if (!std::isfinite(value) || value <= double(MinDay - 1) || value >= double(MaxDay + 1))
+        return false;
+    const double whole = std::trunc(value);
+    day = static_cast<long long>(whole);
+    ms = std::llround(std::fabs(value - whole) * MsPerDay);
+    if (ms >= MsPerDay) {
+        ms -= MsPerDay;
+        ++day;
+    }
+    return day >= MinDay && day <= MaxDay;
+}
+
+// 1 = Sunday ... 7 = Saturday of a serial day; day 0 (30 December 1899) was a Saturday.
+int weekdayOfDay(long long day) {
+    return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
 }
 
 } // namespace
@@ -270,16 +360,9 @@ std::optional<DeviceDateTime> encodeDateTime(const CivilDateTime& c) {
 }
 
 std::optional<CivilDateTime> decodeDateTime(DeviceDateTime value) {
-    if (!std::isfinite(value) || value <= double(MinDay - 1) || value >= double(MaxDay + 1))
-        return std::nullopt;
-    double whole = std::trunc(value);
-    long long day = static_cast<long long>(whole);
-    long long ms = std::llround(std::fabs(value - whole) * MsPerDay);
-    if (ms >= MsPerDay) {
-        ms -= MsPerDay;
-        ++day;
-    }
-    if (day < MinDay || day > MaxDay) return std::nullopt;
+    long long day = 0;
+    long long ms = 0;
+    if (!splitDateTime(value, day, ms)) return std::nullopt;
     CivilDateTime c;
     civilFromDays(day - SerialOffset, c.year, c.month, c.day);
     c.millisecond = static_cast<int>(ms % 1000);
@@ -292,11 +375,10 @@ std::optional<CivilDateTime> decodeDateTime(DeviceDateTime value) {
 }
 
 int dayOfWeek(DeviceDateTime value) {
-    auto c = decodeDateTime(value);
-    if (!c) return 0;
-    long long day = daysFromCivil(c->year, unsigned(c->month), unsigned(c->day)) + SerialOffset;
-    // Day 0 (30 December 1899) was a Saturday.
-    return static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
+    long long day = 0;
+    long long ms = 0;
+    if (!splitDateTime(value, day, ms)) return 0;
+    return weekdayOfDay(day);
 }
 
 std::string_view monthName(int month, bool longForm) {
@@ -336,69 +418,89 @@ std::string formatDateTime(std::string_view pattern, const CivilDateTime& c) {
 
 namespace {
 
-std::string formatWith(const Pattern& p, DeviceDateTime value) {
-    auto decoded = decodeDateTime(value);
-    if (!decoded) return {};
-    const CivilDateTime& c = *decoded;
-    const bool pm = c.hour >= 12;
-    std::string out;
-    out.reserve(32);
+// Appends `value` written by `p` to `out`; false (nothing appended) for an invalid value.
+// Written straight into out's own storage: no text is built per token or per value.
+bool appendWith(const Pattern& p, DeviceDateTime value, std::string& out) {
+    long long day = 0;
+    long long ms = 0;
+    if (!splitDateTime(value, day, ms)) return false;
+    int year = 0, month = 0, dayOfMonth = 0;
+    civilFromDays(day - SerialOffset, year, month, dayOfMonth);
+    const unsigned timeOfDay = static_cast<unsigned>(ms); // below 86,400,000
+    const unsigned millisecond = timeOfDay % 1000;
+    const unsigned seconds = timeOfDay / 1000;
+    const unsigned second = seconds % 60;
+    const unsigned minute = seconds / 60 % 60;
+    const unsigned hour = seconds / 3600;
+    const bool pm = hour >= 12;
+
+    const std::size_t start = out.size();
+    out.resize(start + p.maxLength);
+    char* const begin = out.data() + start;
+    char* w = begin;
     for (const Token& t : p.tokens) {
         switch (t.field) {
         case Field::Literal:
-            out += t.text;
+            w = writeText(w, t.text);
             break;
         case Field::Day:
-            appendNumber(out, c.day, t.width);
+            w = writeNumber(w, unsigned(dayOfMonth), t.width);
             break;
         case Field::DayName:
-            out += dayName(dayOfWeek(value), t.width == 4);
+            w = writeText(w, dayName(weekdayOfDay(day), t.width == 4));
             break;
         case Field::Month:
-            appendNumber(out, c.month, t.width);
+            w = writeNumber(w, unsigned(month), t.width);
             break;
         case Field::MonthName:
-            out += monthName(c.month, t.width == 4);
+            w = writeText(w, monthName(month, t.width == 4));
             break;
         case Field::Year:
             if (t.width == 2)
-                appendNumber(out, c.year % 100, 2);
+                w = writeNumber(w, unsigned(year % 100), 2);
             else
-                appendNumber(out, c.year, 4);
+                w = writeNumber(w, unsigned(year), 4);
             break;
         case Field::Hour: {
-            int h = c.hour;
+            unsigned h = hour;
             if (p.twelveHour) {
                 h %= 12;
                 if (h == 0) h = 12;
             }
-            appendNumber(out, h, t.width);
+            w = writeNumber(w, h, t.width);
             break;
         }
         case Field::Minute:
-            appendNumber(out, c.minute, t.width);
+            w = writeNumber(w, minute, t.width);
             break;
         case Field::Second:
-            appendNumber(out, c.second, t.width);
+            w = writeNumber(w, second, t.width);
             break;
         case Field::Milli:
-            appendNumber(out, c.millisecond, t.width);
+            w = writeNumber(w, millisecond, t.width);
             break;
         case Field::AmPm:
             switch (t.ampm) {
             case AmPmKind::Long: // "am/pm": the pattern's own letters
-                out += pm ? t.text.substr(3, 2) : t.text.substr(0, 2);
+                w = writeText(w, std::string_view(t.text).substr(pm ? 3 : 0, 2));
                 break;
             case AmPmKind::Short: // "a/p"
-                out += pm ? t.text[2] : t.text[0];
+                *w++ = pm ? t.text[2] : t.text[0];
                 break;
             case AmPmKind::Locale:
-                out += pm ? "PM" : "AM";
+                w = writeText(w, pm ? "PM" : "AM");
                 break;
             }
             break;
         }
     }
+    out.resize(start + static_cast<std::size_t>(w - begin));
+    return true;
+}
+
+std::string formatWith(const Pattern& p, DeviceDateTime value) {
+    std::string out;
+    appendWith(p, value, out);
     return out;
 }
 
@@ -593,6 +695,10 @@ DateTimePattern::DateTimePattern(std::string_view pattern)
 
 std::string DateTimePattern::format(DeviceDateTime value) const {
     return formatWith(compiled_->pattern, value);
+}
+
+bool DateTimePattern::appendTo(std::string& out, DeviceDateTime value) const {
+    return appendWith(compiled_->pattern, value, out);
 }
 
 std::optional<DeviceDateTime> DateTimePattern::parse(std::string_view text) const {

@@ -81,6 +81,9 @@ class DateTimePattern {
 public:
     explicit DateTimePattern(std::string_view pattern);
     std::string format(DeviceDateTime value) const;
+    // Appends the text format() gives to `out` (nothing for an invalid value, returning
+    // false): for writing many values into one buffer without a string per value.
+    bool appendTo(std::string& out, DeviceDateTime value) const;
     std::optional<DeviceDateTime> parse(std::string_view text) const;
 
 private:

@@ -83,10 +83,9 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
         return TCCountToString(count, record.TC_Type, record.TC_Offset, record.TempC, record.TempB,
                                record.TempA, record.TC_HighRes, display);
     };
-    std::vector<std::string> cache;
-    std::vector<bool> cached;
-    cache.resize(kCachedCounts);
-    cached.resize(kCachedCounts, false);
+    // Rows with the same count share one text: the cell of the count's first row.
+    constexpr uint32_t NotYet = UINT32_MAX;
+    std::vector<CellRef> countCells(kCachedCounts, CellRef{NotYet, 0});
 
     auto push = [&](std::size_t start) {
         cells_.push_back(
@@ -100,7 +99,7 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
         std::size_t start = text_.size();
         switch (options.timeFormat) {
         case TimeFormat::Absolute:
-            text_ += pattern.format(reading.time);
+            pattern.appendTo(text_, reading.time);
             break;
         case TimeFormat::Relative:
             appendInt(text_, sampleRate * reading.sampleNumber);
@@ -115,16 +114,21 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
         if (record.temperatureLogged && static_cast<int>(i) < record.Entries) {
             const int count = reading.count;
             if (count >= 0 && count < kCachedCounts) {
-                if (!cached[count]) {
-                    cache[count] = countText(count);
-                    cached[count] = true;
+                CellRef& shared = countCells[static_cast<std::size_t>(count)];
+                if (shared.offset == NotYet) {
+                    text_ += countText(count);
+                    push(start);
+                    shared = cells_.back();
+                } else {
+                    cells_.push_back(shared);
                 }
-                text_ += cache[count];
             } else {
                 text_ += countText(count);
+                push(start);
             }
+        } else {
+            push(start);
         }
-        push(start);
 
         if (humidityColumn) {
             start = text_.size();

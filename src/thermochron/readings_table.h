@@ -8,8 +8,9 @@
 // editing operations ("Delete Before", "Delete After") change only the table, never the
 // results record.
 //
-// Cells live in one text buffer (no allocation per cell), so a full mission of 8,192
-// readings builds and exports in well under a millisecond.
+// Cells live in one text buffer (no allocation per cell; rows with the same count share one
+// reading text), so a full mission of 8,192 readings builds and exports in well under a
+// millisecond.
 
 #include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
