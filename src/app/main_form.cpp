@@ -70,6 +70,11 @@ MainFrmEnvironment runEnvironment() {
 }
 } // namespace
 
+std::function<void()>& mainWindowOptionsOpener() {
+    static std::function<void()> opener;
+    return opener;
+}
+
 TMainFrm::TMainFrm(const QString& productName, QWidget* parent)
     : TMainFrm(productName, runEnvironment(), parent) {}
 
@@ -277,8 +282,16 @@ void TMainFrm::buildActions() {
         TabControl->setCurrentWidget(TabHome);
     });
     const QString later = tx("This arrives in a later version.", "RSArrivesLater");
+    connect(DoOptions, &QAction::triggered, this, [this, later] {
+        const std::function<void()>& open =
+            env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
+        if (open)
+            open();
+        else
+            tell(QMessageBox::Information, later);
+    });
     for (QAction* action :
-         {DoStart, DoEnd, DoReprogram, DoThermocronMemoryUsage, DoHarvex, DoBulkProgram, DoOptions})
+         {DoStart, DoEnd, DoReprogram, DoThermocronMemoryUsage, DoHarvex, DoBulkProgram})
         connect(action, &QAction::triggered, this,
                 [this, later] { tell(QMessageBox::Information, later); });
 }

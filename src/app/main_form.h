@@ -75,7 +75,13 @@ struct MainFrmEnvironment {
     std::function<QString(bool saveAs)> resultsFileName;
     // Told after a save or when results files changed (the Home tab's file list).
     std::function<void()> refreshFileList;
+    // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
+    std::function<void()> showOptions;
 };
+
+// What "Options" of the main window runs when its environment names nothing (set by start-up
+// once the options window exists).
+std::function<void()>& mainWindowOptionsOpener();
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT

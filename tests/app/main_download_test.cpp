@@ -144,6 +144,34 @@ TEST_F(MainDownloadTest, WithoutAutomaticDownloadTheReadActionDownloads) {
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
 
+// A reload with no logger on the reader must not swallow the removal of the next logger; a
+// logger put back within the second keeps its display.
+TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
+    settings->setValue("Global", "AutoDownload", "0");
+    auto w = window();
+    auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
+    w->ReloadFile(QString::fromStdString(b.writeIn(tmp, "old.sav").string()));
+    EXPECT_EQ(w->DeviceMode, 1);
+
+    sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1921G, 20);
+    ASSERT_TRUE(runUntil([&] { return w->DoRead->isEnabled(); }, 20000));
+    const std::string rom = logger->registrationText();
+
+    net->setOnBus(rom, false);
+    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
+    net->setOnBus(rom, true);
+    ASSERT_TRUE(runUntil([&] { return !w->TimerTCDisconnected->isActive(); }, 10000));
+    EXPECT_EQ(w->DeviceMode, 2);
+    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
+
+    net->setOnBus(rom, false);
+    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
+    w->TimerTCDisconnectedTimer(); // the second has passed
+    EXPECT_EQ(w->DeviceMode, 0);
+    EXPECT_EQ(w->StatusText->text(), "Status: Waiting");
+    EXPECT_FALSE(tabShown(*w, w->DetailsTab));
+}
+
 // Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
 TEST_F(MainDownloadTest, Screenshots) {
     const QDir dir(QString(FW_BINARY_DIR) + "/screenshots");
