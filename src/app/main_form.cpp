@@ -340,6 +340,8 @@ QWidget* TMainFrm::buildDetailsTab() {
     ChkAltLines->setChecked(session_->options().altLines);
     connect(ChkAltLines, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
+        if (IniFile* settings = ini(); settings && !IsLoading)
+            WriteIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->DevicePresent && !IsLoading) showDetails();
     });
     layout->addWidget(ChkAltLines);

@@ -168,6 +168,8 @@ void TMainFrm::SelectInstructionsPage(const QString& status) {
 }
 
 void TMainFrm::SetDisplayBasedOnType() {
+    // Options saved in the options window take effect from here on.
+    if (IniFile* settings = ini()) session_->options().load(*settings);
     if (optLoggerType() == 0 && optPort() != -1) ConnectReader();
     TabControl->setTabVisible(TabControl->indexOf(TC_Calibration), false);
 }

@@ -51,6 +51,14 @@ StartupHooks defaultStartupHooks() {
     hooks.loadOptions = [](IniFile* settings) {
         if (TFrmOptions* options = optionsForm()) options->UpdateOptions(settings);
     };
+    // The main window's "Options" shows it.
+    mainWindowOptionsOpener() = [] {
+        if (TFrmOptions* options = optionsForm()) {
+            options->show();
+            options->raise();
+            options->activateWindow();
+        }
+    };
     hooks.firstRunPrompt = [] {
         if (TFrmOptions* options = optionsForm()) options->DisplayLocationForm();
     };
