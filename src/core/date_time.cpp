@@ -234,8 +234,12 @@ Pattern tokenize(std::string_view pattern) {
         case Field::AmPm:
             p.maxLength += 2;
             break;
+        case Field::Year:
+        case Field::Milli:
+            p.maxLength += 4; // 1-9999, 0-999
+            break;
         default:
-            p.maxLength += MaxNumberLength;
+            p.maxLength += 2; // day, month, hours, minutes, seconds
             break;
         }
     }
@@ -424,8 +428,13 @@ bool appendWith(const Pattern& p, DeviceDateTime value, std::string& out) {
     long long day = 0;
     long long ms = 0;
     if (!splitDateTime(value, day, ms)) return false;
-    int year = 0, month = 0, dayOfMonth = 0;
-    civilFromDays(day - SerialOffset, year, month, dayOfMonth);
+    // Values come in runs of the same day (readings): the calendar date once per day.
+    thread_local long long lastDay = MinDay - 1;
+    thread_local int year = 0, month = 0, dayOfMonth = 0;
+    if (day != lastDay) {
+        civilFromDays(day - SerialOffset, year, month, dayOfMonth);
+        lastDay = day;
+    }
     const unsigned timeOfDay = static_cast<unsigned>(ms); // below 86,400,000
     const unsigned millisecond = timeOfDay % 1000;
     const unsigned seconds = timeOfDay / 1000;
@@ -434,9 +443,12 @@ bool appendWith(const Pattern& p, DeviceDateTime value, std::string& out) {
     const unsigned hour = seconds / 3600;
     const bool pm = hour >= 12;
 
+    // Short texts are written on the stack and appended in one copy.
+    char local[64];
+    const bool onStack = p.maxLength <= sizeof local;
     const std::size_t start = out.size();
-    out.resize(start + p.maxLength);
-    char* const begin = out.data() + start;
+    if (!onStack) out.resize(start + p.maxLength);
+    char* const begin = onStack ? local : out.data() + start;
     char* w = begin;
     for (const Token& t : p.tokens) {
         switch (t.field) {
@@ -494,7 +506,10 @@ bool appendWith(const Pattern& p, DeviceDateTime value, std::string& out) {
             break;
         }
     }
-    out.resize(start + static_cast<std::size_t>(w - begin));
+    if (onStack)
+        out.append(local, static_cast<std::size_t>(w - begin));
+    else
+        out.resize(start + static_cast<std::size_t>(w - begin));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace fw {
 
@@ -196,14 +197,21 @@ std::size_t ReadingsTable::csvSize() const {
 
 void ReadingsTable::appendRowsCsv(std::string& out) const {
     const int rows = rowCount();
+    const std::size_t start = out.size();
+    out.resize(start + csvSize());
+    char* w = out.data() + start;
     std::size_t k = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns_; ++c, ++k) {
-            if (c > 0) out += ',';
-            out += view(cells_[k]);
+            if (c > 0) *w++ = ',';
+            const CellRef& ref = cells_[k];
+            std::memcpy(w, text_.data() + ref.offset, ref.length);
+            w += ref.length;
         }
-        out += "\r\n";
+        *w++ = '\r';
+        *w++ = '\n';
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 std::vector<std::pair<std::string, std::string>>
