@@ -66,6 +66,7 @@ namespace {
 MainFrmEnvironment runEnvironment() {
     MainFrmEnvironment env;
     env.demo = demoMode();
+    env.checkUpdates = true;
     return env;
 }
 } // namespace
@@ -122,6 +123,9 @@ TMainFrm::TMainFrm(const QString& productName, MainFrmEnvironment environment, Q
         const QRect area = screen->availableGeometry();
         resize(std::min(width(), area.width()), std::min(height(), area.height() - 40));
     }
+
+    if (env_.checkUpdates) checkForUpdate(todayDayNumber());
+    connect(btnUpgrade, &QPushButton::clicked, this, &TMainFrm::openDownloadPage);
 
     session_->HasSaved = true;
     ShowTabs();

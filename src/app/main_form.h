@@ -75,6 +75,8 @@ struct MainFrmEnvironment {
     std::function<QString(bool saveAs)> resultsFileName;
     // Told after a save or when results files changed (the Home tab's file list).
     std::function<void()> refreshFileList;
+    // Ask the web site for a newer version (at most once a month). Off for tests.
+    bool checkUpdates = false;
     // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
     std::function<void()> showOptions;
 };
@@ -82,6 +84,12 @@ struct MainFrmEnvironment {
 // What "Options" of the main window runs when its environment names nothing (set by start-up
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
+
+// The update check's rules: days since 30 December 1899; a check is due when more than 30 days
+// have passed since the last; a version is newer when a dotted number is greater.
+int todayDayNumber();
+bool updateCheckDue(int today, int lastUpdate);
+bool isNewerVersion(const QString& remote, const QString& local);
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -164,6 +172,10 @@ public:
     void DoReadExecute();
     void DoDiagnosticsExecute();
     void TimerTCDisconnectedTimer();
+
+    // --- Update check (only tells) --------------------------------------------------------
+    void checkForUpdate(int today);
+    void openDownloadPage();
 
     // --- Controls (objectName = component name) -------------------------------------------
     QTabWidget* TabControl = nullptr;
