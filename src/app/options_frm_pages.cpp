@@ -95,6 +95,7 @@ public:
             auto* r = new RadioGroup(caption, panel_);
             r->setItems(itemList(c.text));
             r->setItemIndex(c.def);
+            r->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
             w = r;
             break;
         }
@@ -107,7 +108,7 @@ public:
         }
         case K::Edit: {
             auto* e = new QLineEdit(QString::fromUtf8(c.text), panel_);
-            e->setMinimumWidth(220);
+            e->setMinimumWidth(260);
             w = e;
             break;
         }
@@ -124,8 +125,8 @@ public:
         const bool wide =
             c.kind == K::Heading || c.kind == K::Note || c.kind == K::Check || c.kind == K::Radio;
         if (wide) {
-            grid_->addWidget(w, row_, col_, 1, nextJoins ? 1 : 3);
-            col_ += nextJoins ? 1 : 3;
+            grid_->addWidget(w, row_, col_, 1, nextJoins ? 1 : 4);
+            col_ += nextJoins ? 1 : 4;
             return w;
         }
         if (!caption.isEmpty()) {
@@ -184,6 +185,7 @@ QWidget* scrollPage(const char* name, QWidget* content) {
     auto* area = new QScrollArea(page);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(content);
     v->addWidget(area);
     return page;
@@ -349,6 +351,7 @@ QWidget* TFrmOptions::buildSavePage() {
     rows.add(kSave);
     // Location with its folder, Test and Explore buttons.
     Location = static_cast<QLineEdit*>(rows.add({K::Edit, "Location", "Location"}));
+    Location->setMinimumWidth(340);
     auto* buttons = new QWidget(p);
     auto* h = new QHBoxLayout(buttons);
     h->setContentsMargins(0, 0, 0, 0);

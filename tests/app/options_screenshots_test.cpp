@@ -1,0 +1,37 @@
+// Pictures of every options page (and the save-location window) in
+// <build>/screenshots, so that anyone can look at them.
+#include "app/options_frm.h"
+#include "app/save_location_frm.h"
+#include "qt_test_app.h"
+
+#include <QDir>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace fw::app;
+
+TEST(OptionsScreenshots, EveryPage) {
+    fw::test::qtApp();
+    const QString folder = QString(FW_BINARY_DIR) + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    OptionsEnvironment env;
+    env.documentsFolder = "/home/user/Documents/";
+    env.appDataFolder = "/home/user/.local/share/";
+    env.programFolder = "/opt/frostwick/";
+    env.message = [](QMessageBox::Icon, const QString&) {};
+    TFrmOptions w(nullptr, env);
+    w.BtnShowAdvancedClick(); // the advanced panels too
+    w.resize(900, 620);
+    w.show();
+    for (int page = 0; page < w.Options->count(); ++page) {
+        w.Options->setCurrentIndex(page);
+        const QString file = folder + QString("/options_%1.png").arg(page);
+        EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+    }
+    w.DisplayLocationForm();
+    EXPECT_TRUE(w.SaveLocationForm->grab().save(folder + "/options_save_location.png"));
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "app/form_state.h"
+#include "app/options_frm.h"
+#include "app/save_location_frm.h"
+#include "core/ini_file.h"
+#include "qt_test_app.h"
+#include "support/temp_dir.h"
+#include "thermochron/thermochron_options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <variant>
+
+namespace {
+
+using namespace fw::app;
+
+QString q(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::test::qtApp();
+        std::filesystem::create_directories(tmp.file("docs"));
+        std::filesystem::create_directories(tmp.file("appdata"));
+        std::filesystem::create_directories(tmp.file("program"));
+        env.documentsFolder = q(tmp.file("docs")) + "/";
+        env.appDataFolder = q(tmp.file("appdata")) + "/";
+        env.programFolder = q(tmp.file("program")) + "/";
+        env.message = [this](QMessageBox::Icon icon, const QString& text) {
+            messages.push_back({icon, text});
+        };
+        env.applyStyle = [](const QString&) {};
+    }
+    std::unique_ptr<TFrmOptions> makeWindow() {
+        return std::make_unique<TFrmOptions>(nullptr, env);
+    }
+    QString lastMessage() const { return messages.empty() ? QString() : messages.back().second; }
+
+    fw::test::TempDir tmp;
+    OptionsEnvironment env;
+    std::vector<std::pair<QMessageBox::Icon, QString>> messages;
+};
+
+TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
+    auto w = makeWindow();
+    struct Number {
+        const char* name;
+        int value;
+    };
+    // Spin boxes, radio groups and combo boxes.
+    for (const Number& n : std::initializer_list<Number>{{"FileFormat", 0},
+                                                         {"OptAutoSave", 1},
+                                                         {"ThePort", 0},
+                                                         {"ModeSettings", 0},
+                                                         {"ListSettings", 0},
+                                                         {"AutomaticDownloadPeriod", 0},
+                                                         {"PollBusPeriod", 100},
+                                                         {"LoggerType", 0},
+                                                         {"FScan", 5},
+                                                         {"SScan", 1000},
+                                                         {"LowAddress", 1},
+                                                         {"HighAddress", 1},
+                                                         {"Timeout", 100},
+                                                         {"SerialProtocol", -1},
+                                                         {"OptTempFormat", 0},
+                                                         {"OptShowUnits", 0},
+                                                         {"OptTimeFormat", 0},
+                                                         {"OptHistogramFormat", 0},
+                                                         {"cbStyles", 0},
+                                                         {"Language", 0},
+                                                         {"HarvexPort", 0},
+                                                         {"TA_StartTemperature", 100},
+                                                         {"ta_endtemperature", 40},
+                                                         {"TA_Target1", 134},
+                                                         {"TA_Hold2", 180},
+                                                         {"TA_Stop1", 80},
+                                                         {"TA_Stop4", 100},
+                                                         {"TA_Fail3", 140},
+                                                         {"TA_Reach1", 0}})
+        EXPECT_EQ(w->number(n.name, -99), n.value) << n.name;
+    for (const char* on : {"ChkConfirmLocation", "ShowSettings", "ShowSetup", "UseWindowsColours",
+                           "TA_DirectionUp", "TA_Use1"})
+        EXPECT_TRUE(w->flag(on)) << on;
+    for (const char* off :
+         {"AutomaticDownloadChk", "FastDownload", "ChkCalibrate", "ChkOffsetAllowed", "ShowProfile",
+          "ShowHistogram", "ShowAlarms", "UseDatabase", "LogFixed", "LogDescription",
+          "HideFastStart", "DisableSettingChanges", "DisableStart", "TA_Use2"})
+        EXPECT_FALSE(w->flag(off, true)) << off;
+    EXPECT_EQ(w->text("Location"), env.documentsFolder);
+    EXPECT_EQ(w->text("OptDisplayText"), "°C");
+    EXPECT_EQ(w->text("AbsoluteTimeFormat"), "dd/mm/yyyy hh:mm:ss");
+    EXPECT_EQ(w->text("LogFixedText"), "LogFixedText");
+    EXPECT_EQ(w->text("AutoEmail", "?"), "");
+    EXPECT_EQ(w->Options->currentIndex(), TFrmOptions::PageSave);
+    EXPECT_EQ(w->Options->count(), 9);
+    EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
+    int windows = 0;
+    for (int i = 0; i < w->cbStyles->count(); ++i)
+        windows += w->cbStyles->itemText(i).compare("Windows", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(windows, 1);
+    // The options decoding reads agree with the window's defaults.
+    fw::ThermochronOptions fromWindow;
+    fromWindow.unitText = "x";
+    fromWindow.logFixed = true;
+    w->copyTo(fromWindow);
+    const fw::ThermochronOptions defaults;
+    EXPECT_EQ(fromWindow.unitText, defaults.unitText);
+    EXPECT_EQ(fromWindow.logFixed, defaults.logFixed);
+    EXPECT_EQ(fromWindow.absoluteTimeFormat, defaults.absoluteTimeFormat);
+}
+
+TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
+    fw::IniFile ini(tmp.file("user.ini"));
+    ini.parse("[FormControl]\nOptTempFormat=0\nOptDisplayText=°C\nDatabaseName=/x.db\n");
+    auto w = makeWindow();
+    w->UpdateOptions(&ini);
+    int changes = 0;
+    QObject::connect(w.get(), &TFrmOptions::optionsChanged, [&] { ++changes; });
+    w->show();
+
+    // A click on "Fahrenheit": in force at once, unit text follows.
+    w->OptTempFormat->findChildren<QRadioButton*>()[1]->click();
+    EXPECT_EQ(w->TempFormat(), 1);
+    EXPECT_EQ(w->text("OptDisplayText"), "°F");
+    EXPECT_GT(changes, 0);
+    fw::ThermochronOptions live;
+    w->copyTo(live);
+    EXPECT_EQ(live.tempFormat, fw::TempFormat::Fahrenheit);
+
+    w->CancelBtnClick();
+    EXPECT_TRUE(w->isHidden());
+    EXPECT_EQ(w->TempFormat(), 1);
+    EXPECT_EQ(ini.value("FormControl", "OptTempFormat"), "0");
+
+    // "Raw": no unit text.
+    w->show();
+    w->OptTempFormat->findChildren<QRadioButton*>()[2]->click();
+    EXPECT_EQ(w->text("OptDisplayText"), "");
+    w->SaveBtnClick();
+    EXPECT_TRUE(w->isHidden());
+    const fw::IniFile reread(tmp.file("user.ini"));
+    EXPECT_EQ(reread.value("FormControl", "OptTempFormat"), "2");
+    EXPECT_EQ(reread.value("FormControl", "OptDisplayText"), "");
+    EXPECT_EQ(reread.value("FormControl", "TA_Target3"), "134");     // stage panels are visited
+    EXPECT_EQ(reread.value("FormControl", "WebURL"), "");            // hidden, still stored
+    EXPECT_EQ(reread.value("FormControl", "DatabaseName"), "/x.db"); // never written
+
+    // The next run loads what was saved; the database name starts empty.
+    auto next = makeWindow();
+    next->UpdateOptions(const_cast<fw::IniFile*>(&reread));
+    EXPECT_EQ(next->TempFormat(), 2);
+    EXPECT_EQ(next->DatabaseName->fileName(), "");
+}
+
+TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
+    auto w = makeWindow();
+    auto hidden = [&](const char* name) { return w->findChild<QWidget*>(name)->isHidden(); };
+    for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "HdrSecurity", "PnlSerial"})
+        EXPECT_TRUE(hidden(n)) << n;
+
+    w->BtnShowAdvancedClick();
+    EXPECT_EQ(w->BtnShowAdvanced->text(), "Hide advanced settings");
+    for (const char* n : {"PnlMode", "HdrMode", "PnlType", "PnlSecurity", "PnlThermocron"})
+        EXPECT_FALSE(hidden(n)) << n;
+    EXPECT_TRUE(hidden("PnlSerial")); // reader type 0
+    EXPECT_TRUE(hidden("HdrSerial"));
+    EXPECT_TRUE(hidden("SScan")); // never shown
+    // Online list controls follow the reading mode.
+    EXPECT_TRUE(hidden("PollBusPeriod"));
+    w->findChild<RadioGroup*>("ModeSettings")->setItemIndex(1);
+    for (const char* n : {"ListSettings", "PollBusPeriod", "AutomaticDownloadChk"})
+        EXPECT_FALSE(hidden(n)) << n;
+    // Timeout only for "Tellwise".
+    auto* protocol = w->findChild<QComboBox*>("SerialProtocol");
+    protocol->setCurrentIndex(1);
+    EXPECT_FALSE(hidden("Timeout"));
+    protocol->setCurrentIndex(2);
+    EXPECT_TRUE(hidden("Timeout"));
+
+    w->BtnShowAdvancedClick();
+    EXPECT_EQ(w->BtnShowAdvanced->text(), "Show advanced settings");
+    for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "ListSettings"})
+        EXPECT_TRUE(hidden(n)) << n;
+}
+
+TEST_F(OptionsTest, LocationTest) {
+    auto w = makeWindow();
+    const auto folder = tmp.file("docs");
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString location;
+        bool good;
+    };
+    const Case cases[] = {
+        {"writable, trailing separator", [] {}, q(folder) + "/", true},
+        {"no trailing separator", [] {}, q(folder), true},
+        {"an old test.txt is replaced",
+         [&] { fw::test::writeFileText(folder / "test.txt", "old"); }, q(folder), true},
+        {"missing folder", [] {}, q(tmp.file("nowhere")), false},
+        {"test.txt that cannot be deleted",
+         [&] { std::filesystem::create_directories(tmp.file("busy") / "test.txt" / "inner"); },
+         q(tmp.file("busy")), false},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        w->Location->setText(c.location);
+        messages.clear();
+        w->BtnTestClick();
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_EQ(messages[0].first, c.good ? QMessageBox::Information : QMessageBox::Warning)
+            << c.what;
+        EXPECT_EQ(messages[0].second.startsWith("Location is good."), c.good) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "test.txt"));
+}
+
+TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
+    auto w = makeWindow();
+    struct Case {
+        QString location;
+        int choice;
+    };
+    for (const Case& c : {Case{env.documentsFolder + "Frostwick", TFrmSaveLocation::Documents},
+                          Case{env.appDataFolder + "frostwick/", TFrmSaveLocation::AppData},
+                          Case{env.appDataFolder + "Frostwick/", TFrmSaveLocation::Custom},
+                          Case{"/srv/results", TFrmSaveLocation::Custom}}) {
+        w->Location->setText(c.location);
+        w->DisplayLocationForm();
+        EXPECT_EQ(w->SaveLocationForm->RGLocation->itemIndex(), c.choice)
+            << c.location.toStdString();
+        EXPECT_EQ(w->SaveLocationForm->Location->isHidden(), c.choice != TFrmSaveLocation::Custom);
+    }
+    TFrmSaveLocation* form = w->SaveLocationForm;
+    // A custom folder where nothing can be made: refused, the window stays.
+    form->Location->setText(q(tmp.file("nowhere")));
+    form->BtnSaveClick();
+    EXPECT_TRUE(lastMessage().startsWith("Invalid location."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(w->Location->text(), "/srv/results");
+    // My documents\Frostwick is made when missing and becomes the location.
+    form->RGLocation->setItemIndex(TFrmSaveLocation::Documents);
+    form->BtnSaveClick();
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("docs") / "Frostwick"));
+    EXPECT_EQ(w->Location->text(), env.documentsFolder + "Frostwick");
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(OptionsTest, StoredIndexesStayInsideTheirListsAndSecurityUnlocks) {
+    fw::IniFile ini;
+    ini.parse("[FormControl]\nOptTempFormat=7\ncbStyles=99\nFileFormat=-3\nThePort=99\n");
+    auto w = makeWindow();
+    w->UpdateOptions(&ini);
+    EXPECT_EQ(w->TempFormat(), 2);
+    EXPECT_EQ(w->number("cbStyles"), -1);
+    EXPECT_EQ(w->number("FileFormat"), -1);
+    EXPECT_EQ(w->number("ThePort"), 30);
+
+    EXPECT_FALSE(w->findChild<QWidget*>("DisableStart")->isEnabled());
+    EXPECT_TRUE(w->ChangePasswordBtn->isHidden());
+    w->EnableSecurity();
+    EXPECT_TRUE(w->findChild<QWidget*>("DisableStart")->isEnabled());
+    EXPECT_FALSE(w->ChangePasswordBtn->isHidden());
+}
+
+} // namespace
