@@ -23,8 +23,10 @@ std::string NextSequenceNumber(IniFile* settings) {
     WriteIniInteger("Global", "NextDBNumber", settings, next);
     const int n = stored % 10000;
     if (n < 0) return std::to_string(n);
-    std::string text = std::to_string(n);
-    return std::string(4 - text.size(), '0') + text;
+    char text[5] = {'0', '0', '0', '0', '\0'};
+    for (int i = 3, v = n; i >= 0 && v > 0; --i, v /= 10)
+        text[i] = static_cast<char>('0' + v % 10);
+    return text;
 }
 
 std::function<std::string()> sequenceNumberSource(IniFile* settings) {
@@ -190,7 +192,10 @@ std::string buildFileName(int pattern, std::string_view description,
     };
     const PatternParts& p = patternParts(pattern);
     std::string name = text(p.first);
-    if (p.second) name += " " + text(*p.second);
+    if (p.second) {
+        name += ' ';
+        name += text(*p.second);
+    }
     return name;
 }
 

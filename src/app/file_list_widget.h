@@ -1,0 +1,89 @@
+#pragma once
+// The Home tab's list of saved results: name filter, date range, sort order, the list itself,
+// "View Selected" and the explore button. The finding and ordering is FileSearch
+// (file_list_model.h); this widget binds controls to it. Opening a file is the main window's
+// business: the widget only says which file through openRequested().
+//
+// Control names (objectName) are the component names the settings and language files use:
+// NameFilter, DateFrom, DateTo, cbSort, BtnSearch, FileList, BtnViewSelected, BtnExplore.
+
+#include "app/file_list_model.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace fw {
+class IniFile;
+}
+
+namespace fw::app {
+
+class FileListTableModel;
+
+class FileListWidget : public QWidget {
+    Q_OBJECT
+public:
+    // `dataFolder` is the folder listed. With `settings`, every search reads the data folder
+    // from the settings (FormControl/Location, "[MyDocuments]" replaced by the user's documents
+    // folder), so a location changed in the options is followed; `dataFolder` is then used only
+    // while no location is stored.
+    FileListWidget(const QString& dataFolder, IniFile* settings, QWidget* parent = nullptr);
+    ~FileListWidget() override;
+
+    // The folder the next search lists.
+    QString folder() const;
+    void setDataFolder(const QString& folder);
+
+    // The date range of a fresh start: a year (365 days) before `now` to a day after it.
+    void resetDateRange(const QDateTime& now = QDateTime::currentDateTime());
+
+    // Lists the folder again with the present filter, range and order ("Search").
+    void UpdateFileList();
+
+    FileSortOrder sortOrder() const;
+    // Selects the order in cbSort; the list is put in that order at once (no new search).
+    void setSortOrder(FileSortOrder order);
+
+    const std::vector<TFileSearchResult>& entries() const;
+    // Full path of the selected row; empty when none.
+    QString selectedFileName() const;
+
+    // Shows a folder in the system's file browser; replaceable (tests). Default: the desktop's
+    // handler for the folder.
+    std::function<void(const QString& folder)> openFolder;
+
+    QLineEdit* NameFilter = nullptr;
+    QDateTimeEdit* DateFrom = nullptr;
+    QDateTimeEdit* DateTo = nullptr;
+    QComboBox* cbSort = nullptr;
+    QPushButton* BtnSearch = nullptr;
+    QTableView* FileList = nullptr;
+    QPushButton* BtnViewSelected = nullptr;
+    QPushButton* BtnExplore = nullptr;
+
+signals:
+    // The user asked to open this results file (double click, Enter, "View Selected").
+    void openRequested(const QString& fileName);
+
+private:
+    void BtnSearchClick();
+    void ViewSelectedClick();
+    void ExploreClick();
+    void FileListHeaderClick(int section);
+    void SortChanged();
+    void showSortIndicator();
+
+    QString dataFolder_;
+    IniFile* settings_ = nullptr;
+    FileListTableModel* model_ = nullptr;
+};
+
+} // namespace fw::app
