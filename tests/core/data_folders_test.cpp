@@ -76,7 +76,9 @@ TEST(TestFileLocation, RejectsWhatIsNoWritableFolder) {
     EXPECT_FALSE(fw::TestFileLocation(dir.path() / "plain"));
     EXPECT_FALSE(fw::TestFileLocation(""));
     // No file can be made here, not even by the administrator.
-    if (fs::is_directory("/proc/self")) EXPECT_FALSE(fw::TestFileLocation("/proc/self"));
+    if (fs::is_directory("/proc/self")) {
+        EXPECT_FALSE(fw::TestFileLocation("/proc/self"));
+    }
 }
 
 } // namespace
