@@ -132,7 +132,7 @@ TMainFrm::TMainFrm(const QString& productName, MainFrmEnvironment environment, Q
     ChangesEnabled = true;
     NoDeviceState();
     IsLoading = false;
-    if (env_.refreshFileList) env_.refreshFileList();
+    refreshFileList();
     TabControl->setCurrentWidget(TabHome);
     setAcceptDrops(true);
 }
@@ -593,6 +593,7 @@ QWidget* TMainFrm::buildHomeTab() {
     new QVBoxLayout(FileListHost);
     FileListHost->layout()->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FileListHost, 1);
+    placeFileList();
 
     loadHomeOptions();
     for (QCheckBox* box : {AutoDownload, AutoStopLogging, AutoExportToMultigraph, AutoStart})

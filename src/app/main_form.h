@@ -49,6 +49,7 @@ namespace fw::app {
 
 class ReadingsTableModel;
 class DemoReaderPanel;
+class FileListWidget;
 
 struct MainFrmDialogs {
     // A message box; returns the button pressed.
@@ -175,6 +176,10 @@ public:
 
     // --- Update check (only tells) --------------------------------------------------------
     void checkForUpdate(int today);
+
+    // --- Home tab's file list -------------------------------------------------------------
+    FileListWidget* fileList() const { return fileList_; }
+    void refreshFileList();
     void openDownloadPage();
 
     // --- Controls (objectName = component name) -------------------------------------------
@@ -258,6 +263,7 @@ private:
     void bindReader();
     void setUpPort();
     void loadHomeOptions();
+    void placeFileList();
     void homeOptionToggled(QCheckBox* box, bool on);
 
     void showDetails();
@@ -285,6 +291,7 @@ private:
     std::unique_ptr<ResultsSession> session_;
     ResultsFile resultsFile_;
     ReadingsTableModel* logModel_ = nullptr;
+    FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;
     bool readerDisabledAtStart_ = false;

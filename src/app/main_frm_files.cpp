@@ -222,7 +222,7 @@ void TMainFrm::SaveFile(const QString& fileName) {
             // The results are safe under the fallback name; say where they went.
             tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));
             SetStatusPanel(qs(r.statusLine));
-            if (env_.refreshFileList) env_.refreshFileList();
+            refreshFileList();
             return;
         }
     }
@@ -232,7 +232,7 @@ void TMainFrm::SaveFile(const QString& fileName) {
         tell(QMessageBox::Information,
              tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
         SetStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
-        if (env_.refreshFileList) env_.refreshFileList();
+        refreshFileList();
     } else {
         tell(QMessageBox::Information,
              tx("Results failed to save to file. Please check the location and permissions.",

@@ -3,6 +3,7 @@
 // command line, the readings table, and screenshots of the main states.
 #include "device/sim_network.h" // before the toolkit's headers
 
+#include "app/file_list_widget.h"
 #include "app/main_form.h"
 #include "app/readings_table_model.h"
 #include "core/date_time.h"
@@ -322,6 +323,19 @@ TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     w->DoLoad->setEnabled(true);
     w->DoLoad->trigger();
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded in.sav");
+}
+
+TEST_F(MainWindowTest, HomeFileListFollowsSavesAndOpensFiles) {
+    auto w = window();
+    ASSERT_NE(w->fileList(), nullptr);
+    EXPECT_TRUE(w->fileList()->entries().empty());
+    w->ReloadFile(write(ds1921(10), "in.sav"));
+    w->SaveFile(QString::fromStdString(tmp.file("saves/kept.sav").string()));
+    ASSERT_EQ(w->fileList()->entries().size(), 1u);
+    test::writeFileBytes(tmp.file("saves/other.sav"), ds1923(15).bytes());
+    emit w->fileList()->openRequested(QString::fromStdString(tmp.file("saves/other.sav").string()));
+    EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded other.sav");
+    EXPECT_EQ(w->readingsModel().rowCount(), 15);
 }
 
 TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
