@@ -404,6 +404,11 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     saveAnswer = QString::fromStdString(tmp.file("t.html").string());
     w->tableToFile();
     EXPECT_EQ(test::readFileText(tmp.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
+    saveAnswer = QString::fromStdString(tmp.file("t.xml").string());
+    w->tableToFile();
+    const std::string xml = test::readFileText(tmp.file("t.xml"));
+    EXPECT_NE(xml.find("<Reading><DateTime>" + row4 + "</DateTime><Temperature>"),
+              std::string::npos);
     messages.clear();
     saveAnswer = QString::fromStdString(tmp.file("t.xls").string());
     w->tableToFile();
@@ -488,3 +493,25 @@ TEST(MainWindowUpdateCheck, MonthlyAndOnlyForNewerVersions) {
 
 } // namespace
 } // namespace fw::app
+
+#include "thermochron/table_writers.h"
+
+namespace fw {
+namespace {
+
+TEST(TableWriters, KindByTheNameAndEscapedText) {
+    EXPECT_EQ(tableFileKind("a.CSV"), TableFileKind::Csv);
+    EXPECT_EQ(tableFileKind("a.xml"), TableFileKind::Xml);
+    EXPECT_EQ(tableFileKind("a.html"), TableFileKind::Html);
+    EXPECT_EQ(tableFileKind("a.txt"), TableFileKind::Txt);
+    EXPECT_EQ(tableFileKind("a.xls"), TableFileKind::Xls);
+    EXPECT_EQ(tableFileKind("a.doc"), TableFileKind::Doc);
+    EXPECT_EQ(tableFileKind("a.pdf"), TableFileKind::Unknown);
+    EXPECT_EQ(xmlEscape("Fridge \"A\" <3> & 'B'\x01"),
+              "Fridge &quot;A&quot; &lt;3&gt; &amp; &#39;B&#39; ");
+    std::string out;
+    EXPECT_FALSE(tableFileText(TableFileKind::Xls, ReadingsTable{}, "", out));
+}
+
+} // namespace
+} // namespace fw
