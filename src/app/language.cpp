@@ -309,8 +309,11 @@ bool WriteLanguageTemplate(const QList<QWidget*>& formsIn, const QString& pathIn
                     put(section, prefix + ".Items[" + QString::number(i) + "]", (*items)[i]);
         }
     }
+    // Keys are written without the trailing space some of them carry (a file cannot keep it);
+    // reading a file looks every key up that way.
     for (const MessageEntry& m : messageTable())
-        out.setValue("Misc", m.key, joinLines(m.text));
+        if (const std::string key = trimmed(m.key); !out.hasKey("Misc", key))
+            out.setValue("Misc", key, joinLines(m.text));
 
     // Written whole and at once, UTF-8.
     IniFile target(std::filesystem::path(path.toStdU16String()));
