@@ -3,6 +3,7 @@
 #include "device/port_setup.h"
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 namespace fw::cli {
@@ -99,6 +100,23 @@ bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool
         return false;
     }
     return true;
+}
+
+std::unique_ptr<DeviceSession> openVerbSession(const DeviceVerb& verb,
+                                               std::span<const std::string> args,
+                                               DeviceArgs& parsed, std::ostream& err) {
+    std::string error;
+    if (!parseDeviceArgs(args, parsed, verb.output, verb.json, error)) {
+        err << "frostwick-cli " << verb.name << ": " << error << '\n';
+        return nullptr;
+    }
+    if (!verb.device && !parsed.device.empty()) {
+        err << "frostwick-cli " << verb.name << ": --device is not used by " << verb.name << '\n';
+        return nullptr;
+    }
+    auto session = openDeviceSession(parsed.port, error);
+    if (!session) err << "frostwick-cli: " << error << '\n';
+    return session;
 }
 
 } // namespace fw::cli

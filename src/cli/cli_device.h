@@ -15,10 +15,12 @@
 #include "device/thermochron_reader.h"
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw::cli {
@@ -55,6 +57,19 @@ struct DeviceArgs {
 // `allowJson`: --json is.
 bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool allowOutput,
                      bool allowJson, std::string& error);
+
+// What a device verb accepts beyond --port.
+struct DeviceVerb {
+    std::string_view name; // as typed: "scan", "download", ...
+    bool output = false;   // -o FILE (then required)
+    bool json = false;     // --json
+    bool device = true;    // --device R
+};
+// Parses a device verb's command line into `parsed` and opens its port. Null when either
+// fails, with the message written to `err`; the verb then exits with ExitUsage.
+std::unique_ptr<DeviceSession> openVerbSession(const DeviceVerb& verb,
+                                               std::span<const std::string> args,
+                                               DeviceArgs& parsed, std::ostream& err);
 
 // An engine-time limit for waiting for a logger to appear.
 inline constexpr uint64_t WaitForLoggerMs = 5000;

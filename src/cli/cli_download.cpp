@@ -19,16 +19,8 @@ constexpr uint64_t DownloadLimitMs = 10 * 60 * 1000; // engine time for one down
 
 int runDownload(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     DeviceArgs a;
-    std::string error;
-    if (!parseDeviceArgs(args, a, true, false, error)) {
-        err << "frostwick-cli download: " << error << '\n';
-        return ExitUsage;
-    }
-    auto session = openDeviceSession(a.port, error);
-    if (!session) {
-        err << "frostwick-cli: " << error << '\n';
-        return ExitUsage;
-    }
+    auto session = openVerbSession({.name = "download", .output = true}, args, a, err);
+    if (!session) return ExitUsage;
     TThermocronReader& engine = *session->engine;
     engine.OnlyLogger = a.device;
 

@@ -3,6 +3,7 @@
 #include "thermochron/conversion.h"
 
 #include <ostream>
+#include <vector>
 
 namespace fw::cli {
 
@@ -77,10 +78,10 @@ std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size
     return std::nullopt;
 }
 
-int runExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    ThermochronOptions options = loadUserOptions();
-    std::optional<std::string> file;
-    std::optional<std::string> outFile;
+bool parseExportCommandLine(std::string_view verb, std::span<const std::string> args,
+                            ThermochronOptions& options, std::optional<std::string>* outFile,
+                            std::size_t maxFiles, std::vector<std::string>& files,
+                            std::ostream& err) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -88,8 +89,8 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
             std::string error;
             if (const auto applied = applyExportFlag(args, i, options, error)) {
                 if (!*applied) {
-                    err << "frostwick-cli export: " << error << '\n';
-                    return ExitUsage;
+                    err << "frostwick-cli " << verb << ": " << error << '\n';
+                    return false;
                 }
                 continue;
             }
@@ -97,33 +98,42 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
                 optionsEnded = true;
                 continue;
             }
-            if (arg == "-o") {
-                if (i + 1 >= args.size() || outFile) {
-                    err << "frostwick-cli export: "
-                        << (outFile ? "-o given twice" : "-o needs a file name") << '\n';
-                    return ExitUsage;
+            if (outFile && arg == "-o") {
+                if (i + 1 >= args.size() || *outFile) {
+                    err << "frostwick-cli " << verb << ": "
+                        << (*outFile ? "-o given twice" : "-o needs a file name") << '\n';
+                    return false;
                 }
-                outFile = args[++i];
+                *outFile = args[++i];
                 continue;
             }
             if (arg.size() > 1 && arg[0] == '-') {
-                err << "frostwick-cli export: unknown option " << arg << '\n';
-                return ExitUsage;
+                err << "frostwick-cli " << verb << ": unknown option " << arg << '\n';
+                return false;
             }
         }
-        if (file) {
-            err << "frostwick-cli export: one results file only\n";
-            return ExitUsage;
+        if (files.size() == maxFiles) {
+            err << "frostwick-cli " << verb << ": one results file only\n";
+            return false;
         }
-        file = arg;
+        files.push_back(arg);
     }
-    if (!file) {
+    return true;
+}
+
+int runExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ThermochronOptions options = loadUserOptions();
+    std::vector<std::string> files;
+    std::optional<std::string> outFile;
+    if (!parseExportCommandLine("export", args, options, &outFile, 1, files, err)) return ExitUsage;
+    if (files.empty()) {
         err << "frostwick-cli export: no results file given\n";
         return ExitUsage;
     }
+    const std::string& file = files.front();
 
-    const ConversionResult result = outFile ? convertResultsFileToText(*file, *outFile, options)
-                                            : resultsFileToText(*file, options);
+    const ConversionResult result = outFile ? convertResultsFileToText(file, *outFile, options)
+                                            : resultsFileToText(file, options);
     if (!result.ok) {
         err << "frostwick-cli: " << result.message << '\n';
         return ExitBadFile;

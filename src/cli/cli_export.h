@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fw::cli {
 
@@ -25,6 +26,15 @@ namespace fw::cli {
 // its flags.
 std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size_t& i,
                                     ThermochronOptions& options, std::string& error);
+
+// Reads the command line of a verb that takes export flags and file arguments (convert,
+// export): the flags go into `options`, "-o FILE" into `outFile` when the verb takes it
+// (non-null), every other argument, and all after "--", into `files` (at most `maxFiles`).
+// False, with the message written to `err`, on a bad command line.
+bool parseExportCommandLine(std::string_view verb, std::span<const std::string> args,
+                            ThermochronOptions& options, std::optional<std::string>* outFile,
+                            std::size_t maxFiles, std::vector<std::string>& files,
+                            std::ostream& err);
 
 // The option flags as the usage text shows them.
 std::string_view exportFlagsUsage();

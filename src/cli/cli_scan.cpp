@@ -40,20 +40,8 @@ std::string descriptionOf(std::span<const uint8_t, 32> page) {
 
 int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     DeviceArgs a;
-    std::string error;
-    if (!parseDeviceArgs(args, a, false, true, error)) {
-        err << "frostwick-cli scan: " << error << '\n';
-        return ExitUsage;
-    }
-    if (!a.device.empty()) {
-        err << "frostwick-cli scan: --device is not used by scan\n";
-        return ExitUsage;
-    }
-    auto session = openDeviceSession(a.port, error);
-    if (!session) {
-        err << "frostwick-cli: " << error << '\n';
-        return ExitUsage;
-    }
+    auto session = openVerbSession({.name = "scan", .json = true, .device = false}, args, a, err);
+    if (!session) return ExitUsage;
     TThermocronReader& engine = *session->engine;
     if (!session->start()) {
         err << "frostwick-cli: " << session->lastStatus << '\n';

@@ -10,16 +10,8 @@ namespace fw::cli {
 
 int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     DeviceArgs a;
-    std::string error;
-    if (!parseDeviceArgs(args, a, false, false, error)) {
-        err << "frostwick-cli stop: " << error << '\n';
-        return ExitUsage;
-    }
-    auto session = openDeviceSession(a.port, error);
-    if (!session) {
-        err << "frostwick-cli: " << error << '\n';
-        return ExitUsage;
-    }
+    auto session = openVerbSession({.name = "stop"}, args, a, err);
+    if (!session) return ExitUsage;
     TThermocronReader& engine = *session->engine;
     engine.OnlyLogger = a.device;
 
