@@ -128,16 +128,8 @@ void SimDs1921::functionInput(uint8_t b) {
             fn_ = Fn::WsTa1;
             break;
         case 0xAA: {
-            queue_.clear();
+            queue_ = sp_.readAnswer();
             queuePos_ = 0;
-            queue_ = {sp_.ta1, sp_.ta2, sp_.es};
-            for (int i = sp_.start(); i < 32; ++i) // data up to the end of the scratchpad
-                queue_.push_back(sp_.data[size_t(i)]);
-            uint16_t crc = crc16Add(0, 0xAA);
-            for (uint8_t q : queue_)
-                crc = crc16Add(crc, q);
-            queue_.push_back(uint8_t(~crc));
-            queue_.push_back(uint8_t(~crc >> 8));
             fn_ = Fn::Queue;
             break;
         }
@@ -169,14 +161,10 @@ void SimDs1921::functionInput(uint8_t b) {
         return;
     case Fn::WsTa2:
         sp_.beginWrite(cpTa1_, b);
-        sp_.crc = crc16Add(crc16Add(crc16Add(0, 0x0F), cpTa1_), b);
         fn_ = Fn::WsData;
         return;
     case Fn::WsData:
-        if (sp_.write(b)) {
-            sp_.crc = crc16Add(sp_.crc, b);
-            if (sp_.next == 32) fn_ = Fn::WsCrcLo;
-        }
+        if (sp_.write(b) && sp_.next == 32) fn_ = Fn::WsCrcLo;
         return;
     case Fn::CpTa1:
         cpTa1_ = b;

@@ -330,16 +330,7 @@ void SimLogger::slotObserve(onewire::Speed speed, bool line) {
             return;
         }
         searchPhase_ = 0;
-        if (line != romBit(bitIndex_)) {
-            state_ = RomState::Idle;
-            resumeFlag_ = false;
-            return;
-        }
-        if (++bitIndex_ == 64) {
-            state_ = RomState::Function;
-            resumeFlag_ = true;
-        }
-        return;
+        [[fallthrough]]; // the third slot of a search step: the master's choice, as in a match
     case RomState::Match:
         if (line != romBit(bitIndex_)) {
             state_ = RomState::Idle;
