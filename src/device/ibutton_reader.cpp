@@ -310,31 +310,29 @@ int16_t TIButtonReader::WriteScratchpadVerified(std::span<const uint8_t> Buf, in
     return status;
 }
 
-int16_t TIButtonReader::CopyScratchpad(int ln, int adr) {
+int16_t TIButtonReader::copyScratchpad(uint8_t command, int ln, int adr,
+                                       std::span<const uint8_t> password) {
     if (!validRange(adr, ln)) return StatusBadArgument;
     if (layer_.TMAccess(SHandle) != 1) return StatusNotFound;
-    std::array<uint8_t, 14> buf;
-    buf.fill(0xFF);
-    buf[0] = 0x55;
+    constexpr std::size_t ReadSlots = 10;
+    std::array<uint8_t, 4 + 8 + ReadSlots> storage;
+    storage.fill(0xFF);
+    const auto buf = std::span(storage).first(4 + password.size() + ReadSlots);
+    buf[0] = command;
     buf[1] = static_cast<uint8_t>(adr & 0xFF);
     buf[2] = static_cast<uint8_t>(adr >> 8);
     buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
-    if (layer_.TMBlockStream(SHandle, buf) != 14) return StatusNotFound;
-    return lastIsDone(buf[13]) ? StatusSuccess : StatusNotFound;
+    std::copy(password.begin(), password.end(), buf.begin() + 4);
+    if (layer_.TMBlockStream(SHandle, buf) != static_cast<int>(buf.size())) return StatusNotFound;
+    return lastIsDone(buf.back()) ? StatusSuccess : StatusNotFound;
+}
+
+int16_t TIButtonReader::CopyScratchpad(int ln, int adr) {
+    return copyScratchpad(0x55, ln, adr, {});
 }
 
 int16_t TIButtonReader::CopyScratchpadWithPassword(int ln, int adr) {
-    if (!validRange(adr, ln)) return StatusBadArgument;
-    if (layer_.TMAccess(SHandle) != 1) return StatusNotFound;
-    std::array<uint8_t, 22> buf;
-    buf.fill(0xFF);
-    buf[0] = 0x99;
-    buf[1] = static_cast<uint8_t>(adr & 0xFF);
-    buf[2] = static_cast<uint8_t>(adr >> 8);
-    buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
-    std::copy_n(Password.begin(), 8, buf.begin() + 4);
-    if (layer_.TMBlockStream(SHandle, buf) != 22) return StatusNotFound;
-    return lastIsDone(buf[21]) ? StatusSuccess : StatusNotFound;
+    return copyScratchpad(0x99, ln, adr, std::span(Password).first(8));
 }
 
 bool TIButtonReader::DoOverdrive() {

@@ -50,6 +50,12 @@ const ModelInfo* findModel(int code) {
     return nullptr;
 }
 
+// One column of the model table; empty text or 0 for an unknown code.
+template <typename T> T modelField(int code, T ModelInfo::*field) {
+    const ModelInfo* m = findModel(code);
+    return m ? m->*field : T{};
+}
+
 constexpr std::string_view DegreeC = "\xC2\xB0"
                                      "C";
 constexpr std::string_view DegreeF = "\xC2\xB0"
@@ -127,36 +133,28 @@ int GetType(const ThermochronImages& images) {
 // --- Model table ------------------------------------------------------------------------
 
 std::string_view partNumber(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->partNumber : std::string_view{};
+    return modelField(code, &ModelInfo::partNumber);
 }
 std::string_view modelName(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->name : std::string_view{};
+    return modelField(code, &ModelInfo::name);
 }
 std::string_view modelFeatures(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->features : std::string_view{};
+    return modelField(code, &ModelInfo::features);
 }
 std::string_view logSizeText(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->logSize : std::string_view{};
+    return modelField(code, &ModelInfo::logSize);
 }
 std::string_view sampleModeText(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->sampleMode : std::string_view{};
+    return modelField(code, &ModelInfo::sampleMode);
 }
 double accuracyC(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->accuracy : 0;
+    return modelField(code, &ModelInfo::accuracy);
 }
 double rangeMinC(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->rangeMin : 0;
+    return modelField(code, &ModelInfo::rangeMin);
 }
 double rangeMaxC(int code) {
-    const ModelInfo* m = findModel(code);
-    return m ? m->rangeMax : 0;
+    return modelField(code, &ModelInfo::rangeMax);
 }
 bool isHumidityModel(int code) {
     return code == model::DS1923;

@@ -196,44 +196,41 @@ void decodeRegisters(ThermochronImages& images) {
         decodeRegistersDS1921(images);
 }
 
+namespace {
+
+// The status fields both families keep under the same names.
+template <typename Status> void copyCommonStatus(const Status& s, DecodedStatus& d) {
+    d.clock = s.CurrentDate;
+    d.missionRunning = s.OngoingMission;
+    d.sampleRate = s.SampleRate;
+    d.missionStart = s.MissionStartDate;
+    d.missionCount = s.MissionCount;
+    d.deviceCount = s.DeviceCount;
+    d.lastMissionCount = s.LastMissionCount;
+    d.rolloverEnabled = s.RolloverEnabled;
+    d.rolloverOccurred = s.RolloverOccured;
+    d.highThreshold = s.HighThreshold;
+    d.lowThreshold = s.LowThreshold;
+    d.missionDelay = s.MissionDelay;
+    d.twentyFourHourMode = s.TwentyFourHourMode;
+}
+
+} // namespace
+
 DecodedStatus summarizeStatus(const ThermochronImages& images) {
     DecodedStatus d;
     d.modelCode = GetType(images);
     if (images.FamilyCode == FamilyDS1922) {
         const auto& s = images.ThermocronStatusBig;
         d.family = FamilyDS1922;
-        d.clock = s.CurrentDate;
-        d.missionRunning = s.OngoingMission;
-        d.sampleRate = s.SampleRate;
+        copyCommonStatus(s, d);
         d.sampleRateSeconds = s.SampleRateUnits == 2;
-        d.missionStart = s.MissionStartDate;
-        d.missionCount = s.MissionCount;
-        d.deviceCount = s.DeviceCount;
-        d.lastMissionCount = s.LastMissionCount;
-        d.rolloverEnabled = s.RolloverEnabled;
-        d.rolloverOccurred = s.RolloverOccured;
-        d.highThreshold = s.HighThreshold;
-        d.lowThreshold = s.LowThreshold;
-        d.missionDelay = s.MissionDelay;
         d.highResolution = s.Conversion12Bit;
         d.lastTemperature = s.LastTemperature;
-        d.twentyFourHourMode = s.TwentyFourHourMode;
     } else if (images.FamilyCode == FamilyDS1921) {
         const auto& s = images.ThermocronStatus;
         d.family = FamilyDS1921;
-        d.clock = s.CurrentDate;
-        d.missionRunning = s.OngoingMission;
-        d.sampleRate = s.SampleRate;
-        d.missionStart = s.MissionStartDate;
-        d.missionCount = s.MissionCount;
-        d.deviceCount = s.DeviceCount;
-        d.lastMissionCount = s.LastMissionCount;
-        d.rolloverEnabled = s.RolloverEnabled;
-        d.rolloverOccurred = s.RolloverOccured;
-        d.highThreshold = s.HighThreshold;
-        d.lowThreshold = s.LowThreshold;
-        d.missionDelay = s.MissionDelay;
-        d.twentyFourHourMode = s.TwentyFourHourMode;
+        copyCommonStatus(s, d);
         d.clockAlarmMode = s.ClockAlarmMode;
         const auto& t = s.TimeAlarmSetting;
         std::size_t n = 0;
