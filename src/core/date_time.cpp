@@ -26,14 +26,15 @@ constexpr std::array<std::string_view, 7> LongDays = {"Sunday",   "Monday", "Tue
 constexpr std::array<std::string_view, 7> ShortDays = {"Sun", "Mon", "Tue", "Wed",
                                                        "Thu", "Fri", "Sat"};
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
+} // namespace
+
+long long daysFromCivil(int year, int month, int day) {
+    const long long y = year - (month <= 2);
     const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
+    const long long yoe = y - era * 400;
+    const long long doy = (153LL * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
 }
 
 void civilFromDays(long long z, int& year, int& month, int& day) {
@@ -48,6 +49,8 @@ void civilFromDays(long long z, int& year, int& month, int& day) {
     month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     year = static_cast<int>(y + (month <= 2));
 }
+
+namespace {
 
 bool isLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -347,7 +350,7 @@ bool isValidDateTime(DeviceDateTime value) {
 
 std::optional<DeviceDateTime> encodeDate(int year, int month, int day) {
     if (!isValidDate(year, month, day)) return std::nullopt;
-    return static_cast<double>(daysFromCivil(year, unsigned(month), unsigned(day)) + SerialOffset);
+    return static_cast<double>(daysFromCivil(year, month, day) + SerialOffset);
 }
 
 std::optional<DeviceDateTime> encodeTime(int hour, int minute, int second, int millisecond) {

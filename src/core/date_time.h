@@ -39,6 +39,12 @@ struct CivilDateTime {
     friend bool operator==(const CivilDateTime&, const CivilDateTime&) = default;
 };
 
+// Whole days since 1970-01-01 of a proleptic Gregorian date (month 1-12, day 1-31; any year,
+// no range check), and back. The calendar under every date of the program and of the
+// simulated loggers' clocks.
+long long daysFromCivil(int year, int month, int day);
+void civilFromDays(long long days, int& year, int& month, int& day);
+
 // Year 1 to 9999.
 bool isValidDate(int year, int month, int day);
 bool isValidTime(int hour, int minute, int second, int millisecond);

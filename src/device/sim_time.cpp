@@ -1,19 +1,12 @@
 #include "device/sim_time.h"
 
+#include "core/date_time.h"
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
 
 namespace fw::sim {
-
-int64_t daysFromCivil(int y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
 
 CivilTime civilFromSeconds(int64_t seconds) {
     int64_t days = seconds / 86400;
@@ -22,16 +15,8 @@ CivilTime civilFromSeconds(int64_t seconds) {
         rem += 86400;
         --days;
     }
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
     CivilTime t;
-    t.day = int(doy - (153 * mp + 2) / 5 + 1);
-    t.month = int(mp < 10 ? mp + 3 : mp - 9);
-    t.year = int(yoe + era * 400 + (t.month <= 2));
+    civilFromDays(days, t.year, t.month, t.day);
     t.hour = int(rem / 3600);
     t.minute = int(rem / 60 % 60);
     t.second = int(rem % 60);
@@ -39,7 +24,8 @@ CivilTime civilFromSeconds(int64_t seconds) {
 }
 
 int64_t secondsFromCivil(const CivilTime& t) {
-    return daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+    return fw::daysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second;
 }
 
 int dayOfWeek(int64_t seconds) {
@@ -76,10 +62,7 @@ std::optional<int64_t> parseIsoTime(std::string_view s) {
     if (t.year < 1970 || t.year > 2199 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 ||
         t.minute > 59 || t.second > 59)
         return std::nullopt;
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    if (t.day > monthDays[t.month - 1] || (t.month == 2 && t.day == 29 && !leap))
-        return std::nullopt;
+    if (!isValidDate(t.year, t.month, t.day)) return std::nullopt;
     return secondsFromCivil(t);
 }
 

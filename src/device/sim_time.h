@@ -1,6 +1,7 @@
 #pragma once
 // Civil time for the simulated network. Logger clocks are naive local times (no time zone):
-// seconds counted from 1970-01-01 00:00:00 as if every day had 86,400 seconds.
+// seconds counted from 1970-01-01 00:00:00 as if every day had 86,400 seconds, on the
+// program's calendar (core/date_time.h).
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,6 @@ struct CivilTime {
     int hour = 0, minute = 0, second = 0;
 };
 
-int64_t daysFromCivil(int year, int month, int day);
 CivilTime civilFromSeconds(int64_t seconds);
 int64_t secondsFromCivil(const CivilTime& t);
 // Day of week 1..7 with 1 = Sunday.
