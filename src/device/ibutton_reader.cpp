@@ -49,6 +49,18 @@ void TIButtonReader::DoSetupFail() {
     if (OnSetupFail) OnSetupFail();
 }
 
+bool TIButtonReader::setUpOnce() {
+    if (DidSetup) return true;
+    if (layer_.TMSetup(SHandle) != 1) {
+        DoSetupFail();
+        DidSetup = false;
+        return false;
+    }
+    DoSetupOK();
+    DidSetup = true;
+    return true;
+}
+
 int32_t TIButtonReader::OpenSession(int16_t portNum, int16_t portType, bool CloseFirst) {
     if (CloseFirst && sessionOpen()) CloseSession();
     if (sessionOpen()) return SHandle;
@@ -124,15 +136,7 @@ int16_t TIButtonReader::FindFirstFamily(int family, std::string& ROMStr) {
     SHandle = OpenSession(PortNum, PortType, false);
     if (SHandle <= 0) return StatusNotFound;
     layer_.TMSetup(SHandle);
-    if (!DidSetup) {
-        if (layer_.TMSetup(SHandle) != 1) {
-            DoSetupFail();
-            DidSetup = false;
-            return StatusNotFound;
-        }
-        DoSetupOK();
-        DidSetup = true;
-    }
+    if (!setUpOnce()) return StatusNotFound;
     if (layer_.TMFamilySearchSetup(SHandle, static_cast<int16_t>(family)) != 1 ||
         layer_.TMNext(SHandle) != 1)
         return StatusNotFound;
@@ -149,15 +153,7 @@ int16_t TIButtonReader::FindFirstFamily(int family, std::string& ROMStr) {
 int16_t TIButtonReader::FindNextFamily(int family, std::string& ROMStr) {
     SHandle = OpenSession(PortNum, PortType, false);
     if (SHandle <= 0) return StatusNotFound;
-    if (!DidSetup) {
-        if (layer_.TMSetup(SHandle) != 1) {
-            DoSetupFail();
-            DidSetup = false;
-            return StatusNotFound;
-        }
-        DoSetupOK();
-        DidSetup = true;
-    }
+    if (!setUpOnce()) return StatusNotFound;
     if (layer_.TMNext(SHandle) != 1) return StatusNotFound;
     // A search visits the devices of one family one after the other, so a device of another
     // family means there is no further one of this family.
@@ -173,14 +169,7 @@ int16_t TIButtonReader::FindNextFamily(int family, std::string& ROMStr) {
 int16_t TIButtonReader::GotoDevice(std::string_view ROMStr) {
     SHandle = OpenSession(PortNum, PortType, true);
     if (SHandle <= 0) return StatusNotFound;
-    if (!DidSetup) {
-        if (layer_.TMSetup(SHandle) != 1) {
-            DoSetupFail();
-            return StatusNotFound;
-        }
-        DoSetupOK();
-        DidSetup = true;
-    }
+    if (!setUpOnce()) return StatusNotFound;
     FamilyFromRomString(ROMStr);
     const auto bytes = RegistrationBytes(ROMStr);
     if (!bytes || (FamilyCode != 0x21 && FamilyCode != 0x41) || (*bytes)[0] != FamilyCode)

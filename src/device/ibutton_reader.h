@@ -120,6 +120,9 @@ protected:
     bool sessionOpen() const { return SHandle > 0; }
 
 private:
+    // Sets the adapter up on the open session unless that was done for this port; false
+    // (after DoSetupFail) when the set-up fails.
+    bool setUpOnce();
     // Copy scratchpad (55h) or its password form (99h): command, TA1, TA2, E/S, `password`,
     // then read slots until the done pattern.
     int16_t copyScratchpad(uint8_t command, int ln, int adr, std::span<const uint8_t> password);
