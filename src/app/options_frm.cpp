@@ -2,6 +2,7 @@
 
 #include "app/form_state.h"
 #include "app/save_location_frm.h"
+#include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "thermochron/thermochron_options.h"
@@ -64,21 +65,11 @@ TFrmOptions* optionsForm() {
     return theForm();
 }
 
+// The location test never touches a file of the user's: it writes and removes a test file of
+// its own (see TestFileLocation).
 bool LocationIsWritable(const QString& folder) {
     if (folder.isEmpty()) return false;
-    const QString path = withSeparator(folder) + "test.txt";
-    QFile file(path);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::NewOnly)) return false;
-    const bool written = file.write("Test\n") == 5 && file.flush();
-    file.close();
-    if (!written) {
-        QFile::remove(path);
-        return false;
-    }
-    if (!QFileInfo::exists(path)) return false;
-    QFile::remove(path);
-    return !QFileInfo::exists(path);
+    return fw::TestFileLocation(std::filesystem::path(folder.toStdString()));
 }
 
 TFrmOptions::TFrmOptions(QWidget* parent, OptionsEnvironment environment)

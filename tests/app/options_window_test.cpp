@@ -205,12 +205,12 @@ TEST_F(OptionsTest, LocationTest) {
     const Case cases[] = {
         {"writable, trailing separator", [] {}, q(folder) + "/", true},
         {"no trailing separator", [] {}, q(folder), true},
-        {"an old test.txt is replaced",
+        {"a test.txt of the user's is left alone",
          [&] { fw::test::writeFileText(folder / "test.txt", "old"); }, q(folder), true},
         {"missing folder", [] {}, q(tmp.file("nowhere")), false},
-        {"test.txt that cannot be deleted",
+        {"a folder named test.txt is left alone",
          [&] { std::filesystem::create_directories(tmp.file("busy") / "test.txt" / "inner"); },
-         q(tmp.file("busy")), false},
+         q(tmp.file("busy")), true},
     };
     for (const Case& c : cases) {
         c.prepare();
@@ -222,7 +222,8 @@ TEST_F(OptionsTest, LocationTest) {
             << c.what;
         EXPECT_EQ(messages[0].second.startsWith("Location is good."), c.good) << c.what;
     }
-    EXPECT_FALSE(std::filesystem::exists(folder / "test.txt"));
+    EXPECT_EQ(fw::test::readFileText(folder / "test.txt"), "old");
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("busy") / "test.txt" / "inner"));
 }
 
 TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
