@@ -5,7 +5,7 @@
 
 #include "device/ibutton_reader.h"
 #include "device/port_provider.h"
-#include "device/port_spec.h"
+#include "device/port_name.h"
 #include "device/sim_network.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "device/ibutton_reader.h"
 #include "device/port_setup.h"
-#include "device/port_spec.h"
+#include "device/port_name.h"
 
 #include <gtest/gtest.h>
 

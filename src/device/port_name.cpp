@@ -1,4 +1,4 @@
-#include "device/port_spec.h"
+#include "device/port_name.h"
 
 #include <cctype>
 #include <charconv>
