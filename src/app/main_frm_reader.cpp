@@ -7,7 +7,7 @@
 #include "app/main_form.h"
 #include "core/translate.h"
 #include "device/port_setup.h"
-#include "device/port_spec.h"
+#include "device/port_name.h"
 
 #include <QAction>
 #include <QCheckBox>

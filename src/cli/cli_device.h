@@ -10,7 +10,7 @@
 // program gives it.
 
 #include "device/engine_timer.h"
-#include "device/port_spec.h"
+#include "device/port_name.h"
 #include "device/sim_network.h"
 #include "device/thermochron_reader.h"
 
