@@ -7,6 +7,8 @@
 // memory_image.cpp). Padding bytes are written as zero.
 
 #include <array>
+#include "core/date_time.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,9 +16,6 @@
 #include <vector>
 
 namespace fw {
-
-// Days since 30 December 1899; the fraction is the time of day.
-using DeviceDateTime = double;
 
 inline constexpr int FamilyDS1921 = 0x21; // 33
 inline constexpr int FamilyDS1922 = 0x41; // 65
