@@ -1,4 +1,3 @@
-// Before any toolkit header: the simulated network has a member named like a toolkit macro.
 #include "device/sim_network.h"
 
 #include "app/demo_reader_panel.h"

@@ -1,5 +1,4 @@
 // Creation of the main window: tabs, actions, menus, the Home tab and the status line.
-// Before any toolkit header: the simulated network has a member named like a toolkit macro.
 #include "device/sim_network.h"
 
 #include "app/main_form.h"

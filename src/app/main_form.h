@@ -41,7 +41,6 @@ namespace fw {
 class IniFile;
 }
 namespace fw::sim {
-// Its header cannot follow the toolkit's headers (a member named "slots"): include it first.
 class SimNetwork;
 } // namespace fw::sim
 

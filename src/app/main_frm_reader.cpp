@@ -1,7 +1,6 @@
 // The reader engine bound to the window: port, connected and disconnected loggers, LED,
 // status texts, downloads with their progress, read errors, the insert rule and the one-second
 // removal timer.
-// Before any toolkit header: the simulated network has a member named like a toolkit macro.
 #include "device/sim_network.h"
 
 #include "app/main_form.h"

@@ -24,7 +24,7 @@ void BusClock::reset(onewire::Speed speed) {
 void BusClock::slot(onewire::Speed speed, bool bit) {
     const BusTiming& t = busTiming(speed);
     stats_.nanos += bit ? t.readNs : t.write0Ns;
-    ++stats_.slots;
+    ++stats_.timeSlots;
 }
 
 } // namespace fw::sim

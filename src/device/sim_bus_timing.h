@@ -22,7 +22,7 @@ const BusTiming& busTiming(onewire::Speed speed);
 struct BusStats {
     int64_t nanos = 0;
     int64_t resets = 0;
-    int64_t slots = 0;
+    int64_t timeSlots = 0;
     int64_t bytes = 0; // full bytes the master exchanged through touchByte/block
 
     double micros() const { return double(nanos) / 1000.0; }

@@ -1,7 +1,7 @@
 // The main window under the offscreen platform: the action-state table, tab visibility, the
 // reload / save / save-check flows with their messages (answered here), drag and drop, the
 // command line, the readings table, and screenshots of the main states.
-#include "device/sim_network.h" // before the toolkit's headers
+#include "device/sim_network.h"
 
 #include "app/file_list_widget.h"
 #include "app/main_form.h"

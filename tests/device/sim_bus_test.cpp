@@ -128,7 +128,7 @@ TEST(SimBus, BusTimeOfAKnownTransactionAtBothSpeeds) {
     net.clearBusTime();
     m.readPage1922(*lg, 16);
     EXPECT_EQ(net.busStats().resets, 1);
-    EXPECT_EQ(net.busStats().slots, 54 * 8);
+    EXPECT_EQ(net.busStats().timeSlots, 54 * 8);
     EXPECT_DOUBLE_EQ(net.busTimeMicros(), 960 + 54 * 8 * 70.0);
 
     // At overdrive every slot depends on the bit: count the zeros written.
