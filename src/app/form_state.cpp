@@ -60,6 +60,21 @@ std::string keyOf(const QWidget* w) {
     return w->objectName().toStdString();
 }
 
+// An edit that hides what is typed holds a secret: its text never goes to a settings file.
+bool isSecret(const QLineEdit* edit) {
+    return edit->echoMode() != QLineEdit::Normal;
+}
+
+// Removes a stored value (one an older version may have written in the clear).
+void forget(const char* section, const std::string& key, IniFile* ini) {
+    if (ini) {
+        if (ini->removeKey(section, key)) ini->save();
+        return;
+    }
+    IniFile program(programIniPath());
+    if (program.loaded() && program.removeKey(section, key)) program.save();
+}
+
 // Values go to memory; the walk saves the file once at its end (a null file: the program INI,
 // written value by value).
 void put(IniFile* ini, const std::string& key, const std::string& value) {
@@ -88,7 +103,10 @@ void saveOne(QWidget* w, IniFile* ini) {
         put(ini, key, num(static_cast<QSpinBox*>(w)->value()));
         break;
     case Kind::LineEdit:
-        put(ini, key, static_cast<QLineEdit*>(w)->text().toStdString());
+        if (auto* e = static_cast<QLineEdit*>(w); isSecret(e))
+            forget(kFormControlSection, key, ini);
+        else
+            put(ini, key, e->text().toStdString());
         break;
     case Kind::RadioGroup:
         put(ini, key, num(static_cast<RadioGroup*>(w)->itemIndex()));
@@ -142,7 +160,10 @@ void loadOne(QWidget* w, IniFile* ini) {
     }
     case Kind::LineEdit: {
         auto* c = static_cast<QLineEdit*>(w);
-        c->setText(str(c->text()));
+        if (isSecret(c))
+            forget(s, key, ini); // never read back, and not left on disk
+        else
+            c->setText(str(c->text()));
         break;
     }
     case Kind::RadioGroup: {
@@ -194,18 +215,28 @@ void LoadControlState(QWidget* control, IniFile* ini) {
     if (control) loadOne(control, ini);
 }
 
-void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText) {
+void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText, QObject* owner) {
     if (!edit) return;
     const std::string key = edit->objectName().toStdString();
-    edit->setText(
-        QString::fromStdString(ReadIniString("Global", key, ini, defaultText.toStdString())));
-    QObject::connect(edit, &QLineEdit::textChanged, edit,
+    if (isSecret(edit)) {
+        // A secret lasts for the run only: whatever was stored goes, nothing is read.
+        if (!key.empty()) forget("Global", key, ini);
+        edit->setText(defaultText);
+    } else {
+        edit->setText(
+            QString::fromStdString(ReadIniString("Global", key, ini, defaultText.toStdString())));
+    }
+    QObject::connect(edit, &QLineEdit::textChanged, owner ? owner : edit,
                      [edit, ini] { TextFieldChange(edit, ini); });
 }
 
 void TextFieldChange(QLineEdit* edit, IniFile* ini) {
-    if (edit && !edit->objectName().isEmpty())
-        WriteIniString("Global", edit->objectName().toStdString(), ini, edit->text().toStdString());
+    if (!edit || edit->objectName().isEmpty()) return;
+    const std::string key = edit->objectName().toStdString();
+    if (isSecret(edit))
+        forget("Global", key, ini);
+    else
+        WriteIniString("Global", key, ini, edit->text().toStdString());
 }
 
 // --- RadioGroup ------------------------------------------------------------------------------

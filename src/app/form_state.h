@@ -3,7 +3,8 @@
 // file, section FormControl, one key per control named like the control (its objectName).
 //
 // The walk goes by the control's exact class (subclasses are not matched):
-//   QCheckBox: checked (Boolean)        QSpinBox: value (integer)     QLineEdit: text
+//   QCheckBox: checked (Boolean)        QSpinBox: value (integer)     QLineEdit: text (not
+//   for a password edit: see below)
 //   RadioGroup, QComboBox: item index   FileSaveEdit: file name       QSlider: position
 //   RangeSlider: Name_Left and Name_Right
 //   QWidget, QFrame, QScrollArea, QTabWidget, QStackedWidget (panels and pages) and any class
@@ -37,8 +38,13 @@ void LoadControlState(QWidget* control, IniFile* ini);
 
 // The text field pattern of the main window: the edit's text is kept in section Global under
 // the edit's name. SetTextField reads it (missing: `defaultText`) and, from then on, writes
-// every change back (TextFieldChange).
-void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText = {});
+// every change back (TextFieldChange) for as long as `owner` (null: the edit) lives.
+//
+// Secrets: an edit whose echo mode hides the text (a password) is never written to a settings
+// file, by these two or by the walk above, and never read from one; a value found stored
+// under its name is removed. Such a text lasts for the run only.
+void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText = {},
+                  QObject* owner = nullptr);
 void TextFieldChange(QLineEdit* edit, IniFile* ini);
 
 // A titled group of radio buttons with an item index (-1: none chosen).

@@ -212,8 +212,16 @@ void useLanguageFile(std::shared_ptr<IniFile> file) {
     for (const std::string& key : f->keys("Misc"))
         if (auto v = f->value("Misc", key); v && !v->empty()) translations[key] = splitLines(*v);
     for (const MessageEntry& m : messageTable())
-        if (auto v = f->value("Misc", trimmed(m.key)); v && !v->empty())
-            translations[std::string(m.key)] = splitLines(*v);
+        if (auto v = f->value("Misc", trimmed(m.key)); v && !v->empty()) {
+            // A file cannot keep a value's trailing blanks, and the program appends names and
+            // numbers to such texts: the translation ends as the built-in text does.
+            std::string text = splitLines(*v);
+            const std::size_t kept = m.text.find_last_not_of(' ');
+            const std::string_view tail =
+                m.text.substr(kept == std::string_view::npos ? 0 : kept + 1);
+            if (!text.ends_with(tail)) text += tail;
+            translations[std::string(m.key)] = std::move(text);
+        }
     setLanguage(std::move(translations));
 }
 
@@ -324,19 +332,23 @@ bool WriteLanguageTemplate(const QList<QWidget*>& formsIn, const QString& pathIn
     return false;
 }
 
-void WriteLanguageTemplateCommand(QWidget* parent) {
+void WriteLanguageTemplateCommand(
+    QWidget* parent, const std::function<void(QMessageBox::Icon, const QString&)>& tellIn) {
+    const auto tell = tellIn ? tellIn : [parent](QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                        parent);
+        box.exec();
+    };
     const QString path = QDir(languageFolder()).filePath(languageFileName(5));
     QString error;
     if (WriteLanguageTemplate({}, path, &error))
-        QMessageBox::information(parent, QApplication::applicationDisplayName(),
-                                 QString::fromStdString(Translate("Language template written to ",
-                                                                  "RSTemplateWritten")) +
-                                     QDir::toNativeSeparators(path));
+        tell(QMessageBox::Information, QString::fromStdString(Translate(
+                                           "Language template written to ", "RSTemplateWritten")) +
+                                           QDir::toNativeSeparators(path));
     else
-        QMessageBox::critical(
-            parent, QApplication::applicationDisplayName(),
-            QString::fromStdString(Translate("Failed to write to file. ", "RSFailedWriteFile")) +
-                QDir::toNativeSeparators(path) + "\n" + error);
+        tell(QMessageBox::Critical,
+             QString::fromStdString(Translate("Failed to write to file. ", "RSFailedWriteFile")) +
+                 QDir::toNativeSeparators(path) + "\n" + error);
 }
 
 } // namespace fw::app

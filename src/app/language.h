@@ -8,6 +8,7 @@
 // 3 Spanish, 4 Italian (no file); 5 is Custom.ini.
 
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -55,7 +56,8 @@ bool WriteLanguageTemplate(const QList<QWidget*>& forms = {}, const QString& pat
                            QString* error = nullptr);
 
 // For the Help menu: writes the template of every window to Custom.ini and tells the user
-// where it went (or why it failed) in a message box over `parent`.
-void WriteLanguageTemplateCommand(QWidget* parent);
+// where it went (or why it failed) through `tell` (empty: a message box over `parent`).
+void WriteLanguageTemplateCommand(
+    QWidget* parent, const std::function<void(QMessageBox::Icon, const QString&)>& tell = {});
 
 } // namespace fw::app

@@ -125,9 +125,11 @@ TMainFrm::TMainFrm(const QString& productName, MainFrmEnvironment environment, Q
 
     if (env_.checkUpdates) checkForUpdate(todayDayNumber());
     connect(btnUpgrade, &QPushButton::clicked, this, &TMainFrm::openDownloadPage);
+    applyLanguageOption();
 
     session_->HasSaved = true;
     ShowTabs();
+    loadFormFields();
     ChangesEnabled = true;
     NoDeviceState();
     IsLoading = false;
@@ -324,6 +326,7 @@ void TMainFrm::buildMenus() {
     tools->addAction(HomeTabOptions);
     tools->addAction(DoHarvex);
     tools->addAction(DoDiagnostics);
+    buildHelpMenu();
 }
 
 QWidget* TMainFrm::buildDetailsTab() {
@@ -464,7 +467,7 @@ QWidget* TMainFrm::buildActionsTab() {
 
     auto* text = named(new QGroupBox("Text export", tab), "GrpTextExport");
     auto* tl = new QGridLayout(text);
-    tl->addWidget(new QLabel("Save to", text), 0, 0);
+    tl->addWidget(named(new QLabel("Save to", text), "LblSaveTo"), 0, 0);
     FileLocation = named(new QLineEdit(text), "FileLocation");
     tl->addWidget(FileLocation, 0, 1);
     auto* exportBtn = named(new QPushButton("Export", text), "SaveResultsBtn");
@@ -509,6 +512,7 @@ QWidget* TMainFrm::buildHomeTab() {
     {
         auto* l = new QVBoxLayout(ReaderPresent);
         auto* heading = new QLabel("<b>When plugging in a logger:</b>", ReaderPresent);
+        heading->setObjectName("LblWhenPlugging");
         l->addWidget(heading);
         auto* links = htmlLabel("<a href=\"plug\">Plug in a logger</a> to read it, "
                                 "<a href=\"reload\">Reload File</a> to see saved results, or "
@@ -534,17 +538,21 @@ QWidget* TMainFrm::buildHomeTab() {
         AutoStopLogging->setToolTip("(Warning: No more readings will be recorded until you start "
                                     "the unit again)");
         AutoStart->setToolTip("(Warning: This will lose results that haven't been downloaded yet)");
-        l->addWidget(new QLabel("(If in doubt, leave these options OFF)", ReaderPresent));
+        l->addWidget(named(new QLabel("(If in doubt, leave these options OFF)", ReaderPresent),
+                           "LblIfInDoubt"));
         l->addWidget(AutoDownload);
         l->addWidget(AutoExportToMultigraph);
         l->addWidget(AutoStopLogging);
-        l->addWidget(new QLabel(
-            "(Warning: No more readings will be recorded until you start the unit again)",
-            ReaderPresent));
-        l->addWidget(new QLabel("--  OR --", ReaderPresent));
+        l->addWidget(named(new QLabel("(Warning: No more readings will be recorded until you "
+                                      "start the unit again)",
+                                      ReaderPresent),
+                           "LblStopWarning"));
+        l->addWidget(named(new QLabel("--  OR --", ReaderPresent), "LblOr"));
         l->addWidget(AutoStart);
-        l->addWidget(new QLabel(
-            "(Warning: This will lose results that haven't been downloaded yet)", ReaderPresent));
+        l->addWidget(named(new QLabel("(Warning: This will lose results that haven't been "
+                                      "downloaded yet)",
+                                      ReaderPresent),
+                           "LblRestartWarning"));
         l->addStretch(1);
     }
     ReaderAbsent = named(new QWidget, "ReaderAbsent");

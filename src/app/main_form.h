@@ -27,6 +27,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -181,6 +182,15 @@ public:
     void refreshFileList();
     void openDownloadPage();
 
+    // --- Language and saved controls (main_frm_language.cpp) ------------------------------
+    int CurrentLanguageID = 0;
+    // Makes `number` the language of the run (once, at creation; see fw::app::SetLanguage).
+    void SetLanguage(int number);
+    // Saves a settings control of the window (section FormControl); nothing while loading.
+    void SaveToIni(QWidget* sender);
+    QMenu* Help1 = nullptr;
+    QAction* WriteLanguageTemplate1 = nullptr;
+
     // --- Controls (objectName = component name) -------------------------------------------
     QTabWidget* TabControl = nullptr;
     QWidget* DetailsTab = nullptr;
@@ -258,6 +268,9 @@ private:
     QWidget* buildHomeTab();
     void buildActions();
     void buildMenus();
+    void buildHelpMenu();
+    void applyLanguageOption();
+    void loadFormFields();
     void bindSession();
     void bindReader();
     void setUpPort();

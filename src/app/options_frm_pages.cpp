@@ -366,6 +366,8 @@ QWidget* TFrmOptions::buildSavePage() {
     rows.add(kSave2);
     hideNamed(p,
               {"WebURL", "WebLogin", "WebPassword", "LblWebURL", "LblWebLogin", "LblWebPassword"});
+    // A password: never shown, and so never stored by the form state.
+    p->findChild<QLineEdit*>("WebPassword")->setEchoMode(QLineEdit::Password);
     connect(folder, &QPushButton::clicked, this, &TFrmOptions::DisplayLocationForm);
     connect(test, &QPushButton::clicked, this, &TFrmOptions::BtnTestClick);
     connect(explore, &QPushButton::clicked, this, &TFrmOptions::BtnExploreClick);

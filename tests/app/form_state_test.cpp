@@ -2,6 +2,7 @@
 #include "app/range_slider.h"
 #include "core/ini_file.h"
 #include "qt_test_app.h"
+#include "support/temp_dir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,6 +181,39 @@ TEST_F(FormStateTest, TextFieldsLiveInGlobalAndFollowEveryChange) {
     QTest::keyClicks(&login, "s");
     EXPECT_EQ(ini.value("Global", "WebLogin"), "guests");
     EXPECT_FALSE(ini.value("FormControl", "WebLogin").has_value());
+}
+
+// A password edit: never written, never read back, and an old stored value is removed, by the
+// walk and by the text field pattern alike; the file on disk never holds the text.
+TEST_F(FormStateTest, PasswordEditsNeverReachTheSettingsFile) {
+    fw::test::TempDir tmp;
+    fw::IniFile file(tmp.file("settings.ini"));
+    file.parse("[Global]\nSecret1=old-secret\n[FormControl]\nSecret1=old-secret\nEdit1=kept\n");
+    ASSERT_TRUE(file.save());
+    Window w;
+    auto* secret = make<QLineEdit>(w.root.get(), "Secret1");
+    secret->setEchoMode(QLineEdit::Password);
+
+    LoadControlState(w.root.get(), &file);
+    EXPECT_EQ(w.edit->text(), "kept");
+    EXPECT_EQ(secret->text(), "");
+    secret->setText("typed-secret");
+    SaveControlState(w.root.get(), &file);
+    SetTextField(secret, &file);
+    EXPECT_EQ(secret->text(), "");
+    QTest::keyClicks(secret, "typed-secret");
+    EXPECT_EQ(secret->text(), "typed-secret");
+
+    for (const char* section : {"Global", "FormControl"})
+        EXPECT_FALSE(file.hasKey(section, "Secret1")) << section;
+    const std::string text = fw::test::readFileText(tmp.file("settings.ini"));
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("Edit1=kept"), std::string::npos);
+
+    // Other hidden echo modes are secrets too.
+    secret->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    TextFieldChange(secret, &file);
+    EXPECT_EQ(fw::test::readFileText(tmp.file("settings.ini")).find("secret"), std::string::npos);
 }
 
 TEST_F(FormStateTest, RangeSliderKeyboard) {

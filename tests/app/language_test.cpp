@@ -106,11 +106,16 @@ TEST_F(LanguageTest, MessagesFromMiscWithLineBreaksAndMissingKeysMarked) {
     fw::test::writeFileText(tmp.file("Spanish.ini"), "[Misc]\n"
                                                      "rsfailedread=Hola*|*Mundo\n"
                                                      "RSSavedIn=Resultados guardados en:\n"
-                                                     "RSDone=\n");
+                                                     "RSDone=\n"
+                                                     "RSUnableCreateFolder=No se puede crear\n");
     useLanguageFile(LoadLanguage(3));
     EXPECT_EQ(fw::Translate("Failed to open", "RSFailedRead"), "Hola\r\nMundo");
     EXPECT_EQ(fw::Translate("Results saved in file:", "RSSavedIn "), "Resultados guardados en:");
     EXPECT_EQ(fw::Translate("Done", "RSDone"), "~Done");
+    // A file drops trailing blanks; the translation ends as the built-in text does, so a name
+    // appended to it stays apart.
+    EXPECT_EQ(fw::Translate("Unable to create the folder ", "RSUnableCreateFolder"),
+              "No se puede crear ");
     EXPECT_EQ(fw::Translate("Waiting", "RSWaiting"), "~Waiting");
     useLanguageFile(nullptr);
     EXPECT_EQ(fw::Translate("Waiting", "RSWaiting"), "Waiting");

@@ -1,0 +1,281 @@
+// The main window's language and kept fields: the language chosen in the options applied at
+// creation (French shipped beside the program, Portuguese without a file), the language files'
+// coverage of the main window and of the download path's messages, the Help menu's template,
+// the controls saved as they are clicked, and the web fields with a password never stored.
+#include "app/language.h"
+#include "app/main_form.h"
+#include "app/options_frm.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+#include "qt_test_app.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+namespace fw::app {
+namespace {
+
+using test::TempDir;
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+QString shippedLanguageFolder() {
+    return QFileInfo(FW_APP_PATH).absolutePath();
+}
+
+class MainLanguageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        std::filesystem::create_directories(tmp.file("saves"));
+        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
+        settings->setValue("FormControl", "Location", tmp.file("saves").string());
+        settings->setValue("FormControl", "ThePort", "-1");
+        setLanguageFolder(shippedLanguageFolder());
+    }
+    void TearDown() override {
+        useLanguageFile(nullptr);
+        setLanguageFolder({});
+    }
+
+    std::unique_ptr<TMainFrm> window() {
+        MainFrmEnvironment env;
+        env.settings = settings.get();
+        env.startReader = false;
+        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
+                                     QMessageBox::StandardButtons) {
+            messages.push_back({icon, text});
+            return QMessageBox::Ok;
+        };
+        env.resultsFileName = [](bool) { return QString(); };
+        return std::make_unique<TMainFrm>("Frostwick", env);
+    }
+    // A reload of a file of the wrong size: the message of the download and reload path.
+    QString wrongSizeMessage(TMainFrm& w) {
+        test::writeFileBytes(tmp.file("odd.sav"), std::vector<uint8_t>(9001, 0));
+        messages.clear();
+        w.ReloadFile(QString::fromStdString(tmp.file("odd.sav").string()));
+        return messages.size() == 1 ? messages[0].text
+                                    : QString("(%1 messages)").arg(messages.size());
+    }
+    static QString tabText(TMainFrm& w, QWidget* tab) {
+        return w.TabControl->tabText(w.TabControl->indexOf(tab));
+    }
+
+    TempDir tmp;
+    std::unique_ptr<IniFile> settings;
+    std::vector<Message> messages;
+};
+
+TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessages) {
+    settings->setValue("FormControl", "Language", "2");
+    auto w = window();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(w->CurrentLanguageID, 2);
+    EXPECT_EQ(tabText(*w, w->TabHome), "Accueil");
+    EXPECT_EQ(tabText(*w, w->DetailsTab), "Détails");
+    EXPECT_EQ(tabText(*w, w->HistogramTab), "Histogramme");
+    EXPECT_EQ(w->DoExit->text(), "Quitter");
+    EXPECT_EQ(w->Help1->title(), "&Aide");
+    EXPECT_EQ(w->AutoDownload->text(), "Télécharger automatiquement les relevés");
+    // Captions set as the state changes come from the messages.
+    EXPECT_EQ(w->DoRead->text(), "Aucun appareil");
+
+    EXPECT_EQ(wrongSizeMessage(*w), "Le fichier choisi n'a pas la bonne taille.:9001");
+    EXPECT_EQ(Translate("Updating log", "RSUpdatingLog"), "Mise à jour des relevés");
+}
+
+TEST_F(MainLanguageTest, SpanishChosenInTheOptions) {
+    settings->setValue("FormControl", "Language", "3");
+    auto w = window();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(tabText(*w, w->TabHome), "Inicio");
+    EXPECT_EQ(wrongSizeMessage(*w), "El archivo seleccionado no tiene el tamaño correcto.:9001");
+}
+
+TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {
+    settings->setValue("FormControl", "Language", "1");
+    auto w = window();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(messages[0].text, "This language is not currently supported. \r\nPlease contact "
+                                "Nortessa to organise a translation.");
+    EXPECT_EQ(w->CurrentLanguageID, 1);
+    EXPECT_FALSE(languageLoaded());
+    EXPECT_EQ(tabText(*w, w->TabHome), "Home");
+    EXPECT_EQ(wrongSizeMessage(*w), "The selected file is the wrong size.:9001");
+    EXPECT_EQ(Translate("Updating log", "RSUpdatingLog"), "Updating log");
+
+    // English loads no file and says nothing.
+    messages.clear();
+    settings->setValue("FormControl", "Language", "0");
+    auto english = window();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(english->CurrentLanguageID, 0);
+}
+
+// Every caption, hint and list entry of the main window (as the template writer lists them)
+// is translated in both shipped languages.
+TEST_F(MainLanguageTest, ShippedLanguagesCoverTheMainWindow) {
+    auto w = window();
+    const QString path = QString::fromStdString(tmp.file("MainFrm.ini").string());
+    ASSERT_TRUE(WriteLanguageTemplate({w.get()}, path));
+    const IniFile listed(tmp.file("MainFrm.ini"));
+    const std::vector<std::string> keys = listed.keys("MainFrm");
+    ASSERT_GT(keys.size(), 60u);
+    for (int number : {2, 3}) {
+        auto file = LoadLanguage(number);
+        ASSERT_TRUE(file);
+        for (const std::string& key : keys) {
+            // The title is the product's name; the details panes are the program's output.
+            if (key == "MainFrm.Caption" || key.starts_with("MainFrm.DetailsTxt.") ||
+                key.starts_with("MainFrm.ResultsTxt."))
+                continue;
+            const auto v = file->value("MainFrm", key);
+            EXPECT_TRUE(v && !v->empty())
+                << languageFileName(number).toStdString() << " lacks " << key << "="
+                << listed.value("MainFrm", key).value_or("");
+        }
+    }
+}
+
+// Every message key the download and reload path uses is translated in both shipped languages.
+TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
+    const std::filesystem::path src = std::filesystem::path(FW_SOURCE_DIR) / "src";
+    const char* const kFiles[] = {
+        "app/main_frm_reader.cpp",        "app/main_frm_details.cpp",
+        "app/main_frm_files.cpp",         "app/main_frm_log.cpp",
+        "app/main_frm_state.cpp",         "device/insert_controller.cpp",
+        "device/thermochron_reader.cpp",  "thermochron/results_session.cpp",
+        "thermochron/results_file.cpp",   "thermochron/details_text.cpp",
+        "thermochron/readings_table.cpp", "thermochron/text_export.cpp",
+        "thermochron/conversion.cpp",     "thermochron/tc_memory.cpp",
+    };
+    const std::regex key("\"(RS[A-Za-z0-9_]+) ?\"");
+    std::set<std::string> used;
+    for (const char* name : kFiles) {
+        const std::string text = test::readFileText(src / name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it)
+            used.insert((*it)[1].str());
+    }
+    ASSERT_GT(used.size(), 40u);
+    for (int number : {2, 3}) {
+        auto file = LoadLanguage(number);
+        ASSERT_TRUE(file);
+        for (const std::string& k : used) {
+            const auto v = file->value("Misc", k);
+            EXPECT_TRUE(v && !v->empty())
+                << languageFileName(number).toStdString() << " lacks " << k;
+        }
+    }
+}
+
+TEST_F(MainLanguageTest, HelpMenuWritesTheTemplateAndSaysWhere) {
+    auto w = window();
+    // Reachable from the keyboard: Alt+H, then W.
+    EXPECT_TRUE(w->menuBar()->actions().contains(w->Help1->menuAction()));
+    EXPECT_EQ(w->Help1->title(), "&Help");
+    EXPECT_TRUE(w->Help1->actions().contains(w->WriteLanguageTemplate1));
+    EXPECT_TRUE(w->WriteLanguageTemplate1->text().startsWith("&W"));
+
+    setLanguageFolder(QString::fromStdString(tmp.path().string()));
+    messages.clear();
+    w->WriteLanguageTemplate1->trigger();
+    const QString path = QString::fromStdString(tmp.file("Custom.ini").string());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages[0].text, "Language template written to " + path);
+    const IniFile written(tmp.file("Custom.ini"));
+    EXPECT_EQ(written.value("MainFrm", "MainFrm.WriteLanguageTemplate1.Caption"),
+              "&Write language template...");
+    EXPECT_EQ(written.value("Misc", "RSWrongSize"), "The selected file is the wrong size.");
+
+    // A folder that cannot hold the file: the user is told where and why.
+    test::writeFileText(tmp.file("plain"), "not a folder");
+    setLanguageFolder(QString::fromStdString(tmp.file("plain").string()));
+    messages.clear();
+    w->WriteLanguageTemplate1->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(messages[0].text.startsWith("Failed to write to file. " +
+                                            QString::fromStdString(tmp.file("plain").string())))
+        << messages[0].text.toStdString();
+}
+
+TEST_F(MainLanguageTest, ActionsTabCheckBoxesAreSavedWhenClickedNotWhileLoading) {
+    settings->setValue("FormControl", "UseOutlook", "1");
+    auto w = window();
+    EXPECT_TRUE(w->UseOutlook->isChecked());
+    EXPECT_FALSE(w->AutoexportTxtChk->isChecked());
+
+    w->IsLoading = true;
+    w->SaveToIni(w->ActionsTab);
+    EXPECT_FALSE(settings->hasKey("FormControl", "AutoexportTxtChk"));
+    w->IsLoading = false;
+
+    QTest::mouseClick(w->AutoexportTxtChk, Qt::LeftButton);
+    QTest::mouseClick(w->UseOutlook, Qt::LeftButton);
+    const IniFile onDisk(tmp.file("frostwick.ini"));
+    EXPECT_EQ(onDisk.value("FormControl", "AutoexportTxtChk"), "1");
+    EXPECT_EQ(onDisk.value("FormControl", "UseOutlook"), "0");
+    auto again = window();
+    EXPECT_TRUE(again->AutoexportTxtChk->isChecked());
+    EXPECT_FALSE(again->UseOutlook->isChecked());
+}
+
+TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFile) {
+    // An older settings file with the password in the clear.
+    settings->setValue("Global", "WebURL", "https://example.org/upload");
+    settings->setValue("Global", "WebPassword", "old-secret");
+    settings->setValue("FormControl", "WebPassword", "old-secret");
+    ASSERT_TRUE(settings->save());
+
+    OptionsEnvironment optionsEnv;
+    optionsEnv.message = [](QMessageBox::Icon, const QString&) {};
+    TFrmOptions options(nullptr, optionsEnv);
+    options.UpdateOptions(settings.get());
+    auto* url = options.findChild<QLineEdit*>("WebURL");
+    auto* login = options.findChild<QLineEdit*>("WebLogin");
+    auto* password = options.findChild<QLineEdit*>("WebPassword");
+    ASSERT_TRUE(url && login && password);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    auto w = window();
+    EXPECT_EQ(url->text(), "https://example.org/upload");
+    EXPECT_EQ(password->text(), "");
+    EXPECT_EQ(test::readFileText(tmp.file("frostwick.ini")).find("old-secret"), std::string::npos);
+
+    login->setText("fridge-room");
+    password->setText("hunter2-typed");
+    EXPECT_EQ(settings->value("Global", "WebLogin"), "fridge-room");
+    options.SaveBtnClick();
+    EXPECT_EQ(password->text(), "hunter2-typed"); // kept for the run
+    const std::string text = test::readFileText(tmp.file("frostwick.ini"));
+    EXPECT_NE(text.find("fridge-room"), std::string::npos);
+    EXPECT_EQ(text.find("hunter2-typed"), std::string::npos);
+    EXPECT_FALSE(settings->hasKey("Global", "WebPassword"));
+    EXPECT_FALSE(settings->hasKey("FormControl", "WebPassword"));
+
+    // After the window is gone its handler no longer writes.
+    w.reset();
+    url->setText("https://example.org/other");
+    EXPECT_EQ(settings->value("Global", "WebURL"), "https://example.org/upload");
+}
+
+} // namespace
+} // namespace fw::app
