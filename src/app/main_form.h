@@ -49,6 +49,7 @@ namespace fw::app {
 
 class ReadingsTableModel;
 class DemoReaderPanel;
+class DeviceChangeWatcher;
 class FileListWidget;
 
 struct MainFrmDialogs {
@@ -80,6 +81,12 @@ struct MainFrmEnvironment {
     bool checkUpdates = false;
     // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
     std::function<void()> showOptions;
+    // Describes the 1-Wire adapters present; a change of its answer is a device change.
+    // Unset: the USB adapters the kernel lists, watched only in a real run (startReader, no
+    // demo or simulated network); set: watched in any run (tests).
+    std::function<std::string()> adapterScanner;
+    // The system beep. Unset: QApplication::beep.
+    std::function<void()> beep;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -173,6 +180,10 @@ public:
     void DoReadExecute();
     void DoDiagnosticsExecute();
     void TimerTCDisconnectedTimer();
+    // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
+    // the USB adapters again and start communicating.
+    void WMDeviceChange();
+    DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
 
     // --- Update check (only tells) --------------------------------------------------------
     void checkForUpdate(int today);
@@ -307,6 +318,11 @@ private:
     QString lastOpenFolder_;
     bool exiting_ = false;
     bool readerDisabledAtStart_ = false;
+    // Device-change watch and the configured adapter's access check (main_frm_reader.cpp).
+    void checkAdapterAccess();
+    void startDeviceWatch();
+    DeviceChangeWatcher* deviceWatcher_ = nullptr;
+    QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
 };
 
 } // namespace fw::app

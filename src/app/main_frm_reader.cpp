@@ -1,14 +1,18 @@
 // The reader engine bound to the window: port, connected and disconnected loggers, LED,
-// status texts, downloads with their progress, read errors, the insert rule and the one-second
-// removal timer.
+// status texts, downloads with their progress, read errors, the insert rule, the one-second
+// removal timer, adapters plugged in or removed, and the check that the adapter's device can
+// be opened.
 #include "device/sim_network.h"
 
+#include "app/device_change_watcher.h"
 #include "app/main_form.h"
 #include "core/translate.h"
-#include "device/port_setup.h"
+#include "device/adapter_access.h"
 #include "device/port_name.h"
+#include "device/port_setup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -58,13 +62,63 @@ void TMainFrm::setUpPort() {
     std::string error;
     onewire::preparePort(*provider_, spec, error);
     onewire::selectPort(e, spec);
+    checkAdapterAccess();
+}
+
+void TMainFrm::checkAdapterAccess() {
+    adapterAccessMessage_.clear();
+    const int16_t type = static_cast<int16_t>(engine_->CommPortType());
+    if (type != onewire::PortTypeSerial && type != onewire::PortTypeUsb) return;
+    // The USB search leaves no port number when it found no adapter it may open: the first
+    // adapter then tells whether one is there and whether this user may open it.
+    const auto num = static_cast<int16_t>(std::max(engine_->CommPort(), 0));
+    const onewire::AdapterAccessResult result =
+        onewire::checkAdapterAccess(type, num, provider_->devicePath(type, num));
+    if (result.access == onewire::AdapterAccess::Ready) return;
+    adapterAccessMessage_ = QString::fromStdString(result.message);
+    SetStatusPanel(adapterAccessMessage_);
+}
+
+void TMainFrm::startDeviceWatch() {
+    const bool realRun = env_.startReader && !env_.demo && !env_.network;
+    if (!env_.adapterScanner && !realRun) return;
+    deviceWatcher_ = new DeviceChangeWatcher(
+        env_.adapterScanner, [this] { WMDeviceChange(); }, this);
+    deviceWatcher_->start();
+}
+
+void TMainFrm::WMDeviceChange() {
+    if (env_.beep)
+        env_.beep();
+    else
+        QApplication::beep();
+    // Simulated readers are never plugged in; a reader disabled at start stays off until the
+    // next start, as ConnectReader keeps it.
+    if (network_ || readerDisabledAtStart_) return;
+    if (optPort() != 0 || engine_->IsCommunicating()) return;
+    // A run begun on a serial port has no USB driver yet.
+    onewire::PortSpec usb;
+    usb.kind = onewire::PortKind::Usb;
+    usb.portType = onewire::PortTypeUsb;
+    usb.scanUsb = true;
+    std::string error;
+    onewire::preparePort(*provider_, usb, error);
+    engine_->SetCommPort(0); // the USB adapters are searched again
+    checkAdapterAccess();
+    engine_->StartCommunicating();
 }
 
 void TMainFrm::bindReader() {
     TThermocronReader& e = *engine_;
     e.OnLEDState = [this](bool on) { SetLed(on); };
     e.OnCommsStatus = [this](const std::string& text) {
-        SelectInstructionsPage(QString::fromStdString(text));
+        const QString status = QString::fromStdString(text);
+        SelectInstructionsPage(status);
+        // While the adapter's device cannot be opened, say what to do beside "not found".
+        if (status.endsWith("Reader found.") && status != "Reader not found.")
+            adapterAccessMessage_.clear();
+        else if (status == "Reader not found." && !adapterAccessMessage_.isEmpty())
+            SetStatusPanel(status + ' ' + adapterAccessMessage_);
     };
     e.OnThermocronConnected = [this] {
         TimerTCDisconnected->stop();
@@ -129,6 +183,7 @@ void TMainFrm::bindReader() {
     };
     if (env_.startReader && !readerDisabledAtStart_)
         QTimer::singleShot(0, this, [this] { SetDisplayBasedOnType(); });
+    startDeviceWatch();
 }
 
 bool TMainFrm::ConnectReader() {
