@@ -107,10 +107,7 @@ TMainFrm::TMainFrm(const QString& productName, MainFrmEnvironment environment, Q
     EnableSettings(!optFlag("DisableSettingChanges", false));
 
     // The save location exists (or is made) before anything is saved there.
-    const QString location = saveLocation();
-    if (!location.isEmpty() && !QDir().mkpath(location))
-        tell(QMessageBox::Critical,
-             tx("Unable to create the folder ", "RSUnableCreateFolder") + location);
+    setUpDataFolder();
     if (IniFile* settings = ini()) {
         WriteIniString("Global", "AppVersion", settings, "9.15");
         settings->save();

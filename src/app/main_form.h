@@ -14,6 +14,7 @@
 //
 // Every message box and file dialog goes through MainFrmDialogs, so tests answer them.
 
+#include "core/file_naming.h"
 #include "device/thermochron_reader.h"
 #include "thermochron/results_file.h"
 #include "thermochron/results_session.h"
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -61,6 +63,10 @@ struct MainFrmDialogs {
     std::function<QString(const QString& folder, const QString& filter)> openFile;
     // Save dialog: the chosen name, empty when cancelled.
     std::function<QString(const QString& startName, const QString& filter)> saveFile;
+    // Input box (title, prompt, default text): the text entered, nullopt when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& prompt,
+                                         const QString& defaultText)>
+        text;
 };
 
 // What the window is built with; every member has a working default for a real run.
@@ -73,7 +79,7 @@ struct MainFrmEnvironment {
     std::shared_ptr<sim::SimNetwork> network;
     std::shared_ptr<EngineTimers> timers; // null: the window's event loop
     // The name a save writes to (saveAs: after the save dialog); empty: nothing is saved.
-    // Unset: the save location + the logger's description or registration + ".sav".
+    // Unset: the name the file naming options build (FileNamer).
     std::function<QString(bool saveAs)> resultsFileName;
     // Told after a save or when results files changed (the Home tab's file list).
     std::function<void()> refreshFileList;
@@ -303,7 +309,11 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
     void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
-    QString defaultResultsFileName() const;
+    // File naming of new results files (main_frm_naming.cpp).
+    void setUpDataFolder(); // binds the namer, makes the data folder when missing
+    FileNameOptions fileNameOptions() const;
+    std::string namingDescription() const; // the first description slot's value
+    QString newResultsFileName(bool saveAs);
     IniFile* ini() const;
 
     MainFrmEnvironment env_;
@@ -313,6 +323,7 @@ private:
     std::unique_ptr<TThermocronReader> engine_;
     std::unique_ptr<ResultsSession> session_;
     ResultsFile resultsFile_;
+    FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;

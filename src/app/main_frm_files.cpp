@@ -8,8 +8,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateTime>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -50,23 +48,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// A description usable as a file name: characters a file system refuses become "_".
-QString cleanName(QString name) {
-    static const QString bad = "\\/:*?\"<>|";
-    for (QChar& c : name)
-        if (bad.contains(c) || c.unicode() < 0x20) c = '_';
-    return name.trimmed();
-}
-
 } // namespace
-
-QString TMainFrm::defaultResultsFileName() const {
-    QString base = cleanName(LoggerDescription);
-    if (base.isEmpty()) base = qs(engine_->Images.FThermocronID);
-    if (base.isEmpty()) base = "Results";
-    base += QDateTime::currentDateTime().toString("_yyyyMMdd_HHmmss");
-    return QDir(saveLocation()).filePath(base + ".sav");
-}
 
 // --- Reload ---------------------------------------------------------------------------------
 
@@ -207,11 +189,8 @@ void TMainFrm::SaveFile(const QString& fileName) {
     if (fileName.isEmpty()) return;
     ResultsSession& s = *session_;
     if (optLoggerType() == 0) {
-        resultsFile_.setSequenceNumberSource([this] {
-            const int n = ReadIniInteger("Global", "NextDBNumber", ini(), 0) + 1;
-            if (IniFile* settings = ini()) WriteIniInteger("Global", "NextDBNumber", settings, n);
-            return QString("%1").arg(n, 4, 10, QChar('0')).toStdString();
-        });
+        // The fallback name takes the same sequence number as the file naming.
+        resultsFile_.setSequenceNumberSource([this] { return NextSequenceNumber(ini()); });
         const SaveResult r = resultsFile_.save(images(), fsPath(fileName));
         if (!r.written()) {
             tell(QMessageBox::Critical, qs(r.message).replace("\r\n", "\n"));
@@ -241,21 +220,10 @@ void TMainFrm::SaveFile(const QString& fileName) {
     }
 }
 
+// Save and "Save as...": the name the naming options build from the logger's description,
+// without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
 void TMainFrm::DoSaveExecute(bool saveAs) {
-    QString name;
-    if (env_.resultsFileName) {
-        name = env_.resultsFileName(saveAs);
-    } else {
-        name = defaultResultsFileName();
-        if (saveAs) {
-            const QString filter =
-                "Thermocron " + tx("Saved results", "RSSavedResults ") + " (*.sav)";
-            name = env_.dialogs.saveFile ? env_.dialogs.saveFile(name, filter)
-                                         : QFileDialog::getSaveFileName(
-                                               this, tx("Save as...", "RSSaveAs"), name, filter);
-        }
-    }
-    SaveFile(name);
+    SaveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
 }
 
 void TMainFrm::CheckSave() {

@@ -2,6 +2,7 @@
 // options it reads, activation and exit.
 #include "app/app_globals.h"
 #include "app/main_form.h"
+#include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 
@@ -56,9 +57,10 @@ bool TMainFrm::optFlag(const char* key, bool fallback) const {
 QString TMainFrm::saveLocation() const {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString location = QString::fromStdString(ReadIniString("FormControl", "Location", ini(), ""));
-    if (location.isEmpty()) location = documents;
-    location.replace("[MyDocuments]", documents, Qt::CaseInsensitive);
-    return location;
+    if (location.isEmpty()) return documents;
+    // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
+    return QString::fromStdString(
+        expandMyDocuments(location.toStdString(), documents.toStdString()));
 }
 
 // --- Tabs and actions ---------------------------------------------------------------------

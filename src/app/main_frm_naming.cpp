@@ -1,0 +1,102 @@
+// Names of new results files in the main window: the FileNamer bound to the window's dialogs
+// and settings, the naming options it reads, and the data folder made at start-up.
+#include "app/main_form.h"
+#include "core/data_folders.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <filesystem>
+
+namespace fw::app {
+
+namespace {
+
+QString tx(const char* text, const char* key) {
+    return QString::fromStdString(Translate(text, key));
+}
+
+std::filesystem::path fsPath(const QString& name) {
+    return std::filesystem::path(name.toStdU16String());
+}
+
+QString qPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+} // namespace
+
+void TMainFrm::setUpDataFolder() {
+    FileNameHooks hooks;
+    hooks.nextNumber = [this] { return NextSequenceNumber(ini()); };
+    hooks.askRequest = [this](const std::string& defaultText) -> std::optional<std::string> {
+        const QString title = tx("File name", "RSFileNameTitle");
+        const QString prompt = tx("Please enter the required filename", "RSEnterFileName");
+        const QString start = QString::fromStdString(defaultText);
+        std::optional<QString> answer;
+        if (env_.dialogs.text) {
+            answer = env_.dialogs.text(title, prompt, start);
+        } else {
+            bool ok = false;
+            const QString entered =
+                QInputDialog::getText(this, title, prompt, QLineEdit::Normal, start, &ok);
+            if (ok) answer = entered;
+        }
+        if (!answer) return std::nullopt;
+        return answer->toStdString();
+    };
+    hooks.showError = [this](const std::string& message) {
+        tell(QMessageBox::Critical, QString::fromStdString(message).replace("\r\n", "\n"));
+    };
+    hooks.askSaveAs =
+        [this](const std::filesystem::path& folder, const std::string& proposedName,
+               const std::string& filterName,
+               const std::string& filterPattern) -> std::optional<std::filesystem::path> {
+        const QString start = qPath(folder / fsPath(QString::fromStdString(proposedName)));
+        const QString filter = QString::fromStdString(filterName + " (" + filterPattern + ")");
+        const QString chosen =
+            env_.dialogs.saveFile
+                ? env_.dialogs.saveFile(start, filter)
+                : QFileDialog::getSaveFileName(this, tx("Save as...", "RSSaveAs"), start, filter);
+        if (chosen.isEmpty()) return std::nullopt;
+        return fsPath(chosen);
+    };
+    fileNamer_.setHooks(std::move(hooks));
+
+    const QString location = saveLocation();
+    if (location.isEmpty()) return;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(fsPath(location), ec) &&
+        !CreateFullDirectory(fsPath(location)))
+        tell(QMessageBox::Critical,
+             tx("Unable to create the folder ", "RSUnableCreateFolder") + location);
+}
+
+FileNameOptions TMainFrm::fileNameOptions() const {
+    FileNameOptions o;
+    o.folder = fsPath(saveLocation());
+    o.fileFormat = ReadIniInteger("FormControl", "FileFormat", ini(), 0);
+    o.confirmBeforeSave = optFlag("ChkConfirmLocation", true);
+    o.loggerType = optLoggerType();
+    o.serialProtocol = ReadIniInteger("FormControl", "SerialProtocol", ini(), -1);
+    return o;
+}
+
+std::string TMainFrm::namingDescription() const {
+    // The slot holds the value decoded from the logger on screen whether or not the slot has
+    // a title; the details keep it only for a titled slot.
+    const TCMemorySlot& first = session_->descriptions().slot(1);
+    if (first.inUse()) return first.CurrentValue;
+    return LoggerDescription.toStdString();
+}
+
+QString TMainFrm::newResultsFileName(bool saveAs) {
+    const std::string description = namingDescription();
+    const std::filesystem::path path =
+        fileNamer_.GetFileName(description, saveAs, fileNameOptions(), description);
+    return qPath(path);
+}
+
+} // namespace fw::app

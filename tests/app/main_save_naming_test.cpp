@@ -1,0 +1,268 @@
+// Names of saved results in the main window: the naming pattern of the options built from the
+// logger's description, the sequence number, the "File name" input box, "Confirm before save"
+// with the save dialog, and the data folder made at start-up or refused.
+#include "app/main_form.h"
+#include "core/date_time.h"
+#include "core/ini_file.h"
+#include "qt_test_app.h"
+#include "support/results_file_builder.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QStandardPaths>
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace fw::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ResultsFileBuilder;
+using test::TempDir;
+
+// A stopped DS1921 mission whose first description slot holds `description`.
+ResultsFileBuilder withDescription(std::string_view description) {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
+    auto& s = b.state();
+    s.MissionCount = s.LastMissionCount = 20;
+    s.DeviceCount = 100;
+    s.SampleRate = 10;
+    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.CurrentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
+    std::vector<uint8_t> log(20);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(80 + i);
+    b.log(log);
+    b.userPage(0, description);
+    return b;
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    void set(const char* name, const QByteArray& value) {
+        saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            it->wasSet ? qputenv(it->name, it->value) : qunsetenv(it->name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool wasSet;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+struct Prompt {
+    QString title, prompt, defaultText;
+};
+struct SaveDialog {
+    QString startName, filter;
+};
+
+class MainSaveNamingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fw::test::qtApp();
+        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
+        set("Location", saves().string());
+        set("ThePort", "-1");
+        set("OptAutoSave", "1");
+    }
+    void set(const char* key, const std::string& value) {
+        settings->setValue("FormControl", key, value);
+    }
+    fs::path saves() const { return tmp.file("saves"); }
+    QString q(const fs::path& p) const { return QString::fromStdString(p.string()); }
+
+    std::unique_ptr<TMainFrm> window() {
+        MainFrmEnvironment env;
+        env.settings = settings.get();
+        env.startReader = false;
+        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
+                                     QMessageBox::StandardButtons) {
+            if (icon == QMessageBox::Critical) errors << text;
+            return QMessageBox::Ok;
+        };
+        env.dialogs.text = [this](const QString& title, const QString& prompt,
+                                  const QString& defaultText) {
+            prompts.push_back({title, prompt, defaultText});
+            return textAnswer;
+        };
+        env.dialogs.saveFile = [this](const QString& startName, const QString& filter) {
+            dialogs.push_back({startName, filter});
+            QString answer;
+            if (!saveAnswers.empty()) {
+                answer = saveAnswers.front();
+                saveAnswers.pop_front();
+            }
+            return answer;
+        };
+        return std::make_unique<TMainFrm>("Frostwick", env);
+    }
+    // Reloads a file whose description is `description` (the file lies outside the data
+    // folder), then lets the save check save it as after a download.
+    void reloadAndAutoSave(TMainFrm& w, std::string_view description) {
+        w.ReloadFile(q(withDescription(description).writeIn(tmp, "in.sav")));
+        w.session().HasSaved = false;
+        w.CheckSave();
+    }
+    std::vector<std::string> savedNames() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(saves(), ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string nextNumber() const {
+        return settings->value("Global", "NextDBNumber").value_or("(absent)");
+    }
+
+    TempDir tmp;
+    std::unique_ptr<IniFile> settings;
+    QStringList errors;
+    std::vector<Prompt> prompts;
+    std::optional<QString> textAnswer;
+    std::vector<SaveDialog> dialogs;
+    std::deque<QString> saveAnswers;
+};
+
+TEST_F(MainSaveNamingTest, SaveNamesTheFileByThePatternOfTheOptions) {
+    struct Case {
+        int format;
+        const char* description;
+        std::optional<QString> request; // the input box's answer; nullopt: cancelled
+        const char* name;               // the one file written into the data folder
+        const char* next;               // NextDBNumber afterwards
+        bool asked;                     // the input box was shown
+    };
+    const Case cases[] = {
+        {0, "Fridge 3", {}, "0001 Fridge_3.sav", "2", false},
+        {2, "Fridge 3", {}, "0001.sav", "2", false},
+        {5, "Van:7 <rear>", {}, "Van_7__rear_ 0001.sav", "2", false},
+        {1, "Fridge 3", QString("Batch 7/A"), "0001 Batch_7_A.sav", "2", true},
+        // A cancelled input box keeps its default, the description.
+        {9, "Fridge 3", std::nullopt, "Fridge_3.sav", "1", true},
+        {11, "Cold room", QString("Lot 4"), "Lot_4 Cold_room.sav", "1", true},
+        // Descriptions and answers are untrusted: whatever they hold, the file stays one plain
+        // name inside the data folder.
+        {6, "../../etc/passwd", {}, ".._.._etc_passwd.sav", "1", false},
+        {6, "..", {}, "Unknown.sav", "1", false},
+        {9, "Fridge 3", QString("../../outside"), ".._.._outside.sav", "1", true},
+        {99, "Fridge 3", {}, "0001 Fridge_3.sav", "2", false},
+    };
+    set("ChkConfirmLocation", "0");
+    auto w = window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + c.description);
+        fs::remove_all(saves());
+        fs::create_directories(saves());
+        settings->setValue("Global", "NextDBNumber", "1");
+        set("FileFormat", std::to_string(c.format));
+        prompts.clear();
+        textAnswer = c.request;
+
+        reloadAndAutoSave(*w, c.description);
+
+        EXPECT_EQ(savedNames(), std::vector<std::string>{c.name});
+        EXPECT_EQ(nextNumber(), c.next);
+        ASSERT_EQ(prompts.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(prompts[0].title, "File name");
+            EXPECT_EQ(prompts[0].prompt, "Please enter the required filename");
+            EXPECT_EQ(prompts[0].defaultText.toStdString(), c.description);
+        }
+        EXPECT_TRUE(dialogs.empty());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+        // Nothing was written outside the data folder (in.sav is the file reloaded).
+        EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"frostwick.ini", "in.sav", "saves"}));
+    }
+    // The saved file is the mission on screen.
+    EXPECT_EQ(fs::file_size(saves() / "0001 Fridge_3.sav"), 19728u);
+}
+
+TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolder) {
+    fs::create_directories(tmp.file("elsewhere"));
+    auto w = window();
+
+    // "Confirm before save" is ticked by default: the automatic save asks, and cancelling it
+    // writes nothing.
+    reloadAndAutoSave(*w, "Fridge 3");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].startName, q(saves() / "0001 Fridge_3.sav"));
+    EXPECT_EQ(dialogs[0].filter, "Saved files (*.sav)");
+    EXPECT_TRUE(savedNames().empty());
+    EXPECT_TRUE(w->session().HasSaved);
+
+    // "Save as..." writes where the dialog says, and the next dialog opens in that folder.
+    saveAnswers = {q(tmp.file("elsewhere/mine.sav"))};
+    w->SaveAs1->trigger();
+    EXPECT_EQ(dialogs.at(1).startName, q(saves() / "0002 Fridge_3.sav"));
+    EXPECT_EQ(fs::file_size(tmp.file("elsewhere/mine.sav")), 19728u);
+    w->SaveAs1->trigger();
+    EXPECT_EQ(dialogs.at(2).startName, q(tmp.file("elsewhere") / "0003 Fridge_3.sav"));
+
+    // Unticked, Save writes straight away; "Save as..." still asks.
+    set("ChkConfirmLocation", "0");
+    w->DoSave->setEnabled(true);
+    w->DoSave->trigger();
+    EXPECT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(savedNames(), std::vector<std::string>{"0004 Fridge_3.sav"});
+    w->SaveAs1->trigger();
+    EXPECT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(savedNames().size(), 1u);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+}
+
+TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
+    // A missing folder is made, all levels of it.
+    set("Location", tmp.file("a/b/c").string());
+    window();
+    EXPECT_TRUE(fs::is_directory(tmp.file("a/b/c")));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // "[MyDocuments]" stands for the user's documents folder.
+    {
+        ScopedEnv env;
+        env.set("HOME", q(tmp.file("home")).toLocal8Bit());
+        env.set("XDG_CONFIG_HOME", q(tmp.file("home/config")).toLocal8Bit());
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        ASSERT_TRUE(docs.startsWith(q(tmp.file("home")))) << docs.toStdString();
+        set("Location", "[MyDocuments]Frostwick");
+        window();
+        EXPECT_TRUE(fs::is_directory(fs::path(docs.toStdString()) / "Frostwick"));
+    }
+
+    // A folder that cannot be made (a file stands in its path) is reported at start, and a
+    // save then reports it again and writes nothing, without taking a number.
+    test::writeFileText(tmp.file("blocker"), "not a folder");
+    const fs::path refused = tmp.file("blocker/saves");
+    set("Location", refused.string());
+    set("ChkConfirmLocation", "0");
+    auto w = window();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Unable to create the folder " + q(refused));
+    errors.clear();
+    reloadAndAutoSave(*w, "Fridge 3");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Failed to write to file. \nEnsure that the file name"));
+    EXPECT_TRUE(errors[0].endsWith(" Directory not found"));
+    EXPECT_EQ(nextNumber(), "(absent)");
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(tmp.entries(),
+              (std::vector<std::string>{"a", "blocker", "frostwick.ini", "home", "in.sav"}));
+}
+
+} // namespace
+} // namespace fw::app
