@@ -47,8 +47,9 @@ std::string usbAdapterSignature(const std::filesystem::path& devicesDir) {
     std::vector<std::pair<unsigned, unsigned>> found;
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
-        // Interfaces ("1-1:1.0") carry no vendor file and drop out here.
+        // Interfaces ("1-1:1.0") are no devices.
         const std::filesystem::path dir = it->path();
+        if (dir.filename().string().find(':') != std::string::npos) continue;
         const auto vendor = number(readAttribute(dir / "idVendor"), 16);
         if (!vendor || *vendor != Ds2490Vendor) continue;
         const auto product = number(readAttribute(dir / "idProduct"), 16);
