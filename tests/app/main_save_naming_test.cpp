@@ -1,6 +1,9 @@
 // Names of saved results in the main window: the naming pattern of the options built from the
 // logger's description, the sequence number, the "File name" input box, "Confirm before save"
 // with the save dialog, and the data folder made at start-up or refused.
+#include "device/device_bench.h" // before the toolkit's headers
+#include "device/sim_network.h"
+
 #include "app/main_form.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -262,6 +265,55 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
     EXPECT_FALSE(fs::exists(refused));
     EXPECT_EQ(tmp.entries(),
               (std::vector<std::string>{"a", "blocker", "frostwick.ini", "home", "in.sav"}));
+}
+
+// A live download goes through the same naming: the description read from the logger's
+// memory names the file the automatic save writes, and Save afterwards takes the next number.
+TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
+    auto net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    auto time = std::make_shared<VirtualTimers>();
+    time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
+    set("ThePort", "0");
+    set("ChkConfirmLocation", "0");
+    settings->setValue("Global", "AutoDownload", "1");
+
+    MainFrmEnvironment env;
+    env.settings = settings.get();
+    env.network = net;
+    env.timers = time;
+    env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
+                                 QMessageBox::StandardButtons) {
+        if (icon == QMessageBox::Critical) errors << text;
+        return QMessageBox::Ok;
+    };
+    TMainFrm w("Frostwick", env);
+    w.reader().BusTimeSource = [net] { return net->busTimeMicros(); };
+    w.ConnectReader();
+
+    sim::SimLogger* logger = net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.start = int64_t(test::benchStart()) - 86400;
+    m.rateSeconds = 600;
+    m.running = false;
+    m.samples = 40;
+    m.temperaturesC.assign(40, 4.0);
+    logger->recordMission(m, int64_t(test::benchStart()));
+    logger->writeDescription("Walk-in #2");
+
+    const fs::path first = saves() / "0001 Walk-in__2.sav";
+    ASSERT_TRUE(time->runUntil([&] { return fs::exists(first); }, 120000)) << [&] {
+        std::string names;
+        for (const auto& n : savedNames())
+            names += n + "|";
+        return names;
+    }();
+    EXPECT_EQ(fs::file_size(first), 9016u);
+    EXPECT_EQ(nextNumber(), "2");
+    ASSERT_TRUE(w.DoSave->isEnabled());
+    w.DoSave->trigger();
+    EXPECT_EQ(savedNames(),
+              (std::vector<std::string>{"0001 Walk-in__2.sav", "0002 Walk-in__2.sav"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
 }
 
 } // namespace
