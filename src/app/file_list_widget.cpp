@@ -2,6 +2,7 @@
 
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/translate.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -72,11 +73,11 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
         switch (section) {
         case 0:
-            return QStringLiteral("Date");
+            return QString::fromStdString(Translate("Date", "RSColDate"));
         case 1:
-            return QStringLiteral("Name");
+            return QString::fromStdString(Translate("Name", "RSColName"));
         case 2:
-            return QStringLiteral("File Name");
+            return QString::fromStdString(Translate("File Name", "RSColFileName"));
         default:
             return {};
         }

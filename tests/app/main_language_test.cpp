@@ -2,6 +2,7 @@
 // creation (French shipped beside the program, Portuguese without a file), the language files'
 // coverage of the main window and of the download path's messages, the Help menu's template,
 // the controls saved as they are clicked, and the web fields with a password never stored.
+#include "app/file_list_widget.h"
 #include "app/language.h"
 #include "app/main_form.h"
 #include "app/options_frm.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <regex>
@@ -92,6 +94,8 @@ TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessag
     EXPECT_EQ(w->DoExit->text(), "Quitter");
     EXPECT_EQ(w->Help1->title(), "&Aide");
     EXPECT_EQ(w->AutoDownload->text(), "Télécharger automatiquement les relevés");
+    EXPECT_EQ(w->fileList()->FileList->model()->headerData(2, Qt::Horizontal).toString(),
+              "Nom de fichier");
     // Captions set as the state changes come from the messages.
     EXPECT_EQ(w->DoRead->text(), "Aucun appareil");
 
