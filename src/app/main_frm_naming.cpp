@@ -56,10 +56,20 @@ void TMainFrm::setUpDataFolder() {
                const std::string& filterPattern) -> std::optional<std::filesystem::path> {
         const QString start = qPath(folder / fsPath(QString::fromStdString(proposedName)));
         const QString filter = QString::fromStdString(filterName + " (" + filterPattern + ")");
-        const QString chosen =
-            env_.dialogs.saveFile
-                ? env_.dialogs.saveFile(start, filter)
-                : QFileDialog::getSaveFileName(this, tx("Save as...", "RSSaveAs"), start, filter);
+        QString chosen;
+        if (env_.dialogs.saveFile) {
+            chosen = env_.dialogs.saveFile(start, filter);
+        } else {
+            QFileDialog dialog(this, tx("Save as...", "RSSaveAs"), start, filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            // A name typed without ".sav" still gets it, so the file list and the reload
+            // dialog find the file.
+            if (filterPattern.starts_with("*.") && filterPattern.size() > 2)
+                dialog.setDefaultSuffix(QString::fromStdString(filterPattern.substr(2)));
+            dialog.selectFile(start);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                chosen = dialog.selectedFiles().first();
+        }
         if (chosen.isEmpty()) return std::nullopt;
         return fsPath(chosen);
     };

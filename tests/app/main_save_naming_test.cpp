@@ -267,6 +267,19 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
               (std::vector<std::string>{"a", "blocker", "frostwick.ini", "home", "in.sav"}));
 }
 
+// When the named file cannot be written the results go to "<next number>.sav" in the current
+// folder, numbered on from the names already issued.
+TEST_F(MainSaveNamingTest, UnwritableNameFallsBackToTheNextNumber) {
+    fs::create_directories(saves() / "0001 Fridge_3.sav"); // a folder where the file would go
+    fs::create_directories(tmp.file("cwd"));
+    test::ScopedCurrentPath cwd(tmp.file("cwd"));
+    set("ChkConfirmLocation", "0");
+    auto w = window();
+    reloadAndAutoSave(*w, "Fridge 3");
+    EXPECT_EQ(fs::file_size(tmp.file("cwd/0002.sav")), 19728u);
+    EXPECT_EQ(nextNumber(), "3");
+}
+
 // A live download goes through the same naming: the description read from the logger's
 // memory names the file the automatic save writes, and Save afterwards takes the next number.
 TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
