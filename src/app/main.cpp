@@ -1,6 +1,7 @@
 #include "app/app_globals.h"
 #include "app/command_line.h"
 #include "app/main_form.h"
+#include "app/quit_when_shown.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "thermochron/conversion.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         fw::app::Startup startup(fw::app::defaultStartupHooks());
         startup.run();
         if (auto* window = startup.mainWindow()) window->OpenCommandLine(commandLine.words);
+        // Start-up timing: quit once the main window has been shown.
+        if (fw::app::quitWhenShownRequested()) fw::app::quitWhenShown(startup.mainWindow());
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Frostwick", QString::fromUtf8(e.what()));

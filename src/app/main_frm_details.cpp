@@ -16,8 +16,22 @@ namespace fw::app {
 
 namespace {
 
-QString html(const TextDocument& document) {
-    return QString::fromStdString(documentToHtml(document));
+// The documents' own colours on a light background; on a dark one (a dark desktop palette)
+// the pane's text, link and alternate-row colours, so every line stays readable.
+HtmlColours paneColours(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    if (base.lightness() >= 128) return {};
+    HtmlColours c;
+    c.text = palette.color(QPalette::Text).name().toStdString();
+    QColor link = palette.color(QPalette::Link);
+    if (link.lightness() < 150) link = link.lighter(170);
+    c.highlight = link.name().toStdString();
+    c.shading = palette.color(QPalette::AlternateBase).name().toStdString();
+    return c;
+}
+
+QString html(const TextDocument& document, const QWidget* pane) {
+    return QString::fromStdString(documentToHtml(document, paneColours(pane->palette())));
 }
 
 } // namespace
@@ -73,8 +87,8 @@ void TMainFrm::showDetails() {
     else
         RefreshConnectedActions();
     RestartLabel1->setVisible(DoEnd->isEnabled());
-    DetailsTxt->setHtml(html(d.details));
-    ResultsTxt->setHtml(html(d.status));
+    DetailsTxt->setHtml(html(d.details, DetailsTxt));
+    ResultsTxt->setHtml(html(d.status, ResultsTxt));
     if (!session_->DevicePresent) {
         session_->DevicePresent = true;
         session_->DisplayLog = false;
@@ -101,7 +115,7 @@ void TMainFrm::showReadError(int code) {
                  Translate("Unit probably needs replacing.", "RSUnitProbablyReplace"), false,
                  shading);
     }
-    DetailsTxt->setHtml(html(doc));
+    DetailsTxt->setHtml(html(doc, DetailsTxt));
     DoStart->setEnabled(false);
     DoEnd->setEnabled(false);
     DoRead->setEnabled(false);

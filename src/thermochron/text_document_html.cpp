@@ -4,7 +4,7 @@
 
 namespace fw {
 
-std::string documentToHtml(const TextDocument& document) {
+std::string documentToHtml(const TextDocument& document, const HtmlColours& colours) {
     // Colours of the RTF colour table: 17 normal line (50,50,50), 18 highlight (50,50,255),
     // shading (230,230,230).
     std::string out = "<html><body style=\"font-family:sans-serif;\">";
@@ -28,9 +28,9 @@ std::string documentToHtml(const TextDocument& document) {
             break;
         case TextDocument::Kind::Line: {
             openTable();
-            const char* colour = b.highlight ? "#3232ff" : "#323232";
+            const std::string& colour = b.highlight ? colours.highlight : colours.text;
             out += "<tr";
-            if (b.shaded) out += " style=\"background-color:#e6e6e6;\"";
+            if (b.shaded) out += " style=\"background-color:" + colours.shading + ";\"";
             out += "><td width=\"38%\" style=\"padding-left:14px;color:";
             out += colour;
             out += ";\">" + xmlEscape(b.label) + "</td><td style=\"color:";

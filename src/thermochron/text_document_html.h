@@ -10,6 +10,14 @@
 
 namespace fw {
 
-std::string documentToHtml(const TextDocument& document);
+// The three colours of the documents, as HTML colour texts. The defaults are the documents'
+// own (those of the RTF); a window on a dark background passes lighter ones.
+struct HtmlColours {
+    std::string text = "#323232";
+    std::string highlight = "#3232ff";
+    std::string shading = "#e6e6e6";
+};
+
+std::string documentToHtml(const TextDocument& document, const HtmlColours& colours = {});
 
 } // namespace fw
