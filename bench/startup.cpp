@@ -11,7 +11,9 @@
 //   BM_StartUpFirstRun    a new user settings file each time (the first run of a user)
 //   BM_StartUpReturning   the same settings file again (every later run)
 //   BM_ProcessStartUp     the real program, from exec until it has shown its main window and
-//                         quits (FW_QUIT_WHEN_SHOWN=1), on the offscreen platform
+//                         quits (FW_QUIT_WHEN_SHOWN=1), on the same platform
+//
+// Under a real X server: xvfb-run -a env QT_QPA_PLATFORM=xcb bench/bench_startup
 //
 // Wall time is the benchmark's time; the CPU column counts every thread of the process.
 #include "app/startup.h"
@@ -199,8 +201,8 @@ BENCHMARK(BM_StartUpReturning)
 // The real program from exec until its main window has been shown; it quits by itself.
 void BM_ProcessStartUp(benchmark::State& state) {
     app();
+    // This process's platform (offscreen unless QT_QPA_PLATFORM said otherwise) and folders.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("FW_QUIT_WHEN_SHOWN", "1");
     const auto childCpuSeconds = [] {
         rusage u{};
