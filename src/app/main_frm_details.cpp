@@ -30,8 +30,45 @@ HtmlColours paneColours(const QPalette& palette) {
     return c;
 }
 
-QString html(const TextDocument& document, const QWidget* pane) {
-    return QString::fromStdString(documentToHtml(document, paneColours(pane->palette())));
+// Keeps the document a pane shows and renders it again in the new colours when the palette
+// changes (the desktop switching between light and dark while the program runs).
+class PaneDocument : public QObject {
+public:
+    explicit PaneDocument(QTextEdit* pane) : QObject(pane), pane_(pane) {
+        pane->installEventFilter(this);
+    }
+    void show(const TextDocument& document) {
+        document_ = document;
+        render();
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // Only while the pane still shows it (the no-logger state writes its own text).
+        if (object == pane_ && event->type() == QEvent::PaletteChange &&
+            pane_->toPlainText() == shownText_)
+            render();
+        return false;
+    }
+
+private:
+    void render() {
+        pane_->setHtml(
+            QString::fromStdString(documentToHtml(document_, paneColours(pane_->palette()))));
+        shownText_ = pane_->toPlainText();
+    }
+
+    QTextEdit* pane_;
+    TextDocument document_;
+    QString shownText_;
+};
+
+void showDocument(QTextEdit* pane, const TextDocument& document) {
+    PaneDocument* shown = nullptr;
+    for (QObject* child : pane->children())
+        if ((shown = dynamic_cast<PaneDocument*>(child))) break;
+    if (!shown) shown = new PaneDocument(pane);
+    shown->show(document);
 }
 
 } // namespace
@@ -87,8 +124,8 @@ void TMainFrm::showDetails() {
     else
         RefreshConnectedActions();
     RestartLabel1->setVisible(DoEnd->isEnabled());
-    DetailsTxt->setHtml(html(d.details, DetailsTxt));
-    ResultsTxt->setHtml(html(d.status, ResultsTxt));
+    showDocument(DetailsTxt, d.details);
+    showDocument(ResultsTxt, d.status);
     if (!session_->DevicePresent) {
         session_->DevicePresent = true;
         session_->DisplayLog = false;
@@ -115,7 +152,7 @@ void TMainFrm::showReadError(int code) {
                  Translate("Unit probably needs replacing.", "RSUnitProbablyReplace"), false,
                  shading);
     }
-    DetailsTxt->setHtml(html(doc, DetailsTxt));
+    showDocument(DetailsTxt, doc);
     DoStart->setEnabled(false);
     DoEnd->setEnabled(false);
     DoRead->setEnabled(false);

@@ -213,6 +213,30 @@ TEST_F(MainWindowScreenshots, DarkPaletteKeepsEveryTextReadable) {
     save(*w, "main_log_table_dark.png");
 }
 
+// The desktop switching between light and dark while a logger is shown: the details are drawn
+// again in colours that suit the new palette.
+TEST_F(MainWindowScreenshots, DetailsFollowAPaletteSwitch) {
+    auto w = window();
+    w->show();
+    downloadDs1923(*w);
+    {
+        const DarkPalette dark;
+        QApplication::processEvents();
+        expectReadable(*w->DetailsTxt);
+        expectReadable(*w->ResultsTxt);
+    }
+    QApplication::processEvents();
+    expectReadable(*w->DetailsTxt);
+    expectReadable(*w->ResultsTxt);
+
+    // Once the logger is gone, a switch leaves the panes' own text alone.
+    w->NoDeviceState();
+    const QString none = w->DetailsTxt->toPlainText();
+    const DarkPalette dark;
+    QApplication::processEvents();
+    EXPECT_EQ(w->DetailsTxt->toPlainText(), none);
+}
+
 // Laptop screens: the whole window fits 1366x768 less a task bar, and a window of that size
 // shows its Home tab and details without anything cut off (see the screenshots); in the
 // default light palette the details panes are readable too.
