@@ -38,7 +38,11 @@ std::string Translate(std::string_view defaultText, std::string_view key) {
     const auto& lang = language();
     if (!lang.loaded) return std::string(defaultText);
     if (auto it = lang.translations.find(key); it != lang.translations.end()) return it->second;
-    return "~" + std::string(defaultText);
+    std::string marked; // built in place: GCC 12 warns falsely on "~" + std::string
+    marked.reserve(defaultText.size() + 1);
+    marked += '~';
+    marked += defaultText;
+    return marked;
 }
 
 void setLanguage(std::map<std::string, std::string, std::less<>> translations) {
