@@ -2,6 +2,7 @@
 #include "device/sim_network.h"
 
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
@@ -41,10 +42,6 @@
 namespace fw::app {
 
 namespace {
-
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
 
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(name);

@@ -1,6 +1,7 @@
 // Results files in the main window: reload, save, the save check, drag and drop and the
 // command line.
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -22,16 +23,8 @@ namespace fw::app {
 
 namespace {
 
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
-
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-std::filesystem::path fsPath(const QString& name) {
-    return std::filesystem::path(name.toStdU16String());
 }
 
 QMessageBox::Icon boxIcon(MessageIcon icon) {

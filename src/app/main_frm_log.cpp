@@ -1,6 +1,7 @@
 // The Log tab's readings table: copy, select, delete before/after, table to file, and the
 // text export with the Export button.
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "core/atomic_file.h"
 #include "core/ini_file.h"
@@ -22,18 +23,6 @@
 #include <QTableView>
 
 namespace fw::app {
-
-namespace {
-
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
-
-std::filesystem::path fsPath(const QString& name) {
-    return std::filesystem::path(name.toStdU16String());
-}
-
-} // namespace
 
 void TMainFrm::copySelection() {
     const ReadingsTable& table = logModel_->table();

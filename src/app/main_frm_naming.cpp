@@ -1,6 +1,7 @@
 // Names of new results files in the main window: the FileNamer bound to the window's dialogs
 // and settings, the naming options it reads, and the data folder made at start-up.
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -11,22 +12,6 @@
 #include <filesystem>
 
 namespace fw::app {
-
-namespace {
-
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
-
-std::filesystem::path fsPath(const QString& name) {
-    return std::filesystem::path(name.toStdU16String());
-}
-
-QString qPath(const std::filesystem::path& path) {
-    return QString::fromStdU16String(path.u16string());
-}
-
-} // namespace
 
 void TMainFrm::setUpDataFolder() {
     FileNameHooks hooks;

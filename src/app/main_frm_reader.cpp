@@ -6,6 +6,7 @@
 
 #include "app/device_change_watcher.h"
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 #include "core/translate.h"
 #include "device/adapter_access.h"
 #include "device/port_name.h"
@@ -20,14 +21,6 @@
 #include <QTimer>
 
 namespace fw::app {
-
-namespace {
-
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
-
-} // namespace
 
 void TMainFrm::setUpPort() {
     TThermocronReader& e = *engine_;

@@ -2,6 +2,7 @@
 // options it reads, activation and exit.
 #include "app/app_globals.h"
 #include "app/main_form.h"
+#include "app/qt_strings.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -19,10 +20,6 @@
 namespace fw::app {
 
 namespace {
-
-QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
-}
 
 void setAction(QAction* action, const QString& caption, bool enabled) {
     action->setText(caption);
