@@ -8,7 +8,7 @@
 #include "app/options_frm.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
-#include "qt_test_app.h"
+#include "main_window_fixture.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
@@ -28,24 +28,13 @@
 namespace fw::app {
 namespace {
 
-using test::TempDir;
-
-struct Message {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
 QString shippedLanguageFolder() {
     return QFileInfo(FW_APP_PATH).absolutePath();
 }
 
-class MainLanguageTest : public ::testing::Test {
+class MainLanguageTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        test::qtApp();
-        std::filesystem::create_directories(tmp.file("saves"));
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        settings->setValue("FormControl", "Location", tmp.file("saves").string());
         settings->setValue("FormControl", "ThePort", "-1");
         setLanguageFolder(shippedLanguageFolder());
     }
@@ -55,14 +44,7 @@ protected:
     }
 
     std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.startReader = false;
-        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
-                                     QMessageBox::StandardButtons) {
-            messages.push_back({icon, text});
-            return QMessageBox::Ok;
-        };
+        MainFrmEnvironment env = environment();
         env.resultsFileName = [](bool) { return QString(); };
         return std::make_unique<TMainFrm>("Frostwick", env);
     }
@@ -77,10 +59,6 @@ protected:
     static QString tabText(TMainFrm& w, QWidget* tab) {
         return w.TabControl->tabText(w.TabControl->indexOf(tab));
     }
-
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    std::vector<Message> messages;
 };
 
 TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessages) {

@@ -7,7 +7,7 @@
 #include "app/main_form.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
-#include "qt_test_app.h"
+#include "main_window_fixture.h"
 #include "support/results_file_builder.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ResultsFileBuilder;
-using test::TempDir;
 
 // A stopped DS1921 mission whose first description slot holds `description`.
 ResultsFileBuilder withDescription(std::string_view description) {
@@ -73,30 +72,21 @@ struct SaveDialog {
     QString startName, filter;
 };
 
-class MainSaveNamingTest : public ::testing::Test {
+class MainSaveNamingTest : public test::MainWindowFixture {
 protected:
+    // The window makes the data folder at start.
+    MainSaveNamingTest() : MainWindowFixture(false) {}
     void SetUp() override {
-        fw::test::qtApp();
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        set("Location", saves().string());
         set("ThePort", "-1");
         set("OptAutoSave", "1");
     }
     void set(const char* key, const std::string& value) {
         settings->setValue("FormControl", key, value);
     }
-    fs::path saves() const { return tmp.file("saves"); }
     QString q(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
     std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.startReader = false;
-        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
-                                     QMessageBox::StandardButtons) {
-            if (icon == QMessageBox::Critical) errors << text;
-            return QMessageBox::Ok;
-        };
+        MainFrmEnvironment env = environment();
         env.dialogs.text = [this](const QString& title, const QString& prompt,
                                   const QString& defaultText) {
             prompts.push_back({title, prompt, defaultText});
@@ -132,9 +122,6 @@ protected:
         return settings->value("Global", "NextDBNumber").value_or("(absent)");
     }
 
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    QStringList errors;
     std::vector<Prompt> prompts;
     std::optional<QString> textAnswer;
     std::vector<SaveDialog> dialogs;
@@ -187,7 +174,7 @@ TEST_F(MainSaveNamingTest, SaveNamesTheFileByThePatternOfTheOptions) {
             EXPECT_EQ(prompts[0].defaultText.toStdString(), c.description);
         }
         EXPECT_TRUE(dialogs.empty());
-        EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
         // Nothing was written outside the data folder (in.sav is the file reloaded).
         EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"frostwick.ini", "in.sav", "saves"}));
     }
@@ -225,7 +212,7 @@ TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolde
     w->SaveAs1->trigger();
     EXPECT_EQ(dialogs.size(), 4u);
     EXPECT_EQ(savedNames().size(), 1u);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
 }
 
 TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
@@ -233,7 +220,7 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
     set("Location", tmp.file("a/b/c").string());
     window();
     EXPECT_TRUE(fs::is_directory(tmp.file("a/b/c")));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
 
     // "[MyDocuments]" stands for the user's documents folder.
     {
@@ -254,13 +241,13 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
     set("Location", refused.string());
     set("ChkConfirmLocation", "0");
     auto w = window();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0], "Unable to create the folder " + q(refused));
-    errors.clear();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors()[0], "Unable to create the folder " + q(refused));
+    messages.clear();
     reloadAndAutoSave(*w, "Fridge 3");
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith("Failed to write to file. \nEnsure that the file name"));
-    EXPECT_TRUE(errors[0].endsWith(" Directory not found"));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith("Failed to write to file. \nEnsure that the file name"));
+    EXPECT_TRUE(errors()[0].endsWith(" Directory not found"));
     EXPECT_EQ(nextNumber(), "(absent)");
     EXPECT_FALSE(fs::exists(refused));
     EXPECT_EQ(tmp.entries(),
@@ -290,15 +277,10 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     set("ChkConfirmLocation", "0");
     settings->setValue("Global", "AutoDownload", "1");
 
-    MainFrmEnvironment env;
-    env.settings = settings.get();
+    MainFrmEnvironment env = environment();
+    env.startReader = true;
     env.network = net;
     env.timers = time;
-    env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
-                                 QMessageBox::StandardButtons) {
-        if (icon == QMessageBox::Critical) errors << text;
-        return QMessageBox::Ok;
-    };
     TMainFrm w("Frostwick", env);
     w.reader().BusTimeSource = [net] { return net->busTimeMicros(); };
     w.ConnectReader();
@@ -326,7 +308,7 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     w.DoSave->trigger();
     EXPECT_EQ(savedNames(),
               (std::vector<std::string>{"0001 Walk-in__2.sav", "0002 Walk-in__2.sav"}));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
 }
 
 } // namespace

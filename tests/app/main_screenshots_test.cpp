@@ -10,9 +10,7 @@
 #include "device/sim_network.h"
 
 #include "app/main_form.h"
-#include "core/ini_file.h"
-#include "qt_test_app.h"
-#include "support/temp_dir.h"
+#include "main_window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,8 +37,6 @@
 
 namespace fw::app {
 namespace {
-
-using test::TempDir;
 
 QString screenshotFolder() {
     const QString folder = QString(FW_BINARY_DIR) + "/screenshots";
@@ -94,36 +90,8 @@ private:
 
 // The main window on a simulated network in virtual time, with automatic download and save,
 // as the download tests build it.
-class MainWindowScreenshots : public ::testing::Test {
+class MainWindowScreenshots : public test::SimulatedReaderFixture {
 protected:
-    void SetUp() override {
-        test::qtApp();
-        std::filesystem::create_directories(tmp.file("saves"));
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        settings->setValue("FormControl", "Location", tmp.file("saves").string());
-        settings->setValue("FormControl", "OptAutoSave", "1");
-        settings->setValue("Global", "AutoDownload", "1");
-        auto n = net;
-        time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
-    }
-    std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.network = net;
-        env.timers = time;
-        env.dialogs.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
-            return QMessageBox::Ok;
-        };
-        env.resultsFileName = [this](bool) { return savedFile(); };
-        auto w = std::make_unique<TMainFrm>("Frostwick", env);
-        w->reader().BusTimeSource = [n = net] { return n->busTimeMicros(); };
-        w->ConnectReader();
-        time->advance(200);
-        return w;
-    }
-    QString savedFile() const {
-        return QString::fromStdString(tmp.file("saves/download.sav").string());
-    }
     // Puts a DS1923 with a finished mission on the reader and waits until it is downloaded;
     // the window then shows its Details tab.
     void downloadDs1923(TMainFrm& w) {
@@ -136,7 +104,7 @@ protected:
         for (int i = 0; i < m.samples; ++i)
             m.temperaturesC.push_back(2.0 + (i % 13) * 0.5);
         logger->recordMission(m, int64_t(test::benchStart()));
-        ASSERT_TRUE(time->runUntil([&] { return QFileInfo::exists(savedFile()); }, 120000));
+        ASSERT_TRUE(time->runUntil([&] { return QFileInfo::exists(downloadFile()); }, 120000));
         w.TabControl->setCurrentWidget(w.DetailsTab);
         QApplication::processEvents();
     }
@@ -145,11 +113,6 @@ protected:
         const QString file = screenshotFolder() + "/" + name;
         EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
     }
-
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
-    std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
 };
 
 // Relative luminance and contrast ratio as the web's accessibility guidelines define them.

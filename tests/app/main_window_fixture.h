@@ -1,0 +1,60 @@
+#pragma once
+// The main window's usual test set-up: a temporary folder holding the settings file
+// "frostwick.ini" whose data folder (FormControl/Location) is the folder's "saves", and the
+// window's messages recorded and answered Ok. The variant on a simulated network in virtual
+// time downloads and saves a logger put on the reader without a click.
+
+#include "app/main_form.h"
+#include "core/ini_file.h"
+#include "support/temp_dir.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace fw::test {
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    // makeSaves false: the "saves" folder is left for the window to make at start.
+    explicit MainWindowFixture(bool makeSaves = true);
+
+    std::filesystem::path saves() const { return tmp.file("saves"); }
+    // The settings, the reader engine made but never started, every message recorded.
+    app::MainFrmEnvironment environment();
+    // The texts of the messages shown, and of the errors (Critical) among them.
+    QStringList texts() const;
+    QStringList errors() const;
+
+    TempDir tmp;
+    std::unique_ptr<IniFile> settings;
+    std::vector<Message> messages;
+};
+
+// The reader engine on a simulated network whose clock moves on with the engine's virtual
+// timers; automatic download and automatic save are on, and every download is saved as
+// downloadFile().
+class SimulatedReaderFixture : public MainWindowFixture {
+protected:
+    SimulatedReaderFixture();
+
+    QString downloadFile() const;
+    // environment() with the engine started on the network and the timers.
+    app::MainFrmEnvironment simulatedEnvironment();
+    // The window with its engine connected to the network, 200 ms of virtual time on.
+    std::unique_ptr<app::TMainFrm> window();
+
+    std::shared_ptr<sim::SimNetwork> net;
+    std::shared_ptr<VirtualTimers> time;
+};
+
+} // namespace fw::test
