@@ -79,11 +79,11 @@ TMainFrm::TMainFrm(const QString& productName, MainFrmEnvironment environment, Q
     : QMainWindow(parent), ProductName(productName), env_(std::move(environment)) {
     setObjectName("MainFrm");
     IsLoading = true;
-    DeviceMode = 0;
     timers_ = env_.timers ? env_.timers : std::make_shared<QtEngineTimers>();
     provider_ = std::make_shared<onewire::PortProvider>();
     engine_ = std::make_unique<TThermocronReader>(provider_, timers_);
     session_ = std::make_unique<ResultsSession>(engine_->Images);
+    insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().StringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -230,9 +230,6 @@ void TMainFrm::build() {
     statusBar()->addPermanentWidget(DownloadProgress);
     SetLed(false);
 
-    TimerTCDisconnected = named(new QTimer(this), "TimerTCDisconnected");
-    TimerTCDisconnected->setInterval(1000);
-    connect(TimerTCDisconnected, &QTimer::timeout, this, &TMainFrm::TimerTCDisconnectedTimer);
     ShutdownTimer = named(new QTimer(this), "ShutdownTimer");
     ShutdownTimer->setInterval(1000);
     connect(ShutdownTimer, &QTimer::timeout, this, [this] {
@@ -268,7 +265,6 @@ void TMainFrm::buildActions() {
     DoExit = make("DoExit", "Exit", {});
     HomeTabOptions = make("HomeTabOptions", "Home Tab Options", {});
 
-    connect(DoRead, &QAction::triggered, this, &TMainFrm::DoReadExecute);
     connect(DoLoad, &QAction::triggered, this, &TMainFrm::DoLoadExecute);
     connect(DoSave, &QAction::triggered, this, [this] { DoSaveExecute(false); });
     connect(SaveAs1, &QAction::triggered, this, [this] { DoSaveExecute(true); });
@@ -289,8 +285,7 @@ void TMainFrm::buildActions() {
         else
             tell(QMessageBox::Information, later);
     });
-    for (QAction* action :
-         {DoStart, DoEnd, DoReprogram, DoThermocronMemoryUsage, DoHarvex, DoBulkProgram})
+    for (QAction* action : {DoStart, DoReprogram, DoThermocronMemoryUsage, DoHarvex, DoBulkProgram})
         connect(action, &QAction::triggered, this,
                 [this, later] { tell(QMessageBox::Information, later); });
 }
@@ -596,38 +591,10 @@ QWidget* TMainFrm::buildHomeTab() {
     layout->addWidget(FileListHost, 1);
     placeFileList();
 
-    loadHomeOptions();
     for (QCheckBox* box : {AutoDownload, AutoStopLogging, AutoExportToMultigraph, AutoStart})
         connect(box, &QCheckBox::toggled, this,
-                [this, box](bool on) { homeOptionToggled(box, on); });
+                [this, box](bool on) { insertOptionToggled(box, on); });
     return tab;
-}
-
-void TMainFrm::loadHomeOptions() {
-    const QSignalBlocker b1(AutoDownload), b2(AutoStopLogging), b3(AutoExportToMultigraph),
-        b4(AutoStart);
-    AutoDownload->setChecked(ReadIniBool("Global", "AutoDownload", ini(), false));
-    AutoStopLogging->setChecked(ReadIniBool("Global", "AutoStopLogging", ini(), false));
-    AutoExportToMultigraph->setChecked(
-        ReadIniBool("Global", "AutoexportToMultigraph", ini(), false));
-    AutoStart->setChecked(ReadIniBool("Global", "AutoStart", ini(), false));
-}
-
-void TMainFrm::homeOptionToggled(QCheckBox* box, bool on) {
-    // Restarting with the old settings excludes the other three, and they exclude it.
-    if (on && box == AutoStart) {
-        AutoDownload->setChecked(false);
-        AutoStopLogging->setChecked(false);
-        AutoExportToMultigraph->setChecked(false);
-    } else if (on) {
-        AutoStart->setChecked(false);
-    }
-    const std::string key = box == AutoExportToMultigraph ? std::string("AutoexportToMultigraph")
-                                                          : box->objectName().toStdString();
-    if (IniFile* settings = ini()) {
-        WriteIniBool("Global", key, settings, on);
-        settings->save();
-    }
 }
 
 } // namespace fw::app

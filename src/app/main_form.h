@@ -10,11 +10,12 @@
 //   main_frm_files.cpp     reload, save, save check, drag and drop, command line
 //   main_frm_details.cpp   details panes, session hooks
 //   main_frm_log.cpp       readings table: copy, delete, table to file, export
-//   main_frm_reader.cpp    reader engine binding, insert rule, removal timer, demo
+//   main_frm_reader.cpp    port, the insert controller bound to the controls, device watch
 //
 // Every message box and file dialog goes through MainFrmDialogs, so tests answer them.
 
 #include "core/file_naming.h"
+#include "device/insert_controller.h"
 #include "device/thermochron_reader.h"
 #include "thermochron/results_file.h"
 #include "thermochron/results_session.h"
@@ -119,11 +120,9 @@ public:
     bool FirstRun = false;
 
     // --- State ----------------------------------------------------------------------------
-    int DeviceMode = 0; // 0 no logger, 1 a reloaded file, 2 a connected logger
-    QString DeviceCurrent;
-    bool DeviceRunning = false;
-    bool DeviceLogged = false;
-    bool JustProgrammed = false;
+    // The logger on the reader and what is done by itself when one is put on or taken off
+    // (DeviceMode, DeviceCurrent, JustProgrammed, the removal timer, the insert rule).
+    InsertController& insertController() { return *insert_; }
     bool IsLoading = true;
     bool ChangesEnabled = false;
     int TC_Type = 128;
@@ -181,11 +180,9 @@ public:
     bool ExportToFile(const QString& fileName);
     void exportButton();
 
-    // --- Reader ---------------------------------------------------------------------------
+    // --- Reader (the insert controller with the options as they stand) -------------------
     bool ConnectReader();
-    void DoReadExecute();
     void DoDiagnosticsExecute();
-    void TimerTCDisconnectedTimer();
     // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
     // the USB adapters again and start communicating.
     void WMDeviceChange();
@@ -263,7 +260,6 @@ public:
     QProgressBar* DownloadProgress = nullptr;
     QLabel* RestartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
     QWidget* SettingsPanel = nullptr; // sample rate, rollover, limits (EnableSettings)
-    QTimer* TimerTCDisconnected = nullptr;
     QTimer* ShutdownTimer = nullptr;
     DemoReaderPanel* DemoPanel = nullptr;
 
@@ -291,13 +287,15 @@ private:
     void bindSession();
     void bindReader();
     void setUpPort();
-    void loadHomeOptions();
     void placeFileList();
-    void homeOptionToggled(QCheckBox* box, bool on);
+    // The insert controller's settings from the options; the Home tab's check boxes from its
+    // automatic actions, and a box the user toggled handed to it (main_frm_reader.cpp).
+    void loadInsertSettings();
+    void showInsertOptions();
+    void insertOptionToggled(QCheckBox* box, bool on);
 
     void showDetails();
-    void showReadError(int code);
-    void insertRule();
+    void showReadError(const ReadErrorDetails& details);
     void readingsDecoded(const ResultsRecord& record);
     void showResults();
 
@@ -322,6 +320,7 @@ private:
     std::shared_ptr<sim::SimNetwork> network_;
     std::unique_ptr<TThermocronReader> engine_;
     std::unique_ptr<ResultsSession> session_;
+    std::unique_ptr<InsertController> insert_; // bound to the engine and the session
     ResultsFile resultsFile_;
     FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;

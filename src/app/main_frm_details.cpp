@@ -77,11 +77,7 @@ void TMainFrm::bindSession() {
     ResultsSessionHooks& h = session_->hooks();
     h.resetCaption = [this] { setWindowTitle(ProductName); };
     h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
-    h.verifyLogger = [this] {
-        if (DeviceMode == 2 && !session_->ReadingFile) engine_->Verify();
-    };
-    h.showDetails = [this] { showDetails(); };
-    h.insertRule = [this] { insertRule(); };
+    // verifyLogger, showDetails and insertRule: the insert controller's.
     h.statusLine = [this](const std::string& text) {
         SetStatusPanel(QString::fromStdString(text));
     };
@@ -116,8 +112,6 @@ void TMainFrm::showDetails() {
 
     TC_Type = d.TC_Type;
     TC_HighRes = d.TC_HighRes;
-    DeviceRunning = d.DeviceRunning;
-    DeviceLogged = d.DeviceLogged;
     LoggerDescription = QString::fromStdString(d.LoggerDescription);
     if (session_->ReadingFile)
         RefreshActionStates(true, false, true, 0);
@@ -133,29 +127,17 @@ void TMainFrm::showDetails() {
     ShowTabs();
 }
 
-void TMainFrm::showReadError(int code) {
+void TMainFrm::showReadError(const ReadErrorDetails& details) {
     TextDocument doc;
     LineShading shading(session_->options().altLines);
-    doc.heading(Translate("Error reading logger", "RSErrorReadingLogger"));
-    doc.heading(Translate("Error", "RSError"));
-    doc.line(Translate("Error Number:", "RSErrorNumber"), std::to_string(code), true, shading);
-    if (code == -7) {
-        doc.line(Translate("Cause:", "RSCause"),
-                 Translate("Battery dead. Unit needs replacing", "RSBatteryDead"), false, shading);
-        doc.line(Translate("Solution:", "RSSolution"),
-                 Translate("Unit needs replacing.", "RSUnitNeedsReplacing"), false, shading);
-    } else if (code == -5) {
-        doc.line(Translate("Cause:", "RSCause"),
-                 Translate("Battery dead, password set or memory corrupt. ", "RSBatteryOrPassword"),
-                 false, shading);
-        doc.line(Translate("Solution:", "RSSolution"),
-                 Translate("Unit probably needs replacing.", "RSUnitProbablyReplace"), false,
-                 shading);
+    doc.heading(details.heading);
+    doc.heading(details.section);
+    bool first = true; // the error number stands out
+    for (const auto& [caption, value] : details.lines) {
+        doc.line(caption, value, first, shading);
+        first = false;
     }
     showDocument(DetailsTxt, doc);
-    DoStart->setEnabled(false);
-    DoEnd->setEnabled(false);
-    DoRead->setEnabled(false);
 }
 
 void TMainFrm::readingsDecoded(const ResultsRecord& record) {

@@ -48,7 +48,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 bool TMainFrm::ReadFile(const QString& fileName) {
     ResultsSession& s = *session_;
     s.ReadingFile = true;
-    DeviceMode = 1;
+    insert_->DeviceMode = 1;
     const LoadResult r = resultsFile_.load(fsPath(fileName), images());
     bool processed = false;
     switch (r.outcome) {
@@ -104,7 +104,7 @@ void TMainFrm::ReloadFile(const QString& fileName) {
     ResultsSession& s = *session_;
     // Only a reload over a logger on the reader must survive that logger's removal; set with
     // no logger present, the flag would swallow the removal of the next logger inserted.
-    const bool loggerPresent = DeviceMode == 2;
+    const bool loggerPresent = insert_->DeviceMode == 2;
     s.ReadingFile = true;
     if (loggerPresent) s.HasReloaded = true;
     ReadFile(fileName);

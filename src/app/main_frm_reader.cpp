@@ -1,12 +1,13 @@
-// The reader engine bound to the window: port, connected and disconnected loggers, LED,
-// status texts, downloads with their progress, read errors, the insert rule, the one-second
-// removal timer, adapters plugged in or removed, and the check that the adapter's device can
-// be opened.
+// The reader engine bound to the window: the port, the insert controller (connected and
+// disconnected loggers, LED, status texts, read errors, the insert rule, the removal timer,
+// downloads, adapters plugged in or removed) tied to the window's controls, the download
+// progress bar, and the check that the adapter's device can be opened.
 #include "device/sim_network.h"
 
 #include "app/device_change_watcher.h"
 #include "app/main_form.h"
 #include "app/qt_strings.h"
+#include "core/ini_file.h"
 #include "core/translate.h"
 #include "device/adapter_access.h"
 #include "device/port_name.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -81,155 +83,159 @@ void TMainFrm::startDeviceWatch() {
 }
 
 void TMainFrm::WMDeviceChange() {
-    if (env_.beep)
-        env_.beep();
-    else
-        QApplication::beep();
-    // Simulated readers are never plugged in; a reader disabled at start stays off until the
-    // next start, as ConnectReader keeps it.
-    if (network_ || readerDisabledAtStart_) return;
-    if (optPort() != 0 || engine_->IsCommunicating()) return;
-    // A run begun on a serial port has no USB driver yet.
-    onewire::PortSpec usb;
-    usb.kind = onewire::PortKind::Usb;
-    usb.portType = onewire::PortTypeUsb;
-    usb.scanUsb = true;
-    std::string error;
-    onewire::preparePort(*provider_, usb, error);
-    engine_->SetCommPort(0); // the USB adapters are searched again
-    checkAdapterAccess();
-    engine_->StartCommunicating();
+    loadInsertSettings(); // the port is the one the options name now
+    insert_->WMDeviceChange();
+}
+
+bool TMainFrm::ConnectReader() {
+    if (!env_.startReader) return false;
+    loadInsertSettings();
+    return insert_->ConnectReader();
+}
+
+void TMainFrm::SelectInstructionsPage(const QString& status) {
+    loadInsertSettings();
+    insert_->ThermocronReaderCommsStatus(status.toStdString());
+}
+
+void TMainFrm::loadInsertSettings() {
+    InsertSettings& s = insert_->settings;
+    s.ThePort = optPort();
+    s.FastDownload = optFlag("FastDownload", false);
+    // Loggers are read one at a time until the online logger list exists.
+    s.ModeSettings = 0;
+    s.ReaderType = optLoggerType();
+    s.DisableStart = optFlag("DisableStart", false);
+    s.ReaderEnabled = !readerDisabledAtStart_;
+}
+
+void TMainFrm::showInsertOptions() {
+    const InsertSettings& s = insert_->settings;
+    for (auto [box, on] :
+         {std::pair{AutoDownload, s.AutoDownload}, std::pair{AutoStopLogging, s.AutoStopLogging},
+          std::pair{AutoExportToMultigraph, s.AutoExportToMultigraph},
+          std::pair{AutoStart, s.AutoStart}}) {
+        const QSignalBlocker blocked(box);
+        box->setChecked(on);
+    }
+}
+
+void TMainFrm::insertOptionToggled(QCheckBox* box, bool on) {
+    // The controller unticks what the box excludes and stores every change; the boxes follow.
+    if (box == AutoDownload)
+        insert_->SetAutoDownload(on);
+    else if (box == AutoStopLogging)
+        insert_->SetAutoStopLogging(on);
+    else if (box == AutoExportToMultigraph)
+        insert_->SetAutoExportToMultigraph(on);
+    else if (box == AutoStart)
+        insert_->SetAutoStart(on);
+    showInsertOptions();
 }
 
 void TMainFrm::bindReader() {
-    TThermocronReader& e = *engine_;
-    e.OnLEDState = [this](bool on) { SetLed(on); };
-    e.OnCommsStatus = [this](const std::string& text) {
+    InsertController& c = *insert_;
+    InsertSettings& s = c.settings;
+    s.AutoDownload = ReadIniBool("Global", "AutoDownload", ini(), false);
+    s.AutoStopLogging = ReadIniBool("Global", "AutoStopLogging", ini(), false);
+    s.AutoExportToMultigraph = ReadIniBool("Global", "AutoexportToMultigraph", ini(), false);
+    s.AutoStart = ReadIniBool("Global", "AutoStart", ini(), false);
+    loadInsertSettings();
+    showInsertOptions();
+
+    auto tabShown = [this](QWidget* tab, bool shown) {
+        TabControl->setTabVisible(TabControl->indexOf(tab), shown);
+    };
+    InsertHooks& h = c.hooks;
+    h.showDetailsTab = [this, tabShown] {
+        tabShown(LogTab, false);
+        tabShown(ActionsTab, false);
+        tabShown(DetailsTab, true);
+        TabControl->setCurrentWidget(DetailsTab);
+    };
+    h.detailsTabVisible = [this] {
+        return TabControl->isTabVisible(TabControl->indexOf(DetailsTab));
+    };
+    h.hideLogTab = [tabShown, this] { tabShown(LogTab, false); };
+    h.refreshTabs = [this] { ShowTabs(); };
+    h.refreshActions = [this] { RefreshActionStates(true, false, false, 0); };
+    h.emptyReaderActions = [this] { NoDeviceState(); };
+    h.enableRead = [this](bool on) { DoRead->setEnabled(on); };
+    h.enableStart = [this](bool on) { DoStart->setEnabled(on); };
+    h.enableStop = [this](bool on) { DoEnd->setEnabled(on); };
+    h.stopEnabled = [this] { return DoEnd->isEnabled(); };
+    h.restartLabels = [this](bool visible) { RestartLabel1->setVisible(visible); };
+    h.statusBar = [this](const std::string& text) {
         const QString status = QString::fromStdString(text);
-        SelectInstructionsPage(status);
+        SetStatusPanel(status);
         // While the adapter's device cannot be opened, say what to do beside "not found".
         if (status.endsWith("Reader found.") && status != "Reader not found.")
             adapterAccessMessage_.clear();
         else if (status == "Reader not found." && !adapterAccessMessage_.isEmpty())
             SetStatusPanel(status + ' ' + adapterAccessMessage_);
     };
-    e.OnThermocronConnected = [this] {
-        TimerTCDisconnected->stop();
-        const QString rom = QString::fromStdString(engine_->ThermoCronID());
-        const bool detailsShown = TabControl->isTabVisible(TabControl->indexOf(DetailsTab));
-        if (rom == DeviceCurrent && detailsShown && DeviceMode == 2) {
-            engine_->Verify(); // the same logger reported again
-            return;
-        }
-        if (DeviceMode != 2) {
-            TabControl->setTabVisible(TabControl->indexOf(LogTab), false);
-            TabControl->setTabVisible(TabControl->indexOf(ActionsTab), false);
-            TabControl->setTabVisible(TabControl->indexOf(DetailsTab), true);
-            TabControl->setCurrentWidget(DetailsTab);
-        }
-        DeviceMode = 2;
-        session_->DeviceInserted = true;
-        DeviceCurrent = rom;
-        setWindowTitle(ProductName);
-        session_->JustConnected = true;
-        session_->JustConnected2 = true;
-        RefreshActionStates(true, false, false, 0);
-        engine_->CheckMission();
+    h.led = [this](uint32_t colour) { SetLed(colour == LedBusyColour); };
+    h.readerPage = [this](const std::string& page) {
+        InstructionPages->setCurrentWidget(page == "ReaderPresent" ? ReaderPresent : ReaderAbsent);
     };
-    e.OnThermocronDisconnected = [this] {
-        if (session_->HasReloaded) {
-            session_->HasReloaded = false;
-            return;
-        }
-        TimerTCDisconnected->start();
-        engine_->ResumeCommunicating();
+    h.buildDetails = [this] { showDetails(); };
+    h.showReadError = [this](const ReadErrorDetails& d) { showReadError(d); };
+    h.bulkProgramming = [] { return false; }; // no bulk programming in this version
+    h.confirmStop = [this] {
+        return ask(QMessageBox::Warning,
+                   tx("Stopping the mission will stop it from recording. Do you want to stop it?",
+                      "RSStopMissionRequest"),
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    e.OnCheckMissionComplete = [this] { session_->ThermocronReaderCheckMissionComplete(); };
-    e.OnReadTimeComplete = [this] {
-        showDetails();
-        insertRule();
-        if (!engine_->DownloadInProgress() && DeviceMode == 2) engine_->Verify();
+    h.beep = [this] {
+        if (env_.beep)
+            env_.beep();
+        else
+            QApplication::beep();
     };
-    e.OnReadError = [this](int16_t code) {
-        showReadError(code);
-        engine_->Verify();
-    };
-    e.OnLogReadComplete = [this] { session_->ThermocronReadCOmplete(); };
-    e.OnReadBigComplete = [this] {
-        session_->ThermocronReadBigComplete();
-        if (DeviceMode == 2) engine_->Verify();
-    };
-    e.OnDownloadProgress = [this](int done, int total) {
+    h.downloadProgress = [this](int done, int total) {
         DownloadProgress->setVisible(true);
         DownloadProgress->setMaximum(std::max(total, 1));
         DownloadProgress->setValue(std::min(done, std::max(total, 1)));
     };
-    e.OnDownloadEnded = [this](DownloadEnd how) {
+    h.storeSetting = [this](const std::string& key, bool value) {
+        if (IniFile* settings = ini()) {
+            WriteIniBool("Global", key, settings, value);
+            settings->save();
+        }
+    };
+    // A run begun on a serial port has no USB driver yet; the adapter found is checked.
+    h.prepareUsbSearch = [this] {
+        onewire::PortSpec usb;
+        usb.kind = onewire::PortKind::Usb;
+        usb.portType = onewire::PortTypeUsb;
+        usb.scanUsb = true;
+        std::string error;
+        onewire::preparePort(*provider_, usb, error);
+    };
+    h.usbSearched = [this] { checkAdapterAccess(); };
+
+    engine_->OnDownloadEnded = [this](DownloadEnd how) {
         DownloadProgress->setVisible(false);
         if (how == DownloadEnd::Complete) return;
-        if (DeviceMode == 2) RefreshConnectedActions();
+        if (insert_->DeviceMode == 2) RefreshConnectedActions();
         if (how == DownloadEnd::DeviceGone)
             SetStatusPanel(tx("The logger left the reader before the download ended.",
                               "RSDownloadLoggerGone"));
         else if (how == DownloadEnd::Failed)
             SetStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     };
+    connect(DoRead, &QAction::triggered, this, [this] {
+        loadInsertSettings();
+        insert_->DoReadExecute();
+    });
+    connect(DoEnd, &QAction::triggered, this, [this] {
+        loadInsertSettings();
+        insert_->DoEndNow(true);
+    });
     if (env_.startReader && !readerDisabledAtStart_)
         QTimer::singleShot(0, this, [this] { SetDisplayBasedOnType(); });
     startDeviceWatch();
-}
-
-bool TMainFrm::ConnectReader() {
-    if (!env_.startReader || readerDisabledAtStart_) return false;
-    if (!engine_->DLLLoaded()) return false;
-    engine_->SetOverdriveAllowed(optFlag("FastDownload", false));
-    return engine_->StartCommunicating();
-}
-
-void TMainFrm::insertRule() {
-    ResultsSession& s = *session_;
-    if (!s.DeviceInserted || s.ReadingFile) return;
-    const DecodedStatus& st = s.status();
-    if (JustProgrammed) {
-        engine_->Verify();
-    } else if (!st.missionRunning && AutoStart->isChecked()) {
-        SetStatusPanel(
-            tx("Restarting missions arrives with mission programming.", "RSRestartLater"));
-        engine_->Verify();
-    } else if (st.missionRunning && AutoStopLogging->isChecked()) {
-        SetStatusPanel(tx("Stopping missions arrives with mission programming.", "RSStopLater"));
-        engine_->Verify();
-    } else if (st.missionCount > 0 && AutoDownload->isChecked()) {
-        DoReadExecute();
-    } else {
-        engine_->Verify();
-    }
-}
-
-void TMainFrm::DoReadExecute() {
-    if (DeviceMode != 2) return;
-    TabControl->setTabVisible(TabControl->indexOf(LogTab), false);
-    if (optLoggerType() != 0) return;
-    ConnectReader();
-    DoRead->setEnabled(false);
-    SetStatusPanel(tx("Reading mission", "RSReadingMission"));
-    DownloadProgress->setValue(0);
-    DownloadProgress->setVisible(true);
-    engine_->ReadAlarm();
-}
-
-void TMainFrm::TimerTCDisconnectedTimer() {
-    TimerTCDisconnected->stop();
-    CheckSave();
-    RestartLabel1->setVisible(DoEnd->isEnabled());
-    DeviceMode = 0;
-    session_->DevicePresent = false;
-    session_->DisplayLog = false;
-    session_->DisplayConfig = false;
-    JustProgrammed = false;
-    DeviceCurrent.clear();
-    NoDeviceState();
-    SetStatusPanel(tx("Waiting", "RSWaiting"));
 }
 
 } // namespace fw::app

@@ -6,6 +6,7 @@
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "thermochron/status_decoding.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,7 +123,8 @@ void TMainFrm::RefreshActionStates(bool present, bool running, bool savedFile, i
 
 void TMainFrm::RefreshConnectedActions() {
     if (session_->ReadingFile) return;
-    const DecodedStatus& st = session_->status();
+    // From the image as last read: a clock read after a stop changes the mission flag too.
+    const DecodedStatus st = summarizeStatus(images());
     RefreshActionStates(true, st.missionRunning, false, st.missionCount);
     RestartLabel1->setVisible(DoEnd->isEnabled());
 }
@@ -153,17 +155,6 @@ void TMainFrm::SetLed(bool busy) {
                                "border-radius:9px;")
                            .arg(colour));
     Led->setProperty("busy", busy);
-}
-
-void TMainFrm::SelectInstructionsPage(const QString& status) {
-    SetStatusPanel(status);
-    if (optPort() == -1)
-        InstructionPages->setCurrentWidget(ReaderPresent);
-    else if (status == "Reader not found.")
-        InstructionPages->setCurrentWidget(ReaderAbsent);
-    else if (status == "Serial Reader found." || status == "USB Reader found." ||
-             status == "Simulated Reader found.")
-        InstructionPages->setCurrentWidget(ReaderPresent);
 }
 
 void TMainFrm::SetDisplayBasedOnType() {

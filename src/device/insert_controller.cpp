@@ -53,12 +53,35 @@ InsertController::InsertController(TThermocronReader& engine, ResultsSession& se
     };
 
     auto& h = session_.hooks();
-    h.verifyLogger = [this] { engine_.Verify(); };
-    h.showDetails = [this] { ShowDetails(); };
+    // Only a logger on the reader is polled: a reloaded file (or a logger gone) must leave the
+    // engine searching, or the next logger put on would never be found.
+    h.verifyLogger = [this] {
+        if (DeviceMode == 2 && !session_.ReadingFile) engine_.Verify();
+    };
+    h.showDetails = [this] { call(hooks.buildDetails); };
+    h.insertRule = [this] { InsertRule(); };
     h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
         auto rom = std::span<int16_t, 9>(engine_.Images.ThermocronStatus.ROM).first<8>();
         return engine_.ReadPage(UserPage14, page, rom) == StatusSuccess;
     };
+}
+
+InsertController::~InsertController() {
+    for (auto* event : {&engine_.OnThermocronConnected, &engine_.OnThermocronDisconnected,
+                        &engine_.OnReadTimeComplete, &engine_.OnCheckMissionComplete,
+                        &engine_.OnStopMissionComplete, &engine_.OnLogReadComplete,
+                        &engine_.OnReadBigComplete, &engine_.OnBuildRegisterImage})
+        *event = nullptr;
+    engine_.OnLEDState = nullptr;
+    engine_.OnCommsStatus = nullptr;
+    engine_.OnReadError = nullptr;
+    engine_.OnWriteMissionComplete = nullptr;
+    engine_.OnDownloadProgress = nullptr;
+    auto& h = session_.hooks();
+    h.verifyLogger = nullptr;
+    h.showDetails = nullptr;
+    h.insertRule = nullptr;
+    h.readUserPage14 = nullptr;
 }
 
 void InsertController::status(const std::string& text) {
@@ -76,7 +99,7 @@ void InsertController::updateDeviceFlags() {
 // --- Window operations ----------------------------------------------------------------------
 
 bool InsertController::ConnectReader() {
-    if (!engine_.DLLLoaded()) return false;
+    if (!settings.ReaderEnabled || !engine_.DLLLoaded()) return false;
     Failed_Connection = false;
     engine_.SetOverdriveAllowed(settings.FastDownload);
     return engine_.StartCommunicating();
@@ -84,10 +107,13 @@ bool InsertController::ConnectReader() {
 
 void InsertController::WMDeviceChange() {
     call(hooks.beep);
-    if (settings.ThePort == 0 && !engine_.IsCommunicating()) {
-        engine_.SetCommPort(0);
-        engine_.StartCommunicating();
-    }
+    // A simulated reader is never plugged in; a reader disabled at start stays off.
+    if (!settings.ReaderEnabled || engine_.CommPortType() == onewire::PortTypeSim) return;
+    if (settings.ThePort != 0 || engine_.IsCommunicating()) return;
+    call(hooks.prepareUsbSearch);
+    engine_.SetCommPort(0); // the USB adapters are searched again
+    call(hooks.usbSearched);
+    engine_.StartCommunicating();
 }
 
 void InsertController::TimerTCDisconnectedTimer() {
@@ -106,6 +132,7 @@ void InsertController::TimerTCDisconnectedTimer() {
 }
 
 void InsertController::DoReadExecute() {
+    if (DeviceMode != 2) return; // nothing on the reader to download
     call(hooks.hideLogTab);
     if (settings.ReaderType != 0) return; // the other reader types have their own windows
     ConnectReader();
@@ -126,6 +153,7 @@ void InsertController::ShowDetails() {
 }
 
 void InsertController::InsertRule() {
+    if (session_.ReadingFile) return; // a reloaded file is no logger to act on
     if (hooks.bulkProgramming && hooks.bulkProgramming()) {
         call(hooks.doStartExecute);
         return;
@@ -174,6 +202,7 @@ void InsertController::RestartLogging() {
 }
 
 void InsertController::DoEndNow(bool ask) {
+    if (settings.DisableStart) return;
     if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
     status(Translate("Stopping Thermocron", "RSStoppingThermocron"));
     engine_.StopCurrentMission();
@@ -268,6 +297,9 @@ void InsertController::ThermocronReaderCommsStatus(const std::string& Status) {
 void InsertController::ThermocronReaderReadTimeComplete() {
     updateDeviceFlags();
     ShowDetails();
+    // Back to polling presence, unless the rule chose something else: left in the clock-read
+    // mode the engine would read the clock at every tick.
+    if (engine_.TRecMode == ModeReadTime && DeviceMode == 2) engine_.Verify();
 }
 
 void InsertController::ThermocronReadError(int16_t Error) {

@@ -29,6 +29,10 @@ struct InsertSettings {
     bool FastDownload = false; // "Enable fast download" (overdrive)
     int ModeSettings = 0;      // 0 offline (one at a time), 1 online list
     int ReaderType = 0;        // 0 Thermochron reader
+    bool DisableStart = false; // "Disable start/end buttons": no stop from here either
+    // False when the port was disabled at start: the engine stays off until the next start,
+    // whatever the options say meanwhile.
+    bool ReaderEnabled = true;
 };
 
 // The Details text shown after a register read that reached its failure limit.
@@ -71,6 +75,11 @@ struct InsertHooks {
     std::function<void(int done, int total)> downloadProgress;
     // A new value of an automatic-action check box (stored at once under its INI key).
     std::function<void(const std::string& key, bool value)> storeSetting;
+    // A device change is about to search the USB adapters again: ready the USB driver (a run
+    // begun on a serial port has none); after the search, before the engine starts: check
+    // that the adapter found may be opened.
+    std::function<void()> prepareUsbSearch;
+    std::function<void()> usbSearched;
 };
 
 inline constexpr uint32_t LedBusyColour = 0x0000FF00; // lime
@@ -80,6 +89,10 @@ class InsertController {
 public:
     // Binds the engine's events and the session's verify, details and page-14 hooks.
     InsertController(TThermocronReader& engine, ResultsSession& session, EngineTimers& timers);
+    // Unbinds what the constructor bound: the engine and the session may outlive it.
+    ~InsertController();
+    InsertController(const InsertController&) = delete;
+    InsertController& operator=(const InsertController&) = delete;
 
     InsertSettings settings;
     InsertHooks hooks;
@@ -102,10 +115,14 @@ public:
 
     // --- Window operations ---------------------------------------------------------------
     bool ConnectReader();
+    // Adapters plugged in or removed: beep; with the USB port and a stopped engine, search the
+    // USB adapters again and start communicating.
     void WMDeviceChange();
     void TimerTCDisconnectedTimer();
+    // Download the logger on the reader (nothing without one).
     void DoReadExecute();
-    // The insert rule, run at the end of every details display.
+    // The insert rule, run at the end of every details display (never for a file being
+    // reloaded).
     void InsertRule();
     // The details display (hooks.buildDetails) followed by the insert rule.
     void ShowDetails();

@@ -25,7 +25,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -55,7 +54,7 @@ protected:
         env.dialogs.message = [this](QMessageBox::Icon, const QString& text,
                                      QMessageBox::StandardButtons) {
             messages << text;
-            return QMessageBox::Ok;
+            return answer;
         };
         env.resultsFileName = [this](bool) {
             return QString::fromStdString(tmp.file("saves/download.sav").string());
@@ -72,13 +71,33 @@ protected:
     static bool tabShown(TMainFrm& w, QWidget* tab) {
         return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
     }
+    static bool removalPending(TMainFrm& w) {
+        return w.insertController().TimerTCDisconnected().enabled();
+    }
+    // Takes the logger off the reader and lets the window return to waiting.
+    void takeOff(TMainFrm& w, const sim::SimLogger& logger) {
+        net->setOnBus(logger.registrationText(), false);
+        ASSERT_TRUE(runUntil([&] { return w.insertController().DeviceMode == 0; }, 10000));
+    }
 
     TempDir tmp;
     std::unique_ptr<IniFile> settings;
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
     std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
     QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
+
+sim::SimLogger* runningLogger(sim::SimNetwork& net, int samples) {
+    sim::SimLogger* logger = net.addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.start = int64_t(test::benchStart()) - int64_t(samples) * 600 + 300;
+    m.rateSeconds = 600;
+    for (int i = 0; i < samples; ++i)
+        m.temperaturesC.push_back(4.0 + (i % 3));
+    logger->recordMission(m, int64_t(test::benchStart()));
+    return logger;
+}
 
 sim::SimLogger* stoppedLogger(sim::SimNetwork& net, sim::Model model, int samples) {
     sim::SimLogger* logger = net.addLogger(model);
@@ -101,8 +120,8 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1922L, 300);
     const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
-    EXPECT_EQ(w->DeviceMode, 2);
-    EXPECT_EQ(w->DeviceCurrent.toStdString(), logger->registrationText());
+    EXPECT_EQ(w->insertController().DeviceMode, 2);
+    EXPECT_EQ(w->insertController().DeviceCurrent, logger->registrationText());
     EXPECT_EQ(w->readingsModel().rowCount(), 300);
     EXPECT_TRUE(tabShown(*w, w->LogTab));
     EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/download.sav")), 9016u);
@@ -116,12 +135,8 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
 
     // Taken off: one second later the window is back to waiting.
     net->setOnBus(logger->registrationText(), false);
-    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
-    for (int i = 0; i < 30 && w->DeviceMode != 0; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-    EXPECT_EQ(w->DeviceMode, 0);
+    ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return w->insertController().DeviceMode == 0; }, 1500));
     EXPECT_EQ(w->DoLoad->text(), "Load");
     EXPECT_FALSE(tabShown(*w, w->DetailsTab));
 
@@ -151,25 +166,69 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     auto w = window();
     auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
     w->ReloadFile(QString::fromStdString(b.writeIn(tmp, "old.sav").string()));
-    EXPECT_EQ(w->DeviceMode, 1);
+    EXPECT_EQ(w->insertController().DeviceMode, 1);
 
     sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1921G, 20);
     ASSERT_TRUE(runUntil([&] { return w->DoRead->isEnabled(); }, 20000));
     const std::string rom = logger->registrationText();
 
     net->setOnBus(rom, false);
-    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
     net->setOnBus(rom, true);
-    ASSERT_TRUE(runUntil([&] { return !w->TimerTCDisconnected->isActive(); }, 10000));
-    EXPECT_EQ(w->DeviceMode, 2);
+    ASSERT_TRUE(runUntil([&] { return !removalPending(*w); }, 10000));
+    EXPECT_EQ(w->insertController().DeviceMode, 2);
     EXPECT_TRUE(tabShown(*w, w->DetailsTab));
 
     net->setOnBus(rom, false);
-    ASSERT_TRUE(runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000));
-    w->TimerTCDisconnectedTimer(); // the second has passed
-    EXPECT_EQ(w->DeviceMode, 0);
+    ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
+    w->insertController().TimerTCDisconnectedTimer(); // the second has passed
+    EXPECT_EQ(w->insertController().DeviceMode, 0);
     EXPECT_EQ(w->StatusText->text(), "Status: Waiting");
     EXPECT_FALSE(tabShown(*w, w->DetailsTab));
+}
+
+// The Home tab's boxes drive the insert rule: a stopped logger put on is restarted with its own
+// settings and then left alone; a running one is stopped and downloaded; Stop asks first.
+TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
+    auto w = window();
+    w->AutoStart->setChecked(true);
+    EXPECT_FALSE(w->AutoDownload->isChecked());
+    sim::SimLogger* ended = stoppedLogger(*net, sim::Model::DS1921G, 30);
+    ASSERT_TRUE(runUntil([&] { return ended->missionInProgress(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return w->DoEnd->isEnabled(); }, 20000));
+    EXPECT_TRUE(w->insertController().JustProgrammed);
+    EXPECT_EQ(w->DoStart->text(), "Already running");
+    EXPECT_FALSE(tabShown(*w, w->LogTab)); // nothing downloaded
+    takeOff(*w, *ended);
+
+    w->AutoStopLogging->setChecked(true);
+    w->AutoDownload->setChecked(true);
+    EXPECT_FALSE(w->AutoStart->isChecked());
+    EXPECT_EQ(settings->value("Global", "AutoStart"), "0");
+    const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+    sim::SimLogger* running = runningLogger(*net, 24);
+    ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
+    EXPECT_FALSE(running->missionInProgress());
+    EXPECT_EQ(w->readingsModel().rowCount(), 24);
+    EXPECT_TRUE(tabShown(*w, w->LogTab));
+    takeOff(*w, *running);
+
+    // Stop on a logger left running: only a Yes stops it.
+    w->AutoStopLogging->setChecked(false);
+    w->AutoDownload->setChecked(false);
+    sim::SimLogger* kept = runningLogger(*net, 10);
+    ASSERT_TRUE(runUntil([&] { return w->DoEnd->isEnabled(); }, 20000));
+    messages.clear();
+    answer = QMessageBox::No;
+    w->DoEnd->trigger();
+    runUntil([] { return false; }, 3000);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Stopping the mission will stop it from recording."));
+    EXPECT_TRUE(kept->missionInProgress());
+    answer = QMessageBox::Yes;
+    w->DoEnd->trigger();
+    EXPECT_TRUE(runUntil([&] { return !kept->missionInProgress(); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return w->DoStart->text() == "Start"; }, 10000));
 }
 
 // Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
@@ -200,8 +259,8 @@ TEST_F(MainDownloadTest, Screenshots) {
             shoot("main_log_table.png");
         }
         net->setOnBus(logger->registrationText(), false);
-        runUntil([&] { return w->TimerTCDisconnected->isActive(); }, 10000);
-        w->TimerTCDisconnectedTimer();
+        runUntil([&] { return removalPending(*w); }, 10000);
+        w->insertController().TimerTCDisconnectedTimer();
     }
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("main_log_table.png")));
 }

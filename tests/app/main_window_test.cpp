@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     const QString file = write(ds1921(30), "Fridge.sav");
     w->ReloadFile(file);
     EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
-    EXPECT_EQ(w->DeviceMode, 1);
+    EXPECT_EQ(w->insertController().DeviceMode, 1);
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
     EXPECT_EQ(w->readingsModel().columnCount(), 2);

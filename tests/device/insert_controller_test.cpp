@@ -202,3 +202,92 @@ TEST_F(InsertTest, ReaderIndicatorFollowsTheStatusTexts) {
         EXPECT_EQ(ctl.ReaderPage, c.page) << c.status << " port " << c.port;
     }
 }
+
+TEST_F(InsertTest, ClockReadsEndInPresencePolling) {
+    addStopped(20);
+    settle(5000);
+    statuses.clear();
+    settle(6000);
+    // Presence polls and clock reads take turns; left reading the clock, the engine would
+    // read it at every tick and never poll again.
+    EXPECT_GT(count("Verify"), 0);
+    EXPECT_GT(count("Read time"), 0);
+    EXPECT_LE(count("Read time"), 4);
+    EXPECT_EQ(ctl.DeviceMode, 2);
+}
+
+// A results file reloaded (its steps run through the session) is no logger: the insert rule
+// leaves it alone and the engine keeps searching for the next logger.
+TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
+    ctl.SetAutoDownload(true);
+    auto* first = addStopped(30);
+    settle();
+    ASSERT_EQ(decoded, 1);
+    bench.net->removeLogger(first->registrationText());
+    settle();
+    ASSERT_EQ(ctl.DeviceMode, 0);
+    ASSERT_EQ(engine.TRecMode, ModeWaitForLogger);
+
+    ctl.SetAutoStart(true);        // would restart the (stopped) mission of the image
+    session.DeviceInserted = true; // as if a logger had just been put on
+    ctl.DeviceMode = 1;            // the window shows a reloaded file
+    EXPECT_TRUE(session.processLoadedFile(false));
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_FALSE(ctl.JustProgrammed);
+    ctl.DoReadExecute(); // no logger on the reader: nothing to download
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+
+    ctl.SetAutoStart(false);
+    auto* next = addStopped(5);
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, next->registrationText());
+}
+
+TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
+    struct Case {
+        bool autoStop, disableStart, answer, stopped;
+        int asked;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 1}, // Stop, answered No
+        {false, false, true, true, 1},   // Stop, answered Yes
+        {false, true, true, false, 0},   // Stop with start/end disabled
+        {true, false, false, true, 0},   // insert rule: stopped without a question
+        {true, true, false, false, 0},   // insert rule with start/end disabled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.autoStop << c.disableStart << c.answer);
+        int asked = 0;
+        ctl.hooks.confirmStop = [&] {
+            ++asked;
+            return c.answer;
+        };
+        ctl.SetAutoStopLogging(c.autoStop);
+        ctl.settings.DisableStart = c.disableStart;
+        auto* l = addRunning();
+        settle();
+        ASSERT_EQ(ctl.DeviceMode, 2);
+        if (!c.autoStop) ctl.DoEndNow(true);
+        settle();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(l->missionInProgress(), !c.stopped);
+        bench.net->removeLogger(l->registrationText());
+        settle();
+    }
+}
+
+TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
+    int beeps = 0, searches = 0;
+    ctl.hooks.beep = [&] { ++beeps; };
+    ctl.hooks.prepareUsbSearch = [&] { ++searches; };
+    engine.StopCommunicating(true);
+    ctl.WMDeviceChange(); // the simulated port is never plugged in
+    ctl.settings.ReaderEnabled = false;
+    ctl.WMDeviceChange();
+    EXPECT_FALSE(ctl.ConnectReader()); // disabled at start: off until the next start
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(searches, 0);
+    EXPECT_FALSE(engine.IsCommunicating());
+    EXPECT_EQ(engine.CommPortType(), onewire::PortTypeSim);
+}
