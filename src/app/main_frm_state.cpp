@@ -160,6 +160,7 @@ void TMainFrm::SetLed(bool busy) {
 void TMainFrm::SetDisplayBasedOnType() {
     // Options saved in the options window take effect from here on.
     if (IniFile* settings = ini()) session_->options().load(*settings);
+    loadInsertSettings();
     if (optLoggerType() == 0 && optPort() != -1) ConnectReader();
     TabControl->setTabVisible(TabControl->indexOf(TC_Calibration), false);
 }

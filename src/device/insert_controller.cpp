@@ -202,7 +202,7 @@ void InsertController::RestartLogging() {
 }
 
 void InsertController::DoEndNow(bool ask) {
-    if (settings.DisableStart) return;
+    if (settings.DisableStart || DeviceMode != 2) return; // no logger on the reader: no stop
     if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
     status(Translate("Stopping Thermocron", "RSStoppingThermocron"));
     engine_.StopCurrentMission();
@@ -253,6 +253,8 @@ void InsertController::ThermocronReaderThermocronConnected(bool fromOnlineList) 
         if (engine_.TRecMode == ModeWaitForLogger) engine_.Verify();
         return;
     }
+    // Its read replaces a display reloaded over it: from now on its removal resets the window.
+    session_.HasReloaded = false;
     if (DeviceMode != 2) call(hooks.showDetailsTab);
     DeviceMode = 2;
     session_.DeviceInserted = true;

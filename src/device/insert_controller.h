@@ -128,6 +128,7 @@ public:
     void ShowDetails();
     // Mission programming the insert rule needs.
     void RestartLogging();
+    // Stop the mission of the logger on the reader (ask: "Stop the mission?" first).
     void DoEndNow(bool ask);
 
     // Check boxes of the automatic actions (each ties the others as the Home tab does).

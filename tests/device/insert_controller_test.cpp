@@ -256,12 +256,13 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
         {true, false, false, true, 0},   // insert rule: stopped without a question
         {true, true, false, false, 0},   // insert rule with start/end disabled
     };
+    int asked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.autoStop << c.disableStart << c.answer);
-        int asked = 0;
-        ctl.hooks.confirmStop = [&] {
+        asked = 0;
+        ctl.hooks.confirmStop = [&asked, answer = c.answer] {
             ++asked;
-            return c.answer;
+            return answer;
         };
         ctl.SetAutoStopLogging(c.autoStop);
         ctl.settings.DisableStart = c.disableStart;
@@ -275,6 +276,12 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
         bench.net->removeLogger(l->registrationText());
         settle();
     }
+    asked = 0;
+    ctl.settings.DisableStart = false;
+    ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
+    ctl.DoEndNow(true); // nothing on the reader: nothing asked, nothing stopped
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
 }
 
 TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
@@ -290,4 +297,24 @@ TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
     EXPECT_EQ(searches, 0);
     EXPECT_FALSE(engine.IsCommunicating());
     EXPECT_EQ(engine.CommPortType(), onewire::PortTypeSim);
+}
+
+// A file reloaded over a logger on the reader: the engine, searching again, finds the logger
+// and its read replaces the reloaded display; its removal must then reset the window, not be
+// swallowed as the removal under a reloaded display.
+TEST_F(InsertTest, LoggerReadAgainAfterAReloadIsResetWhenRemoved) {
+    auto* l = addStopped(20);
+    settle();
+    ASSERT_EQ(ctl.DeviceMode, 2);
+    session.HasReloaded = true; // what the window's reload sets with a logger present
+    ctl.DeviceMode = 1;
+    engine.ResumeCommunicating();
+    settle();
+    EXPECT_EQ(statusReads, 2);
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    bench.net->removeLogger(l->registrationText());
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(saveChecks, 1);
+    EXPECT_FALSE(session.HasReloaded);
 }
