@@ -1,6 +1,7 @@
 // The main window with its reader engine on the simulated network, in virtual time: a
 // virtual logger put on the reader is read, downloaded and saved without a click (automatic
-// download and save), taken off it the window returns to waiting; and screenshots of the main
+// download and save), restarted or stopped as the Home tab's boxes say, explained when it
+// cannot be read; taken off it the window returns to waiting; and screenshots of the main
 // states written to the build folder.
 #include "device/device_bench.h" // before the toolkit's headers
 #include "device/sim_network.h"
@@ -229,6 +230,20 @@ TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     w->DoEnd->trigger();
     EXPECT_TRUE(runUntil([&] { return !kept->missionInProgress(); }, 5000));
     EXPECT_TRUE(runUntil([&] { return w->DoStart->text() == "Start"; }, 10000));
+}
+
+TEST_F(MainDownloadTest, ALoggerThatCannotBeReadSaysWhyOnTheDetailsTab) {
+    auto w = window();
+    sim::SimLogger* dead = stoppedLogger(*net, sim::Model::DS1921G, 10);
+    dead->faults().deadBattery = true;
+    ASSERT_TRUE(
+        runUntil([&] { return w->DetailsTxt->toPlainText().contains("Error Number"); }, 20000));
+    const QString text = w->DetailsTxt->toPlainText();
+    EXPECT_TRUE(text.contains("Error reading logger")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Battery dead. Unit needs replacing")) << text.toStdString();
+    EXPECT_FALSE(w->DoRead->isEnabled());
+    EXPECT_FALSE(w->DoStart->isEnabled());
+    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
 }
 
 // Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
