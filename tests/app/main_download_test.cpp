@@ -10,9 +10,9 @@
 #include "app/main_form.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
+#include "main_window_fixture.h"
 #include "qt_test_app.h"
 #include "support/results_file_builder.h"
-#include "support/temp_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,40 +32,8 @@
 namespace fw::app {
 namespace {
 
-using test::TempDir;
-
-class MainDownloadTest : public ::testing::Test {
+class MainDownloadTest : public test::SimulatedReaderFixture {
 protected:
-    void SetUp() override {
-        fw::test::qtApp();
-        std::filesystem::create_directories(tmp.file("saves"));
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        settings->setValue("FormControl", "Location", tmp.file("saves").string());
-        settings->setValue("FormControl", "OptAutoSave", "1");
-        settings->setValue("Global", "AutoDownload", "1");
-        auto n = net;
-        time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
-    }
-    std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.network = net;
-        env.timers = time;
-        env.startReader = true;
-        env.dialogs.message = [this](QMessageBox::Icon, const QString& text,
-                                     QMessageBox::StandardButtons) {
-            messages << text;
-            return answer;
-        };
-        env.resultsFileName = [this](bool) {
-            return QString::fromStdString(tmp.file("saves/download.sav").string());
-        };
-        auto w = std::make_unique<TMainFrm>("Frostwick", env);
-        w->reader().BusTimeSource = [n = net] { return n->busTimeMicros(); };
-        w->ConnectReader();
-        time->advance(200);
-        return w;
-    }
     bool runUntil(const std::function<bool()>& done, uint64_t ms = 120000) {
         return time->runUntil(done, ms);
     }
@@ -80,13 +48,6 @@ protected:
         net->setOnBus(logger.registrationText(), false);
         ASSERT_TRUE(runUntil([&] { return w.insertController().DeviceMode == 0; }, 10000));
     }
-
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
-    std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
-    QStringList messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
 
 sim::SimLogger* runningLogger(sim::SimNetwork& net, int samples) {
@@ -119,15 +80,15 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
 
     sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1922L, 300);
-    const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+    const QString saved = downloadFile();
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
     EXPECT_EQ(w->insertController().DeviceMode, 2);
     EXPECT_EQ(w->insertController().DeviceCurrent, logger->registrationText());
     EXPECT_EQ(w->readingsModel().rowCount(), 300);
     EXPECT_TRUE(tabShown(*w, w->LogTab));
     EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/download.sav")), 9016u);
-    EXPECT_TRUE(messages.contains("Results saved in file:\n" + saved))
-        << messages.join("|").toStdString();
+    EXPECT_TRUE(texts().contains("Results saved in file:\n" + saved))
+        << texts().join("|").toStdString();
     EXPECT_FALSE(w->DownloadProgress->isVisible());
     EXPECT_EQ(w->DoLoad->text(), "Remove device to load");
 
@@ -206,7 +167,7 @@ TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     w->AutoDownload->setChecked(true);
     EXPECT_FALSE(w->AutoStart->isChecked());
     EXPECT_EQ(settings->value("Global", "AutoStart"), "0");
-    const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+    const QString saved = downloadFile();
     sim::SimLogger* running = runningLogger(*net, 24);
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
     EXPECT_FALSE(running->missionInProgress());
@@ -224,7 +185,7 @@ TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     w->DoEnd->trigger();
     runUntil([] { return false; }, 3000);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Stopping the mission will stop it from recording."));
+    EXPECT_TRUE(messages[0].text.startsWith("Stopping the mission will stop it from recording."));
     EXPECT_TRUE(kept->missionInProgress());
     answer = QMessageBox::Yes;
     w->DoEnd->trigger();
@@ -263,7 +224,7 @@ TEST_F(MainDownloadTest, Screenshots) {
 
     for (const auto& [model, name] : {std::pair{sim::Model::DS1921G, "main_details_ds1921.png"},
                                       std::pair{sim::Model::DS1923, "main_details_ds1923.png"}}) {
-        const QString saved = QString::fromStdString(tmp.file("saves/download.sav").string());
+        const QString saved = downloadFile();
         std::filesystem::remove(tmp.file("saves/download.sav"));
         sim::SimLogger* logger = stoppedLogger(*net, model, 120);
         ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));

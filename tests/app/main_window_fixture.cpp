@@ -20,7 +20,7 @@ app::MainFrmEnvironment MainWindowFixture::environment() {
     env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
                                  QMessageBox::StandardButtons) {
         messages.push_back({icon, text});
-        return QMessageBox::Ok;
+        return answer;
     };
     return env;
 }

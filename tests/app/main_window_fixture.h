@@ -1,8 +1,8 @@
 #pragma once
 // The main window's usual test set-up: a temporary folder holding the settings file
 // "frostwick.ini" whose data folder (FormControl/Location) is the folder's "saves", and the
-// window's messages recorded and answered Ok. The variant on a simulated network in virtual
-// time downloads and saves a logger put on the reader without a click.
+// window's messages recorded and answered (Ok unless a test says otherwise). The variant on a
+// simulated network in virtual time downloads and saves a logger put on the reader without a click.
 
 #include "app/main_form.h"
 #include "core/ini_file.h"
@@ -38,6 +38,7 @@ protected:
     TempDir tmp;
     std::unique_ptr<IniFile> settings;
     std::vector<Message> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok; // what every message box answers
 };
 
 // The reader engine on a simulated network whose clock moves on with the engine's virtual
