@@ -5,8 +5,8 @@
 #include "core/ini_file.h"
 #include "device/engine_timer.h"
 #include "device/port_provider.h"
+#include "main_window_fixture.h"
 #include "qt_test_app.h"
-#include "support/temp_dir.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -16,23 +16,12 @@
 namespace fw::app {
 namespace {
 
-using test::TempDir;
 
-class DeviceChangeTest : public ::testing::Test {
+class DeviceChangeTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        fw::test::qtApp();
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        settings->setValue("FormControl", "Location", tmp.file("saves").string());
-    }
     MainFrmEnvironment environment(bool injectScanner) {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.startReader = false;
+        MainFrmEnvironment env = MainWindowFixture::environment();
         env.timers = std::make_shared<VirtualTimers>(); // the engine never ticks by itself
-        env.dialogs.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
-            return QMessageBox::Ok;
-        };
         env.beep = [this] { ++beeps; };
         if (injectScanner) env.adapterScanner = [this] { return adapters; };
         return env;
@@ -51,8 +40,6 @@ protected:
         return int(std::count(statuses.begin(), statuses.end(), "Opening Port."));
     }
 
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
     std::string adapters = "1:4";
     int beeps = 0;
     std::vector<std::string> statuses;

@@ -8,9 +8,9 @@
 #include "app/readings_table_model.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "main_window_fixture.h"
 #include "qt_test_app.h"
 #include "support/results_file_builder.h"
-#include "support/temp_dir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,7 +36,6 @@ namespace fw::app {
 namespace {
 
 using test::ResultsFileBuilder;
-using test::TempDir;
 
 double at(int y, int mo, int d, int h, int mi) {
     return *encodeDateTime(CivilDateTime{y, mo, d, h, mi, 0, 0});
@@ -77,39 +76,30 @@ ResultsFileBuilder ds1923(int samples) {
     return b;
 }
 
-struct Message {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        fw::test::qtApp();
         QGuiApplication::clipboard()->clear();
-        std::filesystem::create_directories(tmp.file("saves"));
-        settings = std::make_unique<IniFile>(tmp.file("frostwick.ini"));
-        set("FormControl", "Location", tmp.file("saves").string());
         set("FormControl", "ThePort", "-1");
     }
     void set(const char* section, const char* key, const std::string& value) {
         settings->setValue(section, key, value);
     }
 
+    // Messages are recorded; the queued answers come first, then Yes where offered, else Ok.
     MainFrmEnvironment environment() {
-        MainFrmEnvironment env;
-        env.settings = settings.get();
-        env.startReader = false;
-        env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
-                                     QMessageBox::StandardButtons buttons) {
-            messages.push_back({icon, text});
-            if (!answers.empty()) {
-                const auto a = answers.front();
-                answers.pop_front();
-                return a;
-            }
-            return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        };
+        MainFrmEnvironment env = MainWindowFixture::environment();
+        env.dialogs.message =
+            [this, record = env.dialogs.message](QMessageBox::Icon icon, const QString& text,
+                                                 QMessageBox::StandardButtons buttons) {
+                record(icon, text, buttons);
+                if (!answers.empty()) {
+                    const auto a = answers.front();
+                    answers.pop_front();
+                    return a;
+                }
+                return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+            };
         env.dialogs.openFile = [this](const QString&, const QString&) { return openAnswer; };
         env.dialogs.saveFile = [this](const QString&, const QString&) { return saveAnswer; };
         env.resultsFileName = [this](bool) {
@@ -135,9 +125,6 @@ protected:
         return names;
     }
 
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    std::vector<Message> messages;
     std::deque<QMessageBox::StandardButton> answers;
     QString openAnswer, saveAnswer;
 };
