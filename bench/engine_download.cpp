@@ -9,11 +9,11 @@
 //                   layer and the simulated network's slot-level work)
 //   plain_us_page   the same pages read in a plain loop of session-layer page reads
 //   engine_us_page  the difference: the engine's own CPU time per page
-#include "device/engine_timer.h"
-#include "device/port_setup.h"
-#include "device/sim_network.h"
-#include "device/sim_time.h"
-#include "device/thermochron_reader.h"
+#include "reader/engine_timer.h"
+#include "reader/port_setup.h"
+#include "sim/sim_network.h"
+#include "sim/sim_time.h"
+#include "reader/reader_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     int pagesRead = 0, failures = 0, runs = 0;
     for (auto _ : state) {
         auto time = std::make_shared<VirtualTimers>();
-        TThermocronReader engine(provider, time);
+        ReaderEngine engine(provider, time);
         engine.DLLLoaded();
         engine.SelectPort(onewire::PortTypeSim, 0);
         engine.SetOverdriveAllowed(overdrive);
@@ -97,7 +97,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         // The same pages in a plain loop of page reads.
         const double c1 = cpuMicros();
         std::array<uint8_t, 32> page{};
-        auto words = std::span<int16_t, 9>(engine.Images.ThermocronStatus.ROM).first<8>();
+        auto words = std::span<int16_t, 9>(engine.Images.ds1921.ROM).first<8>();
         for (int p : pages)
             failures += engine.ReadPage(p, page, words) != 1;
         plainCpu += cpuMicros() - c1;

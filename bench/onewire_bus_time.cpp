@@ -9,10 +9,10 @@
 // page, as read slots at the same speed, with no command, address, reset or selection.
 //
 // Counters: bus_ms (the download), least_ms, pages, overhead (bus_ms / least_ms).
-#include "device/port_setup.h"
-#include "device/sim_network.h"
-#include "device/sim_time.h"
-#include "device/thermochron_commands.h"
+#include "reader/port_setup.h"
+#include "sim/sim_network.h"
+#include "sim/sim_time.h"
+#include "reader/thermochron_device.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,7 +78,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     double busUs = 0;
     int failures = 0;
     for (auto _ : state) {
-        TThermocronDevice dev(provider);
+        ThermochronDevice dev(provider);
         dev.Sleep = [](int) {};
         dev.DLLLoaded();
         dev.SelectPort(onewire::PortTypeSim, 0);
@@ -86,7 +86,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         net->clearBusTime();
         std::string rom;
         if (dev.FindFirstThermochron(family, rom) != 1) ++failures;
-        auto words = std::span<int16_t, 9>(dev.Images.ThermocronStatus.ROM).first<8>();
+        auto words = std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>();
         std::array<uint8_t, 32> page{};
         for (int p : d.registerPages)
             failures += dev.ReadPage(p, page, words) != 1;

@@ -1,7 +1,7 @@
 // Reloading a full DS1923 results file in the main window until the Details and Log tabs are
 // filled (details panes, 8,192 readings in the table model), and start-up of the main window.
 // Runs on the offscreen platform.
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/readings_table_model.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -24,8 +24,8 @@ QApplication& app() {
     return a;
 }
 
-fw::app::MainFrmEnvironment environment(fw::IniFile& settings) {
-    fw::app::MainFrmEnvironment env;
+fw::app::MainWindowEnvironment environment(fw::IniFile& settings) {
+    fw::app::MainWindowEnvironment env;
     env.settings = &settings;
     env.startReader = false;
     env.dialogs.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
@@ -56,7 +56,7 @@ void BM_ReloadFullDs1923(benchmark::State& state) {
     fw::IniFile settings(dir.file("frostwick.ini"));
     settings.setValue("FormControl", "Location", dir.path().string());
     const QString file = fullDs1923(dir);
-    fw::app::TMainFrm w("Frostwick", environment(settings));
+    fw::app::MainWindow w("Frostwick", environment(settings));
     w.show();
     int rows = 0;
     for (auto _ : state) {
@@ -76,7 +76,7 @@ void BM_MainWindowStartUp(benchmark::State& state) {
     fw::IniFile settings(dir.file("frostwick.ini"));
     settings.setValue("FormControl", "Location", dir.path().string());
     for (auto _ : state) {
-        fw::app::TMainFrm w("Frostwick", environment(settings));
+        fw::app::MainWindow w("Frostwick", environment(settings));
         w.show();
         QApplication::processEvents();
     }

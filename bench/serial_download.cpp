@@ -6,11 +6,11 @@
 //
 //   bench_serial_download --benchmark_counters_tabular=true
 
-#include "device/device_bench.h"
-#include "device/ds2480b_emulator.h"
-#include "device/ds2480b_link.h"
-#include "device/ibutton_reader.h"
-#include "device/sim_network.h"
+#include "emulators/device_bench.h"
+#include "emulators/ds2480b_emulator.h"
+#include "onewire/ds2480b_link.h"
+#include "onewire/one_wire_session.h"
+#include "sim/sim_network.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
         linkBaud = link->baud();
         return link;
     });
-    TIButtonReader reader(provider);
+    OneWireSession reader(provider);
     reader.DLLLoaded();
     reader.SelectPort(PortTypeSerial, 1);
     std::string text;

@@ -18,8 +18,8 @@
 // Wall time is the benchmark's time; the CPU column counts every thread of the process.
 #include "app/startup.h"
 #include "app/app_globals.h"
-#include "app/main_form.h"
-#include "app/splash_form.h"
+#include "app/main_window.h"
+#include "app/splash_screen.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -113,7 +113,7 @@ RunResult startUp(const QString& userFolder) {
     r.startup = std::make_unique<fw::app::Startup>(std::move(hooks));
     r.startup->run();
 
-    fw::app::TMainFrm* main = r.startup->mainWindow();
+    fw::app::MainWindow* main = r.startup->mainWindow();
     if (!main) {
         r.failure = "no main window";
         return r;

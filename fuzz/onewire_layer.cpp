@@ -1,8 +1,8 @@
 // The 1-Wire layer, the session layer and the device commands against a bus that answers
 // anything: every reset result, slot and byte read back comes from the fuzz input, and a
 // transfer may come back short or the adapter stop answering. Nothing may crash or hang.
-#include "device/port_provider.h"
-#include "device/thermochron_commands.h"
+#include "onewire/port_provider.h"
+#include "reader/thermochron_device.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto provider = std::make_shared<fw::onewire::PortProvider>();
     provider->addPort(fw::onewire::PortTypeSim, 0,
                       [input] { return std::make_unique<FuzzLink>(input); });
-    fw::TThermocronDevice dev(provider);
+    fw::ThermochronDevice dev(provider);
     dev.Sleep = [](int) {};
     dev.DLLLoaded();
     dev.SelectPort(fw::onewire::PortTypeSim, 0);
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         dev.FamilyCode = family;
         dev.FindFirstThermochron(family, rom);
         dev.FindNextFamily(family, rom);
-        dev.ReadPage(16, page, std::span<int16_t, 9>(dev.Images.ThermocronStatus.ROM).first<8>());
+        dev.ReadPage(16, page, std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>());
         dev.ReadPage2(17, page);
         dev.WritePage(bytes, 8, 0x1C0 + (data[0] & 0x18));
         dev.StartWriteMission();

@@ -1,8 +1,8 @@
 // Fuzzes the simulated network's description reader, then drives the resulting bus a little
 // (search and a page read) so that whatever the file set up is exercised.
 
-#include "device/sim_network_file.h"
-#include "device/sim_time.h"
+#include "sim/sim_network_file.h"
+#include "sim/sim_time.h"
 
 #include <cstddef>
 #include <cstdint>

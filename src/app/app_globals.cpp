@@ -1,14 +1,14 @@
 #include "app/app_globals.h"
 
-#include "app/splash_form.h"
+#include "app/splash_screen.h"
 
 namespace fw::app {
 
 namespace {
 
 struct Globals {
-    TSplashFrm* splash = nullptr;
-    TMainFrm* mainForm = nullptr;
+    SplashScreen* splash = nullptr;
+    MainWindow* mainForm = nullptr;
     QString title = "Frostwick";
     QString helpFile;
     bool demo = false;
@@ -21,7 +21,7 @@ Globals& globals() {
 
 } // namespace
 
-TSplashFrm* splashForm() {
+SplashScreen* splashForm() {
     return globals().splash;
 }
 
@@ -29,11 +29,11 @@ IniFile* settingsFile() {
     return globals().splash ? globals().splash->inifile() : nullptr;
 }
 
-TMainFrm* mainForm() {
+MainWindow* mainForm() {
     return globals().mainForm;
 }
 
-void setMainForm(TMainFrm* form) {
+void setMainForm(MainWindow* form) {
     globals().mainForm = form;
 }
 
@@ -61,11 +61,11 @@ void setDemoMode(bool demo) {
     globals().demo = demo;
 }
 
-void registerSplash(TSplashFrm* splash) {
+void registerSplash(SplashScreen* splash) {
     globals().splash = splash;
 }
 
-void unregisterSplash(TSplashFrm* splash) {
+void unregisterSplash(SplashScreen* splash) {
     if (globals().splash == splash) globals().splash = nullptr;
 }
 

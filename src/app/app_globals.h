@@ -11,16 +11,16 @@ class IniFile;
 
 namespace fw::app {
 
-class TSplashFrm;
-class TMainFrm;
+class SplashScreen;
+class MainWindow;
 
 // The splash of this run (null before start-up); the splash registers itself.
-TSplashFrm* splashForm();
+SplashScreen* splashForm();
 // The user settings file of this run, owned by the splash; null when there is none.
 IniFile* settingsFile();
 // The main window of this run (null until start-up has created it).
-TMainFrm* mainForm();
-void setMainForm(TMainFrm* form);
+MainWindow* mainForm();
+void setMainForm(MainWindow* form);
 
 // The application title ("Frostwick" until the settings file names the product).
 QString applicationTitle();
@@ -35,7 +35,7 @@ bool demoMode();
 void setDemoMode(bool demo);
 
 // Used by the splash's constructor and destructor.
-void registerSplash(TSplashFrm* splash);
-void unregisterSplash(TSplashFrm* splash);
+void registerSplash(SplashScreen* splash);
+void unregisterSplash(SplashScreen* splash);
 
 } // namespace fw::app

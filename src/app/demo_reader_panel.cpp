@@ -1,4 +1,4 @@
-#include "device/sim_network.h"
+#include "sim/sim_network.h"
 
 #include "app/demo_reader_panel.h"
 

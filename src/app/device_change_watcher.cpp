@@ -1,6 +1,6 @@
 #include "app/device_change_watcher.h"
 
-#include "device/usb_presence.h"
+#include "onewire/usb_presence.h"
 
 #include <QTimer>
 

@@ -104,8 +104,8 @@ bool wildcardMatch(QStringView pattern, QStringView name) {
     return p == pattern.size();
 }
 
-std::vector<TFileSearchResult> searchResultsFiles(const FileSearch& search) {
-    std::vector<TFileSearchResult> found;
+std::vector<FileSearchResult> searchResultsFiles(const FileSearch& search) {
+    std::vector<FileSearchResult> found;
     // No folder means no list, never the files of whatever folder the program runs in.
     if (search.folder.isEmpty()) return found;
     QString folder = search.folder;
@@ -124,14 +124,14 @@ std::vector<TFileSearchResult> searchResultsFiles(const FileSearch& search) {
     // Directory order differs between file systems: find files in file-name order so that the
     // list (and its ties) come out the same everywhere.
     std::sort(found.begin(), found.end(),
-              [](const TFileSearchResult& a, const TFileSearchResult& b) {
+              [](const FileSearchResult& a, const FileSearchResult& b) {
                   return a.FileName < b.FileName;
               });
     sortResults(found, search.order);
     return found;
 }
 
-void sortResults(std::vector<TFileSearchResult>& entries, FileSortOrder order) {
+void sortResults(std::vector<FileSearchResult>& entries, FileSortOrder order) {
     const bool descending = isDescending(order);
     std::vector<std::size_t> index(entries.size());
     std::iota(index.begin(), index.end(), std::size_t{0});
@@ -162,7 +162,7 @@ void sortResults(std::vector<TFileSearchResult>& entries, FileSortOrder order) {
     }
     }
 
-    std::vector<TFileSearchResult> sorted;
+    std::vector<FileSearchResult> sorted;
     sorted.reserve(entries.size());
     for (std::size_t i : index)
         sorted.push_back(std::move(entries[i]));

@@ -12,7 +12,7 @@
 namespace fw::app {
 
 // One listed results file.
-struct TFileSearchResult {
+struct FileSearchResult {
     QDateTime Date;   // the file's last-write time
     QString Name;     // shown name: file name without ".sav" and without a leading number
     QString FileName; // full path
@@ -63,11 +63,11 @@ struct FileSearch {
 // The results files of the folder that match the filter and lie strictly inside the date
 // range, in the chosen order. Only the folder itself is looked at (never a sub-folder, and the
 // filter can never lead out of it); folders named like results files are skipped.
-std::vector<TFileSearchResult> searchResultsFiles(const FileSearch& search);
+std::vector<FileSearchResult> searchResultsFiles(const FileSearch& search);
 
 // Puts `entries` into `order`. Equal entries keep their present order; the search finds files
 // in file-name order, so equal entries stay in file-name order. Names compare case-sensitively,
 // by character code.
-void sortResults(std::vector<TFileSearchResult>& entries, FileSortOrder order);
+void sortResults(std::vector<FileSearchResult>& entries, FileSortOrder order);
 
 } // namespace fw::app

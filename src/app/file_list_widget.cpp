@@ -28,15 +28,15 @@ class FileListTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setEntries(std::vector<TFileSearchResult> entries) {
+    void setEntries(std::vector<FileSearchResult> entries) {
         beginResetModel();
         entries_ = std::move(entries);
         endResetModel();
     }
-    const std::vector<TFileSearchResult>& entries() const { return entries_; }
-    std::vector<TFileSearchResult> takeEntries() {
+    const std::vector<FileSearchResult>& entries() const { return entries_; }
+    std::vector<FileSearchResult> takeEntries() {
         beginResetModel();
-        std::vector<TFileSearchResult> taken = std::move(entries_);
+        std::vector<FileSearchResult> taken = std::move(entries_);
         entries_.clear();
         endResetModel();
         return taken;
@@ -51,7 +51,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        const TFileSearchResult& e = entries_[static_cast<std::size_t>(index.row())];
+        const FileSearchResult& e = entries_[static_cast<std::size_t>(index.row())];
         if (role == Qt::DisplayRole) {
             switch (static_cast<FileListColumn>(index.column())) {
             case FileListColumn::Date:
@@ -84,7 +84,7 @@ public:
     }
 
 private:
-    std::vector<TFileSearchResult> entries_;
+    std::vector<FileSearchResult> entries_;
     QLocale locale_;
 };
 
@@ -233,7 +233,7 @@ void FileListWidget::setSortOrder(FileSortOrder order) {
     cbSort->setCurrentIndex(static_cast<int>(order)); // SortChanged re-sorts
 }
 
-const std::vector<TFileSearchResult>& FileListWidget::entries() const {
+const std::vector<FileSearchResult>& FileListWidget::entries() const {
     return model_->entries();
 }
 
@@ -263,7 +263,7 @@ void FileListWidget::FileListHeaderClick(int section) {
 void FileListWidget::SortChanged() {
     // Keep the selected file selected through the new order.
     const QString selected = selectedFileName();
-    std::vector<TFileSearchResult> entries = model_->takeEntries();
+    std::vector<FileSearchResult> entries = model_->takeEntries();
     sortResults(entries, sortOrder());
     model_->setEntries(std::move(entries));
     if (!selected.isEmpty()) {

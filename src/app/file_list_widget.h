@@ -52,7 +52,7 @@ public:
     // Selects the order in cbSort; the list is put in that order at once (no new search).
     void setSortOrder(FileSortOrder order);
 
-    const std::vector<TFileSearchResult>& entries() const;
+    const std::vector<FileSearchResult>& entries() const;
     // Full path of the selected row; empty when none.
     QString selectedFileName() const;
 

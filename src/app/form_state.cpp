@@ -52,7 +52,7 @@ Kind kindOf(const QWidget* w) {
     };
     for (const Entry& e : kTable)
         if (std::strcmp(cls, e.className) == 0) return e.kind;
-    if (std::strstr(cls, "Frm") != nullptr) return Kind::Container;
+    if (w->isWindow()) return Kind::Container; // the window the walk starts from
     return Kind::Skip;
 }
 

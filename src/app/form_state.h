@@ -7,8 +7,8 @@
 //   for a password edit: see below)
 //   RadioGroup, QComboBox: item index   FileSaveEdit: file name       QSlider: position
 //   RangeSlider: Name_Left and Name_Right
-//   QWidget, QFrame, QScrollArea, QTabWidget, QStackedWidget (panels and pages) and any class
-//   whose name contains "Frm" (the windows): nothing itself, its children are visited
+//   QWidget, QFrame, QScrollArea, QTabWidget, QStackedWidget (panels and pages) and the window
+//   the walk starts from: nothing itself, its children are visited
 //   anything else (group boxes, FileOpenEdit, ...): nothing, its children are not visited.
 // Controls without an objectName are skipped, and so are child windows (a window owned by
 // another is not one of its controls).

@@ -1,6 +1,6 @@
 #include "app/app_globals.h"
 #include "app/command_line.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/quit_when_shown.h"
 #include "app/startup.h"
 #include "app/version.h"

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "app/app_globals.h"
-#include "app/main_form.h"
-#include "app/options_frm.h"
+#include "app/main_window.h"
+#include "app/options_dialog.h"
 #include "app/version.h"
 #include "core/registry_store.h"
 #include "core/translate.h"
@@ -47,20 +47,20 @@ StartupHooks defaultStartupHooks() {
     hooks.folders = standardBootstrapFolders();
     hooks.forms = standardFormSteps();
     // The options window belongs to the splash, so it lives as long as the settings file.
-    hooks.createOptions = [] { new TFrmOptions(splashForm()); };
+    hooks.createOptions = [] { new OptionsDialog(splashForm()); };
     hooks.loadOptions = [](IniFile* settings) {
-        if (TFrmOptions* options = optionsForm()) options->UpdateOptions(settings);
+        if (OptionsDialog* options = optionsForm()) options->UpdateOptions(settings);
     };
     // The main window's "Options" shows it.
     mainWindowOptionsOpener() = [] {
-        if (TFrmOptions* options = optionsForm()) {
+        if (OptionsDialog* options = optionsForm()) {
             options->show();
             options->raise();
             options->activateWindow();
         }
     };
     hooks.firstRunPrompt = [] {
-        if (TFrmOptions* options = optionsForm()) options->DisplayLocationForm();
+        if (OptionsDialog* options = optionsForm()) options->DisplayLocationForm();
     };
     return hooks;
 }
@@ -107,7 +107,7 @@ void Startup::runGuarded(const FormStep& step) {
 void Startup::run() {
     setApplicationTitle(kDefaultProductName);
 
-    splash_ = std::make_unique<TSplashFrm>();
+    splash_ = std::make_unique<SplashScreen>();
     splash_->centreOnScreen();
     splash_->show();
     splash_->runBootstrap(hooks_.folders, [this](const QString& text) { showError(text); });
@@ -127,10 +127,10 @@ void Startup::run() {
     const QString productName = QString::fromStdString(
         ReadIniString("Global", "ProductName", settings, kDefaultProductName));
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
-    if (!main_) main_ = std::make_unique<TMainFrm>(productName);
+    if (!main_) main_ = std::make_unique<MainWindow>(productName);
     setMainForm(main_.get());
     main_->FirstRun = splash_->firstRun();
-    QObject::connect(main_.get(), &TMainFrm::closed, splash_.get(), [this] {
+    QObject::connect(main_.get(), &MainWindow::closed, splash_.get(), [this] {
         splash_->close();
         QCoreApplication::quit();
     });

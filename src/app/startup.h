@@ -3,7 +3,7 @@
 // in order, each step reported on the splash, and finally the main window.
 
 #include "app/settings_bootstrap.h"
-#include "app/splash_form.h"
+#include "app/splash_screen.h"
 
 #include <functional>
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace fw::app {
 
-class TMainFrm;
+class MainWindow;
 
 // A window created inside its own guard: if creating it fails, its error text is shown and
 // start-up goes on with the next step.
@@ -36,7 +36,7 @@ struct StartupHooks {
     // "Loading module: Report Configuration".
     std::function<void()> createReportConfiguration;
     // "Loading module: Main form"; empty: the plain main window.
-    std::function<std::unique_ptr<TMainFrm>(const QString& productName)> createMainWindow;
+    std::function<std::unique_ptr<MainWindow>(const QString& productName)> createMainWindow;
     // "Loading module: List form": the online logger list.
     std::function<void()> createOnlineList;
     // The options' reading mode (ModeSettings) and list view (ListSettings) item indexes;
@@ -69,8 +69,8 @@ public:
     // event loop. Closing the main window closes the splash and quits the event loop.
     void run();
 
-    TSplashFrm* splash() const { return splash_.get(); }
-    TMainFrm* mainWindow() const { return main_.get(); }
+    SplashScreen* splash() const { return splash_.get(); }
+    MainWindow* mainWindow() const { return main_.get(); }
 
 private:
     void showError(const QString& text);
@@ -78,8 +78,8 @@ private:
 
     StartupHooks hooks_;
     // Declared first so it goes last: the windows use the settings file it owns.
-    std::unique_ptr<TSplashFrm> splash_;
-    std::unique_ptr<TMainFrm> main_;
+    std::unique_ptr<SplashScreen> splash_;
+    std::unique_ptr<MainWindow> main_;
 };
 
 } // namespace fw::app

@@ -1,6 +1,6 @@
 #include "cli/cli_device.h"
 
-#include "device/port_setup.h"
+#include "reader/port_setup.h"
 
 #include <chrono>
 #include <ostream>
@@ -27,7 +27,7 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         };
     }
-    s->engine = std::make_unique<TThermocronReader>(s->provider, s->time);
+    s->engine = std::make_unique<ReaderEngine>(s->provider, s->time);
     auto* session = s.get();
     s->engine->OnCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
     if (s->network) {

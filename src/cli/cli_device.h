@@ -9,10 +9,10 @@
 // step of the clock is slept for real, so the adapter sees the very pacing the desktop
 // program gives it.
 
-#include "device/engine_timer.h"
-#include "device/port_name.h"
-#include "device/sim_network.h"
-#include "device/thermochron_reader.h"
+#include "reader/engine_timer.h"
+#include "onewire/port_name.h"
+#include "sim/sim_network.h"
+#include "reader/reader_engine.h"
 
 #include <functional>
 #include <iosfwd>
@@ -30,7 +30,7 @@ struct DeviceSession {
     std::shared_ptr<onewire::PortProvider> provider;
     std::shared_ptr<sim::SimNetwork> network; // set for a simulated port
     std::shared_ptr<VirtualTimers> time;
-    std::unique_ptr<TThermocronReader> engine;
+    std::unique_ptr<ReaderEngine> engine;
     std::string lastStatus; // the engine's last status text
 
     // Starts the engine and runs it until it waits for a logger; false (with the engine's

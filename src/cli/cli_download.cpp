@@ -21,7 +21,7 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     DeviceArgs a;
     auto session = openVerbSession({.name = "download", .output = true}, args, a, err);
     if (!session) return ExitUsage;
-    TThermocronReader& engine = *session->engine;
+    ReaderEngine& engine = *session->engine;
     engine.OnlyLogger = a.device;
 
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO);
@@ -38,7 +38,7 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     };
     engine.OnLogReadComplete = [&] { complete = true; };
     engine.OnReadBigComplete = [&] { complete = true; };
-    engine.OnThermocronDisconnected = [&] {
+    engine.OnThermochronDisconnected = [&] {
         if (started && !complete) removed = true;
     };
     engine.OnDownloadEnded = [&](DownloadEnd how) {
@@ -70,7 +70,7 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
             << (failure.empty() ? session->lastStatus : failure) << '\n';
         return ExitDevice;
     }
-    const std::string id = engine.ThermoCronID();
+    const std::string id = engine.thermochronId();
     const int code = engine.GetType();
     const double busMs = engine.DownloadBusMicros() / 1000.0;
     const int pages = engine.PagesDone();

@@ -42,7 +42,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
     DeviceArgs a;
     auto session = openVerbSession({.name = "scan", .json = true, .device = false}, args, a, err);
     if (!session) return ExitUsage;
-    TThermocronReader& engine = *session->engine;
+    ReaderEngine& engine = *session->engine;
     if (!session->start()) {
         err << "frostwick-cli: " << session->lastStatus << '\n';
         return ExitDevice;
@@ -67,7 +67,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
             info.running = st.missionRunning;
             info.samples = st.missionCount;
             std::array<uint8_t, 32> page{};
-            auto rom = std::span<int16_t, 9>(engine.Images.ThermocronStatus.ROM).first<8>();
+            auto rom = std::span<int16_t, 9>(engine.Images.ds1921.ROM).first<8>();
             if (engine.ReadPage(0, page, rom) == StatusSuccess)
                 info.description = descriptionOf(page);
             if (info.family == FamilyDS1921) {
@@ -81,8 +81,8 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 }
             } else if (info.running) {
                 info.temperatureC =
-                    countToC(engine.Images.ThermocronStatusBig.LastTemperature, info.modelCode, 0,
-                             0, 0, 0, engine.Images.ThermocronStatusBig.Conversion12Bit);
+                    countToC(engine.Images.ds1922.LastTemperature, info.modelCode, 0,
+                             0, 0, 0, engine.Images.ds1922.Conversion12Bit);
             } else {
                 info.state = "Stopped";
             }

@@ -12,7 +12,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     DeviceArgs a;
     auto session = openVerbSession({.name = "stop"}, args, a, err);
     if (!session) return ExitUsage;
-    TThermocronReader& engine = *session->engine;
+    ReaderEngine& engine = *session->engine;
     engine.OnlyLogger = a.device;
 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
@@ -48,7 +48,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
         phase = Phase::Failed;
         failure = session->lastStatus;
     };
-    engine.OnThermocronDisconnected = [&] {
+    engine.OnThermochronDisconnected = [&] {
         if (phase != Phase::Waiting && phase != Phase::Done) {
             phase = Phase::Failed;
             failure = "logger removed: " + session->lastStatus;
@@ -62,7 +62,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const bool found = session->runUntil([&] { return phase != Phase::Waiting; }, WaitForLoggerMs);
     if (found)
         session->runUntil([&] { return phase == Phase::Done || phase == Phase::Failed; }, 60000);
-    const std::string id = engine.ThermoCronID();
+    const std::string id = engine.thermochronId();
     const DecodedStatus st = summarizeStatus(engine.Images);
     engine.StopCommunicating(true);
     if (phase != Phase::Done) {

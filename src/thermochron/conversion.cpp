@@ -104,9 +104,9 @@ DetailsResult LoadedResults::details() {
     input.images = images_.get();
     const bool large = images_->FamilyCode == FamilyDS1922;
     const std::span<const uint8_t> ram =
-        large ? std::span<const uint8_t>(images_->ThermocronStatusBig.RAMPages)
-              : std::span<const uint8_t>(images_->ThermocronStatus.RAMPages);
-    input.userMemory = ram.first(TCMemory::UserMemoryLimit);
+        large ? std::span<const uint8_t>(images_->ds1922.RAMPages)
+              : std::span<const uint8_t>(images_->ds1921.RAMPages);
+    input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
     input.TC_Offset = session_->TC_Offset;
     input.options = &session_->options();
     return buildDetails(input, session_->descriptions());

@@ -95,15 +95,15 @@ std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds) {
     return {};
 }
 
-DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions) {
+DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descriptions) {
     DetailsResult r;
     static const ThermochronOptions defaultOptions;
     const ThermochronOptions& options = input.options ? *input.options : defaultOptions;
     static const ThermochronImages noImages;
     const ThermochronImages& images = input.images ? *input.images : noImages;
     const bool large = images.FamilyCode == FamilyDS1922;
-    const TThermocronState& small = images.ThermocronStatus;
-    const TThermocronStateBig& big = images.ThermocronStatusBig;
+    const Ds1921State& small = images.ds1921;
+    const Ds1922State& big = images.ds1922;
     Builder b{r, LineShading(options.altLines), options};
     const TempFormat format = options.tempFormat;
 
@@ -125,11 +125,11 @@ DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions) {
         const std::size_t used = static_cast<std::size_t>(descriptions.GetNumberPages()) * 32;
         if (memory.size() > used) memory = memory.first(used);
         int position = 0;
-        for (int n = 1; n <= TCMemory::SlotCount; ++n) {
+        for (int n = 1; n <= DescriptionSlots::SlotCount; ++n) {
             // Every slot in use takes its bytes, titled or not, so that the slots after it
             // are read from their own addresses.
             const std::string value = descriptions.ProcessSlot(n, position, memory);
-            const TCMemorySlot& slot = descriptions.slot(n);
+            const DescriptionSlot& slot = descriptions.slot(n);
             if (!slot.inUse() || slot.Description.empty()) continue;
             if (n == 1) r.LoggerDescription = value;
             b.detailsLine(slot.Description + ":", value);
@@ -312,7 +312,7 @@ DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions) {
     return r;
 }
 
-std::string graphTitle(TCMemory& descriptions, std::span<const uint8_t> userMemory,
+std::string graphTitle(DescriptionSlots& descriptions, std::span<const uint8_t> userMemory,
                        const ThermochronOptions& options, std::string_view today) {
     descriptions.processAll(userMemory);
     std::string title;

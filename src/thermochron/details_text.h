@@ -8,7 +8,7 @@
 // Also here: the graph title from the descriptions ("Update RAM contents").
 
 #include "thermochron/memory_image.h"
-#include "thermochron/tc_memory.h"
+#include "thermochron/description_slots.h"
 #include "thermochron/text_document.h"
 #include "thermochron/thermochron_options.h"
 
@@ -55,7 +55,7 @@ struct DetailsResult {
 
 // Runs the details step. Slot values decoded from user memory become the slots'
 // CurrentValue in `descriptions`.
-DetailsResult buildDetails(const DetailsInput& input, TCMemory& descriptions);
+DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descriptions);
 
 // The battery warning for a device sample counter and sample interval; empty when none.
 std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds);
@@ -66,7 +66,7 @@ std::string splitRegistration(std::string_view text);
 // The graph title after a log decode: decodes every slot from user memory (pages 0-13) into
 // CurrentValue; the title is slot 1's value when LogDescription is on, prefixed with
 // LogFixedText and a blank when LogFixed is on, with every "<DATE>" replaced by `today`.
-std::string graphTitle(TCMemory& descriptions, std::span<const uint8_t> userMemory,
+std::string graphTitle(DescriptionSlots& descriptions, std::span<const uint8_t> userMemory,
                        const ThermochronOptions& options, std::string_view today);
 
 // Today's date as the graph title shows it.

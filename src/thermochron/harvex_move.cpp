@@ -18,7 +18,7 @@ void copyBytes(const std::array<uint8_t, N>& from, std::size_t at, std::size_t c
 void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
     using namespace harvex21;
     const auto& r = images.HarvexStatus.Results;
-    auto& s = images.ThermocronStatus;
+    auto& s = images.ds1921;
 
     copyBytes(r, Registers, 32, images.StatusBuf);
     for (std::size_t i = 0; i < 8; ++i)
@@ -40,7 +40,7 @@ void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decode
 void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
     using namespace harvex41;
     const auto& r = images.HarvexStatusBig.Results;
-    auto& s = images.ThermocronStatusBig;
+    auto& s = images.ds1922;
 
     copyBytes(r, Registers, 32, images.StatusBuf);
     copyBytes(r, Registers2, 32, images.StatusBuf2);

@@ -2,7 +2,7 @@
 // Moving a collector mission into the memory images.
 //
 // The hand-held collector keeps each downloaded logger as a raw copy of its memory
-// (THarvexMission_512 / THarvexMissionBig_512 Results). These moves spread that copy over
+// (HarvexMission / HarvexMissionBig Results). These moves spread that copy over
 // the image of the logger's family, as if the logger had been read live, so the same
 // decoding serves both.
 
@@ -37,12 +37,12 @@ inline constexpr std::size_t Registers2 = 576; // device 0x0220-0x023F (inside M
 inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
 } // namespace harvex41
 
-// HarvexStatus -> ThermocronStatus (and StatusBuf); FamilyCode = 0x21; then the register
+// HarvexStatus -> ds1921 (and StatusBuf); FamilyCode = 0x21; then the register
 // decoding (when given) and LastMissionCount = MissionCount. Fields the collector does not
 // carry keep their values.
 void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
 
-// HarvexStatusBig -> ThermocronStatusBig (and StatusBuf, StatusBuf2); FamilyCode = 0x41; then
+// HarvexStatusBig -> ds1922 (and StatusBuf, StatusBuf2); FamilyCode = 0x41; then
 // the register decoding (when given) and LastMissionCount = MissionCount.
 void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
 

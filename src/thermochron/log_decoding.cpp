@@ -25,8 +25,8 @@ double clampTime(double t) {
 // User memory page 14 (device 0x01C0-0x01DF) of the image in use.
 std::span<const uint8_t> page14(const ThermochronImages& images, bool large) {
     if (large)
-        return std::span<const uint8_t>(images.ThermocronStatusBig.RAMPages).subspan(0x1C0, 32);
-    return std::span<const uint8_t>(images.ThermocronStatus.RAMPages).subspan(0x1C0, 32);
+        return std::span<const uint8_t>(images.ds1922.RAMPages).subspan(0x1C0, 32);
+    return std::span<const uint8_t>(images.ds1921.RAMPages).subspan(0x1C0, 32);
 }
 
 void takeCalibrationTable(const ThermochronImages& images, bool large, int family,
@@ -70,7 +70,7 @@ void fillSummaryBase(ResultsRecord& record, int family, double start, int32_t ra
 
 void decodeSmall(ThermochronImages& images, int modelCode, double offsetC,
                  const ThermochronOptions& options, ResultsRecord& record) {
-    const auto& s = images.ThermocronStatus;
+    const auto& s = images.ds1921;
     record.TC_HighRes = false;
 
     CalibrationTable table;
@@ -120,7 +120,7 @@ void decodeSmall(ThermochronImages& images, int modelCode, double offsetC,
 void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
                  const ThermochronOptions& options, ResultsRecord& record,
                  LogDecodeReport& report) {
-    const auto& s = images.ThermocronStatusBig;
+    const auto& s = images.ds1922;
 
     CalibrationTable table; // read and checked; the DS1922/DS1923 readings do not use it
     takeCalibrationTable(images, true, FamilyDS1922, record, table);
@@ -345,14 +345,14 @@ LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offse
 }
 
 void decodeHistogram(const ThermochronImages& images, ResultsRecord& record) {
-    const auto& h = images.ThermocronStatus.Histogram;
+    const auto& h = images.ds1921.Histogram;
     for (int b = 0; b < 64; ++b)
         record.histogram[b] = HistogramBin{h[b], 4 * b};
     record.hasHistogram = true;
 }
 
 void decodeAlarms(const ThermochronImages& images, ResultsRecord& record) {
-    const auto& s = images.ThermocronStatus;
+    const auto& s = images.ds1921;
     const double start = clampTime(s.MissionStartDate);
     const double step = double(s.SampleRate) / 1440.0;
     record.alarmCount = 0;

@@ -65,7 +65,7 @@ private:
     std::span<uint8_t> b_;
 };
 
-// S is TThermocronState or const TThermocronState.
+// S is Ds1921State or const Ds1921State.
 template <class S, class Io> void stateLayout(S& s, Io& io) {
     io.field(0, s.ROM);
     io.field(18, s.TempLog);
@@ -160,7 +160,7 @@ template <class H, class Io> void harvexLayout(H& h, Io& io) {
 
 } // namespace
 
-void TThermocronState::readFrom(std::span<const uint8_t> bytes) {
+void Ds1921State::readFrom(std::span<const uint8_t> bytes) {
     if (bytes.size() >= Size) {
         Reader r(bytes.first(Size));
         stateLayout(*this, r);
@@ -175,37 +175,37 @@ void TThermocronState::readFrom(std::span<const uint8_t> bytes) {
     stateLayout(*this, r);
 }
 
-void TThermocronState::writeTo(std::span<uint8_t, Size> bytes) const {
+void Ds1921State::writeTo(std::span<uint8_t, Size> bytes) const {
     Writer w(bytes);
     stateLayout(*this, w);
 }
 
-void TThermocronStateBig::readFrom(std::span<const uint8_t, Size> bytes) {
+void Ds1922State::readFrom(std::span<const uint8_t, Size> bytes) {
     Reader r(bytes);
     stateBigLayout(*this, r);
 }
 
-void TThermocronStateBig::writeTo(std::span<uint8_t, Size> bytes) const {
+void Ds1922State::writeTo(std::span<uint8_t, Size> bytes) const {
     Writer w(bytes);
     stateBigLayout(*this, w);
 }
 
-void THarvexMission_512::readFrom(std::span<const uint8_t, Size> bytes) {
+void HarvexMission::readFrom(std::span<const uint8_t, Size> bytes) {
     Reader r(bytes);
     harvexLayout(*this, r);
 }
 
-void THarvexMission_512::writeTo(std::span<uint8_t, Size> bytes) const {
+void HarvexMission::writeTo(std::span<uint8_t, Size> bytes) const {
     Writer w(bytes);
     harvexLayout(*this, w);
 }
 
-void THarvexMissionBig_512::readFrom(std::span<const uint8_t, Size> bytes) {
+void HarvexMissionBig::readFrom(std::span<const uint8_t, Size> bytes) {
     Reader r(bytes);
     harvexLayout(*this, r);
 }
 
-void THarvexMissionBig_512::writeTo(std::span<uint8_t, Size> bytes) const {
+void HarvexMissionBig::writeTo(std::span<uint8_t, Size> bytes) const {
     Writer w(bytes);
     harvexLayout(*this, w);
 }
@@ -218,16 +218,16 @@ template <class R> std::vector<uint8_t> recordBytes(const R& record) {
 }
 } // namespace
 
-std::vector<uint8_t> TThermocronState::toBytes() const {
+std::vector<uint8_t> Ds1921State::toBytes() const {
     return recordBytes(*this);
 }
-std::vector<uint8_t> TThermocronStateBig::toBytes() const {
+std::vector<uint8_t> Ds1922State::toBytes() const {
     return recordBytes(*this);
 }
-std::vector<uint8_t> THarvexMission_512::toBytes() const {
+std::vector<uint8_t> HarvexMission::toBytes() const {
     return recordBytes(*this);
 }
-std::vector<uint8_t> THarvexMissionBig_512::toBytes() const {
+std::vector<uint8_t> HarvexMissionBig::toBytes() const {
     return recordBytes(*this);
 }
 

@@ -21,7 +21,7 @@ inline constexpr int FamilyDS1921 = 0x21; // 33
 inline constexpr int FamilyDS1922 = 0x41; // 65
 
 // Image of a family 0x21 logger (DS1921 variants).
-struct TThermocronState {
+struct Ds1921State {
     static constexpr std::size_t Size = 19728;
     static constexpr std::size_t OldLayoutSize = 19216; // older files without RAMPages
 
@@ -69,11 +69,11 @@ struct TThermocronState {
     void writeTo(std::span<uint8_t, Size> bytes) const;
     std::vector<uint8_t> toBytes() const;
 
-    bool operator==(const TThermocronState&) const = default;
+    bool operator==(const Ds1921State&) const = default;
 };
 
 // Image of a family 0x41 logger (DS1922L/T/E, DS1923).
-struct TThermocronStateBig {
+struct Ds1922State {
     static constexpr std::size_t Size = 9016;
 
     std::array<int16_t, 9> ROM{};            // 0
@@ -113,11 +113,11 @@ struct TThermocronStateBig {
     void writeTo(std::span<uint8_t, Size> bytes) const;
     std::vector<uint8_t> toBytes() const;
 
-    bool operator==(const TThermocronStateBig&) const = default;
+    bool operator==(const Ds1922State&) const = default;
 };
 
 // Collector mission record, family 0x21.
-struct THarvexMission_512 {
+struct HarvexMission {
     static constexpr std::size_t Size = 3192;
     DeviceDateTime DownloadDate = 0;     // 0
     std::array<char, 11> PCName{};       // 8
@@ -127,11 +127,11 @@ struct THarvexMission_512 {
     void writeTo(std::span<uint8_t, Size> bytes) const;
     std::vector<uint8_t> toBytes() const;
 
-    bool operator==(const THarvexMission_512&) const = default;
+    bool operator==(const HarvexMission&) const = default;
 };
 
 // Collector mission record, family 0x41.
-struct THarvexMissionBig_512 {
+struct HarvexMissionBig {
     static constexpr std::size_t Size = 9000;
     DeviceDateTime DownloadDate = 0;     // 0
     std::array<char, 11> PCName{};       // 8
@@ -141,11 +141,11 @@ struct THarvexMissionBig_512 {
     void writeTo(std::span<uint8_t, Size> bytes) const;
     std::vector<uint8_t> toBytes() const;
 
-    bool operator==(const THarvexMissionBig_512&) const = default;
+    bool operator==(const HarvexMissionBig&) const = default;
 };
 
 // The mission to program (in memory only, never written to a file).
-struct TThermocronSettings {
+struct MissionSettings {
     bool SetTime = false;
     int32_t TimeAlarmMode = 0;
     int32_t AlarmSecond = 0;
@@ -164,18 +164,18 @@ struct TThermocronSettings {
     bool Sample12Bit = false;
     bool TimeUnitsSeconds = false;
 
-    bool operator==(const TThermocronSettings&) const = default;
+    bool operator==(const MissionSettings&) const = default;
 };
 
 // Everything the reader engine holds about the logger in use: the images in their
 // engine order, the factory calibration coefficients and the register page buffers.
 // A results file loads into this block; decoding reads from it.
 struct ThermochronImages {
-    TThermocronState ThermocronStatus;
-    TThermocronStateBig ThermocronStatusBig;
-    THarvexMission_512 HarvexStatus;
-    THarvexMissionBig_512 HarvexStatusBig;
-    TThermocronSettings ThermocronSettings;
+    Ds1921State ds1921;
+    Ds1922State ds1922;
+    HarvexMission HarvexStatus;
+    HarvexMissionBig HarvexStatusBig;
+    MissionSettings mission;
     std::string ReaderID;
     double TempA = 0, TempB = 0, TempC = 0;
     double HumA = 0, HumB = 0, HumC = 0;
@@ -184,7 +184,7 @@ struct ThermochronImages {
     std::array<uint8_t, 32> WriteStatusBuf{};
     std::array<uint8_t, 32> WriteStatusBuf2{};
     int FamilyCode = 0;        // FamilyDS1921 or FamilyDS1922 for the image in use
-    std::string FThermocronID; // registration text of the logger in use
+    std::string thermochronId; // registration text of the logger in use
 
     bool operator==(const ThermochronImages&) const = default;
 };

@@ -92,9 +92,9 @@ int clampCount(double value) {
 // --- Identification ---------------------------------------------------------------------
 
 int GetType(const ThermochronImages& images) {
-    if (images.ThermocronStatus.ROM[0] == 0 && images.ThermocronStatusBig.ROM[0] == 0) return 0;
+    if (images.ds1921.ROM[0] == 0 && images.ds1922.ROM[0] == 0) return 0;
     if (images.FamilyCode == FamilyDS1921) {
-        const auto& rom = images.ThermocronStatus.ROM;
+        const auto& rom = images.ds1921.ROM;
         int id = (rom[6] & 0xFF) * 16 + (rom[5] & 0xFF) / 16;
         switch (id) {
         case 0:
@@ -351,7 +351,7 @@ double humidityFromCount(int count, bool highRes, double HumA, double HumB, doub
 // --- Factory calibration ----------------------------------------------------------------
 
 void CalcCoefficients(ThermochronImages& images, int TypeCode) {
-    const auto& ram = images.ThermocronStatusBig.RAMPages;
+    const auto& ram = images.ds1922.RAMPages;
     auto byteAt = [&](int address) { return static_cast<double>(ram[address]); };
 
     // Reference temperature R1 and count offset of the model. The DS1922L and the DS1923

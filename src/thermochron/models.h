@@ -40,7 +40,7 @@ struct TempDisplay {
 // --- Identification ---------------------------------------------------------------------
 
 // The model code of the logger in `images`: 0 when no logger (ROM word 0 is 0 in both
-// images); by images.FamilyCode, from the registration bytes 5/6 of ThermocronStatus for
+// images); by images.FamilyCode, from the registration bytes 5/6 of ds1921 for
 // family 0x21, from the device configuration byte (device 0x0226, StatusBuf2[6]) for family
 // 0x41; 0 for anything unrecognised.
 int GetType(const ThermochronImages& images);

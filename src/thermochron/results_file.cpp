@@ -23,11 +23,11 @@ struct LayoutInfo {
 };
 
 constexpr LayoutInfo Layouts[] = {
-    {ResultsLayout::State, TThermocronState::Size, FamilyDS1921, "state"},
-    {ResultsLayout::StateOld, TThermocronState::OldLayoutSize, FamilyDS1921, "state-old"},
-    {ResultsLayout::StateBig, TThermocronStateBig::Size, FamilyDS1922, "state-big"},
-    {ResultsLayout::Harvex, THarvexMission_512::Size, FamilyDS1921, "harvex"},
-    {ResultsLayout::HarvexBig, THarvexMissionBig_512::Size, FamilyDS1922, "harvex-big"},
+    {ResultsLayout::State, Ds1921State::Size, FamilyDS1921, "state"},
+    {ResultsLayout::StateOld, Ds1921State::OldLayoutSize, FamilyDS1921, "state-old"},
+    {ResultsLayout::StateBig, Ds1922State::Size, FamilyDS1922, "state-big"},
+    {ResultsLayout::Harvex, HarvexMission::Size, FamilyDS1921, "harvex"},
+    {ResultsLayout::HarvexBig, HarvexMissionBig::Size, FamilyDS1922, "harvex-big"},
 };
 
 const LayoutInfo& info(ResultsLayout layout) {
@@ -161,8 +161,8 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
 
     switch (*result.layout) {
     case ResultsLayout::StateBig: {
-        auto& big = images.ThermocronStatusBig;
-        big.readFrom(bytes.first<TThermocronStateBig::Size>());
+        auto& big = images.ds1922;
+        big.readFrom(bytes.first<Ds1922State::Size>());
         images.FamilyCode = FamilyDS1922;
         result.registration = RegistrationText(big.ROM);
         // The register pages travel inside RAMPages (device 0x0200-0x023F); model
@@ -173,7 +173,7 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
     }
     case ResultsLayout::State:
     case ResultsLayout::StateOld: {
-        auto& small = images.ThermocronStatus;
+        auto& small = images.ds1921;
         small.readFrom(bytes);
         if (*result.layout == ResultsLayout::StateOld) small.RAMPages.fill(0);
         images.FamilyCode = FamilyDS1921;
@@ -181,28 +181,28 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
         break;
     }
     case ResultsLayout::Harvex: {
-        images.HarvexStatus.readFrom(bytes.first<THarvexMission_512::Size>());
+        images.HarvexStatus.readFrom(bytes.first<HarvexMission::Size>());
         MoveHarvexToStatus(images, decodeRegisters_);
         result.registration =
             RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatus.Results.data(), 8));
         break;
     }
     case ResultsLayout::HarvexBig: {
-        images.HarvexStatusBig.readFrom(bytes.first<THarvexMissionBig_512::Size>());
+        images.HarvexStatusBig.readFrom(bytes.first<HarvexMissionBig::Size>());
         MoveHarvexBigToStatus(images, decodeRegisters_);
         result.registration =
             RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatusBig.Results.data(), 8));
         break;
     }
     }
-    images.FThermocronID = result.registration;
+    images.thermochronId = result.registration;
     result.outcome = LoadOutcome::Loaded;
     return result;
 }
 
 std::vector<uint8_t> ResultsFile::recordBytes(const ThermochronImages& images) {
-    return images.FamilyCode == FamilyDS1922 ? images.ThermocronStatusBig.toBytes()
-                                             : images.ThermocronStatus.toBytes();
+    return images.FamilyCode == FamilyDS1922 ? images.ds1922.toBytes()
+                                             : images.ds1921.toBytes();
 }
 
 SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fileName) const {
@@ -212,8 +212,8 @@ SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fi
 
     const std::vector<uint8_t> bytes = recordBytes(images);
     result.registration = images.FamilyCode == FamilyDS1922
-                              ? RegistrationText(images.ThermocronStatusBig.ROM)
-                              : RegistrationText(images.ThermocronStatus.ROM);
+                              ? RegistrationText(images.ds1922.ROM)
+                              : RegistrationText(images.ds1921.ROM);
 
     const std::string savedIn = Translate("Results saved in file:", "RSSavedIn ");
 

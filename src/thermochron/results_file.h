@@ -25,11 +25,11 @@ namespace fw {
 
 // The five record layouts a results file can hold, told apart by the file size.
 enum class ResultsLayout {
-    State,     // 19,728 bytes: TThermocronState (family 0x21)
-    StateOld,  // 19,216 bytes: older TThermocronState without the user memory pages
-    StateBig,  // 9,016 bytes: TThermocronStateBig (family 0x41)
-    Harvex,    // 3,192 bytes: THarvexMission_512, written by the collector download list
-    HarvexBig, // 9,000 bytes: THarvexMissionBig_512, likewise
+    State,     // 19,728 bytes: Ds1921State (family 0x21)
+    StateOld,  // 19,216 bytes: older Ds1921State without the user memory pages
+    StateBig,  // 9,016 bytes: Ds1922State (family 0x41)
+    Harvex,    // 3,192 bytes: HarvexMission, written by the collector download list
+    HarvexBig, // 9,000 bytes: HarvexMissionBig, likewise
 };
 
 inline constexpr ResultsLayout AllResultsLayouts[] = {
@@ -40,7 +40,7 @@ std::optional<ResultsLayout> layoutForSize(std::uintmax_t size);
 std::size_t layoutSize(ResultsLayout layout);
 // Family code of the loggers the layout holds: FamilyDS1921 or FamilyDS1922.
 int layoutFamily(ResultsLayout layout);
-// The family 0x41 layouts (their image is ThermocronStatusBig).
+// The family 0x41 layouts (their image is ds1922).
 bool isLargeLayout(ResultsLayout layout);
 // Stable short name for the command line and logs: "state", "state-old", "state-big",
 // "harvex", "harvex-big".
@@ -68,7 +68,7 @@ struct LoadResult {
     MessageIcon icon = MessageIcon::None;
 
     bool loaded() const { return outcome == LoadOutcome::Loaded; }
-    // The image now in use is ThermocronStatusBig (else ThermocronStatus).
+    // The image now in use is ds1922 (else ds1921).
     bool largeImage() const { return loaded() && layout && isLargeLayout(*layout); }
 };
 
@@ -112,8 +112,8 @@ public:
     // Loads record bytes as if they were the content of a ".sav" file of that size.
     LoadResult loadBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const;
 
-    // Writes the image in use (ThermocronStatusBig when FamilyCode is 0x41, otherwise
-    // ThermocronStatus) to fileName, atomically. When that fails, the same record goes to
+    // Writes the image in use (ds1922 when FamilyCode is 0x41, otherwise
+    // ds1921) to fileName, atomically. When that fails, the same record goes to
     // "<next sequence number>.sav" in the current folder.
     SaveResult save(const ThermochronImages& images, const std::filesystem::path& fileName) const;
 

@@ -25,7 +25,7 @@ inline constexpr int MaxReadings = 8192;
 
 // Raw sample counts of one decode, oldest first. NumberReadings readings are kept;
 // StartOffset is the sample number of the oldest kept reading (0 unless the log rolled over).
-struct TItemLogRecord {
+struct ItemLogRecord {
     int32_t ItemID = 0; // not used
     int32_t NumberReadings = 0;
     int32_t StartOffset = 0;
@@ -85,7 +85,7 @@ struct MissionSummary {
 
 struct ResultsRecord {
     // --- Temperature samples ------------------------------------------------------------
-    TItemLogRecord ItemLog;                  // temperature counts, oldest first
+    ItemLogRecord ItemLog;                  // temperature counts, oldest first
     int32_t Entries = 0;                     // temperature readings (= ItemLog.NumberReadings)
     int32_t TC_Type = 0;                     // model code the readings were converted with
     bool TC_HighRes = false;                 // temperature counts are 11-bit samples
@@ -104,7 +104,7 @@ struct ResultsRecord {
     // --- Humidity (DS1923) --------------------------------------------------------------
     bool hasHumidity = false;         // the mission logged humidity
     bool temperatureLogged = true;    // false: a humidity-only mission; value/count are 0
-    TItemLogRecord HumidityLog;       // humidity counts, oldest first
+    ItemLogRecord HumidityLog;       // humidity counts, oldest first
     int32_t humidityEntries = 0;      // (= HumidityLog.NumberReadings)
     bool humidityHighRes = false;     // humidity counts are 12-bit samples
     bool humidityCompensated = false; // temperature and saturation compensation applied

@@ -28,7 +28,7 @@ void ResultsSession::decodeRegisters() {
 
 // --- Status handler ----------------------------------------------------------------------
 
-void ResultsSession::ThermocronReaderCheckMissionComplete() {
+void ResultsSession::ThermochronReaderCheckMissionComplete() {
     call(hooks_.resetCaption);
     const bool large = images_.FamilyCode == FamilyDS1922;
 
@@ -37,8 +37,8 @@ void ResultsSession::ThermocronReaderCheckMissionComplete() {
     page14_.reset();
     if (ReadingFile) {
         std::array<uint8_t, 32> page{};
-        const auto& ram = large ? std::span<const uint8_t>(images_.ThermocronStatusBig.RAMPages)
-                                : std::span<const uint8_t>(images_.ThermocronStatus.RAMPages);
+        const auto& ram = large ? std::span<const uint8_t>(images_.ds1922.RAMPages)
+                                : std::span<const uint8_t>(images_.ds1921.RAMPages);
         std::copy_n(ram.begin() + 0x1C0, 32, page.begin());
         page14_ = page;
     } else if (hooks_.readUserPage14) {
@@ -126,15 +126,15 @@ void ResultsSession::decodeLogStep() {
 void ResultsSession::refreshUserMemoryStep() {
     // Pages 0-13 of the image in use hold the descriptions.
     const auto& ram = images_.FamilyCode == FamilyDS1922
-                          ? std::span<const uint8_t>(images_.ThermocronStatusBig.RAMPages)
-                          : std::span<const uint8_t>(images_.ThermocronStatus.RAMPages);
-    descriptions_.processAll(ram.first(TCMemory::UserMemoryLimit));
+                          ? std::span<const uint8_t>(images_.ds1922.RAMPages)
+                          : std::span<const uint8_t>(images_.ds1921.RAMPages);
+    descriptions_.processAll(ram.first(DescriptionSlots::UserMemoryLimit));
     call(hooks_.refreshUserMemory);
 }
 
-void ResultsSession::ThermocronReadCOmplete() {
+void ResultsSession::thermochronReadComplete() {
     failedStage_.clear();
-    ThermocronMode = 4;
+    ThermochronMode = 4;
     call(hooks_.statusLine, Translate("Updating log", "RSUpdatingLog"));
     TC_Type = GetType(images_);
 
@@ -169,9 +169,9 @@ void ResultsSession::ThermocronReadCOmplete() {
     });
 }
 
-void ResultsSession::ThermocronReadBigComplete() {
+void ResultsSession::ThermochronReadBigComplete() {
     failedStage_.clear();
-    ThermocronMode = 4;
+    ThermochronMode = 4;
     TC_Type = GetType(images_);
     if (!runStage("Update log", [&] {
             decodeLogStep();
@@ -201,12 +201,12 @@ bool ResultsSession::processLoadedFile(bool largeImage) {
     JustConnected2 = true;
     bool ok = true;
     try {
-        ThermocronReaderCheckMissionComplete();
+        ThermochronReaderCheckMissionComplete();
         HasSaved = true;
         if (largeImage)
-            ThermocronReadBigComplete();
+            ThermochronReadBigComplete();
         else
-            ThermocronReadCOmplete();
+            thermochronReadComplete();
         refreshUserMemoryStep();
     } catch (...) {
         ok = false;

@@ -5,9 +5,9 @@
 // The main window owns one session (and binds its controls to the hooks below);
 // frostwick-cli owns one without any display. Both run the very same steps:
 //
-//   status read / reload  ->  ThermocronReaderCheckMissionComplete()   (status handler)
-//   log read (DS1921)     ->  ThermocronReadCOmplete()                 (log, histogram, alarms)
-//   log read (DS1922/23)  ->  ThermocronReadBigComplete()              (log incl. humidity)
+//   status read / reload  ->  ThermochronReaderCheckMissionComplete()   (status handler)
+//   log read (DS1921)     ->  thermochronReadComplete()                 (log, histogram, alarms)
+//   log read (DS1922/23)  ->  ThermochronReadBigComplete()              (log incl. humidity)
 //
 // Everything a step hands on to the window (the Settings tab follow-up, the details text,
 // the readings table and graph, tabs and actions, the save check, the online list, the
@@ -16,7 +16,7 @@
 #include "thermochron/memory_image.h"
 #include "thermochron/results_record.h"
 #include "thermochron/status_decoding.h"
-#include "thermochron/tc_memory.h"
+#include "thermochron/description_slots.h"
 #include "thermochron/thermochron_options.h"
 
 #include <array>
@@ -113,8 +113,8 @@ public:
     const ResultsRecord& results() const { return *results_; }
     ThermochronOptions& options() { return options_; }
     const ThermochronOptions& options() const { return options_; }
-    TCMemory& descriptions() { return descriptions_; }
-    const TCMemory& descriptions() const { return descriptions_; }
+    DescriptionSlots& descriptions() { return descriptions_; }
+    const DescriptionSlots& descriptions() const { return descriptions_; }
     ResultsSessionHooks& hooks() { return hooks_; }
 
     // The decoded status of the image in use (updated by every status step).
@@ -128,18 +128,18 @@ public:
 
     // The status handler: stored offset, model and Settings tab follow-up (once per newly
     // connected logger), list mode or verify, details text; clears the connect flags.
-    void ThermocronReaderCheckMissionComplete();
+    void ThermochronReaderCheckMissionComplete();
 
     // Completion of a DS1921 log read: log, histogram and alarms, then display and save
     // check. A failure shows "Error displaying results. Stage: <stage>. Error = <what>".
-    void ThermocronReadCOmplete();
+    void thermochronReadComplete();
 
     // Completion of a DS1922/DS1923 log read: log (with humidity), display, save check.
-    void ThermocronReadBigComplete();
+    void ThermochronReadBigComplete();
 
     // The steps after a results file has been loaded into the images: status handler,
     // HasSaved, the completion of the image's family. `largeImage`: the image in use is
-    // ThermocronStatusBig. Returns false when a step failed (the caller shows its message).
+    // ds1922. Returns false when a step failed (the caller shows its message).
     bool processLoadedFile(bool largeImage);
 
     // The stage of the last completion sequence that failed ("" when none failed).
@@ -150,7 +150,7 @@ public:
     int Old_Tc_Type = -1; // model code seen by the previous status step (-1: none yet)
     double TC_Offset = 0; // stored temperature offset in °C (0 when none)
     std::string TC_TimeUnits = "Minute"; // unit of the Settings tab's sample rate
-    int ThermocronMode = 0;              // 4 once a log has been displayed
+    int ThermochronMode = 0;              // 4 once a log has been displayed
     bool ReadingFile = false;            // a results file is being processed
     bool HasSaved = false;               // the results on screen need no save prompt
     bool HasReloaded = false;
@@ -174,7 +174,7 @@ private:
     ThermochronImages& images_;
     std::unique_ptr<ResultsRecord> results_;
     ThermochronOptions options_;
-    TCMemory descriptions_;
+    DescriptionSlots descriptions_;
     ResultsSessionHooks hooks_;
     DecodedStatus status_;
     std::optional<std::array<uint8_t, 32>> page14_;

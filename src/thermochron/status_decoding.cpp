@@ -89,7 +89,7 @@ int largeLogCapacity(int modelCode, bool twoByteSamples) {
 }
 
 void decodeRegistersDS1921(ThermochronImages& images) {
-    auto& s = images.ThermocronStatus;
+    auto& s = images.ds1921;
     const Registers r{images.StatusBuf, images.StatusBuf2};
 
     s.OngoingMission = bit(r[0x214], 5);
@@ -141,7 +141,7 @@ void decodeRegistersDS1921(ThermochronImages& images) {
 }
 
 void decodeRegistersDS1922(ThermochronImages& images) {
-    auto& s = images.ThermocronStatusBig;
+    auto& s = images.ds1922;
     const Registers r{images.StatusBuf, images.StatusBuf2};
 
     s.Format = '1';
@@ -221,14 +221,14 @@ DecodedStatus summarizeStatus(const ThermochronImages& images) {
     DecodedStatus d;
     d.modelCode = GetType(images);
     if (images.FamilyCode == FamilyDS1922) {
-        const auto& s = images.ThermocronStatusBig;
+        const auto& s = images.ds1922;
         d.family = FamilyDS1922;
         copyCommonStatus(s, d);
         d.sampleRateSeconds = s.SampleRateUnits == 2;
         d.highResolution = s.Conversion12Bit;
         d.lastTemperature = s.LastTemperature;
     } else if (images.FamilyCode == FamilyDS1921) {
-        const auto& s = images.ThermocronStatus;
+        const auto& s = images.ds1921;
         d.family = FamilyDS1921;
         copyCommonStatus(s, d);
         d.clockAlarmMode = s.ClockAlarmMode;

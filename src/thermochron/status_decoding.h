@@ -11,12 +11,12 @@
 
 namespace fw {
 
-// Register decoding of a DS1921 (StatusBuf = device 0x0200-0x021F) into ThermocronStatus.
+// Register decoding of a DS1921 (StatusBuf = device 0x0200-0x021F) into ds1921.
 // ForceTemperature and its °C/°F values keep what the image holds.
 void decodeRegistersDS1921(ThermochronImages& images);
 
 // Register decoding of a DS1922/DS1923 (StatusBuf, StatusBuf2 = 0x0220-0x023F) into
-// ThermocronStatusBig. The log capacity behind RolloverOccured comes from the model code of
+// ds1922. The log capacity behind RolloverOccured comes from the model code of
 // the configuration byte (0x0226 in StatusBuf2).
 void decodeRegistersDS1922(ThermochronImages& images);
 

@@ -1,10 +1,10 @@
 // Adapters plugged in or removed while the main window runs, and the start-up check that the
 // configured adapter's device can be opened.
 #include "app/device_change_watcher.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "core/ini_file.h"
-#include "device/engine_timer.h"
-#include "device/port_provider.h"
+#include "reader/engine_timer.h"
+#include "onewire/port_provider.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
 
@@ -19,16 +19,16 @@ namespace {
 
 class DeviceChangeTest : public test::MainWindowFixture {
 protected:
-    MainFrmEnvironment environment(bool injectScanner) {
-        MainFrmEnvironment env = MainWindowFixture::environment();
+    MainWindowEnvironment environment(bool injectScanner) {
+        MainWindowEnvironment env = MainWindowFixture::environment();
         env.timers = std::make_shared<VirtualTimers>(); // the engine never ticks by itself
         env.beep = [this] { ++beeps; };
         if (injectScanner) env.adapterScanner = [this] { return adapters; };
         return env;
     }
     // The window with the engine's status texts recorded.
-    std::unique_ptr<TMainFrm> window(bool injectScanner = true) {
-        auto w = std::make_unique<TMainFrm>("Frostwick", environment(injectScanner));
+    std::unique_ptr<MainWindow> window(bool injectScanner = true) {
+        auto w = std::make_unique<MainWindow>("Frostwick", environment(injectScanner));
         auto shown = w->reader().OnCommsStatus;
         w->reader().OnCommsStatus = [this, shown](const std::string& text) {
             statuses.push_back(text);

@@ -30,7 +30,7 @@ namespace {
 
 using fw::app::FileListColumn;
 using fw::app::FileSortOrder;
-using fw::app::TFileSearchResult;
+using fw::app::FileSearchResult;
 
 QString q(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
@@ -45,7 +45,7 @@ void touch(const QString& path, const QDateTime& written) {
     ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
 }
 
-QStringList names(const std::vector<TFileSearchResult>& entries) {
+QStringList names(const std::vector<FileSearchResult>& entries) {
     QStringList out;
     for (const auto& e : entries)
         out << QFileInfo(e.FileName).fileName();
@@ -119,7 +119,7 @@ protected:
     QString path(const QString& name) const { return folder + "/" + name; }
     QDateTime from() const { return t0; }
     QDateTime to() const { return t0.addDays(10); }
-    std::vector<TFileSearchResult> search(FileSortOrder order, const QString& filter = {}) const {
+    std::vector<FileSearchResult> search(FileSortOrder order, const QString& filter = {}) const {
         return fw::app::searchResultsFiles({folder, filter, from(), to(), order});
     }
 

@@ -1,6 +1,6 @@
 #include "app/form_state.h"
 #include "app/language.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "qt_test_app.h"
@@ -194,12 +194,12 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     }
 
     // French on the real main window.
-    MainFrmEnvironment env;
+    MainWindowEnvironment env;
     env.startReader = false;
     env.dialogs.message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
         return QMessageBox::Ok;
     };
-    TMainFrm main("Frostwick", env);
+    MainWindow main("Frostwick", env);
     int current = 0;
     SetLanguage(2, current, &main, [](const QString&) { FAIL() << "French has a file"; });
     EXPECT_EQ(main.TabControl->tabText(main.TabControl->indexOf(main.TabHome)), "Accueil");

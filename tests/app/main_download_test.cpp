@@ -3,11 +3,11 @@
 // download and save), restarted or stopped as the Home tab's boxes say, explained when it
 // cannot be read; taken off it the window returns to waiting; and screenshots of the main
 // states written to the build folder.
-#include "device/device_bench.h" // before the toolkit's headers
-#include "device/sim_network.h"
+#include "emulators/device_bench.h" // before the toolkit's headers
+#include "sim/sim_network.h"
 
 #include "app/demo_reader_panel.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
@@ -37,14 +37,14 @@ protected:
     bool runUntil(const std::function<bool()>& done, uint64_t ms = 120000) {
         return time->runUntil(done, ms);
     }
-    static bool tabShown(TMainFrm& w, QWidget* tab) {
+    static bool tabShown(MainWindow& w, QWidget* tab) {
         return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
     }
-    static bool removalPending(TMainFrm& w) {
+    static bool removalPending(MainWindow& w) {
         return w.insertController().TimerTCDisconnected().enabled();
     }
     // Takes the logger off the reader and lets the window return to waiting.
-    void takeOff(TMainFrm& w, const sim::SimLogger& logger) {
+    void takeOff(MainWindow& w, const sim::SimLogger& logger) {
         net->setOnBus(logger.registrationText(), false);
         ASSERT_TRUE(runUntil([&] { return w.insertController().DeviceMode == 0; }, 10000));
     }

@@ -4,8 +4,8 @@
 // the controls saved as they are clicked, and the web fields with a password never stored.
 #include "app/file_list_widget.h"
 #include "app/language.h"
-#include "app/main_form.h"
-#include "app/options_frm.h"
+#include "app/main_window.h"
+#include "app/options_dialog.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "main_window_fixture.h"
@@ -43,20 +43,20 @@ protected:
         setLanguageFolder({});
     }
 
-    std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env = environment();
+    std::unique_ptr<MainWindow> window() {
+        MainWindowEnvironment env = environment();
         env.resultsFileName = [](bool) { return QString(); };
-        return std::make_unique<TMainFrm>("Frostwick", env);
+        return std::make_unique<MainWindow>("Frostwick", env);
     }
     // A reload of a file of the wrong size: the message of the download and reload path.
-    QString wrongSizeMessage(TMainFrm& w) {
+    QString wrongSizeMessage(MainWindow& w) {
         test::writeFileBytes(tmp.file("odd.sav"), std::vector<uint8_t>(9001, 0));
         messages.clear();
         w.ReloadFile(QString::fromStdString(tmp.file("odd.sav").string()));
         return messages.size() == 1 ? messages[0].text
                                     : QString("(%1 messages)").arg(messages.size());
     }
-    static QString tabText(TMainFrm& w, QWidget* tab) {
+    static QString tabText(MainWindow& w, QWidget* tab) {
         return w.TabControl->tabText(w.TabControl->indexOf(tab));
     }
 };
@@ -139,13 +139,13 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheMainWindow) {
 TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
     const std::filesystem::path src = std::filesystem::path(FW_SOURCE_DIR) / "src";
     const char* const kFiles[] = {
-        "app/main_frm_reader.cpp",        "app/main_frm_details.cpp",
-        "app/main_frm_files.cpp",         "app/main_frm_log.cpp",
-        "app/main_frm_state.cpp",         "device/insert_controller.cpp",
-        "device/thermochron_reader.cpp",  "thermochron/results_session.cpp",
+        "app/main_window_reader.cpp",     "app/main_window_details.cpp",
+        "app/main_window_files.cpp",      "app/main_window_log.cpp",
+        "app/main_window_state.cpp",      "reader/insert_controller.cpp",
+        "reader/reader_engine.cpp",       "thermochron/results_session.cpp",
         "thermochron/results_file.cpp",   "thermochron/details_text.cpp",
         "thermochron/readings_table.cpp", "thermochron/text_export.cpp",
-        "thermochron/conversion.cpp",     "thermochron/tc_memory.cpp",
+        "thermochron/conversion.cpp",     "thermochron/description_slots.cpp",
     };
     const std::regex key("\"(RS[A-Za-z0-9_]+) ?\"");
     std::set<std::string> used;
@@ -229,7 +229,7 @@ TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFil
 
     OptionsEnvironment optionsEnv;
     optionsEnv.message = [](QMessageBox::Icon, const QString&) {};
-    TFrmOptions options(nullptr, optionsEnv);
+    OptionsDialog options(nullptr, optionsEnv);
     options.UpdateOptions(settings.get());
     auto* url = options.findChild<QLineEdit*>("WebURL");
     auto* login = options.findChild<QLineEdit*>("WebLogin");

@@ -1,10 +1,10 @@
 // Names of saved results in the main window: the naming pattern of the options built from the
 // logger's description, the sequence number, the "File name" input box, "Confirm before save"
 // with the save dialog, and the data folder made at start-up or refused.
-#include "device/device_bench.h" // before the toolkit's headers
-#include "device/sim_network.h"
+#include "emulators/device_bench.h" // before the toolkit's headers
+#include "sim/sim_network.h"
 
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
@@ -85,8 +85,8 @@ protected:
     }
     QString q(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
-    std::unique_ptr<TMainFrm> window() {
-        MainFrmEnvironment env = environment();
+    std::unique_ptr<MainWindow> window() {
+        MainWindowEnvironment env = environment();
         env.dialogs.text = [this](const QString& title, const QString& prompt,
                                   const QString& defaultText) {
             prompts.push_back({title, prompt, defaultText});
@@ -101,11 +101,11 @@ protected:
             }
             return answer;
         };
-        return std::make_unique<TMainFrm>("Frostwick", env);
+        return std::make_unique<MainWindow>("Frostwick", env);
     }
     // Reloads a file whose description is `description` (the file lies outside the data
     // folder), then lets the save check save it as after a download.
-    void reloadAndAutoSave(TMainFrm& w, std::string_view description) {
+    void reloadAndAutoSave(MainWindow& w, std::string_view description) {
         w.ReloadFile(q(withDescription(description).writeIn(tmp, "in.sav")));
         w.session().HasSaved = false;
         w.CheckSave();
@@ -277,11 +277,11 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     set("ChkConfirmLocation", "0");
     settings->setValue("Global", "AutoDownload", "1");
 
-    MainFrmEnvironment env = environment();
+    MainWindowEnvironment env = environment();
     env.startReader = true;
     env.network = net;
     env.timers = time;
-    TMainFrm w("Frostwick", env);
+    MainWindow w("Frostwick", env);
     w.reader().BusTimeSource = [net] { return net->busTimeMicros(); };
     w.ConnectReader();
 

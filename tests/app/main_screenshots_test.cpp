@@ -6,10 +6,10 @@
 //   - under a real X server, grabbed from the screen (x11_main_window.png): run by its own
 //     ctest entry under xvfb-run with QT_QPA_PLATFORM=xcb, skipped otherwise;
 // and the window's smallest size, which must fit a 1366x768 screen.
-#include "device/device_bench.h" // before the toolkit's headers
-#include "device/sim_network.h"
+#include "emulators/device_bench.h" // before the toolkit's headers
+#include "sim/sim_network.h"
 
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "main_window_fixture.h"
 
 #include <QAction>
@@ -94,7 +94,7 @@ class MainWindowScreenshots : public test::SimulatedReaderFixture {
 protected:
     // Puts a DS1923 with a finished mission on the reader and waits until it is downloaded;
     // the window then shows its Details tab.
-    void downloadDs1923(TMainFrm& w) {
+    void downloadDs1923(MainWindow& w) {
         sim::SimLogger* logger = net->addLogger(sim::Model::DS1923);
         sim::MissionSetup m;
         m.start = int64_t(test::benchStart()) - 86400 * 30;

@@ -1,5 +1,5 @@
-#include "device/device_bench.h" // before the toolkit's headers
-#include "device/sim_network.h"
+#include "emulators/device_bench.h" // before the toolkit's headers
+#include "sim/sim_network.h"
 
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
@@ -13,8 +13,8 @@ MainWindowFixture::MainWindowFixture(bool makeSaves) {
     settings->setValue("FormControl", "Location", saves().string());
 }
 
-app::MainFrmEnvironment MainWindowFixture::environment() {
-    app::MainFrmEnvironment env;
+app::MainWindowEnvironment MainWindowFixture::environment() {
+    app::MainWindowEnvironment env;
     env.settings = settings.get();
     env.startReader = false;
     env.dialogs.message = [this](QMessageBox::Icon icon, const QString& text,
@@ -51,8 +51,8 @@ QString SimulatedReaderFixture::downloadFile() const {
     return QString::fromStdString(tmp.file("saves/download.sav").string());
 }
 
-app::MainFrmEnvironment SimulatedReaderFixture::simulatedEnvironment() {
-    app::MainFrmEnvironment env = environment();
+app::MainWindowEnvironment SimulatedReaderFixture::simulatedEnvironment() {
+    app::MainWindowEnvironment env = environment();
     env.startReader = true;
     env.network = net;
     env.timers = time;
@@ -60,8 +60,8 @@ app::MainFrmEnvironment SimulatedReaderFixture::simulatedEnvironment() {
     return env;
 }
 
-std::unique_ptr<app::TMainFrm> SimulatedReaderFixture::window() {
-    auto w = std::make_unique<app::TMainFrm>("Frostwick", simulatedEnvironment());
+std::unique_ptr<app::MainWindow> SimulatedReaderFixture::window() {
+    auto w = std::make_unique<app::MainWindow>("Frostwick", simulatedEnvironment());
     w->reader().BusTimeSource = [n = net] { return n->busTimeMicros(); };
     w->ConnectReader();
     time->advance(200);

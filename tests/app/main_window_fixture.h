@@ -4,7 +4,7 @@
 // window's messages recorded and answered (Ok unless a test says otherwise). The variant on a
 // simulated network in virtual time downloads and saves a logger put on the reader without a click.
 
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "core/ini_file.h"
 #include "support/temp_dir.h"
 
@@ -30,7 +30,7 @@ protected:
 
     std::filesystem::path saves() const { return tmp.file("saves"); }
     // The settings, the reader engine made but never started, every message recorded.
-    app::MainFrmEnvironment environment();
+    app::MainWindowEnvironment environment();
     // The texts of the messages shown, and of the errors (Critical) among them.
     QStringList texts() const;
     QStringList errors() const;
@@ -50,9 +50,9 @@ protected:
 
     QString downloadFile() const;
     // environment() with the engine started on the network and the timers.
-    app::MainFrmEnvironment simulatedEnvironment();
+    app::MainWindowEnvironment simulatedEnvironment();
     // The window with its engine connected to the network, 200 ms of virtual time on.
-    std::unique_ptr<app::TMainFrm> window();
+    std::unique_ptr<app::MainWindow> window();
 
     std::shared_ptr<sim::SimNetwork> net;
     std::shared_ptr<VirtualTimers> time;

@@ -1,10 +1,10 @@
 // The main window under the offscreen platform: the action-state table, tab visibility, the
 // reload / save / save-check flows with their messages (answered here), drag and drop, the
 // command line, the readings table, and screenshots of the main states.
-#include "device/sim_network.h"
+#include "sim/sim_network.h"
 
 #include "app/file_list_widget.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/readings_table_model.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -87,8 +87,8 @@ protected:
     }
 
     // Messages are recorded; the queued answers come first, then Yes where offered, else Ok.
-    MainFrmEnvironment environment() {
-        MainFrmEnvironment env = MainWindowFixture::environment();
+    MainWindowEnvironment environment() {
+        MainWindowEnvironment env = MainWindowFixture::environment();
         env.dialogs.message =
             [this, record = env.dialogs.message](QMessageBox::Icon icon, const QString& text,
                                                  QMessageBox::StandardButtons buttons) {
@@ -107,18 +107,18 @@ protected:
         };
         return env;
     }
-    std::unique_ptr<TMainFrm> window() {
-        auto w = std::make_unique<TMainFrm>("Frostwick", environment());
+    std::unique_ptr<MainWindow> window() {
+        auto w = std::make_unique<MainWindow>("Frostwick", environment());
         messages.clear();
         return w;
     }
     QString write(const ResultsFileBuilder& b, const char* name) {
         return QString::fromStdString(b.writeIn(tmp, name).string());
     }
-    static bool tabShown(TMainFrm& w, QWidget* tab) {
+    static bool tabShown(MainWindow& w, QWidget* tab) {
         return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
     }
-    static QStringList shownTabs(TMainFrm& w) {
+    static QStringList shownTabs(MainWindow& w) {
         QStringList names;
         for (int i = 0; i < w.TabControl->count(); ++i)
             if (w.TabControl->isTabVisible(i)) names << w.TabControl->widget(i)->objectName();
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b),
                   QUrl::fromLocalFile(QString::fromStdString(tmp.file("notes.txt").string())),
                   QUrl::fromLocalFile(QString::fromStdString(tmp.file("gone.sav").string()))});
-    w->AcceptFiles(TMainFrm::droppedFiles(&mime));
+    w->AcceptFiles(MainWindow::droppedFiles(&mime));
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded second.SAV");
     EXPECT_EQ(w->readingsModel().rowCount(), 20);
 }
@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
     auto w = window();
     w->show();
     bool closed = false;
-    QObject::connect(w.get(), &TMainFrm::closed, [&] { closed = true; });
+    QObject::connect(w.get(), &MainWindow::closed, [&] { closed = true; });
     answers.push_back(QMessageBox::No);
     w->DoExit->trigger();
     EXPECT_FALSE(closed);

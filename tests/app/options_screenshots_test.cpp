@@ -1,7 +1,7 @@
 // Pictures of every options page (and the save-location window) in
 // <build>/screenshots, so that anyone can look at them.
-#include "app/options_frm.h"
-#include "app/save_location_frm.h"
+#include "app/options_dialog.h"
+#include "app/save_location_dialog.h"
 #include "qt_test_app.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ TEST(OptionsScreenshots, EveryPage) {
     env.appDataFolder = "/home/user/.local/share/";
     env.programFolder = "/opt/frostwick/";
     env.message = [](QMessageBox::Icon, const QString&) {};
-    TFrmOptions w(nullptr, env);
+    OptionsDialog w(nullptr, env);
     w.BtnShowAdvancedClick(); // the advanced panels too
     w.resize(900, 620);
     w.show();

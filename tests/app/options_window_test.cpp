@@ -1,6 +1,6 @@
 #include "app/form_state.h"
-#include "app/options_frm.h"
-#include "app/save_location_frm.h"
+#include "app/options_dialog.h"
+#include "app/save_location_dialog.h"
 #include "core/ini_file.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
@@ -41,8 +41,8 @@ protected:
         };
         env.applyStyle = [](const QString&) {};
     }
-    std::unique_ptr<TFrmOptions> makeWindow() {
-        return std::make_unique<TFrmOptions>(nullptr, env);
+    std::unique_ptr<OptionsDialog> makeWindow() {
+        return std::make_unique<OptionsDialog>(nullptr, env);
     }
     QString lastMessage() const { return messages.empty() ? QString() : messages.back().second; }
 
@@ -101,7 +101,7 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
     EXPECT_EQ(w->text("AbsoluteTimeFormat"), "dd/mm/yyyy hh:mm:ss");
     EXPECT_EQ(w->text("LogFixedText"), "LogFixedText");
     EXPECT_EQ(w->text("AutoEmail", "?"), "");
-    EXPECT_EQ(w->Options->currentIndex(), TFrmOptions::PageSave);
+    EXPECT_EQ(w->Options->currentIndex(), OptionsDialog::PageSave);
     EXPECT_EQ(w->Options->count(), 9);
     EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
     int windows = 0;
@@ -125,7 +125,7 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
     auto w = makeWindow();
     w->UpdateOptions(&ini);
     int changes = 0;
-    QObject::connect(w.get(), &TFrmOptions::optionsChanged, [&] { ++changes; });
+    QObject::connect(w.get(), &OptionsDialog::optionsChanged, [&] { ++changes; });
     w->show();
 
     // A click on "Fahrenheit": in force at once, unit text follows.
@@ -232,17 +232,17 @@ TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
         QString location;
         int choice;
     };
-    for (const Case& c : {Case{env.documentsFolder + "Frostwick", TFrmSaveLocation::Documents},
-                          Case{env.appDataFolder + "frostwick/", TFrmSaveLocation::AppData},
-                          Case{env.appDataFolder + "Frostwick/", TFrmSaveLocation::Custom},
-                          Case{"/srv/results", TFrmSaveLocation::Custom}}) {
+    for (const Case& c : {Case{env.documentsFolder + "Frostwick", SaveLocationDialog::Documents},
+                          Case{env.appDataFolder + "frostwick/", SaveLocationDialog::AppData},
+                          Case{env.appDataFolder + "Frostwick/", SaveLocationDialog::Custom},
+                          Case{"/srv/results", SaveLocationDialog::Custom}}) {
         w->Location->setText(c.location);
         w->DisplayLocationForm();
         EXPECT_EQ(w->SaveLocationForm->RGLocation->itemIndex(), c.choice)
             << c.location.toStdString();
-        EXPECT_EQ(w->SaveLocationForm->Location->isHidden(), c.choice != TFrmSaveLocation::Custom);
+        EXPECT_EQ(w->SaveLocationForm->Location->isHidden(), c.choice != SaveLocationDialog::Custom);
     }
-    TFrmSaveLocation* form = w->SaveLocationForm;
+    SaveLocationDialog* form = w->SaveLocationForm;
     // A custom folder where nothing can be made: refused, the window stays.
     form->Location->setText(q(tmp.file("nowhere")));
     form->BtnSaveClick();
@@ -250,7 +250,7 @@ TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(w->Location->text(), "/srv/results");
     // My documents\Frostwick is made when missing and becomes the location.
-    form->RGLocation->setItemIndex(TFrmSaveLocation::Documents);
+    form->RGLocation->setItemIndex(SaveLocationDialog::Documents);
     form->BtnSaveClick();
     EXPECT_TRUE(std::filesystem::is_directory(tmp.file("docs") / "Frostwick"));
     EXPECT_EQ(w->Location->text(), env.documentsFolder + "Frostwick");

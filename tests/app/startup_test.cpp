@@ -1,7 +1,7 @@
 #include "app/app_globals.h"
 #include "app/color_value.h"
-#include "app/main_form.h"
-#include "app/splash_form.h"
+#include "app/main_window.h"
+#include "app/splash_screen.h"
 #include "app/startup.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
@@ -62,7 +62,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
     hooks.createReportConfiguration = [&] { record("report configuration"); };
     hooks.createMainWindow = [&](const QString& product) {
         record("main");
-        return std::make_unique<fw::app::TMainFrm>(product);
+        return std::make_unique<fw::app::MainWindow>(product);
     };
     hooks.createOnlineList = [&] { record("list"); };
     for (auto& step : hooks.forms)
@@ -71,7 +71,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
     fw::app::Startup startup(hooks);
     startup.run();
 
-    fw::app::TSplashFrm* splash = startup.splash();
+    fw::app::SplashScreen* splash = startup.splash();
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(fw::app::splashForm(), splash);
     EXPECT_EQ(fw::app::settingsFile(), splash->inifile());
@@ -121,7 +121,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 2000);
 
-    fw::app::TMainFrm* main = startup.mainWindow();
+    fw::app::MainWindow* main = startup.mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(fw::app::mainForm(), main);
     EXPECT_TRUE(main->isVisible());
@@ -223,7 +223,7 @@ TEST_F(SplashTest, WideLogoWidensSplashAndCentresLogo) {
     QImage logo(300, 100, QImage::Format_RGB32);
     logo.fill(Qt::darkCyan);
     ASSERT_TRUE(logo.save(q(tmp.file("current") / "logo.jpg"), "JPG"));
-    fw::app::TSplashFrm splash;
+    fw::app::SplashScreen splash;
     splash.runBootstrap(hooks.folders, hooks.errorDialog);
     EXPECT_EQ(splash.width(), 580);
     EXPECT_EQ(splash.Image1->geometry(), QRect(190, 42, 200, 66));
@@ -238,7 +238,7 @@ TEST_F(SplashTest, WideLogoWidensSplashAndCentresLogo) {
 
 TEST_F(SplashTest, ColdmarkSchemeIsDarkAndReadable) {
     seed("[Global]\nProductName=Coldmark\nCOMPANYNAME=Hidden\n");
-    fw::app::TSplashFrm splash;
+    fw::app::SplashScreen splash;
     splash.runBootstrap(hooks.folders, hooks.errorDialog);
     splash.step(0, "Loading module: Configuration");
     splash.show();
@@ -267,7 +267,7 @@ TEST_F(SplashTest, ColdmarkSchemeIsDarkAndReadable) {
 }
 
 TEST_F(SplashTest, StepSetsOrAdvancesProgress) {
-    fw::app::TSplashFrm splash;
+    fw::app::SplashScreen splash;
     splash.step(3, "first");
     EXPECT_EQ(splash.Progress->value(), 3);
     splash.step(0, "");

@@ -1,9 +1,9 @@
 // frostwick-cli download through a serial adapter: the emulated DS2480B on a
 // pseudo-terminal in front of a simulated network, named by its device node.
 #include "cli/cli.h"
-#include "device/ds2480b_emulator.h"
-#include "device/sim_network.h"
-#include "device/sim_time.h"
+#include "emulators/ds2480b_emulator.h"
+#include "sim/sim_network.h"
+#include "sim/sim_time.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

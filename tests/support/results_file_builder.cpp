@@ -100,33 +100,33 @@ namespace {
 }
 } // namespace
 
-TThermocronState& ResultsFileBuilder::state() {
-    return const_cast<TThermocronState&>(std::as_const(*this).state());
+Ds1921State& ResultsFileBuilder::state() {
+    return const_cast<Ds1921State&>(std::as_const(*this).state());
 }
-TThermocronStateBig& ResultsFileBuilder::big() {
-    return const_cast<TThermocronStateBig&>(std::as_const(*this).big());
+Ds1922State& ResultsFileBuilder::big() {
+    return const_cast<Ds1922State&>(std::as_const(*this).big());
 }
-THarvexMission_512& ResultsFileBuilder::harvex() {
-    return const_cast<THarvexMission_512&>(std::as_const(*this).harvex());
+HarvexMission& ResultsFileBuilder::harvex() {
+    return const_cast<HarvexMission&>(std::as_const(*this).harvex());
 }
-THarvexMissionBig_512& ResultsFileBuilder::harvexBig() {
-    return const_cast<THarvexMissionBig_512&>(std::as_const(*this).harvexBig());
+HarvexMissionBig& ResultsFileBuilder::harvexBig() {
+    return const_cast<HarvexMissionBig&>(std::as_const(*this).harvexBig());
 }
 
-const TThermocronState& ResultsFileBuilder::state() const {
+const Ds1921State& ResultsFileBuilder::state() const {
     if (layout_ != ResultsLayout::State && layout_ != ResultsLayout::StateOld)
         wrongRecord("state()", layout_);
     return state_;
 }
-const TThermocronStateBig& ResultsFileBuilder::big() const {
+const Ds1922State& ResultsFileBuilder::big() const {
     if (layout_ != ResultsLayout::StateBig) wrongRecord("big()", layout_);
     return big_;
 }
-const THarvexMission_512& ResultsFileBuilder::harvex() const {
+const HarvexMission& ResultsFileBuilder::harvex() const {
     if (layout_ != ResultsLayout::Harvex) wrongRecord("harvex()", layout_);
     return harvex_;
 }
-const THarvexMissionBig_512& ResultsFileBuilder::harvexBig() const {
+const HarvexMissionBig& ResultsFileBuilder::harvexBig() const {
     if (layout_ != ResultsLayout::HarvexBig) wrongRecord("harvexBig()", layout_);
     return harvexBig_;
 }
@@ -330,7 +330,7 @@ std::vector<uint8_t> ResultsFileBuilder::bytes() const {
         return state_.toBytes();
     case ResultsLayout::StateOld: {
         auto b = state_.toBytes();
-        b.resize(TThermocronState::OldLayoutSize);
+        b.resize(Ds1921State::OldLayoutSize);
         return b;
     }
     case ResultsLayout::StateBig:

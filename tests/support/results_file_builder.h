@@ -57,14 +57,14 @@ public:
 
     // The records, to set any field by name. Each throws std::logic_error when the layout
     // is not that record's (state() serves both state and state-old).
-    TThermocronState& state();
-    TThermocronStateBig& big();
-    THarvexMission_512& harvex();
-    THarvexMissionBig_512& harvexBig();
-    const TThermocronState& state() const;
-    const TThermocronStateBig& big() const;
-    const THarvexMission_512& harvex() const;
-    const THarvexMissionBig_512& harvexBig() const;
+    Ds1921State& state();
+    Ds1922State& big();
+    HarvexMission& harvex();
+    HarvexMissionBig& harvexBig();
+    const Ds1921State& state() const;
+    const Ds1922State& big() const;
+    const HarvexMission& harvex() const;
+    const HarvexMissionBig& harvexBig() const;
 
     // Registration number. A text is taken as it stands (16 hex digits, CRC first); bytes are
     // family first, and get a valid CRC unless keepCrc is set.
@@ -112,10 +112,10 @@ private:
     Slot slot(uint16_t address);
 
     ResultsLayout layout_;
-    TThermocronState state_;
-    TThermocronStateBig big_;
-    THarvexMission_512 harvex_;
-    THarvexMissionBig_512 harvexBig_;
+    Ds1921State state_;
+    Ds1922State big_;
+    HarvexMission harvex_;
+    HarvexMissionBig harvexBig_;
 };
 
 } // namespace fw::test

@@ -226,7 +226,7 @@ TEST(DetailsText, UntrustedTextsCannotChangeTheDocument) {
     auto b = runningDs1921();
     b.userPage(0, "{\\b x}\x1b"
                   "9");
-    TCMemory m;
+    DescriptionSlots m;
     ASSERT_TRUE(m.StringToSlots("S:8:1:1st floor"));
     ThermochronOptions options;
     options.memoryStructure = m.SlotsToString();
@@ -253,7 +253,7 @@ TEST(DetailsText, FailedUserMemoryReadAndGraphTitle) {
     ThermochronOptions options;
     options.logFixed = options.logDescription = true;
     options.logFixedText = "Site <DATE>";
-    const auto& ram = loaded.images().ThermocronStatus.RAMPages;
+    const auto& ram = loaded.images().ds1921.RAMPages;
     EXPECT_EQ(graphTitle(loaded.session().descriptions(), ram, options, "01/02/2025"),
               "Site 01/02/2025 Fridge 3");
     options.logFixed = options.logDescription = false;

@@ -178,8 +178,8 @@ TEST(LogRing, UnknownDS1922ModelDecodesItsOwnLog) {
     b.log({7, 8, 9});
     Decoded d;
     d.images = std::make_unique<ThermochronImages>(b.load());
-    d.images->ThermocronStatus.LastMissionCount = 2048; // a DS1921 seen before
-    d.images->ThermocronStatus.TempLog.fill(0xAA);
+    d.images->ds1921.LastMissionCount = 2048; // a DS1921 seen before
+    d.images->ds1921.TempLog.fill(0xAA);
     ASSERT_EQ(GetType(*d.images), 0);
     decodeLog(*d.images, 0, 0, {}, *d.record);
     ASSERT_EQ(d.record->readingCount, 3);

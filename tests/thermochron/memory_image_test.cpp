@@ -48,8 +48,8 @@ std::set<std::size_t> ranges(std::initializer_list<std::pair<std::size_t, std::s
     return out;
 }
 
-TThermocronState filledState() {
-    TThermocronState s;
+Ds1921State filledState() {
+    Ds1921State s;
     fillPattern(s.ROM, 1);
     fillPattern(s.TempLog, 2);
     fillPattern(s.Histogram, 3);
@@ -82,8 +82,8 @@ TThermocronState filledState() {
     return s;
 }
 
-TThermocronStateBig filledBig() {
-    TThermocronStateBig s;
+Ds1922State filledBig() {
+    Ds1922State s;
     fillPattern(s.ROM, 1);
     s.Downloaded = D;
     s.Format = '1';
@@ -113,14 +113,14 @@ TThermocronStateBig filledBig() {
 }
 
 TEST(MemoryImage, RecordsHaveTheirFileSizes) {
-    EXPECT_EQ(TThermocronState().toBytes().size(), 19728u);
-    EXPECT_EQ(TThermocronStateBig().toBytes().size(), 9016u);
-    EXPECT_EQ(THarvexMission_512().toBytes().size(), 3192u);
-    EXPECT_EQ(THarvexMissionBig_512().toBytes().size(), 9000u);
+    EXPECT_EQ(Ds1921State().toBytes().size(), 19728u);
+    EXPECT_EQ(Ds1922State().toBytes().size(), 9016u);
+    EXPECT_EQ(HarvexMission().toBytes().size(), 3192u);
+    EXPECT_EQ(HarvexMissionBig().toBytes().size(), 9000u);
 }
 
 TEST(MemoryImage, StateFieldsSitAtTheirOffsets) {
-    const TThermocronState s = filledState();
+    const Ds1921State s = filledState();
     const std::vector<uint8_t> b = s.toBytes();
 
     // Only the padding stays zero.
@@ -160,13 +160,13 @@ TEST(MemoryImage, StateFieldsSitAtTheirOffsets) {
     EXPECT_EQ(b[19214], s.RAMPages[0]);
     EXPECT_EQ(b[19214 + 511], s.RAMPages[511]);
 
-    TThermocronState back;
+    Ds1921State back;
     back.readFrom(b);
     EXPECT_EQ(back, s);
 }
 
 TEST(MemoryImage, StateBigFieldsSitAtTheirOffsets) {
-    const TThermocronStateBig s = filledBig();
+    const Ds1922State s = filledBig();
     const std::vector<uint8_t> b = s.toBytes();
 
     EXPECT_EQ(zeroOffsets(b),
@@ -207,17 +207,17 @@ TEST(MemoryImage, StateBigFieldsSitAtTheirOffsets) {
     EXPECT_EQ(le::i32(b, 9004), s.LowThreshold);
     EXPECT_EQ(le::i32(b, 9008), s.ForceTemperature);
 
-    TThermocronStateBig back;
-    back.readFrom(std::span<const uint8_t, TThermocronStateBig::Size>(b));
+    Ds1922State back;
+    back.readFrom(std::span<const uint8_t, Ds1922State::Size>(b));
     EXPECT_EQ(back, s);
 }
 
 TEST(MemoryImage, CollectorRecordsPlaceResultsAtNineteen) {
-    THarvexMission_512 small;
+    HarvexMission small;
     small.DownloadDate = D;
     fillPattern(small.PCName, 1);
     fillPattern(small.Results, 2);
-    THarvexMissionBig_512 big;
+    HarvexMissionBig big;
     big.DownloadDate = D;
     fillPattern(big.PCName, 3);
     fillPattern(big.Results, 4);
@@ -235,21 +235,21 @@ TEST(MemoryImage, CollectorRecordsPlaceResultsAtNineteen) {
     EXPECT_EQ(bb[691], big.Results[672]);
     EXPECT_EQ(bb[8882], big.Results[8863]);
 
-    THarvexMission_512 smallBack;
-    smallBack.readFrom(std::span<const uint8_t, THarvexMission_512::Size>(sb));
+    HarvexMission smallBack;
+    smallBack.readFrom(std::span<const uint8_t, HarvexMission::Size>(sb));
     EXPECT_EQ(smallBack, small);
-    THarvexMissionBig_512 bigBack;
-    bigBack.readFrom(std::span<const uint8_t, THarvexMissionBig_512::Size>(bb));
+    HarvexMissionBig bigBack;
+    bigBack.readFrom(std::span<const uint8_t, HarvexMissionBig::Size>(bb));
     EXPECT_EQ(bigBack, big);
 }
 
 TEST(MemoryImage, AnyNonZeroBooleanByteReadsTrueAndIsWrittenAsOne) {
-    std::vector<uint8_t> b = TThermocronStateBig().toBytes();
+    std::vector<uint8_t> b = Ds1922State().toBytes();
     b[8960] = 0x02; // OngoingMission
     b[8943] = 0xFF; // Conversion12Bit
     b[18] = 0x5A;   // padding: ignored
-    TThermocronStateBig s;
-    s.readFrom(std::span<const uint8_t, TThermocronStateBig::Size>(b));
+    Ds1922State s;
+    s.readFrom(std::span<const uint8_t, Ds1922State::Size>(b));
     EXPECT_TRUE(s.OngoingMission);
     EXPECT_TRUE(s.Conversion12Bit);
     EXPECT_FALSE(s.RolloverEnabled);
@@ -261,11 +261,11 @@ TEST(MemoryImage, AnyNonZeroBooleanByteReadsTrueAndIsWrittenAsOne) {
 }
 
 TEST(MemoryImage, OldLayoutReplacesOnlyTheBytesItHolds) {
-    const TThermocronState incoming = filledState();
+    const Ds1921State incoming = filledState();
     std::vector<uint8_t> old = incoming.toBytes();
-    old.resize(TThermocronState::OldLayoutSize);
+    old.resize(Ds1921State::OldLayoutSize);
 
-    TThermocronState s;
+    Ds1921State s;
     s.RAMPages.fill(0xAA);
     s.readFrom(old);
 

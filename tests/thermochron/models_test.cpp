@@ -31,7 +31,7 @@ TEST(ModelIdentification, DS1921FromRegistrationBytes) {
     for (const auto& c : cases) {
         auto images = makeImages();
         images->FamilyCode = FamilyDS1921;
-        images->ThermocronStatus.ROM = {
+        images->ds1921.ROM = {
             0x21, 0x11, 0x22, 0x33, 0x44, int16_t(c.rom5), int16_t(c.rom6), 0x99, 0};
         EXPECT_EQ(GetType(*images), c.code) << std::hex << c.rom5 << " " << c.rom6;
     }
@@ -43,7 +43,7 @@ TEST(ModelIdentification, DS1922FromConfigurationByte) {
     for (const auto& [config, code] : cases) {
         auto images = makeImages();
         images->FamilyCode = FamilyDS1922;
-        images->ThermocronStatusBig.ROM[0] = 0x41;
+        images->ds1922.ROM[0] = 0x41;
         images->StatusBuf2[6] = config; // device 0x0226
         EXPECT_EQ(GetType(*images), code) << int(config);
     }
@@ -267,8 +267,8 @@ TEST(Conversions, Humidity) {
 
 // Calibration page bytes at device 0x0240.. in the large image.
 void putPair(ThermochronImages& images, int address, int word) {
-    images.ThermocronStatusBig.RAMPages[address] = uint8_t(word >> 8);
-    images.ThermocronStatusBig.RAMPages[address + 1] = uint8_t(word & 0xFF);
+    images.ds1922.RAMPages[address] = uint8_t(word >> 8);
+    images.ds1922.RAMPages[address + 1] = uint8_t(word & 0xFF);
 }
 
 // Reference and measured points close to the worked example of the datasheets:

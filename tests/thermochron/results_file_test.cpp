@@ -26,9 +26,9 @@ using test::TempDir;
 std::unique_ptr<ThermochronImages> busyImages() {
     auto images = std::make_unique<ThermochronImages>(
         ResultsFileBuilder::forModel(model::DS1922T).registration("7700000000AABB41").load());
-    images->ThermocronStatus.RAMPages.fill(0x77);
-    images->ThermocronStatus.TempLog.fill(0x66);
-    images->ThermocronStatus.MissionCount = 1234;
+    images->ds1921.RAMPages.fill(0x77);
+    images->ds1921.TempLog.fill(0x66);
+    images->ds1921.MissionCount = 1234;
     images->TempA = 1.5;
     return images;
 }
@@ -69,14 +69,14 @@ TEST_P(LoadEachLayout, FillsTheImageOfItsFamily) {
     EXPECT_EQ(r.fileSize, layoutSize(c.layout));
     EXPECT_TRUE(r.message.empty());
     EXPECT_EQ(r.registration, b.registrationText());
-    EXPECT_EQ(images->FThermocronID, b.registrationText());
+    EXPECT_EQ(images->thermochronId, b.registrationText());
     EXPECT_EQ(r.registration.substr(14), isLargeLayout(c.layout) ? "41" : "21");
     EXPECT_EQ(r.largeImage(), isLargeLayout(c.layout));
     EXPECT_EQ(images->FamilyCode, layoutFamily(c.layout));
     EXPECT_EQ(GetType(*images), c.model);
 
     if (isLargeLayout(c.layout)) {
-        const auto& big = images->ThermocronStatusBig;
+        const auto& big = images->ds1922;
         EXPECT_TRUE(std::equal(log.begin(), log.end(), big.TempLog.begin()));
         EXPECT_TRUE(std::equal(user.begin(), user.end(), big.RAMPages.begin()));
         // The register pages are where decoding and model identification look for them.
@@ -85,7 +85,7 @@ TEST_P(LoadEachLayout, FillsTheImageOfItsFamily) {
         EXPECT_TRUE(std::equal(images->StatusBuf2.begin(), images->StatusBuf2.end(),
                                big.RAMPages.begin() + 0x220));
     } else {
-        const auto& small = images->ThermocronStatus;
+        const auto& small = images->ds1921;
         EXPECT_TRUE(std::equal(log.begin(), log.end(), small.TempLog.begin()));
         if (c.layout == ResultsLayout::StateOld) {
             // An old-layout file has no user memory: none of the previous logger's stays.
@@ -121,21 +121,21 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
     b.harvex().DownloadDate = 45000.5;
 
     ThermochronImages images;
-    images.ThermocronStatus.TempLog[2048] = 0xEE; // spare bytes are not the collector's
-    images.ThermocronStatus.Histogram[64] = 0xBEEF;
-    images.ThermocronStatus.MissionCount = 99;
+    images.ds1921.TempLog[2048] = 0xEE; // spare bytes are not the collector's
+    images.ds1921.Histogram[64] = 0xBEEF;
+    images.ds1921.MissionCount = 99;
     int decoded = 0;
     ResultsFile rf;
     rf.setRegisterDecoder([&](ThermochronImages& im) {
         ++decoded;
         EXPECT_EQ(im.FamilyCode, FamilyDS1921);
         EXPECT_EQ(im.StatusBuf[0], b.deviceByte(0x0200));
-        im.ThermocronStatus.MissionCount = 321;
+        im.ds1921.MissionCount = 321;
     });
     const auto bytes = b.bytes();
     ASSERT_TRUE(rf.loadBytes(bytes, images).loaded());
 
-    const auto& s = images.ThermocronStatus;
+    const auto& s = images.ds1921;
     EXPECT_EQ(decoded, 1);
     EXPECT_EQ(images.StatusBuf[31], b.deviceByte(0x021F));
     EXPECT_EQ(s.TempAlarms[0], b.deviceByte(0x0220));
@@ -158,10 +158,10 @@ TEST(ResultsFile, CollectorMissionOfADs1922IsSpreadOverTheImage) {
     ResultsFileBuilder b(ResultsLayout::HarvexBig);
     b.device(0x0000, ramp(0x280, 23)).log(ramp(8192, 29));
     ThermochronImages images;
-    images.ThermocronStatusBig.MissionCount = 55;
+    images.ds1922.MissionCount = 55;
     ASSERT_TRUE(ResultsFile().loadBytes(b.bytes(), images).loaded());
 
-    const auto& s = images.ThermocronStatusBig;
+    const auto& s = images.ds1922;
     EXPECT_EQ(s.RAMPages[0], b.deviceByte(0));
     EXPECT_EQ(s.RAMPages[639], b.deviceByte(0x027F));
     EXPECT_EQ(s.TempLog[0], b.deviceByte(0x1000));
@@ -266,7 +266,7 @@ TEST(ResultsFile, SavedLargeImageReloadsAsTheSameLogger) {
     // A fresh engine (nothing in StatusBuf2) sees the same model after the reload.
     ThermochronImages reloaded;
     ASSERT_TRUE(ResultsFile().load(file, reloaded).loaded());
-    EXPECT_EQ(reloaded.ThermocronStatusBig, images.ThermocronStatusBig);
+    EXPECT_EQ(reloaded.ds1922, images.ds1922);
     EXPECT_EQ(GetType(reloaded), model::DS1923);
     // Only the file is left in the folder: no temporary file behind.
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"saved.sav"});
@@ -288,8 +288,8 @@ TEST(ResultsFile, SavedSmallImageReloadsUnchangedAndReplacesAnOldFile) {
 
     ThermochronImages reloaded;
     ASSERT_TRUE(ResultsFile().load(file, reloaded).loaded());
-    EXPECT_EQ(reloaded.ThermocronStatus, images.ThermocronStatus);
-    EXPECT_EQ(reloaded.FThermocronID, b.registrationText());
+    EXPECT_EQ(reloaded.ds1921, images.ds1921);
+    EXPECT_EQ(reloaded.thermochronId, b.registrationText());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"saved.sav"});
 }
 

@@ -91,7 +91,7 @@ TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
         auto& s = *h.session;
         s.TC_Offset = 9;
         s.JustConnected = s.JustConnected2 = s.DeviceInserted = true;
-        s.ThermocronReaderCheckMissionComplete();
+        s.ThermochronReaderCheckMissionComplete();
         EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
         EXPECT_FALSE(s.JustConnected);
         EXPECT_FALSE(s.JustConnected2);
@@ -103,7 +103,7 @@ TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
         // A later status read of the same logger keeps the offset and tells the Settings tab
         // nothing; without a pending insert the engine is asked to verify.
         h.page14 = makeOffsetBlock(0.5);
-        s.ThermocronReaderCheckMissionComplete();
+        s.ThermochronReaderCheckMissionComplete();
         EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
         EXPECT_EQ(h.followUps.size(), 1u);
         EXPECT_TRUE(h.happened("verify"));
@@ -115,7 +115,7 @@ TEST(StatusHandler, SettingsFollowUpForANewModel) {
     auto& s = *h.session;
     h.put(ds1921Mission());
     s.JustConnected2 = true;
-    s.ThermocronReaderCheckMissionComplete();
+    s.ThermochronReaderCheckMissionComplete();
     ASSERT_EQ(h.followUps.size(), 1u);
     EXPECT_EQ(h.followUps[0].modelCode, model::DS1921G);
     EXPECT_TRUE(h.followUps[0].modelChanged);
@@ -127,7 +127,7 @@ TEST(StatusHandler, SettingsFollowUpForANewModel) {
     h.put(ResultsFileBuilder::forModel(model::DS1922L));
     s.TC_TimeUnits = "Second";
     s.JustConnected2 = true;
-    s.ThermocronReaderCheckMissionComplete();
+    s.ThermochronReaderCheckMissionComplete();
     ASSERT_EQ(h.followUps.size(), 2u);
     EXPECT_EQ(h.followUps[1].modelCode, model::DS1922L);
     EXPECT_TRUE(h.followUps[1].modelChanged);
@@ -138,12 +138,12 @@ TEST(StatusHandler, SettingsFollowUpForANewModel) {
 
     // The same model again: nothing to re-express.
     s.JustConnected2 = true;
-    s.ThermocronReaderCheckMissionComplete();
+    s.ThermochronReaderCheckMissionComplete();
     EXPECT_FALSE(h.followUps[2].modelChanged);
     // Back to a DS1921: the time unit falls back to minutes.
     h.put(ds1921Mission());
     s.JustConnected2 = true;
-    s.ThermocronReaderCheckMissionComplete();
+    s.ThermochronReaderCheckMissionComplete();
     EXPECT_EQ(s.TC_TimeUnits, "Minute");
     EXPECT_EQ(s.status().family, FamilyDS1921);
     EXPECT_EQ(s.status().highThreshold, 130);
@@ -158,7 +158,7 @@ TEST(StatusHandler, AReloadedFileReadsPage14FromTheImage) {
     auto& s = *h.session;
     s.ReadingFile = true;
     s.JustConnected2 = true;
-    s.ThermocronReaderCheckMissionComplete();
+    s.ThermochronReaderCheckMissionComplete();
     EXPECT_DOUBLE_EQ(s.TC_Offset, -2.0);
     EXPECT_FALSE(h.happened("read page 14"));
     EXPECT_FALSE(h.happened("verify"));
@@ -168,7 +168,7 @@ TEST(CompletionSequence, DS1921StagesInOrder) {
     Harness h;
     h.put(ds1921Mission());
     auto& s = *h.session;
-    s.ThermocronReadCOmplete();
+    s.thermochronReadComplete();
     const std::vector<std::string> expected = {
         "status: Updating log",
         "readings",
@@ -182,7 +182,7 @@ TEST(CompletionSequence, DS1921StagesInOrder) {
         "verify",
     };
     EXPECT_EQ(h.events, expected);
-    EXPECT_EQ(s.ThermocronMode, 4);
+    EXPECT_EQ(s.ThermochronMode, 4);
     EXPECT_TRUE(s.DisplayLog);
     EXPECT_FALSE(s.HasSaved); // a live download still needs saving
     EXPECT_EQ(s.results().readingCount, 3);
@@ -192,7 +192,7 @@ TEST(CompletionSequence, DS1921StagesInOrder) {
     // List reading mode, display mode 1: the list saves and goes on; no verify.
     h.events.clear();
     h.mode = ListMode::ListPresent;
-    s.ThermocronReadCOmplete();
+    s.thermochronReadComplete();
     EXPECT_TRUE(h.happened("list after read"));
     EXPECT_FALSE(h.happened("verify"));
 }
@@ -217,7 +217,7 @@ TEST(CompletionSequence, AFailingStageIsNamedInTheMessage) {
         hooks.histogramDecoded = [fail](const ResultsRecord&) { fail("histogram"); };
         hooks.alarmsDecoded = [fail](const ResultsRecord&) { fail("alarms"); };
         hooks.showResults = [fail] { fail("show results"); };
-        h.session->ThermocronReadCOmplete();
+        h.session->thermochronReadComplete();
         ASSERT_EQ(h.messages.size(), 1u) << c.stage;
         EXPECT_EQ(h.messages[0],
                   std::string("Error displaying results. Stage: ") + c.stage + ". Error = boom");
@@ -236,7 +236,7 @@ TEST(CompletionSequence, CorruptCalibrationTableReportedOnce) {
     page[15] += 1;
     b.userPage(14, page);
     h.put(b);
-    h.session->ThermocronReadCOmplete();
+    h.session->thermochronReadComplete();
     ASSERT_EQ(h.messages.size(), 1u);
     EXPECT_EQ(h.messages[0], Translate("Calibration data has been corrupted. It will be ignored.",
                                        "RSCalCorrupted"));
@@ -253,7 +253,7 @@ TEST(CompletionSequence, DS1922LeavesVerifyToTheInsertRuleOffline) {
     h.put(b);
     auto& s = *h.session;
     s.options().absoluteTimeFormat = "dd/mm/yyyy hh:mm";
-    s.ThermocronReadBigComplete();
+    s.ThermochronReadBigComplete();
     EXPECT_FALSE(h.happened("verify"));
     EXPECT_TRUE(h.happened("check save"));
     EXPECT_EQ(s.results().readingCount, 2);
@@ -262,7 +262,7 @@ TEST(CompletionSequence, DS1922LeavesVerifyToTheInsertRuleOffline) {
 
     h.events.clear();
     h.mode = ListMode::ListAbsent;
-    s.ThermocronReadBigComplete();
+    s.ThermochronReadBigComplete();
     EXPECT_TRUE(h.happened("verify"));
 }
 

@@ -54,7 +54,7 @@ TEST(DS1921Registers, DecodeEveryField) {
     r.set(0x21A, {0xB8, 0x0B, 0x00});                         // mission samples 3000
     r.set(0x21D, {0x40, 0x42, 0x0F});                         // device samples 1,000,000
     auto images = r.images(FamilyDS1921);
-    auto& s = images->ThermocronStatus;
+    auto& s = images->ds1921;
     s.ForceTemperature = 77;
     decodeRegisters(*images);
 
@@ -110,12 +110,12 @@ TEST(DS1921Registers, CenturyOfTheMissionStart) {
         r.set(0x215, {0x00, 0x08, 0x01, c.monthByte, c.yearByte});
         auto images = r.images(FamilyDS1921);
         decodeRegisters(*images);
-        auto start = decodeDateTime(images->ThermocronStatus.MissionStartDate);
+        auto start = decodeDateTime(images->ds1921.MissionStartDate);
         ASSERT_TRUE(start) << c.what;
         EXPECT_EQ(start->year, c.expectedYear) << c.what;
         EXPECT_EQ(start->month, 6) << c.what;
         // The clock keeps the logger's time; the estimate is only for the century.
-        EXPECT_EQ(decodeDateTime(images->ThermocronStatus.CurrentDate)->day, 15) << c.what;
+        EXPECT_EQ(decodeDateTime(images->ds1921.CurrentDate)->day, 15) << c.what;
     }
 }
 
@@ -146,9 +146,9 @@ TEST(DS1921Registers, ClockAlarmModesAndTexts) {
     r.set(0x207, {0x80, 0x00, 0x71, 0x00});
     auto images = r.images(FamilyDS1921);
     decodeRegisters(*images);
-    EXPECT_FALSE(images->ThermocronStatus.TwentyFourHourMode);
-    EXPECT_TRUE(images->ThermocronStatus.AfterMidday);
-    EXPECT_STREQ(images->ThermocronStatus.TimeAlarmSetting.data(), "PM");
+    EXPECT_FALSE(images->ds1921.TwentyFourHourMode);
+    EXPECT_TRUE(images->ds1921.AfterMidday);
+    EXPECT_STREQ(images->ds1921.TimeAlarmSetting.data(), "PM");
 }
 
 Pages ds1922Pages(uint8_t configuration) {
@@ -173,7 +173,7 @@ TEST(DS1922Registers, DecodeEveryField) {
     r.set(0x223, {0x80, 0x84, 0x1E}); // 2,000,000
     auto images = r.images(FamilyDS1922);
     decodeRegisters(*images);
-    const auto& s = images->ThermocronStatusBig;
+    const auto& s = images->ds1922;
     EXPECT_EQ(s.Format, '1');
     EXPECT_DOUBLE_EQ(s.CurrentDate, at(2012, 6, 15, 23, 30));
     EXPECT_DOUBLE_EQ(s.MissionStartDate, at(2024, 1, 1, 12, 0));
@@ -198,10 +198,10 @@ TEST(DS1922Registers, DecodeEveryField) {
     r[0x212] = 0x00;        // minutes
     images = r.images(FamilyDS1922);
     decodeRegisters(*images);
-    EXPECT_EQ(images->ThermocronStatusBig.MissionDelay, -1);
-    EXPECT_EQ(images->ThermocronStatusBig.LastTemperature, 0xA4);
-    EXPECT_EQ(images->ThermocronStatusBig.SampleRateUnits, 0);
-    EXPECT_FALSE(images->ThermocronStatusBig.RolloverEnabled);
+    EXPECT_EQ(images->ds1922.MissionDelay, -1);
+    EXPECT_EQ(images->ds1922.LastTemperature, 0xA4);
+    EXPECT_EQ(images->ds1922.SampleRateUnits, 0);
+    EXPECT_FALSE(images->ds1922.RolloverEnabled);
 }
 
 TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
@@ -220,7 +220,7 @@ TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
         r.set(0x220, {uint8_t(c.samples), uint8_t(c.samples >> 8), 0});
         auto images = r.images(FamilyDS1922);
         decodeRegisters(*images);
-        EXPECT_EQ(images->ThermocronStatusBig.RolloverOccured, c.occurred)
+        EXPECT_EQ(images->ds1922.RolloverOccured, c.occurred)
             << int(c.configuration) << " " << c.samples;
     }
 }
@@ -230,7 +230,7 @@ TEST(DecodedStatus, SummaryOfTheImageInUse) {
     EXPECT_EQ(summarizeStatus(*images).family, 0);
 
     images->FamilyCode = FamilyDS1921;
-    auto& s = images->ThermocronStatus;
+    auto& s = images->ds1921;
     s.HighThreshold = 150;
     s.LowThreshold = 50;
     s.TimeAlarmSetting.fill('A'); // a file without the terminator
@@ -240,9 +240,9 @@ TEST(DecodedStatus, SummaryOfTheImageInUse) {
     EXPECT_EQ(d.clockAlarmText, std::string(18, 'A'));
 
     images->FamilyCode = FamilyDS1922;
-    images->ThermocronStatusBig.SampleRateUnits = 2;
-    images->ThermocronStatusBig.HighThreshold = 140;
-    images->ThermocronStatusBig.LowThreshold = 40;
+    images->ds1922.SampleRateUnits = 2;
+    images->ds1922.HighThreshold = 140;
+    images->ds1922.LowThreshold = 40;
     d = summarizeStatus(*images);
     EXPECT_TRUE(d.sampleRateSeconds);
     EXPECT_EQ(d.highThreshold, 140);
@@ -264,13 +264,13 @@ TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
     auto images = std::make_unique<ThermochronImages>();
     ASSERT_TRUE(file.loadBytes(small.bytes(), *images).loaded());
     EXPECT_EQ(images->FamilyCode, FamilyDS1921);
-    EXPECT_EQ(images->ThermocronStatus.MissionCount, 10000);
-    EXPECT_EQ(images->ThermocronStatus.LastMissionCount, 10000);
-    EXPECT_EQ(images->ThermocronStatus.SampleRate, 15);
-    EXPECT_EQ(images->ThermocronStatus.LowThreshold, 60);
-    EXPECT_EQ(images->ThermocronStatus.HighThreshold, 90);
-    EXPECT_EQ(images->ThermocronStatus.Histogram[1], 7);
-    EXPECT_EQ(images->ThermocronStatus.Histogram[2], 0x1234);
+    EXPECT_EQ(images->ds1921.MissionCount, 10000);
+    EXPECT_EQ(images->ds1921.LastMissionCount, 10000);
+    EXPECT_EQ(images->ds1921.SampleRate, 15);
+    EXPECT_EQ(images->ds1921.LowThreshold, 60);
+    EXPECT_EQ(images->ds1921.HighThreshold, 90);
+    EXPECT_EQ(images->ds1921.Histogram[1], 7);
+    EXPECT_EQ(images->ds1921.Histogram[2], 0x1234);
 
     auto big = ResultsFileBuilder::forModel(model::DS1923, ResultsLayout::HarvexBig);
     big.device(0x206, {44, 1})
@@ -279,11 +279,11 @@ TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
         .device(0x209, {120});
     ASSERT_TRUE(file.loadBytes(big.bytes(), *images).loaded());
     EXPECT_EQ(images->FamilyCode, FamilyDS1922);
-    EXPECT_EQ(images->ThermocronStatusBig.SampleRate, 300);
-    EXPECT_EQ(images->ThermocronStatusBig.MissionCount, 0x1234);
-    EXPECT_EQ(images->ThermocronStatusBig.LastMissionCount, 0x1234);
-    EXPECT_EQ(images->ThermocronStatusBig.LowThreshold, 70);
-    EXPECT_EQ(images->ThermocronStatusBig.HighThreshold, 120);
+    EXPECT_EQ(images->ds1922.SampleRate, 300);
+    EXPECT_EQ(images->ds1922.MissionCount, 0x1234);
+    EXPECT_EQ(images->ds1922.LastMissionCount, 0x1234);
+    EXPECT_EQ(images->ds1922.LowThreshold, 70);
+    EXPECT_EQ(images->ds1922.HighThreshold, 120);
     EXPECT_EQ(GetType(*images), model::DS1923);
 }
 

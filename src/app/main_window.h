@@ -1,0 +1,338 @@
+#pragma once
+// MainWindow: the main window and the program's controller. It owns the reader engine, the
+// results session (status and log steps) and the readings table, keeps what is on screen (no
+// logger, a connected logger, a reloaded file), decides which tabs show and what the main
+// actions say and allow.
+//
+// The window is split by responsibility:
+//   main_window.cpp        creation: tabs, actions, menus, Home tab, status line
+//   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
+//   main_window_files.cpp  reload, save, save check, drag and drop, command line
+//   main_window_details.cpp  details panes, session hooks
+//   main_window_log.cpp    readings table: copy, delete, table to file, export
+//   main_window_reader.cpp port, the insert controller bound to the controls, device watch
+//
+// Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
+
+#include "core/file_naming.h"
+#include "reader/insert_controller.h"
+#include "reader/reader_engine.h"
+#include "thermochron/results_file.h"
+#include "thermochron/results_session.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QTimer;
+class QWidget;
+
+namespace fw {
+class IniFile;
+}
+namespace fw::sim {
+class SimNetwork;
+} // namespace fw::sim
+
+namespace fw::app {
+
+class ReadingsTableModel;
+class DemoReaderPanel;
+class DeviceChangeWatcher;
+class FileListWidget;
+
+struct MainWindowDialogs {
+    // A message box; returns the button pressed.
+    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
+                                              QMessageBox::StandardButtons buttons)>
+        message;
+    // Open dialog for results files: the chosen name, empty when cancelled.
+    std::function<QString(const QString& folder, const QString& filter)> openFile;
+    // Save dialog: the chosen name, empty when cancelled.
+    std::function<QString(const QString& startName, const QString& filter)> saveFile;
+    // Input box (title, prompt, default text): the text entered, nullopt when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& prompt,
+                                         const QString& defaultText)>
+        text;
+};
+
+// What the window is built with; every member has a working default for a real run.
+struct MainWindowEnvironment {
+    MainWindowDialogs dialogs;      // empty members: real dialogs
+    IniFile* settings = nullptr; // null: the splash's settings file (may be null too)
+    bool startReader = true;     // false: the engine is made but never started (tests)
+    bool demo = false;           // the simulated network of virtual loggers on port "sim"
+    // A network to use as the simulated port (tests); with it the engine runs on "sim".
+    std::shared_ptr<sim::SimNetwork> network;
+    std::shared_ptr<EngineTimers> timers; // null: the window's event loop
+    // The name a save writes to (saveAs: after the save dialog); empty: nothing is saved.
+    // Unset: the name the file naming options build (FileNamer).
+    std::function<QString(bool saveAs)> resultsFileName;
+    // Told after a save or when results files changed (the Home tab's file list).
+    std::function<void()> refreshFileList;
+    // Ask the web site for a newer version (at most once a month). Off for tests.
+    bool checkUpdates = false;
+    // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
+    std::function<void()> showOptions;
+    // Describes the 1-Wire adapters present; a change of its answer is a device change.
+    // Unset: the USB adapters the kernel lists, watched only in a real run (startReader, no
+    // demo or simulated network); set: watched in any run (tests).
+    std::function<std::string()> adapterScanner;
+    // The system beep. Unset: QApplication::beep.
+    std::function<void()> beep;
+};
+
+// What "Options" of the main window runs when its environment names nothing (set by start-up
+// once the options window exists).
+std::function<void()>& mainWindowOptionsOpener();
+
+// The update check's rules: days since 30 December 1899; a check is due when more than 30 days
+// have passed since the last; a version is newer when a dotted number is greater.
+int todayDayNumber();
+bool updateCheckDue(int today, int lastUpdate);
+bool isNewerVersion(const QString& remote, const QString& local);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
+    MainWindow(const QString& productName, MainWindowEnvironment environment, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Product title from Global/ProductName.
+    QString ProductName;
+    // The user settings file was created in this run: offer the save-location choice once the
+    // splash is gone.
+    bool FirstRun = false;
+
+    // --- State ----------------------------------------------------------------------------
+    // The logger on the reader and what is done by itself when one is put on or taken off
+    // (DeviceMode, DeviceCurrent, JustProgrammed, the removal timer, the insert rule).
+    InsertController& insertController() { return *insert_; }
+    bool IsLoading = true;
+    bool ChangesEnabled = false;
+    int TC_Type = 128;
+    bool TC_HighRes = false;
+    QString LoggerDescription;
+
+    ResultsSession& session() { return *session_; }
+    ReaderEngine& reader() { return *engine_; }
+    ThermochronImages& images() { return engine_->Images; }
+    ReadingsTableModel& readingsModel() { return *logModel_; }
+    // The simulated network of a demo run (null otherwise).
+    sim::SimNetwork* simNetwork() const { return network_.get(); }
+
+    // --- Options the window reads (section FormControl unless stated) ----------------------
+    int optPort() const;         // ThePort: 0 USB, -1 disabled, n serial
+    int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
+    int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
+    int optModeSettings() const; // ModeSettings: 0 offline, 1 online list
+    bool optFlag(const char* key, bool fallback) const;
+    QString saveLocation() const; // Location with "[MyDocuments]" replaced
+
+    // --- Controller -----------------------------------------------------------------------
+    void ShowTabs();
+    // The action-state table: present (a logger or file), running, savedFile, samples.
+    void RefreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
+    void RefreshConnectedActions(); // from the image's mission flag and counter
+    void NoDeviceState();
+    void SetStatusPanel(const QString& text);
+    void SetLed(bool busy);
+    void SetDisplayBasedOnType();
+    void EnableSettings(bool enabled);
+    void SelectInstructionsPage(const QString& commsStatus);
+
+    // --- Files ----------------------------------------------------------------------------
+    // Loads a results file as a reload; false when nothing was loaded.
+    bool ReadFile(const QString& fileName);
+    // The reload steps after the open dialog (also drag and drop and the file list).
+    void ReloadFile(const QString& fileName);
+    void SaveFile(const QString& fileName);
+    void CheckSave();
+    void AcceptFiles(const QStringList& files);
+    // The local files of a drop.
+    static QStringList droppedFiles(const QMimeData* mime);
+    // The command line: "/o" first converts (done without a window by main()); the other
+    // words joined by blanks name a file to reload.
+    void OpenCommandLine(const std::vector<std::string>& words);
+
+    // --- Log tab --------------------------------------------------------------------------
+    void copySelection();
+    void selectAllCells();
+    void copyAll();
+    void deleteBefore();
+    void deleteAfter();
+    void tableToFile();
+    bool ExportToFile(const QString& fileName);
+    void exportButton();
+
+    // --- Reader (the insert controller with the options as they stand) -------------------
+    bool ConnectReader();
+    void DoDiagnosticsExecute();
+    // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
+    // the USB adapters again and start communicating.
+    void WMDeviceChange();
+    DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
+
+    // --- Update check (only tells) --------------------------------------------------------
+    void checkForUpdate(int today);
+
+    // --- Home tab's file list -------------------------------------------------------------
+    FileListWidget* fileList() const { return fileList_; }
+    void refreshFileList();
+    void openDownloadPage();
+
+    // --- Language and saved controls (main_window_language.cpp) ------------------------------
+    int CurrentLanguageID = 0;
+    // Makes `number` the language of the run (once, at creation; see fw::app::SetLanguage).
+    void SetLanguage(int number);
+    // Saves a settings control of the window (section FormControl); nothing while loading.
+    void SaveToIni(QWidget* sender);
+    QMenu* Help1 = nullptr;
+    QAction* WriteLanguageTemplate1 = nullptr;
+
+    // --- Controls (objectName = component name) -------------------------------------------
+    QTabWidget* TabControl = nullptr;
+    QWidget* DetailsTab = nullptr;
+    QWidget* TCSettingsTab = nullptr;
+    QWidget* LTSettingsTab = nullptr;
+    QWidget* LogTab = nullptr;
+    QWidget* ActionsTab = nullptr;
+    QWidget* HistogramTab = nullptr;
+    QWidget* AlarmTab = nullptr;
+    QWidget* TC_Calibration = nullptr;
+    QWidget* TabHome = nullptr;
+    QWidget* TabBlog = nullptr;
+
+    QAction* DoStart = nullptr;
+    QAction* DoRead = nullptr;
+    QAction* DoEnd = nullptr;
+    QAction* DoLoad = nullptr;
+    QAction* DoSave = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* DoReprogram = nullptr;
+    QAction* DoShowCalibration = nullptr;
+    QAction* DoThermochronMemoryUsage = nullptr;
+    QAction* DoHarvex = nullptr;
+    QAction* DoDiagnostics = nullptr;
+    QAction* DoBulkProgram = nullptr;
+    QAction* DoOptions = nullptr;
+    QAction* DoTrayIcon = nullptr;
+    QAction* DoExit = nullptr;
+    QAction* HomeTabOptions = nullptr;
+
+    QTextEdit* DetailsTxt = nullptr;
+    QTextEdit* ResultsTxt = nullptr;
+    QTableView* TheLog = nullptr;
+    QLineEdit* FileLocation = nullptr;
+    QCheckBox* AutoexportTxtChk = nullptr;
+    QCheckBox* AutoexportExcelChk = nullptr;
+    QCheckBox* UseExistingWorkbookChk = nullptr;
+    QCheckBox* UseOutlook = nullptr;
+    QCheckBox* ChkAltLines = nullptr;
+    QCheckBox* AutoDownload = nullptr;
+    QCheckBox* AutoStopLogging = nullptr;
+    QCheckBox* AutoExportToMultigraph = nullptr;
+    QCheckBox* AutoStart = nullptr;
+    QWidget* PnlInstructions = nullptr;
+    QStackedWidget* InstructionPages = nullptr;
+    QWidget* ReaderPresent = nullptr;
+    QWidget* ReaderAbsent = nullptr;
+    QWidget* PnlUpdate = nullptr;
+    QPushButton* btnUpgrade = nullptr;
+    QWidget* FileListHost = nullptr; // the saved-results file list goes here
+    QLabel* StatusText = nullptr;
+    QLabel* Led = nullptr;
+    QProgressBar* DownloadProgress = nullptr;
+    QLabel* RestartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
+    QWidget* SettingsPanel = nullptr; // sample rate, rollover, limits (EnableSettings)
+    QTimer* ShutdownTimer = nullptr;
+    DemoReaderPanel* DemoPanel = nullptr;
+
+signals:
+    // The window has accepted its close: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildDetailsTab();
+    QWidget* buildLogTab();
+    QWidget* buildActionsTab();
+    QWidget* buildHomeTab();
+    void buildActions();
+    void buildMenus();
+    void buildHelpMenu();
+    void applyLanguageOption();
+    void loadFormFields();
+    void bindSession();
+    void bindReader();
+    void setUpPort();
+    void placeFileList();
+    // The insert controller's settings from the options; the Home tab's check boxes from its
+    // automatic actions, and a box the user toggled handed to it (main_window_reader.cpp).
+    void loadInsertSettings();
+    void showInsertOptions();
+    void insertOptionToggled(QCheckBox* box, bool on);
+
+    void showDetails();
+    void showReadError(const ReadErrorDetails& details);
+    void readingsDecoded(const ResultsRecord& record);
+    void showResults();
+
+    void DoLoadExecute();
+    void DoSaveExecute(bool saveAs);
+    void DoExitExecute();
+    void setCaptionReloaded(const QString& fileName);
+
+    QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
+                                    QMessageBox::StandardButtons buttons);
+    void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
+    // File naming of new results files (main_window_naming.cpp).
+    void setUpDataFolder(); // binds the namer, makes the data folder when missing
+    FileNameOptions fileNameOptions() const;
+    std::string namingDescription() const; // the first description slot's value
+    QString newResultsFileName(bool saveAs);
+    IniFile* ini() const;
+
+    MainWindowEnvironment env_;
+    std::shared_ptr<EngineTimers> timers_;
+    std::shared_ptr<onewire::PortProvider> provider_;
+    std::shared_ptr<sim::SimNetwork> network_;
+    std::unique_ptr<ReaderEngine> engine_;
+    std::unique_ptr<ResultsSession> session_;
+    std::unique_ptr<InsertController> insert_; // bound to the engine and the session
+    ResultsFile resultsFile_;
+    FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
+    ReadingsTableModel* logModel_ = nullptr;
+    FileListWidget* fileList_ = nullptr;
+    QString lastOpenFolder_;
+    bool exiting_ = false;
+    bool readerDisabledAtStart_ = false;
+    // Device-change watch and the configured adapter's access check (main_window_reader.cpp).
+    void checkAdapterAccess();
+    void startDeviceWatch();
+    DeviceChangeWatcher* deviceWatcher_ = nullptr;
+    QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
+};
+
+} // namespace fw::app

@@ -1,0 +1,161 @@
+// The session's steps bound to the window: details panes, readings table, results tabs.
+#include "app/main_window.h"
+#include "app/readings_table_model.h"
+#include "core/translate.h"
+#include "thermochron/details_text.h"
+#include "thermochron/text_document_html.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace fw::app {
+
+namespace {
+
+// The documents' own colours on a light background; on a dark one (a dark desktop palette)
+// the pane's text, link and alternate-row colours, so every line stays readable.
+HtmlColours paneColours(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    if (base.lightness() >= 128) return {};
+    HtmlColours c;
+    c.text = palette.color(QPalette::Text).name().toStdString();
+    QColor link = palette.color(QPalette::Link);
+    if (link.lightness() < 150) link = link.lighter(170);
+    c.highlight = link.name().toStdString();
+    c.shading = palette.color(QPalette::AlternateBase).name().toStdString();
+    return c;
+}
+
+// Keeps the document a pane shows and renders it again in the new colours when the palette
+// changes (the desktop switching between light and dark while the program runs).
+class PaneDocument : public QObject {
+public:
+    explicit PaneDocument(QTextEdit* pane) : QObject(pane), pane_(pane) {
+        pane->installEventFilter(this);
+    }
+    void show(const TextDocument& document) {
+        document_ = document;
+        render();
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // Only while the pane still shows it (the no-logger state writes its own text).
+        if (object == pane_ && event->type() == QEvent::PaletteChange &&
+            pane_->toPlainText() == shownText_)
+            render();
+        return false;
+    }
+
+private:
+    void render() {
+        pane_->setHtml(
+            QString::fromStdString(documentToHtml(document_, paneColours(pane_->palette()))));
+        shownText_ = pane_->toPlainText();
+    }
+
+    QTextEdit* pane_;
+    TextDocument document_;
+    QString shownText_;
+};
+
+void showDocument(QTextEdit* pane, const TextDocument& document) {
+    PaneDocument* shown = nullptr;
+    for (QObject* child : pane->children())
+        if ((shown = dynamic_cast<PaneDocument*>(child))) break;
+    if (!shown) shown = new PaneDocument(pane);
+    shown->show(document);
+}
+
+} // namespace
+
+void MainWindow::bindSession() {
+    ResultsSessionHooks& h = session_->hooks();
+    h.resetCaption = [this] { setWindowTitle(ProductName); };
+    h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
+    // verifyLogger, showDetails and insertRule: the insert controller's.
+    h.statusLine = [this](const std::string& text) {
+        SetStatusPanel(QString::fromStdString(text));
+    };
+    h.message = [this](SessionMessage kind, const std::string& text) {
+        const QMessageBox::Icon icon = kind == SessionMessage::Error     ? QMessageBox::Critical
+                                       : kind == SessionMessage::Warning ? QMessageBox::Warning
+                                                                         : QMessageBox::Information;
+        tell(icon, QString::fromStdString(text));
+    };
+    h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
+    h.showResults = [this] { showResults(); };
+    h.enableSave = [this] {
+        DoSave->setEnabled(true);
+        SaveAs1->setEnabled(true);
+    };
+    h.checkSave = [this] { CheckSave(); };
+    h.beep = [] { QApplication::beep(); };
+}
+
+void MainWindow::showDetails() {
+    const ThermochronImages& im = images();
+    const bool large = im.FamilyCode == FamilyDS1922;
+    DetailsInput input;
+    input.images = &im;
+    const std::span<const uint8_t> ram =
+        large ? std::span<const uint8_t>(im.ds1922.RAMPages)
+              : std::span<const uint8_t>(im.ds1921.RAMPages);
+    input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
+    input.TC_Offset = session_->TC_Offset;
+    input.options = &session_->options();
+    const DetailsResult d = buildDetails(input, session_->descriptions());
+
+    TC_Type = d.TC_Type;
+    TC_HighRes = d.TC_HighRes;
+    LoggerDescription = QString::fromStdString(d.LoggerDescription);
+    if (session_->ReadingFile)
+        RefreshActionStates(true, false, true, 0);
+    else
+        RefreshConnectedActions();
+    RestartLabel1->setVisible(DoEnd->isEnabled());
+    showDocument(DetailsTxt, d.details);
+    showDocument(ResultsTxt, d.status);
+    if (!session_->DevicePresent) {
+        session_->DevicePresent = true;
+        session_->DisplayLog = false;
+    }
+    ShowTabs();
+}
+
+void MainWindow::showReadError(const ReadErrorDetails& details) {
+    TextDocument doc;
+    LineShading shading(session_->options().altLines);
+    doc.heading(details.heading);
+    doc.heading(details.section);
+    bool first = true; // the error number stands out
+    for (const auto& [caption, value] : details.lines) {
+        doc.line(caption, value, first, shading);
+        first = false;
+    }
+    showDocument(DetailsTxt, doc);
+}
+
+void MainWindow::readingsDecoded(const ResultsRecord& record) {
+    logModel_->beginChange();
+    logModel_->table().build(record, session_->options());
+    logModel_->endChange();
+}
+
+void MainWindow::showResults() {
+    session_->DisplayLog = true;
+    ShowTabs();
+    DoSave->setEnabled(true);
+    SaveAs1->setEnabled(true);
+    if (session_->ReadingFile)
+        RefreshActionStates(true, false, true, 0);
+    else
+        RefreshConnectedActions();
+    TabControl->setCurrentWidget(LogTab);
+}
+
+} // namespace fw::app

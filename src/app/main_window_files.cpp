@@ -1,0 +1,242 @@
+// Results files in the main window: reload, save, the save check, drag and drop and the
+// command line.
+#include "app/main_window.h"
+#include "app/qt_strings.h"
+#include "app/readings_table_model.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+#include "thermochron/text_export.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+namespace fw::app {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+// --- Reload ---------------------------------------------------------------------------------
+
+bool MainWindow::ReadFile(const QString& fileName) {
+    ResultsSession& s = *session_;
+    s.ReadingFile = true;
+    insert_->DeviceMode = 1;
+    const LoadResult r = resultsFile_.load(fsPath(fileName), images());
+    bool processed = false;
+    switch (r.outcome) {
+    case LoadOutcome::Missing:
+        s.ReadingFile = false;
+        return false;
+    case LoadOutcome::EscortFile:
+        // Escort data files are read by the Escort support, which this build does not have.
+        tell(QMessageBox::Warning, tx("Failed to read in the file.", "RSFailedReadIn"));
+        break;
+    case LoadOutcome::OtherExtension:
+        break;
+    case LoadOutcome::OpenFailed:
+    case LoadOutcome::WrongSize:
+    case LoadOutcome::ReadFailed:
+        tell(boxIcon(r.icon), qs(r.message));
+        s.ReadingFile = false;
+        return false;
+    case LoadOutcome::Loaded: {
+        images().thermochronId = r.registration;
+        s.JustConnected = true;
+        s.JustConnected2 = true;
+        processed = s.processLoadedFile(r.largeImage()) && s.failedStage().empty();
+        if (!processed)
+            tell(QMessageBox::Critical,
+                 tx("Failed to process stored results. \r\nEnsure that the file was a saved "
+                    "data file.",
+                    "RSFailedProcessRecord")
+                     .replace("\r\n", "\n"));
+        DoLoad->setEnabled(true);
+        DoRead->setEnabled(false);
+        DoEnd->setEnabled(false);
+        RestartLabel1->setVisible(false);
+        DoStart->setEnabled(false);
+        RefreshActionStates(true, false, true, 0);
+        setCaptionReloaded(fileName);
+        break;
+    }
+    }
+    s.ReadingFile = false;
+    if (AutoexportTxtChk->isChecked() && fileName.size() >= 3) {
+        const QString exportName = fileName.left(fileName.size() - 3) + "txt";
+        if (!QFileInfo::exists(exportName)) ExportToFile(exportName);
+    }
+    return r.loaded();
+}
+
+void MainWindow::setCaptionReloaded(const QString& fileName) {
+    setWindowTitle(ProductName + tx(": Reloaded ", "RSReloaded") + QFileInfo(fileName).fileName());
+}
+
+void MainWindow::ReloadFile(const QString& fileName) {
+    ResultsSession& s = *session_;
+    // Only a reload over a logger on the reader must survive that logger's removal; set with
+    // no logger present, the flag would swallow the removal of the next logger inserted.
+    const bool loggerPresent = insert_->DeviceMode == 2;
+    s.ReadingFile = true;
+    if (loggerPresent) s.HasReloaded = true;
+    ReadFile(fileName);
+    s.HasSaved = true;
+    s.ReadingFile = false;
+    DoSave->setEnabled(false);
+    SaveAs1->setEnabled(true);
+    if (optLoggerType() == 0 && engine_->IsCommunicating()) engine_->ResumeCommunicating();
+}
+
+void MainWindow::DoLoadExecute() {
+    CheckSave();
+    QString folder = lastOpenFolder_.isEmpty() ? saveLocation() : lastOpenFolder_;
+    const QString filter = "Thermocron " + tx("Saved results", "RSSavedResults ") + " (*.sav)";
+    QString name;
+    if (env_.dialogs.openFile)
+        name = env_.dialogs.openFile(folder, filter);
+    else
+        name =
+            QFileDialog::getOpenFileName(this, tx("Reload file", "RSReloadFile"), folder, filter);
+    if (name.isEmpty()) return;
+    lastOpenFolder_ = QFileInfo(name).absolutePath();
+    ReloadFile(name);
+}
+
+void MainWindow::AcceptFiles(const QStringList& files) {
+    QString chosen;
+    for (const QString& f : files)
+        if (f.toLower().endsWith("sav") && QFileInfo(f).isFile()) chosen = f;
+    if (!chosen.isEmpty()) ReloadFile(chosen);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+QStringList MainWindow::droppedFiles(const QMimeData* mime) {
+    QStringList files;
+    if (mime)
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    AcceptFiles(droppedFiles(event->mimeData()));
+}
+
+void MainWindow::OpenCommandLine(const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    std::size_t first = 0;
+    const bool convert = words[0] == "/o" || words[0] == "/O";
+    if (convert) first = 1;
+    QString name;
+    for (std::size_t i = first; i < words.size(); ++i) {
+        if (!name.isEmpty()) name += ' ';
+        name += QString::fromStdString(words[i]);
+    }
+    if (!name.isEmpty() && QFileInfo::exists(name)) {
+        ReloadFile(name);
+        if (convert) {
+            QString target = name;
+            target.replace(".sav", ".csv", Qt::CaseInsensitive);
+            ExportToFile(target);
+            ShutdownTimer->start();
+        }
+    }
+    session_->HasSaved = true;
+}
+
+// --- Save -----------------------------------------------------------------------------------
+
+void MainWindow::SaveFile(const QString& fileName) {
+    if (fileName.isEmpty()) return;
+    ResultsSession& s = *session_;
+    if (optLoggerType() == 0) {
+        // The fallback name takes the same sequence number as the file naming.
+        resultsFile_.setSequenceNumberSource([this] { return NextSequenceNumber(ini()); });
+        const SaveResult r = resultsFile_.save(images(), fsPath(fileName));
+        if (!r.written()) {
+            tell(QMessageBox::Critical, qs(r.message).replace("\r\n", "\n"));
+            return;
+        }
+        s.HasSaved = true;
+        if (r.outcome == SaveOutcome::SavedToFallback) {
+            // The results are safe under the fallback name; say where they went.
+            tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));
+            SetStatusPanel(qs(r.statusLine));
+            refreshFileList();
+            return;
+        }
+    }
+    if (AutoexportTxtChk->isChecked() && fileName.size() >= 3)
+        ExportToFile(fileName.left(fileName.size() - 3) + "txt");
+    if (QFileInfo::exists(fileName)) {
+        tell(QMessageBox::Information,
+             tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
+        SetStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+        refreshFileList();
+    } else {
+        tell(QMessageBox::Information,
+             tx("Results failed to save to file. Please check the location and permissions.",
+                "RSSavedFail ") +
+                 "\n" + fileName);
+    }
+}
+
+// Save and "Save as...": the name the naming options build from the logger's description,
+// without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
+void MainWindow::DoSaveExecute(bool saveAs) {
+    SaveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
+}
+
+void MainWindow::CheckSave() {
+    ResultsSession& s = *session_;
+    if (!s.HasSaved) {
+        switch (optAutoSave()) {
+        case 1:
+            DoSaveExecute(false);
+            break;
+        case 2:
+            if (ask(QMessageBox::Question,
+                    tx("Results not saved yet. Do you want to save them now?", "RSSaveResults"),
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+                DoSaveExecute(false);
+            break;
+        default:
+            break;
+        }
+    }
+    s.HasSaved = true;
+}
+
+} // namespace fw::app

@@ -1,0 +1,399 @@
+#include "app/options_dialog.h"
+
+#include "app/form_state.h"
+#include "app/save_location_dialog.h"
+#include "core/data_folders.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+#include "thermochron/thermochron_options.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace fw::app {
+
+namespace {
+
+OptionsDialog*& theForm() {
+    static OptionsDialog* form = nullptr;
+    return form;
+}
+
+QString msg(const char* text, const char* key) {
+    return QString::fromStdString(Translate(text, key));
+}
+
+QString withSeparator(QString folder) {
+    if (!folder.endsWith(QDir::separator()) && !folder.endsWith('/')) folder += QDir::separator();
+    return folder;
+}
+
+} // namespace
+
+QString documentsFolder() {
+    QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (d.isEmpty()) d = QDir::homePath();
+    return withSeparator(QDir::toNativeSeparators(d));
+}
+
+QString localAppDataFolder() {
+    QString d = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (d.isEmpty()) d = QDir::homePath();
+    return withSeparator(QDir::toNativeSeparators(d));
+}
+
+QString programFolder() {
+    return withSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+}
+
+OptionsDialog* optionsForm() {
+    return theForm();
+}
+
+// The location test never touches a file of the user's: it writes and removes a test file of
+// its own (see TestFileLocation).
+bool LocationIsWritable(const QString& folder) {
+    if (folder.isEmpty()) return false;
+    return fw::TestFileLocation(std::filesystem::path(folder.toStdString()));
+}
+
+OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
+    : QWidget(parent, Qt::Window), env_(std::move(environment)) {
+    setObjectName("FrmOptions");
+    setWindowTitle("Frostwick Options");
+    if (env_.documentsFolder.isEmpty()) env_.documentsFolder = documentsFolder();
+    if (env_.appDataFolder.isEmpty()) env_.appDataFolder = localAppDataFolder();
+    if (env_.programFolder.isEmpty()) env_.programFolder = programFolder();
+
+    auto* outer = new QVBoxLayout(this);
+    // Top bar: "Save" (bold) and "Cancel".
+    auto* top = new QWidget(this);
+    top->setObjectName("PnlTop");
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    auto* save = new QPushButton("Save", top);
+    save->setObjectName("SaveBtn");
+    QFont bold = save->font();
+    bold.setBold(true);
+    save->setFont(bold);
+    save->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", top);
+    cancel->setObjectName("CancelBtn");
+    topRow->addWidget(save);
+    topRow->addWidget(cancel);
+    topRow->addStretch(1);
+    outer->addWidget(top);
+
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body, 1);
+    // Navigation column: the button's tag is the page it selects.
+    auto* nav = new QWidget(this);
+    nav->setObjectName("PnlNavigation");
+    auto* navColumn = new QVBoxLayout(nav);
+    navColumn->setContentsMargins(0, 0, 0, 0);
+    struct Nav {
+        const char* name;
+        const char* caption;
+        int tag; // -1: the report configuration window
+    };
+    static constexpr Nav kNav[] = {
+        {"NavSave", "Save to...", PageSave},
+        {"NavComms", "Comms", PageComms},
+        {"NavTemperature", "Temperature", PageTemperature},
+        {"NavTime", "Time", PageTime},
+        {"NavTabs", "Tabs", PageTabs},
+        {"NavStyle", "Style", PageStyle},
+        {"NavAdvanced", "Advanced", PageAdvanced},
+        {"NavTimeAnalysis", "Time Analysis", PageTimeAnalysis},
+        {"NavHarvex", "Harvex", -1},
+        {"NavReports", "Reports", -1},
+    };
+    for (const Nav& n : kNav) {
+        auto* b = new QPushButton(n.caption, nav);
+        b->setObjectName(n.name);
+        b->setProperty("tag", n.tag);
+        b->setAutoDefault(false);
+        b->setMinimumWidth(120);
+        navColumn->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { NavigationClick(tag); });
+    }
+    navColumn->addStretch(1);
+    body->addWidget(nav);
+
+    Options = new QTabWidget(this);
+    Options->setObjectName("Options");
+    Options->setUsesScrollButtons(true);
+    body->addWidget(Options, 1);
+    buildPages();
+    Location = findChild<QLineEdit*>("Location");
+
+    // Defaults shared with decoding and export come from their one source.
+    setFrom(ThermochronOptions{});
+    Location->setText(env_.documentsFolder);
+    Options->setCurrentIndex(PageSave);
+    applyAdvancedVisibility();
+
+    connect(save, &QPushButton::clicked, this, &OptionsDialog::SaveBtnClick);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::CancelBtnClick);
+    // Temperature format click: the unit text follows it.
+    connect(OptTempFormat, &RadioGroup::itemClicked, this, [this](int index) {
+        static const char* const kUnits[] = {"\xC2\xB0"
+                                             "C",
+                                             "\xC2\xB0"
+                                             "F",
+                                             ""};
+        if (index >= 0 && index < 3)
+            findChild<QLineEdit*>("OptDisplayText")->setText(QString::fromUtf8(kUnits[index]));
+    });
+    for (const char* name : {"ModeSettings", "LoggerType"})
+        connect(findChild<RadioGroup*>(name), &RadioGroup::itemIndexChanged, this,
+                &OptionsDialog::applyAdvancedVisibility);
+    connect(findChild<QComboBox*>("SerialProtocol"), &QComboBox::currentIndexChanged, this,
+            &OptionsDialog::applyAdvancedVisibility);
+    watchChanges();
+
+    resize(880, 600);
+    theForm() = this;
+}
+
+OptionsDialog::~OptionsDialog() {
+    if (theForm() == this) theForm() = nullptr;
+}
+
+void OptionsDialog::watchChanges() {
+    auto changed = [this] { emit optionsChanged(); };
+    for (auto* w : findChildren<QCheckBox*>())
+        connect(w, &QCheckBox::toggled, this, changed);
+    for (auto* w : findChildren<QSpinBox*>())
+        connect(w, &QSpinBox::valueChanged, this, changed);
+    for (auto* w : findChildren<QLineEdit*>())
+        connect(w, &QLineEdit::textChanged, this, changed);
+    for (auto* w : findChildren<QComboBox*>())
+        connect(w, &QComboBox::currentIndexChanged, this, changed);
+    for (auto* w : findChildren<RadioGroup*>())
+        connect(w, &RadioGroup::itemIndexChanged, this, changed);
+}
+
+void OptionsDialog::UpdateOptions(IniFile* ini) {
+    fIni = ini;
+    LoadControlState(this, ini);
+    applyAdvancedVisibility();
+}
+
+int OptionsDialog::TempFormat() const {
+    return OptTempFormat->itemIndex();
+}
+
+int OptionsDialog::TimeFormat() const {
+    return OptTimeFormat->itemIndex();
+}
+
+int OptionsDialog::HistogramFormat() const {
+    return OptHistogramFormat->itemIndex();
+}
+
+void OptionsDialog::DisplaySaveOptions() {
+    Options->setCurrentIndex(PageSave);
+}
+
+void OptionsDialog::DisplayTimeAnalysis() {
+    Options->setCurrentIndex(PageTimeAnalysis);
+}
+
+void OptionsDialog::DisplayLocationForm() {
+    if (!SaveLocationForm) {
+        SaveLocationForm = new SaveLocationDialog(env_, this);
+        SaveLocationForm->setWindowFlag(Qt::Window);
+        SaveLocationForm->onChosen = [this](const QString& folder) { Location->setText(folder); };
+    }
+    SaveLocationForm->selectFor(Location->text());
+    SaveLocationForm->show();
+    SaveLocationForm->raise();
+}
+
+void OptionsDialog::EnableSecurity() {
+    for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
+        findChild<QWidget*>(n)->setEnabled(true);
+    ChangePasswordBtn->show();
+}
+
+bool OptionsDialog::flag(const char* name, bool fallback) const {
+    if (auto* c = findChild<QCheckBox*>(name)) return c->isChecked();
+    return fallback;
+}
+
+int OptionsDialog::number(const char* name, int fallback) const {
+    QObject* o = findChild<QObject*>(name);
+    if (auto* s = qobject_cast<QSpinBox*>(o)) return s->value();
+    if (auto* r = qobject_cast<RadioGroup*>(o)) return r->itemIndex();
+    if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentIndex();
+    return fallback;
+}
+
+QString OptionsDialog::text(const char* name, const QString& fallback) const {
+    QObject* o = findChild<QObject*>(name);
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->text();
+    if (auto* f = qobject_cast<FileEdit*>(o)) return f->fileName();
+    if (auto* c = qobject_cast<QComboBox*>(o)) return c->currentText();
+    return fallback;
+}
+
+void OptionsDialog::copyTo(ThermochronOptions& o) const {
+    o.tempFormat = static_cast<fw::TempFormat>(std::clamp(TempFormat(), 0, 2));
+    o.showUnits = number("OptShowUnits");
+    o.unitText = text("OptDisplayText").toStdString();
+    o.timeFormat = static_cast<fw::TimeFormat>(std::clamp(TimeFormat(), 0, 2));
+    o.absoluteTimeFormat = text("AbsoluteTimeFormat").toStdString();
+    o.histogramFormat = static_cast<fw::HistogramFormat>(std::clamp(HistogramFormat(), 0, 2));
+    o.calibrate = flag("ChkCalibrate");
+    o.offsetAllowed = flag("ChkOffsetAllowed");
+    o.showHistogram = flag("ShowHistogram");
+    o.showAlarms = flag("ShowAlarms");
+    o.logDescription = flag("LogDescription");
+    o.logFixed = flag("LogFixed");
+    o.logFixedText = text("LogFixedText").toStdString();
+}
+
+void OptionsDialog::setFrom(const ThermochronOptions& o) {
+    auto check = [this](const char* n, bool on) { findChild<QCheckBox*>(n)->setChecked(on); };
+    auto edit = [this](const char* n, const std::string& t) {
+        findChild<QLineEdit*>(n)->setText(QString::fromStdString(t));
+    };
+    OptTempFormat->setItemIndex(static_cast<int>(o.tempFormat));
+    findChild<RadioGroup*>("OptShowUnits")->setItemIndex(o.showUnits);
+    edit("OptDisplayText", o.unitText);
+    OptTimeFormat->setItemIndex(static_cast<int>(o.timeFormat));
+    edit("AbsoluteTimeFormat", o.absoluteTimeFormat);
+    OptHistogramFormat->setItemIndex(static_cast<int>(o.histogramFormat));
+    check("ChkCalibrate", o.calibrate);
+    check("ChkOffsetAllowed", o.offsetAllowed);
+    check("ShowHistogram", o.showHistogram);
+    check("ShowAlarms", o.showAlarms);
+    check("LogDescription", o.logDescription);
+    check("LogFixed", o.logFixed);
+    edit("LogFixedText", o.logFixedText);
+}
+
+bool OptionsDialog::advancedShown() const {
+    return BtnShowAdvanced->property("tag").toInt() != 0;
+}
+
+void OptionsDialog::applyAdvancedVisibility() {
+    const bool adv = advancedShown();
+    auto show = [this](const char* name, bool on) {
+        if (auto* w = findChild<QWidget*>(name)) w->setVisible(on);
+    };
+    for (const char* n : {"PnlMode", "HdrMode", "PnlType", "HdrType", "PnlSecurity", "HdrSecurity"})
+        show(n, adv);
+    const int loggerType = number("LoggerType");
+    show("PnlThermocron", adv && loggerType == 0);
+    const bool serial = adv && loggerType != 0;
+    show("PnlSerial", serial);
+    show("HdrSerial", serial);
+    const bool online = adv && number("ModeSettings") == 1;
+    for (const char* n :
+         {"ListSettings", "LblPollBusPeriod", "PollBusPeriod", "LblPollBusPeriodSuffix",
+          "AutomaticDownloadChk", "AutomaticDownloadPeriod", "LblAutomaticDownloadPeriodSuffix"})
+        show(n, online);
+    const bool timeout = adv && number("SerialProtocol") == 1;
+    show("Timeout", timeout);
+    show("LblTimeout", timeout);
+}
+
+void OptionsDialog::tell(QMessageBox::Icon icon, const QString& text) {
+    if (env_.message)
+        env_.message(icon, text);
+    else
+        QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this).exec();
+}
+
+void OptionsDialog::showOther(const std::function<void()>& show) {
+    if (show)
+        show();
+    else
+        tell(QMessageBox::Information, msg("This arrives in a later version.", "RSArrivesLater"));
+}
+
+void OptionsDialog::SaveBtnClick() {
+    SaveControlState(this, fIni);
+    hide();
+}
+
+void OptionsDialog::CancelBtnClick() {
+    hide();
+}
+
+void OptionsDialog::closeEvent(QCloseEvent* event) {
+    // The close box is "Cancel": the window is only hidden.
+    event->ignore();
+    hide();
+}
+
+void OptionsDialog::BtnShowAdvancedClick() {
+    const bool adv = !advancedShown();
+    BtnShowAdvanced->setProperty("tag", adv ? 1 : 0);
+    BtnShowAdvanced->setText(adv ? "Hide advanced settings" : "Show advanced settings");
+    applyAdvancedVisibility();
+}
+
+void OptionsDialog::BtnTestClick() {
+    if (LocationIsWritable(Location->text()))
+        tell(QMessageBox::Information, msg("Location is good.", "RSLocationGood"));
+    else
+        tell(QMessageBox::Warning,
+             msg("Location is not valid. This may mean it can't be created, or files can't be "
+                 "added to it. Make sure you can manually create files in this location.",
+                 "RSLocationNotValid"));
+}
+
+void OptionsDialog::BtnResetClick() {
+    findChild<QLineEdit*>("AbsoluteTimeFormat")
+        ->setText(QString::fromUtf8(ThermochronOptions::DefaultAbsoluteTimeFormat));
+}
+
+void OptionsDialog::NavigationClick(int tag) {
+    if (tag < 0)
+        showOther(env_.showReportConfiguration);
+    else
+        Options->setCurrentIndex(tag);
+}
+
+void OptionsDialog::EnableSecurityBtnClick() {
+    const bool locked = !ReadIniString("Global", "LockDown", fIni, "").empty();
+    showOther(locked ? env_.showLogin : env_.showChangePassword);
+}
+
+void OptionsDialog::BtnExploreClick() {
+    if (env_.openFolder)
+        env_.openFolder(Location->text());
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Location->text()));
+}
+
+void OptionsDialog::BtnDeviceManagerClick() {
+    // No device manager here: list the adapters the machine offers instead.
+    QStringList found;
+    const QDir dev("/dev");
+    for (const QString& name : dev.entryList({"ttyUSB*", "ttyACM*", "ttyS[0-9]"}, QDir::System))
+        found << name;
+    QDir usb("/dev/bus/usb");
+    if (usb.exists()) found << "USB";
+    findChild<QLabel*>("CommInfo")->setText(found.isEmpty() ? "-" : found.join(", "));
+}
+
+} // namespace fw::app

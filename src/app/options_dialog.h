@@ -1,0 +1,162 @@
+#pragma once
+// OptionsDialog: the options window ("Frostwick Options"). The user's preferences are the values
+// of its controls: every part of the program reads the control when it needs the value, so the
+// value on screen is the value in force. "Save" writes every control to the user settings file
+// (form state, section FormControl); "Cancel" and the close box only hide the window.
+//
+// Created once at start-up, loaded from the settings file before the main window exists, and
+// kept (hidden when not in use) until the program ends. The pages are built from tables of
+// control descriptions in options_frm_pages.cpp.
+
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace fw {
+class IniFile;
+struct ThermochronOptions;
+} // namespace fw
+
+namespace fw::app {
+
+class RadioGroup;
+class FileOpenEdit;
+class SaveLocationDialog;
+
+// What the window needs from the rest of the program; every member has a working default.
+struct OptionsEnvironment {
+    // A message box with an OK button; empty: a real one.
+    std::function<void(QMessageBox::Icon icon, const QString& text)> message;
+    // Standard folders, each with a trailing separator; empty: the real ones.
+    QString documentsFolder;
+    QString appDataFolder; // the user's local application data
+    QString programFolder;
+    // Windows of other parts of the program; empty: "This arrives in a later version."
+    std::function<void()> showReportConfiguration;
+    std::function<void()> showMemoryUsage;
+    std::function<void()> showLogin;
+    std::function<void()> showChangePassword;
+    // Opens a folder in the file browser; empty: the desktop's.
+    std::function<void(const QString& folder)> openFolder;
+    // Applies a visual style by name; empty: QApplication::setStyle.
+    std::function<void(const QString& name)> applyStyle;
+};
+
+class OptionsDialog : public QWidget {
+    Q_OBJECT
+public:
+    // Page indexes, as the navigation buttons' tags give them.
+    enum Page {
+        PageSave = 0,
+        PageComms,
+        PageTemperature,
+        PageTime,
+        PageTabs,
+        PageStyle,
+        PageAdvanced,
+        PageTimeAnalysis,
+        PageHarvex
+    };
+
+    explicit OptionsDialog(QWidget* parent = nullptr, OptionsEnvironment environment = {});
+    ~OptionsDialog() override;
+
+    // Remembers the settings file and loads every control from it.
+    void UpdateOptions(IniFile* ini);
+    IniFile* fIni = nullptr;
+
+    int TempFormat() const;      // OptTempFormat: 0 °C, 1 °F, 2 raw
+    int TimeFormat() const;      // OptTimeFormat: 0 absolute, 1 relative, 2 offset
+    int HistogramFormat() const; // OptHistogramFormat: 0 count, 1 duration, 2 percentage
+
+    void DisplaySaveOptions();
+    void DisplayTimeAnalysis();
+    // The save-location window, with the choice matching the current Location.
+    void DisplayLocationForm();
+    // After a successful password check: the locked options become editable.
+    void EnableSecurity();
+
+    // Values of the controls by name (objectName): check box, spin box, radio group or combo
+    // box index, edit text. The fallback when no such control exists.
+    bool flag(const char* name, bool fallback = false) const;
+    int number(const char* name, int fallback = 0) const;
+    QString text(const char* name, const QString& fallback = {}) const;
+
+    // The options decoding and export read, taken from the controls (members the window has no
+    // control for are left as they are).
+    void copyTo(ThermochronOptions& options) const;
+    // Sets those controls from `options` (the window takes its defaults from here).
+    void setFrom(const ThermochronOptions& options);
+
+    bool advancedShown() const;
+
+    // Handlers (public so that tests can press the buttons).
+    void SaveBtnClick();
+    void CancelBtnClick();
+    void BtnShowAdvancedClick();
+    void BtnTestClick();
+    void BtnResetClick();
+    void NavigationClick(int tag);
+    void EnableSecurityBtnClick();
+    void BtnExploreClick();
+    // The 1-Wire adapters this machine offers, shown in CommInfo.
+    void BtnDeviceManagerClick();
+
+    QTabWidget* Options = nullptr;
+    QLineEdit* Location = nullptr;
+    QPushButton* BtnShowAdvanced = nullptr;
+    QPushButton* ChangePasswordBtn = nullptr;
+    RadioGroup* OptTempFormat = nullptr;
+    RadioGroup* OptTimeFormat = nullptr;
+    RadioGroup* OptHistogramFormat = nullptr;
+    QComboBox* cbStyles = nullptr;
+    FileOpenEdit* DatabaseName = nullptr;
+    SaveLocationDialog* SaveLocationForm = nullptr; // made on first use
+
+signals:
+    // Any control changed its value (the new value is already in force).
+    void optionsChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPages();
+    QWidget* buildSavePage();
+    QWidget* buildCommsPage();
+    QWidget* buildTemperaturePage();
+    QWidget* buildTimePage();
+    QWidget* buildTabsPage();
+    QWidget* buildStylePage();
+    QWidget* buildAdvancedPage();
+    QWidget* buildTimeAnalysisPage();
+    QWidget* buildHarvexPage();
+    void applyAdvancedVisibility();
+    void watchChanges();
+    void tell(QMessageBox::Icon icon, const QString& text);
+    void showOther(const std::function<void()>& show);
+
+    OptionsEnvironment env_;
+};
+
+// The location test: a file "test.txt" can be created in `folder`, written and deleted (an
+// existing one is deleted first). Any failure: false.
+bool LocationIsWritable(const QString& folder);
+
+// The options window of this run (null before start-up has created it).
+OptionsDialog* optionsForm();
+
+// The standard folders, each with a trailing separator.
+QString documentsFolder();
+QString localAppDataFolder();
+QString programFolder();
+
+} // namespace fw::app

@@ -1,0 +1,329 @@
+#include "onewire/ds2480b_link.h"
+
+#include "onewire/ds2480b_protocol.h"
+#include "onewire/port_provider.h"
+
+#include <memory>
+#include <sys/ioctl.h>
+#include <thread>
+
+namespace fw::onewire {
+
+namespace b = ds2480b;
+
+namespace {
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Largest number of data bytes sent before their answers are read back. Keeps each exchange
+// short enough for the idle time-out to mean "the adapter has gone".
+constexpr size_t BlockChunk = 64;
+
+} // namespace
+
+Ds2480bLink::Ds2480bLink() : Ds2480bLink(Options{}) {}
+Ds2480bLink::Ds2480bLink(Options options) : options_(options) {}
+Ds2480bLink::~Ds2480bLink() {
+    close();
+}
+
+int Ds2480bLink::open(const std::string& devicePath) {
+    close();
+    const int r = port_.open(devicePath);
+    if (r != serial::SerialOk) {
+        lastError_ = r;
+        return r;
+    }
+    path_ = devicePath;
+    const int s = setUp();
+    if (s != AdapterOk) {
+        port_.close();
+        return s;
+    }
+    return AdapterOk;
+}
+
+void Ds2480bLink::close() {
+    // The next user starts with a break anyway, which puts the adapter back to 9,600 bit/s.
+    port_.close();
+    mode_ = Mode::Command;
+    speed_ = Speed::Standard;
+    speedPending_ = false;
+    needResync_ = false;
+}
+
+void Ds2480bLink::fail(int code) {
+    lastError_ = code;
+    needResync_ = true;
+}
+
+int Ds2480bLink::calibrate() {
+    if (port_.setBaud(9600) != serial::SerialOk) return AdapterNoAnswer;
+    // A break puts the adapter back to 9,600 bit/s and command mode, whatever it was doing.
+    port_.sendBreak();
+    sleepMs(3);
+    port_.flushInput();
+    mode_ = Mode::Command;
+    // The first reset command after a break only calibrates the adapter's timing to the host's
+    // bit rate; it is not executed and gives no answer.
+    const uint8_t timing = b::CmdReset;
+    if (port_.write({&timing, 1}) != serial::SerialOk) return AdapterNoAnswer;
+    port_.drain();
+    sleepMs(4);
+    port_.flushInput();
+
+    Packet p;
+    command(p, b::configWrite(b::ParamSlew, b::SlewValue), true);
+    command(p, b::configWrite(b::ParamWrite1Low, b::Write1LowValue), true);
+    command(p, b::configWrite(b::ParamSampleOff, b::SampleOffsetValue), true);
+    command(p, b::configRead(b::ParamBaud), true);
+    command(p, b::CmdSingleBit | b::CmdBitOne | b::SpeedFlexible, true);
+    std::array<uint8_t, 5> ans{};
+    if (port_.write(p.bytes) != serial::SerialOk) return AdapterNoAnswer;
+    if (port_.read(ans, options_.idleTimeoutMs) != static_cast<int>(ans.size()))
+        return AdapterNoAnswer;
+    const bool ok = ans[0] == (p.bytes[0] & 0xFE) && ans[1] == (p.bytes[1] & 0xFE) &&
+                    ans[2] == (p.bytes[2] & 0xFE) && (ans[3] & 0xF1) == 0 &&
+                    ((ans[3] >> 1) & 7) == b::Baud9600 && (ans[4] & 0xF0) == 0x90;
+    return ok ? AdapterOk : AdapterNoAnswer;
+}
+
+bool Ds2480bLink::tryBaud(uint8_t code) {
+    const int rate = b::baudOf(code);
+    const uint8_t set = b::configWrite(b::ParamBaud, code);
+    if (port_.write({&set, 1}) != serial::SerialOk) return false;
+    port_.drain();
+    // The adapter switches once it has the whole command byte; its answer comes at the new
+    // rate and is not reliable, so it is dropped and the rate checked with a read instead.
+    sleepMs(5);
+    if (port_.setBaud(rate) != serial::SerialOk) return false;
+    sleepMs(5);
+    port_.flushInput();
+    const uint8_t get = b::configRead(b::ParamBaud);
+    if (port_.write({&get, 1}) != serial::SerialOk) return false;
+    uint8_t ans = 0;
+    if (port_.read({&ans, 1}, 100) != 1) return false;
+    return (ans & 0xF1) == 0 && ((ans >> 1) & 7) == code;
+}
+
+int Ds2480bLink::setUp() {
+    speedPending_ = false;
+    if (calibrate() != AdapterOk) {
+        fail(AdapterNoAnswer);
+        return AdapterNoAnswer;
+    }
+    for (const uint8_t code : {b::Baud115200, b::Baud57600, b::Baud19200}) {
+        if (b::baudOf(code) > options_.maxBaud) continue;
+        if (tryBaud(code)) break;
+        // A failed rate leaves the adapter in an unknown state: start again at 9,600.
+        if (calibrate() != AdapterOk) {
+            fail(AdapterNoAnswer);
+            return AdapterNoAnswer;
+        }
+    }
+    // Speed already chosen by the 1-Wire layer survives a resynchronisation.
+    speedPending_ = speed_ != Speed::Standard;
+    needResync_ = false;
+    lastError_ = 0;
+    return AdapterOk;
+}
+
+int Ds2480bLink::ready() {
+    if (!port_.isOpen()) {
+        lastError_ = AdapterNotOpen;
+        return AdapterNotOpen;
+    }
+    if (needResync_) return setUp();
+    return AdapterOk;
+}
+
+uint8_t Ds2480bLink::speedBits() const {
+    return speed_ == Speed::Overdrive ? b::SpeedOverdrive : b::SpeedFlexible;
+}
+
+void Ds2480bLink::command(Packet& p, uint8_t cmd, bool answers) {
+    if (mode_ == Mode::Data) {
+        p.bytes.push_back(b::ModeCommand);
+        mode_ = Mode::Command;
+    }
+    p.bytes.push_back(cmd);
+    if (answers) ++p.answers;
+}
+
+void Ds2480bLink::data(Packet& p, uint8_t byte) {
+    if (mode_ == Mode::Command) {
+        p.bytes.push_back(b::ModeData);
+        mode_ = Mode::Data;
+    }
+    p.bytes.push_back(byte);
+    if (byte == b::ModeCommand) p.bytes.push_back(byte); // an escaped 0xE3 data byte
+    ++p.answers;
+}
+
+void Ds2480bLink::applySpeed(Packet& p) {
+    // Data mode runs at the speed of the last communication command; the search accelerator
+    // off command carries the speed without touching the bus.
+    if (!speedPending_) return;
+    command(p, b::CmdSearchAccelOff | speedBits(), false);
+    speedPending_ = false;
+}
+
+bool Ds2480bLink::exchange(const Packet& p, std::span<uint8_t> answers) {
+    if (port_.write(p.bytes) != serial::SerialOk) {
+        fail(AdapterNoAnswer);
+        return false;
+    }
+    const int n = port_.read(answers.first(p.answers), options_.idleTimeoutMs);
+    if (n != static_cast<int>(p.answers)) {
+        fail(n < 0 ? n : AdapterNoAnswer);
+        return false;
+    }
+    lastError_ = 0;
+    return true;
+}
+
+ResetResult Ds2480bLink::reset() {
+    if (ready() != AdapterOk) return ResetResult::Failed;
+    Packet p;
+    command(p, b::CmdReset | speedBits(), true);
+    speedPending_ = false;
+    uint8_t ans = 0;
+    if (!exchange(p, {&ans, 1})) return ResetResult::Failed;
+    if ((ans & 0xC0) != 0xC0) {
+        fail(AdapterNoAnswer);
+        return ResetResult::Failed;
+    }
+    switch (ans & 3) {
+    case b::ResetShort:
+        return ResetResult::Short;
+    case b::ResetPresence:
+    case b::ResetAlarmingPresence:
+        return ResetResult::Presence;
+    default:
+        return ResetResult::NoPresence;
+    }
+}
+
+int Ds2480bLink::touchBit(bool bit) {
+    if (ready() != AdapterOk) return -1;
+    Packet p;
+    command(p, b::CmdSingleBit | (bit ? b::CmdBitOne : 0) | speedBits(), true);
+    speedPending_ = false;
+    uint8_t ans = 0;
+    if (!exchange(p, {&ans, 1})) return -1;
+    if ((ans & b::FunctionMask) != b::FunctionBit) {
+        fail(AdapterNoAnswer);
+        return -1;
+    }
+    return ans & 1;
+}
+
+int Ds2480bLink::touchByte(uint8_t byte) {
+    if (ready() != AdapterOk) return -1;
+    Packet p;
+    applySpeed(p);
+    data(p, byte);
+    uint8_t ans = 0;
+    if (!exchange(p, {&ans, 1})) return -1;
+    return ans;
+}
+
+int Ds2480bLink::block(std::span<uint8_t> bytes) {
+    if (ready() != AdapterOk) return 0;
+    size_t done = 0;
+    std::array<uint8_t, BlockChunk> ans{};
+    while (done < bytes.size()) {
+        const size_t n = std::min(BlockChunk, bytes.size() - done);
+        Packet p;
+        applySpeed(p);
+        for (size_t i = 0; i < n; ++i)
+            data(p, bytes[done + i]);
+        if (!exchange(p, ans)) break;
+        std::copy_n(ans.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(done));
+        done += n;
+    }
+    return static_cast<int>(done);
+}
+
+TripletResult Ds2480bLink::triplet(bool preferred) {
+    TripletResult r;
+    if (ready() != AdapterOk) return r;
+    // Both read slots in one exchange, then the write slot.
+    Packet p;
+    const uint8_t readSlot = b::CmdSingleBit | b::CmdBitOne | speedBits();
+    command(p, readSlot, true);
+    command(p, readSlot, true);
+    speedPending_ = false;
+    std::array<uint8_t, 2> ans{};
+    if (!exchange(p, ans)) return r;
+    if ((ans[0] & b::FunctionMask) != b::FunctionBit ||
+        (ans[1] & b::FunctionMask) != b::FunctionBit) {
+        fail(AdapterNoAnswer);
+        return r;
+    }
+    r.idBit = ans[0] & 1;
+    r.cmpBit = ans[1] & 1;
+    r.direction = r.idBit != r.cmpBit ? r.idBit : preferred;
+    if (r.idBit && r.cmpBit) {
+        r.ok = true;
+        return r;
+    }
+    const int w = touchBit(r.direction);
+    r.ok = w >= 0;
+    return r;
+}
+
+bool Ds2480bLink::setSpeed(Speed speed) {
+    if (!port_.isOpen()) return false;
+    if (speed != speed_) {
+        speed_ = speed;
+        speedPending_ = true;
+    }
+    return true;
+}
+
+int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                            std::span<uint8_t, 8> discrepancies) {
+    if (const int s = ready(); s != AdapterOk) return s;
+    Packet p;
+    command(p, b::CmdSearchAccelOn | speedBits(), false);
+    speedPending_ = false;
+    for (int k = 0; k < 16; ++k) {
+        uint8_t out = 0;
+        for (int j = 0; j < 4; ++j) {
+            const int n = k * 4 + j;
+            if ((preferred[n / 8] >> (n % 8)) & 1) out |= static_cast<uint8_t>(1 << (2 * j + 1));
+        }
+        data(p, out);
+    }
+    command(p, b::CmdSearchAccelOff | speedBits(), false);
+    std::array<uint8_t, 16> ans{};
+    if (!exchange(p, ans)) return lastError_;
+    std::fill(rom.begin(), rom.end(), 0);
+    std::fill(discrepancies.begin(), discrepancies.end(), 0);
+    for (int n = 0; n < 64; ++n) {
+        const uint8_t v = ans[n / 4];
+        const int j = n % 4;
+        if ((v >> (2 * j + 1)) & 1) rom[n / 8] |= static_cast<uint8_t>(1 << (n % 8));
+        if ((v >> (2 * j)) & 1) discrepancies[n / 8] |= static_cast<uint8_t>(1 << (n % 8));
+    }
+    return AdapterOk;
+}
+
+void registerSerialAdapterDriver(PortProvider& provider, serial::SerialPortMap map) {
+    provider.setDriver(PortTypeSerial,
+                       [map = std::move(map)](int16_t portNum, const std::string& devicePath) {
+                           OpenedPort opened;
+                           const std::string path = map.count(portNum) || devicePath.empty()
+                                                        ? serial::serialDevicePath(portNum, map)
+                                                        : devicePath;
+                           auto link = std::make_unique<Ds2480bLink>();
+                           if (!path.empty() && link->open(path) == AdapterOk)
+                               opened.link = std::move(link);
+                           return opened;
+                       });
+}
+
+} // namespace fw::onewire

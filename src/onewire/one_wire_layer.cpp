@@ -1,0 +1,360 @@
+#include "onewire/one_wire_layer.h"
+
+#include "thermochron/crc.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace fw::onewire {
+
+namespace {
+
+uint64_t romKey(const std::array<uint8_t, 8>& rom) {
+    uint64_t k = 0;
+    for (int i = 7; i >= 0; --i)
+        k = (k << 8) | rom[i];
+    return k;
+}
+
+bool romBit(const std::array<uint8_t, 8>& rom, int bit) {
+    return (rom[bit / 8] >> (bit % 8)) & 1;
+}
+
+void setRomBit(std::array<uint8_t, 8>& rom, int bit, bool value) {
+    const auto mask = static_cast<uint8_t>(1u << (bit % 8));
+    if (value)
+        rom[bit / 8] |= mask;
+    else
+        rom[bit / 8] &= static_cast<uint8_t>(~mask);
+}
+
+} // namespace
+
+// The current device and the search position live beside the sessions, as they would in the
+// caller's state buffer: a device found in one session is still current in the next.
+struct OneWireLayer::State {
+    std::array<uint8_t, 8> rom{}; // the current device
+    bool haveRom = false;
+
+    // ROM search state (discrepancy tracking).
+    std::array<uint8_t, 8> searchRom{};
+    int lastDiscrepancy = 0;
+    int lastFamilyDiscrepancy = 0;
+    bool lastDevice = false;
+
+    std::set<uint64_t> noOverdrive; // devices that did not follow an overdrive match
+
+    void resetSearch() {
+        lastDiscrepancy = 0;
+        lastFamilyDiscrepancy = 0;
+        lastDevice = false;
+        searchRom = {};
+    }
+};
+
+struct OneWireLayer::Session {
+    int16_t portType = 0;
+    int16_t portNum = 0;
+    std::unique_ptr<Link> link;
+    State* state = nullptr;
+    std::set<uint64_t> inOverdrive; // devices switched to overdrive since the last standard reset
+};
+
+OneWireLayer::OneWireLayer(std::shared_ptr<PortProvider> provider)
+    : provider_(std::move(provider)), state_(std::make_unique<State>()) {
+    if (!provider_) provider_ = std::make_shared<PortProvider>();
+}
+
+OneWireLayer::~OneWireLayer() = default;
+
+OneWireLayer::Session* OneWireLayer::find(int32_t handle) {
+    auto it = sessions_.find(handle);
+    return it == sessions_.end() ? nullptr : it->second.get();
+}
+
+int32_t OneWireLayer::TMExtendedStartSession(int16_t portNum, int16_t portType,
+                                             int32_t* /*sessionOptions*/) {
+    if (portType != PortTypeSerial && portType != PortTypeUsb && portType != PortTypeSim &&
+        !provider_->knowsType(portType))
+        return -2;
+    for (const auto& [h, s] : sessions_)
+        if (s->portType == portType && s->portNum == portNum) return 0; // port in use
+    OpenedPort opened = provider_->open(portType, portNum);
+    if (!opened.unavailableLibrary.empty()) {
+        bindingError_ = "Could not load " + opened.unavailableLibrary;
+        return -1;
+    }
+    if (!opened.link) return 0;
+    while (nextHandle_ <= 0 || sessions_.count(nextHandle_)) {
+        if (nextHandle_ == std::numeric_limits<int32_t>::max()) nextHandle_ = 0;
+        ++nextHandle_;
+    }
+    auto session = std::make_unique<Session>();
+    session->portType = portType;
+    session->portNum = portNum;
+    session->link = std::move(opened.link);
+    session->state = state_.get();
+    const int32_t handle = nextHandle_++;
+    sessions_[handle] = std::move(session);
+    return handle;
+}
+
+int16_t OneWireLayer::TMEndSession(int32_t handle) {
+    return sessions_.erase(handle) ? 1 : 0;
+}
+
+bool OneWireLayer::resetAt(Session& s, Speed speed, ResetResult* result) {
+    if (s.link->speed() != speed && !s.link->setSpeed(speed)) {
+        *result = ResetResult::Failed;
+        return false;
+    }
+    *result = s.link->reset();
+    if (speed == Speed::Standard) s.inOverdrive.clear(); // a standard reset ends overdrive
+    return *result == ResetResult::Presence;
+}
+
+int16_t OneWireLayer::TMSetup(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    ResetResult r;
+    resetAt(*s, Speed::Standard, &r);
+    switch (r) {
+    case ResetResult::Presence:
+    case ResetResult::NoPresence:
+        return 1;
+    case ResetResult::Short:
+        return 2;
+    case ResetResult::Failed:
+        break;
+    }
+    return 0;
+}
+
+int16_t OneWireLayer::TMFamilySearchSetup(int32_t handle, int16_t family) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    s->state->searchRom = {};
+    s->state->searchRom[0] = static_cast<uint8_t>(family);
+    s->state->lastDiscrepancy = 64;
+    s->state->lastFamilyDiscrepancy = 0;
+    s->state->lastDevice = false;
+    return 1;
+}
+
+int16_t OneWireLayer::search(Session& s) {
+    if (s.state->lastDevice) {
+        s.state->resetSearch();
+        return 0;
+    }
+    ResetResult r;
+    if (!resetAt(s, Speed::Standard, &r)) {
+        s.state->resetSearch();
+        return r == ResetResult::Failed ? -1 : 0;
+    }
+    if (s.link->touchByte(cmd::SearchRom) < 0) {
+        s.state->resetSearch();
+        return -1;
+    }
+    int lastZero = 0;
+    for (int bit = 1; bit <= 64; ++bit) {
+        bool preferred;
+        if (bit < s.state->lastDiscrepancy)
+            preferred = romBit(s.state->searchRom, bit - 1);
+        else
+            preferred = (bit == s.state->lastDiscrepancy);
+        const TripletResult t = s.link->triplet(preferred);
+        if (!t.ok) {
+            s.state->resetSearch();
+            return -1;
+        }
+        if (t.idBit && t.cmpBit) { // nobody took part any more
+            s.state->resetSearch();
+            return 0;
+        }
+        if (!t.idBit && !t.cmpBit && !t.direction) {
+            lastZero = bit;
+            if (lastZero < 9) s.state->lastFamilyDiscrepancy = lastZero;
+        }
+        setRomBit(s.state->searchRom, bit - 1, t.direction);
+    }
+    const bool allZero = std::all_of(s.state->searchRom.begin(), s.state->searchRom.end(),
+                                     [](uint8_t b) { return b == 0; });
+    if (allZero) {
+        s.state->resetSearch();
+        return 0;
+    }
+    if (crc8(s.state->searchRom) != 0) {
+        s.state->resetSearch();
+        return -2;
+    }
+    s.state->lastDiscrepancy = lastZero;
+    if (lastZero == 0) s.state->lastDevice = true;
+    s.state->rom = s.state->searchRom;
+    s.state->haveRom = true;
+    return 1;
+}
+
+int16_t OneWireLayer::TMNext(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    return search(*s);
+}
+
+int16_t OneWireLayer::TMFirst(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    s->state->resetSearch();
+    return search(*s);
+}
+
+int16_t OneWireLayer::TMRom(int32_t handle, std::span<int16_t, 8> rom) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    if (rom[0] == 0) {
+        if (!s->state->haveRom) return 0;
+        for (int i = 0; i < 8; ++i)
+            rom[i] = s->state->rom[i];
+        return 1;
+    }
+    for (int i = 0; i < 8; ++i)
+        s->state->rom[i] = static_cast<uint8_t>(rom[i] & 0xFF);
+    s->state->haveRom = true;
+    return 1;
+}
+
+bool OneWireLayer::sendRom(Session& s) {
+    std::array<uint8_t, 8> bytes = s.state->rom;
+    return s.link->block(bytes) == 8;
+}
+
+int16_t OneWireLayer::accessStandard(Session& s) {
+    ResetResult r;
+    if (!resetAt(s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
+    if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
+    return 1;
+}
+
+int16_t OneWireLayer::accessOverdrive(Session& s) {
+    const uint64_t key = romKey(s.state->rom);
+    ResetResult r;
+    if (s.inOverdrive.count(key)) {
+        if (resetAt(s, Speed::Overdrive, &r)) {
+            if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
+            return 1;
+        }
+        if (r == ResetResult::Failed) return -1;
+    }
+    // Standard reset, overdrive match ROM: the command at standard speed, the ROM in overdrive.
+    if (!resetAt(s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
+    if (s.link->touchByte(cmd::OverdriveMatchRom) < 0) return -1;
+    if (!s.link->setSpeed(Speed::Overdrive)) {
+        s.state->noOverdrive.insert(key); // the adapter cannot do it
+        return accessStandard(s);
+    }
+    if (!sendRom(s)) return -1;
+    // The device is now in overdrive if it can be; check with an overdrive reset and select it.
+    if (resetAt(s, Speed::Overdrive, &r)) {
+        if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
+        s.inOverdrive.insert(key);
+        return 1;
+    }
+    if (r == ResetResult::Failed) return -1;
+    s.state->noOverdrive.insert(key);
+    return accessStandard(s);
+}
+
+int16_t OneWireLayer::TMAccess(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    if (!s->state->haveRom) return 0;
+    if (autoOverdrive_ && !s->state->noOverdrive.count(romKey(s->state->rom)))
+        return accessOverdrive(*s);
+    return accessStandard(*s);
+}
+
+int16_t OneWireLayer::TMStrongAccess(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    if (!s->state->haveRom) return 0;
+    ResetResult r;
+    if (!resetAt(*s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
+    if (s->link->touchByte(cmd::SearchRom) < 0) return -1;
+    for (int bit = 0; bit < 64; ++bit) {
+        const bool want = romBit(s->state->rom, bit);
+        const TripletResult t = s->link->triplet(want);
+        if (!t.ok) return -1;
+        if (t.idBit && t.cmpBit) return 0;
+        if (t.direction != want) return 0; // every device left has the other bit
+    }
+    return 1; // a completed search leaves the device selected
+}
+
+int16_t OneWireLayer::TMBlockStream(int32_t handle, std::span<uint8_t> data) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max())) return 0;
+    const int n = s->link->block(data);
+    return static_cast<int16_t>(std::clamp(n, 0, static_cast<int>(data.size())));
+}
+
+int16_t OneWireLayer::TMTouchByte(int32_t handle, int16_t byte) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    const int r = s->link->touchByte(static_cast<uint8_t>(byte & 0xFF));
+    return r < 0 || r > 0xFF ? int16_t(-1) : static_cast<int16_t>(r);
+}
+
+int16_t OneWireLayer::TMTouchReset(int32_t handle) {
+    Session* s = find(handle);
+    if (!s) return TmexInvalidSession;
+    ResetResult r;
+    resetAt(*s, s->link->speed(), &r);
+    switch (r) {
+    case ResetResult::Presence:
+        return 1;
+    case ResetResult::NoPresence:
+        return 0;
+    case ResetResult::Short:
+        return 3;
+    case ResetResult::Failed:
+        break;
+    }
+    return -1;
+}
+
+int16_t OneWireLayer::TMExtendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
+                                         int16_t /*flags*/) {
+    Session* s = find(handle);
+    if (!s) return ReadPageNoSession;
+    if (page < 0 || page > 0x7FF) return ReadPageBadPage;
+    const int16_t access = TMAccess(handle);
+    if (access < 0) return ReadPageShortTransfer;
+    if (access != 1) return ReadPageNotSelected;
+    const int address = page * 32;
+    std::array<uint8_t, 37> buf;
+    buf.fill(0xFF);
+    buf[0] = cmd::ReadMemoryCrc;
+    buf[1] = static_cast<uint8_t>(address & 0xFF);
+    buf[2] = static_cast<uint8_t>(address >> 8);
+    if (s->link->block(buf) != static_cast<int>(buf.size())) return ReadPageShortTransfer;
+    // The answer's CRC covers the command, the address and the 32 data bytes.
+    buf[0] = cmd::ReadMemoryCrc;
+    buf[1] = static_cast<uint8_t>(address & 0xFF);
+    buf[2] = static_cast<uint8_t>(address >> 8);
+    if (!crc16Valid(buf)) {
+        const bool silent =
+            std::all_of(buf.begin() + 3, buf.end(), [](uint8_t b) { return b == 0xFF; });
+        return silent ? ReadPageNotSelected : ReadPageCrcError;
+    }
+    std::copy(buf.begin() + 3, buf.begin() + 35, data.begin());
+    return 32;
+}
+
+int16_t OneWireLayer::TMAutoOverDrive(int32_t handle, int16_t enable) {
+    if (!find(handle)) return TmexInvalidSession;
+    autoOverdrive_ = enable != 0;
+    return 1;
+}
+
+} // namespace fw::onewire

@@ -1,0 +1,131 @@
+#pragma once
+// The 1-Wire layer: the session-and-device calls the session layer (OneWireSession) is written
+// against, implemented on top of a Link (link.h) that a port driver opens.
+//
+// Order of use: TMExtendedStartSession, TMSetup once per adapter, search (TMFamilySearchSetup +
+// TMNext, or TMFirst) or select (TMRom with a ROM), TMAccess or TMStrongAccess, transfers
+// (TMBlockStream, TMTouchByte, TMExtendedReadPage), TMEndSession.
+//
+// Results of the calls
+//   TMExtendedStartSession  > 0 session handle; 0 no adapter on that port or the port is in
+//                           use by another session; -1 the port's driver cannot be loaded
+//                           (bindingError() holds "Could not load <library>"); -2 unknown
+//                           port type.
+//   TMSetup                 1 adapter ready (bus reset done, devices or not); 0 the adapter
+//                           did not answer; 2 the bus is shorted; -200 not a session.
+//   TMEndSession            1 ended; 0 not a session.
+//   TMFamilySearchSetup     1 the next TMNext starts at that family; -200 not a session.
+//   TMNext / TMFirst        1 a device found and made current; 0 no (further) device;
+//                           -1 the adapter failed; -2 the ROM read had a bad CRC-8;
+//                           -200 not a session.
+//   TMRom                   1 done (word 0 zero: the current ROM copied out; else that ROM made
+//                           current); 0 word 0 zero but no current device; -200 not a session.
+//   TMAccess                1 reset answered and the current device addressed (match ROM, in
+//                           overdrive when auto-overdrive is on and the device follows);
+//                           0 no presence or no current device; -1 adapter failure; -200.
+//   TMStrongAccess          1 the current device took part in a search aimed at its ROM (so it
+//                           is really there) and is selected; 0 it is not there; -1; -200.
+//   TMBlockStream           bytes exchanged (less than asked on a failure); -200.
+//   TMTouchByte             the byte read back (0..255); -1 adapter failure; -200.
+//   TMTouchReset            1 presence; 0 no presence; 3 bus shorted; -1 adapter failure; -200.
+//   TMExtendedReadPage      32: the page read (read memory with CRC, 0xA5, CRC-16 checked);
+//                           else one of the page-read failure codes below.
+//   TMAutoOverDrive         1 done (0 switches it off again); -200 not a session.
+//
+// Page-read failure codes of TMExtendedReadPage (the session layer passes them up when the
+// device still answers its presence test). They sit beside the session layer's own codes
+// 1, -1, -5, -200, -301 (one_wire_session.h) and do not collide with them:
+//   -2  ReadPageNoSession     the handle is not an open session
+//   -3  ReadPageNotSelected   no device answered the reset or its selection, or the whole
+//                             answer came back as 0xFF (nobody drove the bus)
+//   -4  ReadPageShortTransfer the adapter exchanged fewer bytes than asked
+//   -6  ReadPageBadPage       page number outside the 16-bit address space
+//   -7  ReadPageCrcError      the answer's CRC-16 is wrong (data corrupted on the bus or in
+//                             the device: on a logger that keeps failing, a dead battery)
+//
+// Nothing here throws on a bus fault; a device that vanishes between two bytes shows up as
+// 0xFF bytes or a short count, and as a failure code.
+
+#include "onewire/link.h"
+#include "onewire/port_provider.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace fw::onewire {
+
+inline constexpr int16_t ReadPageNoSession = -2;
+inline constexpr int16_t ReadPageNotSelected = -3;
+inline constexpr int16_t ReadPageShortTransfer = -4;
+inline constexpr int16_t ReadPageBadPage = -6;
+inline constexpr int16_t ReadPageCrcError = -7;
+
+inline constexpr int16_t TmexInvalidSession = -200;
+
+// 1-Wire ROM and memory function commands used by the layer.
+namespace cmd {
+inline constexpr uint8_t SearchRom = 0xF0;
+inline constexpr uint8_t MatchRom = 0x55;
+inline constexpr uint8_t SkipRom = 0xCC;
+inline constexpr uint8_t OverdriveSkipRom = 0x3C;
+inline constexpr uint8_t OverdriveMatchRom = 0x69;
+inline constexpr uint8_t ReadMemoryCrc = 0xA5;
+} // namespace cmd
+
+class OneWireLayer {
+public:
+    explicit OneWireLayer(std::shared_ptr<PortProvider> provider);
+    ~OneWireLayer();
+    OneWireLayer(const OneWireLayer&) = delete;
+    OneWireLayer& operator=(const OneWireLayer&) = delete;
+
+    PortProvider& provider() { return *provider_; }
+    std::shared_ptr<PortProvider> providerShared() const { return provider_; }
+
+    // The message of the last failed driver binding, cleared by clearBindingError().
+    const std::optional<std::string>& bindingError() const { return bindingError_; }
+    void clearBindingError() { bindingError_.reset(); }
+
+    int32_t TMExtendedStartSession(int16_t portNum, int16_t portType, int32_t* sessionOptions);
+    int16_t TMSetup(int32_t handle);
+    int16_t TMEndSession(int32_t handle);
+    int16_t TMFamilySearchSetup(int32_t handle, int16_t family);
+    int16_t TMNext(int32_t handle);
+    int16_t TMFirst(int32_t handle);
+    int16_t TMRom(int32_t handle, std::span<int16_t, 8> rom);
+    int16_t TMAccess(int32_t handle);
+    int16_t TMStrongAccess(int32_t handle);
+    int16_t TMBlockStream(int32_t handle, std::span<uint8_t> data);
+    int16_t TMTouchByte(int32_t handle, int16_t byte);
+    int16_t TMTouchReset(int32_t handle);
+    int16_t TMExtendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
+                               int16_t flags);
+    int16_t TMAutoOverDrive(int32_t handle, int16_t enable);
+
+    // Open sessions (tests, diagnostics).
+    int openSessions() const { return static_cast<int>(sessions_.size()); }
+
+private:
+    struct State;
+    struct Session;
+    Session* find(int32_t handle);
+    int16_t search(Session& s);
+    bool resetAt(Session& s, Speed speed, ResetResult* result);
+    int16_t accessStandard(Session& s);
+    int16_t accessOverdrive(Session& s);
+    bool sendRom(Session& s);
+
+    std::shared_ptr<PortProvider> provider_;
+    std::unique_ptr<State> state_;
+    std::map<int32_t, std::unique_ptr<Session>> sessions_;
+    int32_t nextHandle_ = 1;
+    bool autoOverdrive_ = false; // kept across sessions, like the caller's state buffer
+    std::optional<std::string> bindingError_;
+};
+
+} // namespace fw::onewire

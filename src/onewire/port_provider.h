@@ -1,0 +1,59 @@
+#pragma once
+// Which link a (port type, port number) pair opens.
+//
+// Port types: 5 serial adapter (DS2480B), 6 USB adapter (DS2490), 7 simulated network (ours).
+// A port type is served by a driver (a function that opens port n of that type), and single
+// ports can be registered directly (tests register simulated USB adapters at chosen
+// numbers; the demo registers the simulated network at sim port 0). A registered port wins
+// over the driver of its type. A type with no driver and no port behaves as "no adapter".
+//
+// A driver that exists but cannot work here (its system library is missing) reports the
+// library's name; the 1-Wire layer turns that into its "Could not load ..." message.
+
+#include "onewire/link.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace fw::onewire {
+
+inline constexpr int16_t PortTypeSerial = 5;
+inline constexpr int16_t PortTypeUsb = 6;
+inline constexpr int16_t PortTypeSim = 7;
+
+struct OpenedPort {
+    std::unique_ptr<Link> link;     // null: no adapter on that port
+    std::string unavailableLibrary; // non-empty: the driver cannot be loaded (binding error)
+};
+
+class PortProvider {
+public:
+    // portNum and the device path set for it (empty when none).
+    using Driver = std::function<OpenedPort(int16_t portNum, const std::string& devicePath)>;
+    using LinkFactory = std::function<std::unique_ptr<Link>()>;
+
+    void setDriver(int16_t portType, Driver driver);
+    void addPort(int16_t portType, int16_t portNum, LinkFactory factory);
+    void removePort(int16_t portType, int16_t portNum);
+
+    // Device node behind a port (a serial adapter's tty). Defaults: serial port n is
+    // /dev/ttyUSB(n-1) when present, else /dev/ttyS(n-1) (serialDevicePath); others have none.
+    void setDevicePath(int16_t portType, int16_t portNum, std::string path);
+    std::string devicePath(int16_t portType, int16_t portNum) const;
+
+    // True when the type has a driver or at least one registered port.
+    bool knowsType(int16_t portType) const;
+
+    OpenedPort open(int16_t portType, int16_t portNum) const;
+
+private:
+    std::map<int16_t, Driver> drivers_;
+    std::map<std::pair<int16_t, int16_t>, LinkFactory> ports_;
+    std::map<std::pair<int16_t, int16_t>, std::string> paths_;
+};
+
+} // namespace fw::onewire

@@ -1,0 +1,220 @@
+#pragma once
+// ReaderEngine: the reader engine. A small state machine driven by one timer: open the
+// adapter, wait for a logger, read its registers, download its memory page by page, clear it,
+// write a mission, stop a mission, and poll whether the logger is still there. It tells its
+// owner what happens only through events; the owner decides what comes next by calling the
+// operations, which mostly select the next mode.
+//
+// Modes (TRecMode): 255 idle, 0 open port, 1 wait for a logger, 2 read registers, 3 DS1921
+// alarm pages, 4 DS1921 histogram, 5 DS1921 log, 17 DS1921 user memory, 18 DS1922/DS1923
+// download, 6 presence polling (slow interval), 7 read clock, 8 clear, 9 check the clear,
+// 10 write the mission, 11 stop the mission.
+//
+// Failure bookkeeping: a status code is a failure when it is negative and neither -1 (the
+// logger has gone) nor -200 (no session; retried). A failure with the same code as the last
+// one counts up; a different code starts a new count at 0, so a fresh code needs limit + 1
+// failures in a row to reach the limit (5 for the register read, 11 elsewhere).
+//
+// Beyond the classic engine:
+//  - a download (ReadAlarm) reports progress (pages done of pages to do), measures the bus
+//    time it took, and can be cancelled;
+//  - a download that does not complete (failure limit, logger gone, cancelled, another mode
+//    chosen) puts the memory image back as it was before the download started, so a
+//    half-read image never reaches a save or a display;
+//  - every page is read into a scratch buffer and copied to its place only when it arrived
+//    with a good CRC.
+//
+// Everything runs on the caller's thread; the clock and timer come from EngineTimers.
+
+#include "reader/engine_timer.h"
+#include "reader/thermochron_device.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fw {
+
+inline constexpr int16_t ModeIdle = 255;
+inline constexpr int16_t ModeOpenPort = 0;
+inline constexpr int16_t ModeReadRegisters = 2;
+inline constexpr int16_t ModeAlarmPages = 3;
+inline constexpr int16_t ModeHistogram = 4;
+inline constexpr int16_t ModeLog = 5;
+inline constexpr int16_t ModeVerify = 6;
+inline constexpr int16_t ModeReadTime = 7;
+inline constexpr int16_t ModeClear = 8;
+inline constexpr int16_t ModeClearVerify = 9;
+inline constexpr int16_t ModeStopMission = 11;
+inline constexpr int16_t ModeUserMemory = 17;
+inline constexpr int16_t ModeDownloadBig = 18;
+
+// How a download ended.
+enum class DownloadEnd {
+    Complete,   // every page arrived with a good CRC; the completion event has been fired
+    Failed,     // a failure limit or a failed page read
+    DeviceGone, // the logger left the reader
+    Cancelled,  // CancelDownload, or the owner chose another mode
+};
+
+class ReaderEngine : public ThermochronDevice {
+public:
+    ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
+                      std::shared_ptr<EngineTimers> timers);
+    ~ReaderEngine() override;
+
+    // --- Engine fields --------------------------------------------------------------------
+    int16_t PageToRead = 0;
+    int16_t ErrorCnt = 0;
+    int16_t ErrorType = 0;
+    bool BIsRunning = false;
+    bool FastScan = true;
+    int32_t Fast_Scan = 20;
+    int32_t Slow_Scan = 1000;
+    uint32_t LastStatusTime = 0;
+    bool JustFound = false;
+    std::string JustFoundRomStr;
+    // When set, mode 1 waits for this logger only (registration text) and ignores others on
+    // the network; empty: the first logger found, DS1921 family first.
+    std::string OnlyLogger;
+
+    // --- Events (a dispatcher with a default action runs it when no handler is set) -------
+    std::function<void()> OnThermochronConnected;    // default CheckMission
+    std::function<void()> OnThermochronDisconnected; // afterwards TRecMode := 1
+    std::function<void()> OnCheckMissionComplete;   // default Verify
+    std::function<void()> OnReadTimeComplete;       // default Verify
+    std::function<void(int16_t Error)> OnReadError; // default Verify
+    std::function<void()> OnReadAlarmComplete;      // default ReadHistogram
+    std::function<void()> OnHistogramReadComplete;  // default ReadLog
+    std::function<void()> OnLogReadComplete;        // none
+    std::function<void()> OnReadBigComplete;        // default Verify
+    std::function<void()> OnClearMemoryComplete;    // default ClearVerify
+    std::function<void()> OnClearVerifyComplete;    // none
+    std::function<void()> OnClearVerifyFail;        // default Clear
+    std::function<void()> OnStopMissionComplete;    // default ReadTime
+    // (OnWriteMissionComplete, OnLEDState, OnCommsStatus, OnSetupOK/OnSetupFail: base classes)
+
+    // Download progress: pages read so far of the pages the download needs (the total can
+    // grow when pages are read again).
+    std::function<void(int done, int total)> OnDownloadProgress;
+    // Every end of a download started by ReadAlarm, after the completion event when complete.
+    std::function<void(DownloadEnd)> OnDownloadEnded;
+    // Microseconds of bus time so far (a monotonic count). Unset: the time spent in the
+    // download's page reads by the steady clock. The simulated network gives its exact bus
+    // time here.
+    std::function<double()> BusTimeSource;
+
+    // --- Operations -----------------------------------------------------------------------
+    bool StartCommunicating();
+    void StopCommunicating(bool SuppressMessage = false);
+    void PauseCommunicating();
+    void ResumeCommunicating();
+    bool IsCommunicating() const { return BIsRunning; }
+    bool IsRunning() const { return BIsRunning; }
+    void CheckMission();
+    void Verify();
+    void ReadTime();
+    void ReadAlarm();
+    void ReadHistogram();
+    void ReadLog();
+    void DownloadRam();
+    void Clear();
+    void ClearVerify();
+    void StopCurrentMission();
+    void SetFastScanRate(int32_t ms) { Fast_Scan = ms; }
+    void SetSlowScanRate(int32_t ms) { Slow_Scan = ms; }
+    int32_t FastScanRate() const { return Fast_Scan; }
+    int32_t SlowScanRate() const { return Slow_Scan; }
+    int GetType() const;
+    const std::string& thermochronId() const { return Images.thermochronId; }
+
+    // The timer handler; also called directly (and recursively) to run the next step.
+    void OnTick();
+
+    void SetDeviceGone(bool gone) override;
+
+    // --- Downloads ------------------------------------------------------------------------
+    bool DownloadInProgress() const { return downloading_; }
+    // Stops a download at the next page: the image goes back to what it was, the engine
+    // polls the logger's presence (Verify) and OnDownloadEnded(Cancelled) follows.
+    void CancelDownload();
+    int PagesDone() const { return pagesDone_; }
+    int PagesTotal() const { return pagesTotal_; }
+    // Bus time of the last download (complete or not), microseconds.
+    double DownloadBusMicros() const { return busMicros_; }
+
+    EngineTimer& timer() { return *timer_; }
+    EngineTimers& timers() { return *timers_; }
+
+protected:
+    // Event dispatchers (overridable).
+    virtual void DoThermochronConnected();
+    virtual void DoThermochronDisconnected();
+    virtual void DoCheckMissionComplete();
+    virtual void DoReadTimeComplete();
+    virtual void DoReadError(int16_t error);
+    virtual void DoReadAlarmComplete();
+    virtual void DoHistogramReadComplete();
+    virtual void DoLogReadComplete();
+    virtual void DoReadBigComplete();
+    virtual void DoClearMemoryComplete();
+    virtual void DoClearVerifyComplete();
+    virtual void DoClearVerifyFail();
+    virtual void DoStopMissionComplete();
+    void DoWriteMissionComplete() override;
+    // Every mode change goes through here: leaving the download modes ends a download.
+    void SetMode(int16_t mode) override;
+
+private:
+    void setInterval(bool fast);
+    void beep();
+    // Failure bookkeeping: true when the limit has been reached (the count is then reset).
+    bool countFailure(int16_t code, int limit);
+    // Returns true when the code was handled as "ignore" or "gone" (no failure counted).
+    bool ignoredOrGone(int16_t code);
+    void finalFailure(const std::string& message);
+
+    void stepOpenPort();
+    void stepWaitForLogger();
+    void waitForOneLogger();
+    void loggerFound(int family, const std::string& rom);
+    void stepReadRegisters(bool clockOnly);
+    void stepAlarmPages();
+    void stepHistogram();
+    void stepLog();
+    void stepUserMemory();
+    void stepDownloadBig();
+    void stepVerify();
+    void stepClear();
+    void stepClearVerify();
+    void stepWriteMission();
+    void stepStopMission();
+
+    // Reads a page of the logger in use into `into` (DS1921: ReadPage with the image's ROM
+    // words; DS1922: ReadPage2), timing it when a download runs.
+    int16_t readPage(int page, std::span<uint8_t, 32> into);
+    void pageDone();
+    bool isDownloadMode(int16_t mode) const;
+    void beginDownload(int total);
+    void endDownload(DownloadEnd how);
+    bool cancelledHere();
+    int ds1921LogPages() const;
+    double busNow() const;
+
+    std::shared_ptr<EngineTimers> timers_;
+    std::unique_ptr<EngineTimer> timer_;
+
+    // Download bookkeeping.
+    bool downloading_ = false;
+    bool cancelRequested_ = false;
+    int pagesDone_ = 0;
+    int pagesTotal_ = 0;
+    double busMicros_ = 0;
+    int tickDepth_ = 0;
+    struct Snapshot;
+    std::unique_ptr<Snapshot> snapshot_;
+};
+
+} // namespace fw

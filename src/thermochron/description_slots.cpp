@@ -1,0 +1,370 @@
+#include "thermochron/description_slots.h"
+
+#include "core/translate.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+constexpr char kindLetter(int kind) {
+    switch (kind) {
+    case slot_type::Text:
+        return 'S';
+    case slot_type::Date:
+        return 'D';
+    case slot_type::Integer:
+        return 'I';
+    case slot_type::List:
+        return 'L';
+    default:
+        return '\0';
+    }
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number a text starts with: its leading digits. nullopt-like: returns -1 when the
+// digits exceed `limit` (a bad number); 0 when the text does not start with a digit.
+long long leadingNumber(std::string_view text, long long limit) {
+    long long value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) break;
+        value = value * 10 + (c - '0');
+        if (value > limit) return -1;
+    }
+    return value;
+}
+
+bool leadingNumberNonZero(std::string_view text) {
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+        if (c != '0') return true;
+    }
+    return false;
+}
+
+// A customer-table flag: true for a non-zero number (with an optional sign) or "True".
+bool parseFlag(std::string_view text) {
+    if (text.size() == 4) {
+        static constexpr std::string_view t = "true";
+        bool same = true;
+        for (std::size_t i = 0; i < 4; ++i)
+            same = same && ((text[i] | 0x20) == t[i]);
+        if (same) return true;
+    }
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    if (digits.empty()) return false;
+    bool nonZero = false;
+    for (char c : digits) {
+        if (!isDigit(c)) return false;
+        nonZero = nonZero || c != '0';
+    }
+    return nonZero;
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(sep, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+// UTF-8 text to the 8-bit characters stored in a logger (Latin-1, with the euro sign at
+// 0x80 as Windows code page 1252 has it). Anything else becomes '?'.
+std::string toEightBit(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > text.size()) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        uint32_t cp = b & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            ok = ok && (c & 0xC0) == 0x80;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (cp == 0x20AC)
+            out += '\x80';
+        else if (cp <= 0xFF)
+            out += static_cast<char>(cp);
+        else
+            out += '?';
+        i += len;
+    }
+    return out;
+}
+
+} // namespace
+
+int DescriptionSlot::byteCount() const {
+    switch (SlotType) {
+    case slot_type::Text:
+        return Size > 0 ? Size : 0;
+    case slot_type::Date:
+    case slot_type::Integer:
+    case slot_type::List:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+const std::string& DescriptionSlots::Default2Structure() {
+    static const std::string text = [] {
+        const char* slots[] = {"S:32:1:Company:Company_Name:1",
+                               "S:30:1:Address1:Address1:-1",
+                               "S:22:1:Address2:Address2:-1",
+                               "S:15:1:Suburb:Suburb:-1",
+                               "S:4:1:Postcode:Postcode:-1",
+                               "S:15:1:Phone:Phone:-1",
+                               "S:15:1:Fax:Fax:-1",
+                               "S:20:1:Fridge Type:User_1:0",
+                               "S:10:1:ID:ID:-1"};
+        std::string s;
+        for (const char* slot : slots) {
+            s += slot;
+            s += Separator;
+        }
+        s += std::string(5, Separator); // six empty slots after the ninth
+        return s;
+    }();
+    return text;
+}
+
+DescriptionSlots::DescriptionSlots() {
+    StringToSlots(DefaultStructure);
+}
+
+DescriptionSlot& DescriptionSlots::slot(int n) {
+    if (n < 1 || n > SlotCount) throw std::out_of_range("description slot number");
+    return Slots[static_cast<std::size_t>(n - 1)];
+}
+
+const DescriptionSlot& DescriptionSlots::slot(int n) const {
+    if (n < 1 || n > SlotCount) throw std::out_of_range("description slot number");
+    return Slots[static_cast<std::size_t>(n - 1)];
+}
+
+int DescriptionSlots::GetNumberBytes() const {
+    int total = 0;
+    for (const auto& s : Slots)
+        total += s.byteCount();
+    return total;
+}
+
+int DescriptionSlots::GetNumberPages() const {
+    const int pages = (GetNumberBytes() + 31) / 32;
+    return pages > UserMemoryLimit / 32 ? UserMemoryLimit / 32 : pages;
+}
+
+int DescriptionSlots::slotAddress(int n) const {
+    int address = 0;
+    for (int i = 1; i < n && i <= SlotCount; ++i)
+        address += slot(i).byteCount();
+    return address;
+}
+
+bool DescriptionSlots::StoreSlot(int Slot, int& Position, std::string_view StoreThis,
+                         std::span<uint8_t> BA) const {
+    if (Slot < 1 || Slot > SlotCount) return false;
+    const DescriptionSlot& s = slot(Slot);
+    const int count = s.byteCount();
+    if (count == 0) return true;
+    bool fitted = true;
+    const std::string bytes = s.SlotType == slot_type::Text ? toEightBit(StoreThis) : std::string();
+    for (int k = 0; k < count; ++k) {
+        const long long at = static_cast<long long>(Position) + k;
+        if (at < 0 || at >= static_cast<long long>(BA.size())) {
+            fitted = false;
+            continue;
+        }
+        uint8_t value = 0;
+        if (s.SlotType == slot_type::Text)
+            value =
+                static_cast<std::size_t>(k) < bytes.size() ? static_cast<uint8_t>(bytes[k]) : 0x01;
+        BA[static_cast<std::size_t>(at)] = value;
+    }
+    Position += count;
+    return fitted;
+}
+
+std::string DescriptionSlots::ProcessSlot(int Slot, int& Position, std::span<const uint8_t> BA) {
+    if (Slot < 1 || Slot > SlotCount) return {};
+    DescriptionSlot& s = slot(Slot);
+    const int count = s.byteCount();
+    auto byteAt = [&](int k) -> int {
+        const long long at = static_cast<long long>(Position) + k;
+        if (at < 0 || at >= static_cast<long long>(BA.size())) return -1;
+        return BA[static_cast<std::size_t>(at)];
+    };
+    std::string value;
+    switch (s.SlotType) {
+    case slot_type::Text:
+        for (int k = 0; k < count; ++k) {
+            const int b = byteAt(k);
+            if (b < 27 || b > 129) continue;
+            if (b < 0x80) {
+                value += static_cast<char>(b);
+            } else if (b == 0x80) {
+                value += "\xE2\x82\xAC"; // euro sign
+            } else {
+                value += '\xC2';
+                value += static_cast<char>(b);
+            }
+        }
+        s.CurrentValue = value;
+        break;
+    case slot_type::Date:
+        value = "Date";
+        break;
+    case slot_type::Integer:
+    case slot_type::List: {
+        uint32_t number = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int b = byteAt(k);
+            number = (number << 8) | static_cast<uint32_t>(b < 0 ? 0 : b);
+        }
+        value = std::to_string(number & 0x7FFFFFFFu);
+        break;
+    }
+    default:
+        return {};
+    }
+    Position += count;
+    return value;
+}
+
+void DescriptionSlots::processAll(std::span<const uint8_t> userMemory) {
+    if (userMemory.size() > static_cast<std::size_t>(UserMemoryLimit))
+        userMemory = userMemory.first(UserMemoryLimit);
+    int position = 0;
+    for (int n = 1; n <= SlotCount; ++n)
+        ProcessSlot(n, position, userMemory);
+}
+
+std::string DescriptionSlots::SlotToString(int Slot) const {
+    if (Slot < 1 || Slot > SlotCount) return {};
+    const DescriptionSlot& s = slot(Slot);
+    if (!s.inUse()) return {};
+    std::string text;
+    text += kindLetter(s.SlotType);
+    text += ':';
+    text += std::to_string(s.Size);
+    text += s.Print ? ":1:" : ":0:";
+    text += s.Description;
+    text += ':';
+    text += s.Field;
+    text += s.CustTbl ? ":1" : ":0";
+    return text;
+}
+
+std::string DescriptionSlots::SlotsToString() const {
+    std::string text;
+    for (int n = 1; n <= SlotCount; ++n) {
+        if (n > 1) text += Separator;
+        text += SlotToString(n);
+    }
+    return text;
+}
+
+namespace {
+
+// Parses one slot into `out` (starting from the slot's present value). False on a bad size.
+bool parseSlot(std::string_view text, DescriptionSlot& out, std::string* error) {
+    if (text.empty()) {
+        out = DescriptionSlot{};
+        return true;
+    }
+    DescriptionSlot s = out;
+    switch (text.front()) {
+    case 'S':
+        s.SlotType = slot_type::Text;
+        break;
+    case 'D':
+        s.SlotType = slot_type::Date;
+        break;
+    case 'I':
+        s.SlotType = slot_type::Integer;
+        break;
+    case 'L':
+        s.SlotType = slot_type::List;
+        break;
+    default:
+        break; // any other letter keeps the kind
+    }
+    std::string_view rest = text.size() > 2 ? text.substr(2) : std::string_view{};
+    std::vector<std::string_view> parts = split(rest, ':');
+    auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view{}; };
+    const long long size = leadingNumber(part(0), DescriptionSlots::MaxStructureBytes);
+    if (size < 0) {
+        if (error)
+            *error =
+                Translate("A description slot is larger than the user memory.", "RSSlotTooLarge");
+        return false;
+    }
+    s.Size = static_cast<int32_t>(size);
+    s.Print = leadingNumberNonZero(part(1));
+    s.Description = std::string(part(2));
+    s.Field = std::string(part(3));
+    s.CustTbl = parseFlag(part(4));
+    out = std::move(s);
+    return true;
+}
+
+} // namespace
+
+bool DescriptionSlots::StringToSlot(std::string_view TheString, int Slot, std::string* error) {
+    if (Slot < 1 || Slot > SlotCount) return false;
+    return parseSlot(TheString, slot(Slot), error);
+}
+
+bool DescriptionSlots::StringToSlots(std::string_view TheString, std::string* error) {
+    std::vector<std::string_view> parts;
+    if (!TheString.empty()) parts = split(TheString, Separator);
+    if (parts.size() > static_cast<std::size_t>(SlotCount)) {
+        if (error)
+            *error = Translate("The memory structure has more than 15 description slots.",
+                               "RSTooManySlots");
+        return false;
+    }
+    std::array<DescriptionSlot, SlotCount> parsed = Slots;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!parseSlot(parts[i], parsed[i], error)) return false;
+    for (std::size_t i = parts.size(); i < parsed.size(); ++i)
+        parsed[i].SlotType = slot_type::NotUsed;
+    Slots = std::move(parsed);
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,380 @@
+#include "emulators/ds2480b_emulator.h"
+
+#include "onewire/ds2480b_protocol.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <deque>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace fw::onewire {
+
+namespace b = ds2480b;
+using Clock = std::chrono::steady_clock;
+using Nanos = std::chrono::nanoseconds;
+
+namespace {
+
+// 1-Wire time of what the adapter does on the bus (standard / overdrive), in nanoseconds.
+struct OpTimes {
+    int64_t reset, slot, byte;
+};
+constexpr OpTimes StandardTimes{1'100'000, 70'000, 560'000};
+constexpr OpTimes OverdriveTimes{150'000, 10'000, 80'000};
+
+int baudFromSpeed(speed_t s) {
+    switch (s) {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// The adapter's protocol state, driven byte by byte.
+class Ds2480bEmulator::State {
+public:
+    State(Ds2480bEmulator& e) : e_(e) {}
+
+    void reset() {
+        mode_ = Mode::Command;
+        calibrationPending_ = true;
+        escapePending_ = false;
+        accelerator_ = false;
+        lineDead_ = false;
+        params_ = {};
+        params_[b::ParamBaud] = b::Baud9600;
+        setBusSpeed(b::SpeedRegular);
+        e_.adapterBaud_ = 9600;
+        inCursor_ = outCursor_ = busFree_ = Clock::now();
+        out_.clear();
+    }
+
+    // Handles one byte that arrived at `arrival`.
+    void input(uint8_t byte, Clock::time_point arrival) {
+        if (lineDead_) return;
+        const auto byteTime = Nanos(10'000'000'000LL / e_.adapterBaud_);
+        inCursor_ = std::max(inCursor_, arrival) + byteTime;
+        if (mode_ == Mode::Data) {
+            if (escapePending_) {
+                escapePending_ = false;
+                if (byte == b::ModeCommand) {
+                    dataByte(byte);
+                    return;
+                }
+                mode_ = Mode::Command;
+                commandByte(byte);
+                return;
+            }
+            if (byte == b::ModeCommand) {
+                escapePending_ = true;
+                return;
+            }
+            dataByte(byte);
+            return;
+        }
+        commandByte(byte);
+    }
+
+    // Answer bytes due by `now` go out; returns when the next one is due.
+    std::optional<Clock::time_point> nextDue() const {
+        if (out_.empty()) return std::nullopt;
+        return out_.front().due;
+    }
+    void flush(int fd) {
+        const auto now = Clock::now();
+        std::array<uint8_t, 256> buf{};
+        size_t n = 0;
+        while (!out_.empty() && n < buf.size() && (!e_.options_.pace || out_.front().due <= now)) {
+            buf[n++] = out_.front().byte;
+            out_.pop_front();
+        }
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(fd, buf.data() + done, n - done);
+            if (w > 0) {
+                done += static_cast<size_t>(w);
+            } else if (w < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // The pty is full or gone: keep the rest for later.
+                for (size_t i = n; i > done; --i)
+                    out_.push_front({buf[i - 1], now});
+                return;
+            }
+        }
+    }
+    void dropOutput() { out_.clear(); }
+
+private:
+    enum class Mode { Command, Data };
+    struct Out {
+        uint8_t byte;
+        Clock::time_point due;
+    };
+
+    const OpTimes& times() const {
+        return busSpeed_ == b::SpeedOverdrive ? OverdriveTimes : StandardTimes;
+    }
+
+    void setBusSpeed(uint8_t bits) {
+        busSpeed_ = bits;
+        e_.bus_.setSpeed(bits == b::SpeedOverdrive ? Speed::Overdrive : Speed::Standard);
+    }
+
+    void answer(uint8_t byte, int64_t busNs) {
+        const auto byteTime = Nanos(10'000'000'000LL / e_.adapterBaud_);
+        const auto busStart = std::max(inCursor_, busFree_);
+        busFree_ = busStart + Nanos(busNs);
+        outCursor_ = std::max(outCursor_, busFree_) + byteTime;
+        out_.push_back({byte, outCursor_});
+    }
+
+    void dataByte(uint8_t byte) {
+        if (accelerator_) {
+            searchByte(byte);
+            return;
+        }
+        const int r = e_.bus_.touchByte(byte);
+        answer(r < 0 ? 0xFF : static_cast<uint8_t>(r), times().byte);
+    }
+
+    // Four search positions per byte: r (chosen direction) in the odd bits going in; the
+    // discrepancy flag and the direction taken coming back.
+    void searchByte(uint8_t byte) {
+        uint8_t result = 0;
+        for (int j = 0; j < 4; ++j) {
+            const bool preferred = (byte >> (2 * j + 1)) & 1;
+            bool d = true, taken = true;
+            if (!searchError_) {
+                const TripletResult t = e_.bus_.triplet(preferred);
+                if (!t.ok || (t.idBit && t.cmpBit)) {
+                    searchError_ = true; // nobody answered: ones from here on
+                } else {
+                    d = t.idBit == t.cmpBit;
+                    taken = t.direction;
+                }
+            }
+            if (d) result |= static_cast<uint8_t>(1 << (2 * j));
+            if (taken) result |= static_cast<uint8_t>(1 << (2 * j + 1));
+        }
+        if (++searchBytes_ == 16) ++e_.searchPasses_;
+        answer(result, 4 * 3 * times().slot);
+    }
+
+    void commandByte(uint8_t cmd) {
+        if (calibrationPending_) {
+            // The first byte after power-up or a break only times the host's bit rate.
+            calibrationPending_ = false;
+            return;
+        }
+        if (cmd == b::ModeData) {
+            mode_ = Mode::Data;
+            return;
+        }
+        if ((cmd & 0x80) == 0) {
+            configByte(cmd);
+            return;
+        }
+        if ((cmd & 1) == 0) return; // not a command
+        const uint8_t speed = cmd & b::SpeedMask;
+        switch (cmd & b::FunctionMask) {
+        case b::FunctionBit: {
+            if (speed != busSpeed_) setBusSpeed(speed);
+            const int r = e_.bus_.touchBit(cmd & b::CmdBitOne);
+            answer(static_cast<uint8_t>((cmd & 0x9C) | (r > 0 ? 3 : 0)), times().slot);
+            return;
+        }
+        case b::FunctionSearch:
+            if (speed != busSpeed_) setBusSpeed(speed);
+            accelerator_ = cmd & 0x10;
+            searchError_ = false;
+            searchBytes_ = 0;
+            return;
+        case b::FunctionReset: {
+            if (speed != busSpeed_) setBusSpeed(speed);
+            ++e_.resets_;
+            uint8_t code = b::ResetNoPresence;
+            switch (e_.bus_.reset()) {
+            case ResetResult::Presence:
+                code = b::ResetPresence;
+                break;
+            case ResetResult::Short:
+                code = b::ResetShort;
+                break;
+            default:
+                break;
+            }
+            answer(static_cast<uint8_t>(b::ResetAnswerBase | code), times().reset);
+            return;
+        }
+        default: // pulse commands: no strong pull-up or programming voltage here
+            if (cmd == 0xF1) return;
+            answer(static_cast<uint8_t>(cmd & 0xFC), 0);
+            return;
+        }
+    }
+
+    void configByte(uint8_t cmd) {
+        if ((cmd & 1) == 0) return;
+        const uint8_t param = (cmd >> 4) & 7;
+        if (param == 0) { // read
+            const uint8_t which = (cmd >> 1) & 7;
+            answer(static_cast<uint8_t>((params_[which] & 7) << 1), 0);
+            return;
+        }
+        const uint8_t value = (cmd >> 1) & 7;
+        params_[param] = value;
+        if (param == b::ParamBaud) {
+            const int rate = b::baudOf(value);
+            e_.adapterBaud_ = rate;
+            // Beyond what the line carries nothing gets through until the next break.
+            if (rate > e_.options_.maxBaud) {
+                lineDead_ = true;
+                return;
+            }
+        }
+        answer(static_cast<uint8_t>(cmd & 0xFE), 0);
+    }
+
+    Ds2480bEmulator& e_;
+    Mode mode_ = Mode::Command;
+    bool calibrationPending_ = true;
+    bool escapePending_ = false;
+    bool accelerator_ = false;
+    bool searchError_ = false;
+    int searchBytes_ = 0;
+    bool lineDead_ = false;
+    uint8_t busSpeed_ = 0xFF;
+    std::array<uint8_t, 8> params_{};
+    Clock::time_point inCursor_{}, outCursor_{}, busFree_{};
+    std::deque<Out> out_;
+};
+
+Ds2480bEmulator::Ds2480bEmulator(Link& bus) : Ds2480bEmulator(bus, Options{}) {}
+Ds2480bEmulator::Ds2480bEmulator(Link& bus, Options options) : bus_(bus), options_(options) {}
+Ds2480bEmulator::~Ds2480bEmulator() {
+    stop();
+}
+
+bool Ds2480bEmulator::start() {
+    if (thread_.joinable()) return true;
+    std::array<char, 128> name{};
+    if (openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0) return false;
+    slavePath_ = name.data();
+    termios tio{};
+    if (tcgetattr(slave_, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B9600);
+        cfsetospeed(&tio, B9600);
+        tcsetattr(slave_, TCSANOW, &tio);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        stop();
+        return false;
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void Ds2480bEmulator::stop() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        const char c = 's';
+        (void)::write(wake_[1], &c, 1);
+        thread_.join();
+    }
+    for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+int Ds2480bEmulator::hostBaud() const {
+    termios tio{};
+    // The master of a pty reports the terminal settings of its slave side.
+    if (master_ < 0 || tcgetattr(master_, &tio) != 0) return 0;
+    return baudFromSpeed(cfgetospeed(&tio));
+}
+
+void Ds2480bEmulator::signalBreak() {
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(mutex_);
+    breakRequested_ = true;
+    const char c = 'b';
+    (void)::write(wake_[1], &c, 1);
+    cv_.wait_for(lock, std::chrono::seconds(1), [this] { return !breakRequested_; });
+}
+
+void Ds2480bEmulator::run() {
+    State state(*this);
+    state.reset();
+    std::array<uint8_t, 512> buf{};
+    while (!stop_) {
+        int timeout = -1;
+        if (const auto due = state.nextDue()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(*due - Clock::now());
+            timeout = options_.pace && left.count() > 0 ? int((left.count() + 999) / 1000) : 0;
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const int r = poll(fds, 2, timeout);
+        if (r < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            char c;
+            while (::read(wake_[0], &c, 1) > 0) {
+            }
+            std::lock_guard lock(mutex_);
+            if (breakRequested_) {
+                // Everything the host sent before the break is lost in it.
+                while (::read(master_, buf.data(), buf.size()) > 0) {
+                }
+                state.reset();
+                ++breaks_;
+                breakRequested_ = false;
+                cv_.notify_all();
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(master_, buf.data(), buf.size());
+            if (n > 0) {
+                const auto now = Clock::now();
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (stopAt_ >= 0 && bytesIn_ >= stopAt_) {
+                        answering_ = false;
+                        stopAt_ = -1;
+                    }
+                    ++bytesIn_;
+                    if (answering_) state.input(buf[size_t(i)], now);
+                }
+            }
+        }
+        if (!answering_) state.dropOutput();
+        state.flush(master_);
+    }
+}
+
+} // namespace fw::onewire

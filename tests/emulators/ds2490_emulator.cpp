@@ -1,0 +1,176 @@
+#include "emulators/ds2490_emulator.h"
+
+#include "onewire/ds2490_protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace fw::onewire {
+
+namespace d = ds2490;
+
+void Ds2490Emulator::setSpeed(uint16_t code) {
+    speed_ = code;
+    bus_.setSpeed(code == d::SpeedOverdrive ? Speed::Overdrive : Speed::Standard);
+}
+
+int Ds2490Emulator::control(uint8_t request, uint16_t value, uint16_t index) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    calls_.push_back({request, value, index});
+    switch (request) {
+    case d::ControlCmd:
+        switch (value) {
+        case d::CtlResetDevice:
+            ++deviceResets_;
+            out_.clear();
+            in_.clear();
+            results_.clear();
+            setSpeed(d::SpeedRegular);
+            return 0;
+        case d::CtlFlushRcvBuffer:
+            in_.clear();
+            return 0;
+        case d::CtlFlushXmtBuffer:
+            out_.clear();
+            return 0;
+        default:
+            return 0;
+        }
+    case d::ModeCmd:
+        if (value == d::ModOneWireSpeed) {
+            if (index > d::SpeedOverdrive) return usb::UsbStall;
+            setSpeed(index);
+        }
+        return 0;
+    case d::CommCmd:
+        communication(value, index);
+        return 0;
+    default:
+        return usb::UsbStall;
+    }
+}
+
+void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
+    const bool flag = value & d::BitFlag;
+    auto pushIn = [&](uint8_t b) {
+        if (in_.size() < d::FifoSize) in_.push_back(b);
+    };
+    switch (value & d::CommCodeMask) {
+    case d::CommOneWireReset: {
+        if (flag) setSpeed(index & 0xFF);
+        const ResetResult r = bus_.reset();
+        if (r == ResetResult::Short)
+            results_.push_back(d::ResultSh);
+        else if (r != ResetResult::Presence)
+            results_.push_back(d::ResultNrs);
+        return;
+    }
+    case d::CommBitIo: {
+        const int r = bus_.touchBit(flag);
+        pushIn(r > 0 ? 1 : 0);
+        return;
+    }
+    case d::CommByteIo: {
+        const int r = bus_.touchByte(static_cast<uint8_t>(index & 0xFF));
+        pushIn(r < 0 ? 0xFF : static_cast<uint8_t>(r));
+        return;
+    }
+    case d::CommBlockIo: {
+        if (value & d::BitRst) bus_.reset();
+        const size_t n = std::min<size_t>(index, out_.size());
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t b = out_.front();
+            out_.pop_front();
+            const int r = bus_.touchByte(b);
+            pushIn(r < 0 ? 0xFF : static_cast<uint8_t>(r));
+        }
+        return;
+    }
+    case d::CommSearchAccess: {
+        std::array<uint8_t, 8> preferred{};
+        for (auto& b : preferred) {
+            if (out_.empty()) break;
+            b = out_.front();
+            out_.pop_front();
+        }
+        if (bus_.reset() != ResetResult::Presence) {
+            results_.push_back(d::ResultNrs);
+            return;
+        }
+        bus_.touchByte(static_cast<uint8_t>(index & 0xFF));
+        std::array<uint8_t, 8> rom{}, disc{};
+        for (int n = 0; n < 64; ++n) {
+            const TripletResult t = bus_.triplet((preferred[n / 8] >> (n % 8)) & 1);
+            if (!t.ok || (t.idBit && t.cmpBit)) {
+                results_.push_back(d::ResultNrs);
+                return;
+            }
+            if (t.direction) rom[n / 8] |= uint8_t(1 << (n % 8));
+            if (!t.idBit && !t.cmpBit) disc[n / 8] |= uint8_t(1 << (n % 8));
+        }
+        for (uint8_t b : rom)
+            pushIn(b);
+        if (value & d::BitRts)
+            for (uint8_t b : disc)
+                pushIn(b);
+        return;
+    }
+    default:
+        results_.push_back(d::ResultCmp);
+        return;
+    }
+}
+
+int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    const size_t room = d::FifoSize - std::min<size_t>(out_.size(), d::FifoSize);
+    const size_t n = std::min(room, data.size());
+    out_.insert(out_.end(), data.begin(), data.begin() + std::ptrdiff_t(n));
+    return static_cast<int>(n);
+}
+
+int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    ++bulkIns_;
+    if (inHalted_ || (faults_.stallBulkInAt > 0 && bulkIns_ == faults_.stallBulkInAt)) {
+        inHalted_ = true;
+        return usb::UsbStall;
+    }
+    if (in_.empty()) return usb::UsbTimeout;
+    size_t n = std::min(data.size(), in_.size());
+    if (faults_.maxBulkInPacket > 0) n = std::min(n, size_t(faults_.maxBulkInPacket));
+    for (size_t i = 0; i < n; ++i) {
+        data[i] = in_.front();
+        in_.pop_front();
+    }
+    return static_cast<int>(n);
+}
+
+int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    if (data.size() < d::StatusSize) return usb::UsbIoError;
+    // The real adapter answers at its polling interval.
+    if (faults_.neverIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::fill(data.begin(), data.end(), 0);
+    data[d::StatusSpeed] = static_cast<uint8_t>(speed_);
+    data[d::StatusFlags] = faults_.neverIdle ? 0 : d::FlagIdle;
+    data[d::StatusCommBuffer] = faults_.neverIdle ? 1 : 0;
+    data[d::StatusOutBuffer] = static_cast<uint8_t>(out_.size());
+    data[d::StatusInBuffer] = static_cast<uint8_t>(in_.size());
+    size_t n = d::StatusSize;
+    size_t taken = 0;
+    while (taken < results_.size() && n < data.size())
+        data[n++] = results_[taken++];
+    results_.erase(results_.begin(), results_.begin() + std::ptrdiff_t(taken));
+    return static_cast<int>(n);
+}
+
+int Ds2490Emulator::clearHalt(uint8_t endpoint) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    if (endpoint == usb::EndpointBulkIn) inHalted_ = false;
+    return usb::UsbOk;
+}
+
+} // namespace fw::onewire

@@ -1,0 +1,63 @@
+#pragma once
+// An emulated DS2490 behind the USB transport interface: it decodes the control, mode and
+// communication commands the port driver sends and carries the 1-Wire operations out on
+// the link it was given (the simulated network). Faults for tests: short bulk reads,
+// stalls, an adapter that never gets idle, an unplugged adapter.
+
+#include "onewire/link.h"
+#include "onewire/usb_transport.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace fw::onewire {
+
+class Ds2490Emulator final : public usb::UsbTransport {
+public:
+    struct Faults {
+        int maxBulkInPacket = 0; // > 0: a bulk read delivers at most this many bytes
+        int stallBulkInAt = 0;   // > 0: the n-th bulk read (counting from 1) stalls
+        bool neverIdle = false;  // the status keeps saying "busy"
+        bool unplugged = false;  // every transfer fails with UsbNoDevice
+    };
+    struct ControlCall {
+        uint8_t request;
+        uint16_t value;
+        uint16_t index;
+        bool operator==(const ControlCall&) const = default;
+    };
+
+    explicit Ds2490Emulator(Link& bus) : bus_(bus) {}
+
+    int control(uint8_t request, uint16_t value, uint16_t index) override;
+    int bulkOut(std::span<const uint8_t> data, int timeoutMs) override;
+    int bulkIn(std::span<uint8_t> data, int timeoutMs) override;
+    int readStatus(std::span<uint8_t> data, int timeoutMs) override;
+    int clearHalt(uint8_t endpoint) override;
+
+    Faults& faults() { return faults_; }
+    const std::vector<ControlCall>& calls() const { return calls_; }
+    void clearCalls() { calls_.clear(); }
+    size_t pendingIn() const { return in_.size(); }
+    int bulkInCount() const { return bulkIns_; }
+    uint16_t speedCode() const { return speed_; }
+    int deviceResets() const { return deviceResets_; }
+
+private:
+    void communication(uint16_t value, uint16_t index);
+    void setSpeed(uint16_t code);
+
+    Link& bus_;
+    Faults faults_;
+    std::vector<ControlCall> calls_;
+    std::deque<uint8_t> out_; // EP2: host to 1-Wire
+    std::deque<uint8_t> in_;  // EP3: 1-Wire to host
+    std::vector<uint8_t> results_;
+    uint16_t speed_ = 0;
+    bool inHalted_ = false;
+    int bulkIns_ = 0;
+    int deviceResets_ = 0;
+};
+
+} // namespace fw::onewire

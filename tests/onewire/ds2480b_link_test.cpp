@@ -1,0 +1,234 @@
+// The DS2480B port driver against the emulated adapter on a pseudo-terminal, over a small
+// scripted bus: the adapter protocol itself (calibration, bit rates, escaping, search
+// accelerator, speed, time-outs). The end-to-end tests on the simulated network are in
+// ds2480b_network_test.cpp.
+
+#include "emulators/ds2480b_emulator.h"
+#include "onewire/ds2480b_link.h"
+#include "emulators/ds24xx_scripted_bus.h"
+#include "onewire/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+#include <set>
+#include <vector>
+
+namespace fw::onewire {
+namespace {
+
+using test::Rom;
+using test::ScriptedBus;
+
+using test::ThreeRoms;
+
+struct Rig {
+    explicit Rig(std::vector<Rom> roms = ThreeRoms, Ds2480bEmulator::Options eo = {},
+                 Ds2480bLink::Options lo = {})
+        : bus(std::move(roms)), emu(bus, eo), link(lo) {
+        EXPECT_TRUE(emu.start());
+        link.port().setBreakObserver(emu.breakObserver());
+    }
+    ScriptedBus bus;
+    Ds2480bEmulator emu;
+    Ds2480bLink link;
+};
+
+// Full Search ROM through the accelerator, as the 1-Wire layer would run it.
+std::set<Rom> searchAll(Ds2480bLink& link, std::vector<Speed>* speeds = nullptr) {
+    std::set<Rom> found;
+    Rom preferred{};
+    int lastDiscrepancy = -1;
+    for (int pass = 0; pass < 10; ++pass) {
+        if (link.reset() != ResetResult::Presence) break;
+        if (link.touchByte(0xF0) != 0xF0) break;
+        Rom rom{}, disc{};
+        if (link.searchPass(preferred, rom, disc) != AdapterOk) break;
+        if (speeds) speeds->push_back(link.speed());
+        found.insert(rom);
+        // Highest discrepancy where we went 0: take 1 there next time.
+        int next = -1;
+        for (int n = 63; n >= 0; --n)
+            if (((disc[n / 8] >> (n % 8)) & 1) && !((rom[n / 8] >> (n % 8)) & 1)) {
+                next = n;
+                break;
+            }
+        if (next < 0) break;
+        preferred = rom;
+        preferred[next / 8] |= uint8_t(1 << (next % 8));
+        for (int n = next + 1; n < 64; ++n)
+            preferred[n / 8] &= uint8_t(~(1 << (n % 8)));
+        lastDiscrepancy = next;
+    }
+    (void)lastDiscrepancy;
+    return found;
+}
+
+TEST(Ds2480bLink, SetsUpAtTheFastestRateTheLineCarries) {
+    struct Case {
+        int lineMax, expected;
+    };
+    for (const Case c :
+         {Case{115200, 115200}, Case{57600, 57600}, Case{19200, 19200}, Case{9600, 9600}}) {
+        SCOPED_TRACE(c.lineMax);
+        Rig rig(ThreeRoms, {.maxBaud = c.lineMax, .pace = true});
+        ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+        EXPECT_EQ(rig.link.baud(), c.expected);
+        EXPECT_EQ(rig.emu.adapterBaud(), c.expected);
+        EXPECT_EQ(rig.emu.hostBaud(), c.expected); // both ends agree
+        EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+    }
+}
+
+TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
+    Ds2480bLink link;
+    EXPECT_EQ(link.open("/dev/frostwick-no-such-tty"), serial::SerialNoDevice);
+    EXPECT_EQ(link.reset(), ResetResult::Failed);
+    EXPECT_EQ(link.touchByte(0x33), -1);
+
+    // A pty nobody answers on: the set-up gives up within a second.
+    ScriptedBus bus(ThreeRoms);
+    Ds2480bEmulator emu(bus);
+    ASSERT_TRUE(emu.start());
+    emu.setAnswering(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.open(emu.devicePath()), AdapterNoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST(Ds2480bLink, BytesAndBlocksCrossTheBusUnchangedIncludingTheEscapeCode) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+    EXPECT_EQ(rig.link.touchByte(0xE3), 0xE3);
+    rig.bus.script = {0xE3, 0x00, 0xE1};
+    EXPECT_EQ(rig.link.touchByte(0xFF), 0xE3);
+
+    // More than one chunk, with escape codes and mode codes among the data.
+    std::vector<uint8_t> out(150);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(i * 37);
+    out[0] = 0xE3;
+    out[63] = 0xE3;
+    out[64] = 0xE3;
+    out[83] = 0x10; // keep the only 0xFF bytes where the script is read
+    out[100] = 0xE1;
+    out[149] = 0xE3;
+    out[120] = 0xFF; // reads the scripted 0x00
+    out[121] = 0xFF; // reads 0xE1
+    rig.bus.written.clear();
+    std::vector<uint8_t> io = out;
+    ASSERT_EQ(rig.link.block(io), 150);
+    EXPECT_EQ(rig.bus.written, out);
+    std::vector<uint8_t> expected = out;
+    expected[120] = 0x00;
+    expected[121] = 0xE1;
+    EXPECT_EQ(io, expected);
+
+    // A bit in command mode after data mode.
+    EXPECT_EQ(rig.link.touchBit(true), 1);
+    EXPECT_EQ(rig.link.touchBit(false), 0);
+    EXPECT_EQ(rig.link.touchByte(0x5A), 0x5A);
+}
+
+TEST(Ds2480bLink, ResetReportsAnEmptyBus) {
+    Rig rig(std::vector<Rom>{});
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    EXPECT_EQ(rig.link.reset(), ResetResult::NoPresence);
+}
+
+TEST(Ds2480bLink, SearchAcceleratorAndTripletsFindEveryDevice) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    const std::set<Rom> expected(ThreeRoms.begin(), ThreeRoms.end());
+    EXPECT_EQ(searchAll(rig.link), expected);
+    EXPECT_EQ(rig.emu.searchPasses(), 3);
+
+    // The same walk one triplet at a time.
+    std::set<Rom> found;
+    Rom preferred{};
+    for (int pass = 0; pass < 5; ++pass) {
+        ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+        ASSERT_EQ(rig.link.touchByte(0xF0), 0xF0);
+        Rom rom{};
+        int lastZero = -1;
+        for (int n = 0; n < 64; ++n) {
+            const TripletResult t = rig.link.triplet((preferred[n / 8] >> (n % 8)) & 1);
+            ASSERT_TRUE(t.ok);
+            ASSERT_FALSE(t.idBit && t.cmpBit);
+            if (!t.idBit && !t.cmpBit && !t.direction) lastZero = n;
+            if (t.direction) rom[n / 8] |= uint8_t(1 << (n % 8));
+        }
+        found.insert(rom);
+        if (lastZero < 0) break;
+        preferred = rom;
+        preferred[lastZero / 8] |= uint8_t(1 << (lastZero % 8));
+        for (int n = lastZero + 1; n < 64; ++n)
+            preferred[n / 8] &= uint8_t(~(1 << (n % 8)));
+    }
+    EXPECT_EQ(found, expected);
+}
+
+TEST(Ds2480bLink, OverdriveReachesTheBusWithTheNextOperation) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+    ASSERT_EQ(rig.link.touchByte(0x3C), 0x3C); // overdrive skip ROM, at standard speed
+    ASSERT_TRUE(rig.link.setSpeed(Speed::Overdrive));
+    EXPECT_EQ(rig.link.speed(), Speed::Overdrive);
+    EXPECT_EQ(rig.link.touchByte(0x44), 0x44); // data straight after the switch
+    ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+    ASSERT_TRUE(rig.link.setSpeed(Speed::Standard));
+    ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+    EXPECT_EQ(rig.bus.byteSpeeds.back(), Speed::Overdrive);
+    EXPECT_EQ(rig.bus.byteSpeeds.front(), Speed::Standard);
+    ASSERT_GE(rig.bus.resetSpeeds.size(), 3u);
+    const auto n = rig.bus.resetSpeeds.size();
+    EXPECT_EQ(rig.bus.resetSpeeds[n - 2], Speed::Overdrive);
+    EXPECT_EQ(rig.bus.resetSpeeds[n - 1], Speed::Standard);
+}
+
+TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+    rig.emu.setAnswering(false);
+
+    auto within = [](auto fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1);
+    };
+    std::vector<uint8_t> page(45, 0xFF);
+    EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.block(page), 0); }));
+    EXPECT_NE(rig.link.lastError(), 0);
+    EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.reset(), ResetResult::Failed); }));
+    EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.touchByte(0x55), -1); }));
+    EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.touchBit(true), -1); }));
+
+    // Plugged back in: the next call resynchronises (break, calibration, rate) and works.
+    const long breaks = rig.emu.breaks();
+    rig.emu.setAnswering(true);
+    EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+    EXPECT_GT(rig.emu.breaks(), breaks);
+    EXPECT_EQ(rig.link.baud(), 115200);
+    EXPECT_EQ(rig.link.lastError(), 0);
+}
+
+TEST(SerialDevicePath, NumbersMapToUsbSerialNodesThenOnboardPorts) {
+    const auto onlyUsb0 = [](const std::string& p) { return p == "/dev/ttyUSB0"; };
+    EXPECT_EQ(serial::serialDevicePath(1, {}, onlyUsb0), "/dev/ttyUSB0");
+    EXPECT_EQ(serial::serialDevicePath(2, {}, onlyUsb0), "/dev/ttyS1");
+    EXPECT_EQ(serial::serialDevicePath(0, {}, onlyUsb0), "");
+    const auto map = serial::parseSerialPortMap(
+        " 2=/dev/ttyACM0; 3 = x ;x=/dev/a,300=/dev/b,4=rel,5=/dev/ttyUSB7");
+    EXPECT_EQ(map, (serial::SerialPortMap{{2, "/dev/ttyACM0"}, {5, "/dev/ttyUSB7"}}));
+    EXPECT_EQ(serial::serialDevicePath(2, map, onlyUsb0), "/dev/ttyACM0");
+    EXPECT_EQ(serial::serialDevicePath(1, map, onlyUsb0), "/dev/ttyUSB0");
+}
+
+} // namespace
+} // namespace fw::onewire

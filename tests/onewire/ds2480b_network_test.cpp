@@ -1,0 +1,188 @@
+// End to end through a pseudo-terminal: the session layer and the device commands drive the
+// real DS2480B port driver, which talks to the emulated adapter, which drives the simulated
+// network of virtual loggers.
+
+#include "emulators/device_bench.h"
+#include "emulators/ds2480b_emulator.h"
+#include "onewire/ds2480b_link.h"
+#include "sim/sim_ds1921.h"
+#include "sim/sim_ds1922.h"
+#include "reader/thermochron_device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace fw {
+namespace {
+
+using namespace fw::onewire;
+
+uint32_t counter3(std::span<const uint8_t> m, int at) {
+    return m[at] | (m[at + 1] << 8) | (m[at + 2] << 16);
+}
+
+// Serial port 1 is a DS2480B on a pty in front of the simulated network. The adapter
+// answers at once here (its pacing is for the download benchmark).
+struct SerialRig {
+    explicit SerialRig(int lineMaxBaud = 115200)
+        : busLink(net->makeLink()), emu(*busLink, {.maxBaud = lineMaxBaud, .pace = false}) {
+        EXPECT_TRUE(emu.start());
+        provider->addPort(PortTypeSerial, 1, [this]() -> std::unique_ptr<Link> {
+            auto link = std::make_unique<Ds2480bLink>();
+            link->port().setBreakObserver(emu.breakObserver());
+            if (link->open(emu.devicePath()) != AdapterOk) return nullptr;
+            lastLink = link.get();
+            return link;
+        });
+        dev.DLLLoaded();
+        dev.SelectPort(PortTypeSerial, 1);
+        auto network = net;
+        dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
+        dev.OnBuildRegisterImage = [this] { buildImage(); };
+        provider->addPort(PortTypeSim, 0, [this] { return net->makeLink(); });
+        reference.DLLLoaded();
+        reference.SelectPort(PortTypeSim, 0);
+    }
+
+    // The page as a reader straight on the simulated network sees it (reserved bytes of
+    // the register pages read differently from the raw memory).
+    std::vector<uint8_t> referencePage(int p) {
+        std::string text;
+        std::array<uint8_t, 32> page{};
+        if (reference.FindFirstThermochron(dev.FamilyCode, text) != 1) return {};
+        if (reference.ReadPage(
+                p, page, std::span<int16_t, 9>(reference.Images.ds1921.ROM).first<8>()) !=
+            1)
+            return {};
+        return {page.begin(), page.end()};
+    }
+
+    // A one-minute mission starting now, the clock set to the bench time.
+    void buildImage() {
+        auto& b = dev.Images.WriteStatusBuf;
+        b.fill(0);
+        if (dev.FamilyCode == 0x21) {
+            dev.Images.mission.SetTime = true;
+            const uint8_t clock[7] = {0x00, 0x00, 0x08, 0x03, 0x01, 0x92, 0x26};
+            std::copy(std::begin(clock), std::end(clock), b.begin());
+            b[0x0B] = 0x20;
+            b[0x0C] = 0xC0;
+            b[0x0D] = 1;
+            b[0x0E] = 0x00;
+        } else {
+            const uint8_t clock[6] = {0x00, 0x00, 0x08, 0x01, 0x92, 0x26};
+            std::copy(std::begin(clock), std::end(clock), b.begin());
+            b[0x06] = 1;
+            b[0x08] = 0x40;
+            b[0x09] = 0xB0;
+            b[0x12] = sim::ds1922::EOSC;
+            b[0x13] = sim::ds1922::ETL;
+        }
+    }
+
+    std::span<int16_t, 8> rom() {
+        return std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>();
+    }
+
+    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    std::unique_ptr<Link> busLink;
+    Ds2480bEmulator emu;
+    std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
+    ThermochronDevice dev{provider};
+    ThermochronDevice reference{provider};
+    Ds2480bLink* lastLink = nullptr;
+};
+
+TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
+    struct Case {
+        sim::Model model;
+        int firstPage, lastPage; // registers and the whole log
+        int missionCounter;
+    };
+    const Case cases[] = {
+        {sim::Model::DS1921G, 16, 191, sim::ds1921::RegMissionCount},
+        {sim::Model::DS1922L, 16, 383, sim::ds1922::RegMissionCount},
+    };
+    SerialRig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(sim::modelName(c.model)));
+        auto* logger = rig.net->addLogger(c.model);
+        std::string text;
+        ASSERT_EQ(rig.dev.FindFirstThermochron(logger->family(), text), 1);
+        EXPECT_EQ(text, logger->registrationText());
+        ASSERT_NE(rig.lastLink, nullptr);
+
+        // Clear, verified register writes and start; the mission runs for an hour; stop.
+        ASSERT_EQ(rig.dev.StartWriteMission(), 1);
+        EXPECT_TRUE(logger->missionInProgress());
+        EXPECT_TRUE(logger->oscillatorRunning());
+        rig.net->advance(3600 + 30);
+        ASSERT_EQ(rig.dev.StopMissionDirect(), 1);
+        EXPECT_FALSE(logger->missionInProgress());
+        const uint32_t samples = counter3(logger->memory(), c.missionCounter);
+        EXPECT_GE(samples, 59u);
+        EXPECT_LE(samples, 61u);
+
+        // The whole memory, page by page, as the engine downloads it.
+        std::array<uint8_t, 32> page{};
+        for (int p = c.firstPage; p <= c.lastPage; ++p) {
+            ASSERT_EQ(rig.dev.ReadPage(p, page, rig.rom()), 1) << p;
+            ASSERT_EQ(std::vector<uint8_t>(page.begin(), page.end()), rig.referencePage(p))
+                << "page " << p;
+        }
+        EXPECT_EQ(rig.lastLink->baud(), 115200);
+        rig.net->removeLogger(logger->registrationText());
+    }
+}
+
+TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
+    for (const int line : {115200, 19200}) {
+        SCOPED_TRACE(line);
+        SerialRig rig(line);
+        ASSERT_NE(rig.net->addLogger(sim::Model::DS1922L), nullptr);
+        std::string text;
+        ASSERT_EQ(rig.dev.FindFirstThermochron(0x41, text), 1);
+        rig.dev.SetOverdriveAllowed(true);
+        ASSERT_TRUE(rig.dev.OverDriveOn);
+        std::array<uint8_t, 32> page{};
+        std::vector<std::vector<uint8_t>> pages;
+        rig.net->clearBusTime();
+        for (int p = 16; p < 20; ++p) {
+            ASSERT_EQ(rig.dev.ReadPage(p, page, rig.rom()), 1) << p;
+            pages.emplace_back(page.begin(), page.end());
+        }
+        EXPECT_EQ(rig.busLink->speed(), Speed::Overdrive);
+        const double busMicros = rig.net->busTimeMicros();
+        for (int p = 16; p < 20; ++p)
+            EXPECT_EQ(pages[size_t(p - 16)], rig.referencePage(p));
+        EXPECT_EQ(rig.lastLink->baud(), line);
+        EXPECT_EQ(rig.emu.hostBaud(), line);
+        // Four pages in overdrive: far less bus time than the ~4 x 27 ms at standard speed.
+        EXPECT_LT(busMicros, 4 * 10'000.0);
+    }
+}
+
+TEST(Ds2480bNetwork, AdapterUnpluggedMidDownloadGivesAStatusWithinASecond) {
+    SerialRig rig;
+    auto* logger = rig.net->addLogger(sim::Model::DS1922L);
+    std::string text;
+    ASSERT_EQ(rig.dev.FindFirstThermochron(0x41, text), 1);
+    std::array<uint8_t, 32> page{};
+    ASSERT_EQ(rig.dev.ReadPage(128, page, rig.rom()), 1);
+
+    rig.emu.stopAnsweringAfter(20); // inside the next page's exchange
+    const auto t0 = std::chrono::steady_clock::now();
+    const int16_t r = rig.dev.ReadPage(129, page, rig.rom());
+    EXPECT_LT(r, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+
+    // Back in: the driver resynchronises and the download carries on.
+    rig.emu.setAnswering(true);
+    ASSERT_EQ(rig.dev.ReadPage(129, page, rig.rom()), 1);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 129 * 32));
+}
+
+} // namespace
+} // namespace fw

@@ -1,0 +1,65 @@
+// The USB adapter driver under the session layer: emulated DS2490s on USB ports in front of
+// the simulated network, reached through the port provider as the program reaches them.
+
+#include "emulators/device_bench.h"
+#include "emulators/ds2490_emulator.h"
+#include "onewire/ds2490_link.h"
+#include "reader/thermochron_device.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+using namespace fw::onewire;
+
+struct UsbRig {
+    // Emulated adapters on the given USB port numbers, all on the same network.
+    explicit UsbRig(std::vector<int16_t> ports) {
+        for (const int16_t n : ports)
+            provider->addPort(PortTypeUsb, n, [this]() -> std::unique_ptr<Link> {
+                auto bus = net->makeLink();
+                auto emu = std::make_unique<Ds2490Emulator>(*bus);
+                auto link = std::make_unique<Ds2490Link>(std::move(emu));
+                buses.push_back(std::move(bus)); // the emulator's bus outlives the link
+                if (link->open() != UsbLinkOk) return nullptr;
+                return link;
+            });
+        dev.DLLLoaded();
+        auto network = net;
+        dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
+    }
+    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
+    std::vector<std::unique_ptr<Link>> buses;
+    ThermochronDevice dev{provider};
+};
+
+TEST(Ds2490Network, ScanFindsTheAdapterAndPagesAreReadAndWrittenVerified) {
+    UsbRig rig({0, 2});
+    rig.dev.SetCommPort(0); // USB: scan the ports
+    EXPECT_EQ(rig.dev.PortNum, 2);
+    EXPECT_EQ(rig.dev.PortType, PortTypeUsb);
+
+    for (const auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* logger = rig.net->addLogger(model);
+        std::string text;
+        ASSERT_EQ(rig.dev.FindFirstThermochron(logger->family(), text), 1);
+        EXPECT_EQ(text, logger->registrationText());
+
+        // A verified write into user memory, then the page read back.
+        std::array<uint8_t, 32> data{};
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(0xE0 + i);
+        ASSERT_EQ(rig.dev.WritePage(data, 32, 0x40), 1);
+        std::array<uint8_t, 32> page{};
+        auto rom = std::span<int16_t, 9>(rig.dev.Images.ds1921.ROM).first<8>();
+        ASSERT_EQ(rig.dev.ReadPage(2, page, rom), 1);
+        EXPECT_EQ(page, data);
+        rig.net->removeLogger(logger->registrationText());
+    }
+}
+
+} // namespace
+} // namespace fw

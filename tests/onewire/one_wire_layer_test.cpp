@@ -1,0 +1,204 @@
+// The 1-Wire layer against the simulated network: search, selection, page reads and their
+// failure codes, sessions and driver binding.
+#include "emulators/device_bench.h"
+#include "onewire/one_wire_layer.h"
+#include "thermochron/crc.h"
+#include "thermochron/registration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace fw;
+using namespace fw::onewire;
+
+namespace {
+
+struct LayerTest : ::testing::Test {
+    test::DeviceBench bench;
+    OneWireLayer layer{bench.provider};
+    int32_t h = 0;
+
+    void open() {
+        int32_t one = 1;
+        h = layer.TMExtendedStartSession(0, PortTypeSim, &one);
+        ASSERT_GT(h, 0);
+        ASSERT_EQ(layer.TMSetup(h), 1);
+    }
+    std::array<uint8_t, 8> currentRom() {
+        std::array<int16_t, 8> w{};
+        EXPECT_EQ(layer.TMRom(h, w), 1);
+        std::array<uint8_t, 8> r{};
+        for (int i = 0; i < 8; ++i)
+            r[i] = uint8_t(w[i]);
+        return r;
+    }
+    void select(const std::array<uint8_t, 8>& rom) {
+        std::array<int16_t, 8> w{};
+        for (int i = 0; i < 8; ++i)
+            w[i] = rom[i];
+        ASSERT_EQ(layer.TMRom(h, w), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
+    std::set<std::string> expected;
+    for (auto m : {sim::Model::DS1921G, sim::Model::DS1922L, sim::Model::DS1921H,
+                   sim::Model::DS1923, sim::Model::DS1922T})
+        expected.insert(bench.net->addLogger(m)->registrationText());
+    open();
+
+    std::set<std::string> found;
+    for (int r = layer.TMFirst(h); r == 1; r = layer.TMNext(h)) {
+        auto rom = currentRom();
+        EXPECT_EQ(crc8(rom), 0);
+        std::array<int16_t, 9> w{};
+        for (int i = 0; i < 8; ++i)
+            w[i] = rom[i];
+        EXPECT_TRUE(found.insert(bench.net->logger(RegistrationText(w)) ? RegistrationText(w) : "?")
+                        .second);
+        ASSERT_LE(found.size(), 5u);
+    }
+    EXPECT_EQ(found, expected);
+
+    // Family search: the first device found is of the family, and the family's devices follow
+    // one another.
+    ASSERT_EQ(layer.TMFamilySearchSetup(h, 0x41), 1);
+    int of41 = 0;
+    while (layer.TMNext(h) == 1 && currentRom()[0] == 0x41)
+        ++of41;
+    EXPECT_EQ(of41, 3);
+}
+
+TEST_F(LayerTest, EmptyBusAndRemovedDevice) {
+    open();
+    EXPECT_EQ(layer.TMFirst(h), 0);
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    ASSERT_EQ(layer.TMFirst(h), 1);
+    EXPECT_EQ(layer.TMStrongAccess(h), 1);
+    EXPECT_EQ(layer.TMAccess(h), 1);
+    bench.net->setOnBus(logger->registrationText(), false);
+    EXPECT_EQ(layer.TMStrongAccess(h), 0);
+    EXPECT_EQ(layer.TMAccess(h), 0);
+}
+
+TEST_F(LayerTest, StrongAccessTellsTheCurrentDeviceFromItsNeighbours) {
+    auto* a = bench.net->addLogger(sim::Model::DS1921G);
+    auto* b = bench.net->addLogger(sim::Model::DS1921G);
+    open();
+    select(b->rom());
+    EXPECT_EQ(layer.TMStrongAccess(h), 1);
+    bench.net->setOnBus(b->registrationText(), false);
+    EXPECT_EQ(layer.TMStrongAccess(h), 0); // a is still there, but it is not b
+    select(a->rom());
+    EXPECT_EQ(layer.TMStrongAccess(h), 1);
+}
+
+TEST_F(LayerTest, ReadPageReturnsDeviceMemoryAndItsFailureCodes) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    for (int i = 0; i < 32; ++i)
+        logger->memoryForTest()[3 * 32 + i] = uint8_t(i * 7 + 1);
+    open();
+    select(logger->rom());
+    std::array<uint8_t, 32> page{};
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 96));
+
+    // An all-0xFF page is data like any other.
+    std::fill_n(logger->memoryForTest().begin() + 32, 32, 0xFF);
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 1, page, 0), 32);
+    EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xFF; }));
+
+    logger->faults().crcErrorOnRead = logger->pageReads() + 1;
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
+
+    EXPECT_EQ(layer.TMExtendedReadPage(h, -1, page, 0), ReadPageBadPage);
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 2048, page, 0), ReadPageBadPage);
+    EXPECT_EQ(layer.TMExtendedReadPage(h + 100, 3, page, 0), ReadPageNoSession);
+
+    bench.net->faults().shortBlockEvery = 1;
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageShortTransfer);
+    bench.net->faults().shortBlockEvery = 0;
+
+    // Vanishing halfway through a page: half a page of data, then silence, then no presence.
+    logger->faults().vanishAfterReads = logger->pageReads() + 1;
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageNotSelected);
+}
+
+TEST_F(LayerTest, GarbageAnswersAreFailuresNotData) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    open();
+    select(logger->rom());
+    std::array<uint8_t, 32> page{};
+    page.fill(0x5A);
+    bench.hooks->afterBlock = [](std::span<uint8_t> d) {
+        if (d.size() == 37) std::fill(d.begin() + 3, d.end(), 0xFF); // nobody drove the bus
+    };
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 16, page, 0), ReadPageNotSelected);
+    bench.hooks->afterBlock = [](std::span<uint8_t> d) {
+        if (d.size() == 37) d[10] ^= 0x10;
+    };
+    EXPECT_EQ(layer.TMExtendedReadPage(h, 16, page, 0), ReadPageCrcError);
+    EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0x5A; }));
+}
+
+TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1922L);
+    auto* other = bench.net->addLogger(sim::Model::DS1921G);
+    for (int i = 0; i < 32; ++i)
+        other->memoryForTest()[i] = uint8_t(0xC0 + i);
+    open();
+    (void)logger;
+    select(other->rom());
+    std::array<uint8_t, 32> standard{}, fast{};
+    bench.net->clearBusTime();
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, standard, 0), 32);
+    const double standardUs = bench.net->busTimeMicros();
+
+    ASSERT_EQ(layer.TMAutoOverDrive(h, 1), 1);
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32); // switches the device over
+    EXPECT_TRUE(other->overdrive());
+    bench.net->clearBusTime();
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32);
+    EXPECT_EQ(fast, standard);
+    EXPECT_LT(bench.net->busTimeMicros() * 4, standardUs);
+
+    // A search resets the bus at standard speed; access finds its way back to overdrive.
+    ASSERT_EQ(layer.TMFirst(h), 1);
+    select(other->rom());
+    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32);
+    EXPECT_EQ(fast, standard);
+}
+
+TEST_F(LayerTest, SessionsPortsAndBinding) {
+    int32_t one = 1;
+    const int32_t a = layer.TMExtendedStartSession(0, PortTypeSim, &one);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeSim, &one), 0);    // in use
+    EXPECT_EQ(layer.TMExtendedStartSession(1, PortTypeSim, &one), 0);    // nothing there
+    EXPECT_EQ(layer.TMExtendedStartSession(1, PortTypeSerial, &one), 0); // no serial driver yet
+    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeUsb, &one), 0);
+    EXPECT_EQ(layer.TMExtendedStartSession(0, 42, &one), -2);
+    EXPECT_FALSE(layer.bindingError());
+    EXPECT_EQ(layer.TMEndSession(a), 1);
+    EXPECT_EQ(layer.TMEndSession(a), 0);
+    EXPECT_EQ(layer.TMSetup(a), TmexInvalidSession);
+    std::array<uint8_t, 4> d{};
+    EXPECT_EQ(layer.TMBlockStream(a, d), TmexInvalidSession);
+
+    bench.provider->setDriver(PortTypeUsb, [](int16_t, const std::string&) {
+        OpenedPort p;
+        p.unavailableLibrary = "libusb-1.0";
+        return p;
+    });
+    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeUsb, &one), -1);
+    ASSERT_TRUE(layer.bindingError());
+    EXPECT_EQ(*layer.bindingError(), "Could not load libusb-1.0");
+    EXPECT_EQ(layer.openSessions(), 0);
+}

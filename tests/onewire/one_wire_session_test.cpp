@@ -1,0 +1,255 @@
+// The session layer against the simulated network: status codes, retries, sessions, ports.
+#include "emulators/device_bench.h"
+#include "onewire/one_wire_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace fw;
+using namespace fw::onewire;
+
+namespace {
+
+struct ReaderTest : ::testing::Test {
+    test::DeviceBench bench;
+    OneWireSession reader{bench.provider};
+    int setupOk = 0, setupFail = 0;
+
+    void SetUp() override {
+        reader.OnSetupOK = [this] { ++setupOk; };
+        reader.OnSetupFail = [this] { ++setupFail; };
+        bench.connect(reader);
+    }
+    std::span<int16_t, 8> words(std::array<int16_t, 9>& rom) {
+        return std::span<int16_t, 9>(rom).first<8>();
+    }
+    std::array<int16_t, 9> romOf(const sim::SimLogger& l) {
+        std::array<int16_t, 9> r{};
+        for (int i = 0; i < 8; ++i)
+            r[i] = l.rom()[i];
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(ReaderNoAdapter, FindFailsAndReadsHaveNoSession) {
+    OneWireSession reader; // no adapters at all
+    EXPECT_TRUE(reader.DLLLoaded());
+    std::string rom;
+    EXPECT_EQ(reader.FindFirstFamily(0x21, rom), -1);
+    EXPECT_EQ(reader.FindNextFamily(0x21, rom), -1);
+    std::array<uint8_t, 32> page{};
+    std::array<int16_t, 8> words{};
+    EXPECT_EQ(reader.ReadPage(16, page, words), -200);
+    reader.FamilyCode = 0x41;
+    EXPECT_EQ(reader.ReadPage2(16, page), -1);
+    const std::array<uint8_t, 1> b{0};
+    EXPECT_EQ(reader.WritePage(b, 1, 0), -200);
+    reader.OverDriveEnable = true;
+    EXPECT_FALSE(reader.DoOverdrive());
+    EXPECT_EQ(reader.layer().openSessions(), 0);
+}
+
+TEST(ReaderBinding, UnavailableDriverMeansNotLoadedAndPortIsIgnored) {
+    auto provider = std::make_shared<PortProvider>();
+    provider->setDriver(PortTypeUsb, [](int16_t, const std::string&) {
+        OpenedPort p;
+        p.unavailableLibrary = "libusb-1.0";
+        return p;
+    });
+    OneWireSession reader(provider);
+    EXPECT_FALSE(reader.DLLLoaded());
+    EXPECT_EQ(*reader.layer().bindingError(), "Could not load libusb-1.0");
+    reader.SetCommPort(3); // ignored while the layer is not usable
+    EXPECT_EQ(reader.PortType, PortTypeUsb);
+    EXPECT_EQ(reader.PortNum, 0);
+}
+
+TEST(ReaderUsb, FindUsbPortTakesTheLastWorkingAdapter) {
+    auto net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    auto provider = std::make_shared<PortProvider>();
+    OneWireSession reader(provider);
+    ASSERT_TRUE(reader.DLLLoaded());
+    reader.SetCommPort(0);
+    EXPECT_EQ(reader.PortNum, 1); // none: 1
+    EXPECT_EQ(reader.PortType, PortTypeUsb);
+
+    for (int16_t n : {0, 2})
+        provider->addPort(PortTypeUsb, n, [net] { return net->makeLink(); });
+    reader.SetCommPort(0);
+    EXPECT_EQ(reader.PortNum, 2);
+    EXPECT_EQ(reader.layer().openSessions(), 0);
+}
+
+TEST_F(ReaderTest, SetCommPortKeepsDidSetupOnlyOnTheSamePort) {
+    auto net = bench.net;
+    for (int16_t n : {3, 4})
+        bench.provider->addPort(PortTypeSerial, n, [net] { return net->makeLink(); });
+    bench.provider->addPort(PortTypeUsb, 0, [net] { return net->makeLink(); });
+    std::string rom;
+
+    reader.SetCommPort(3);
+    reader.FindFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.DidSetup);
+    reader.SetCommPort(3);
+    EXPECT_TRUE(reader.DidSetup);
+    EXPECT_GT(reader.SHandle, 0); // same port: the session stays
+    reader.SetCommPort(4);
+    EXPECT_FALSE(reader.DidSetup);
+    EXPECT_EQ(reader.SHandle, 0); // a session on the old port is closed
+
+    reader.FindFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.DidSetup);
+    reader.SetCommPort(0); // serial -> USB clears it
+    EXPECT_FALSE(reader.DidSetup);
+    EXPECT_EQ(reader.PortType, PortTypeUsb);
+    EXPECT_EQ(reader.PortNum, 0);
+    reader.FindFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.DidSetup);
+    reader.SetCommPort(0); // already USB: kept
+    EXPECT_TRUE(reader.DidSetup);
+    EXPECT_EQ(setupFail, 0);
+    EXPECT_GE(setupOk, 3);
+}
+
+TEST_F(ReaderTest, FindFirstAndNextWalkOneFamily) {
+    auto* a = bench.net->addLogger(sim::Model::DS1922L);
+    auto* b = bench.net->addLogger(sim::Model::DS1923);
+    bench.net->addLogger(sim::Model::DS1921G);
+    std::string rom;
+    ASSERT_EQ(reader.FindFirstFamily(0x41, rom), 1);
+    EXPECT_EQ(reader.FamilyCode, 0x41);
+    std::vector<std::string> seen{rom};
+    while (reader.FindNextFamily(0x41, rom) == 1)
+        seen.push_back(rom);
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> want{a->registrationText(), b->registrationText()};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(reader.layer().openSessions(), 1); // searches keep their session
+
+    ASSERT_EQ(reader.GotoDevice(b->registrationText()), 1);
+    EXPECT_EQ(reader.FamilyCode, 0x41);
+    bench.net->setOnBus(b->registrationText(), false);
+    EXPECT_EQ(reader.GotoDevice(b->registrationText()), -1);
+    EXPECT_EQ(reader.GotoDevice("not a registration"), -1);
+    EXPECT_EQ(reader.FindFirstFamily(0x09, rom), -1);
+}
+
+TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    auto rom = romOf(*logger);
+    std::array<uint8_t, 32> page{};
+    ASSERT_EQ(reader.ReadPage(16, page, words(rom)), 1);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 0x200));
+    const int32_t session = reader.SHandle;
+
+    struct Case {
+        int badReads;
+        int16_t result;
+        int reads;
+    };
+    for (const Case c :
+         {Case{3, 1, 4}, Case{4, ReadPageCrcError, 4}, Case{9, ReadPageCrcError, 4}}) {
+        SCOPED_TRACE(c.badReads);
+        logger->faults().crcErrorOnRead = logger->pageReads() + 1;
+        logger->faults().crcErrorRepeat = c.badReads;
+        const int before = logger->pageReads();
+        EXPECT_EQ(reader.ReadPage(16, page, words(rom)), c.result);
+        EXPECT_EQ(logger->pageReads() - before, c.reads);
+    }
+    logger->faults() = {};
+    EXPECT_EQ(reader.SHandle, session); // one session all along
+    EXPECT_EQ(reader.layer().openSessions(), 1);
+
+    // Word 0 zero: the current device is read and its ROM copied out.
+    std::array<int16_t, 9> zero{};
+    ASSERT_EQ(reader.ReadPage(0, page, words(zero)), 1);
+    EXPECT_EQ(zero, rom);
+
+    bench.net->setOnBus(logger->registrationText(), false);
+    EXPECT_EQ(reader.ReadPage(16, page, words(rom)), -1);
+    EXPECT_EQ(reader.ReadPage(-1, page, words(rom)), StatusBadArgument);
+}
+
+TEST_F(ReaderTest, Ds1922ReadPageRetriesFiveTimesOnBadCrc) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1922L);
+    std::string text;
+    ASSERT_EQ(reader.FindFirstFamily(0x41, text), 1);
+    std::array<uint8_t, 32> page{};
+    ASSERT_EQ(reader.ReadPage2(0, page), 1);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin()));
+
+    struct Case {
+        int badReads;
+        int16_t result;
+        int reads;
+    };
+    for (const Case c : {Case{1, 1, 2}, Case{4, 1, 5}, Case{5, -5, 5}, Case{20, -5, 5}}) {
+        SCOPED_TRACE(c.badReads);
+        logger->faults().crcErrorOnRead = logger->pageReads() + 1;
+        logger->faults().crcErrorRepeat = c.badReads;
+        const int before = logger->pageReads();
+        std::array<int16_t, 8> unused{};
+        EXPECT_EQ(reader.ReadPage(16, page, unused), c.result); // family 0x41: ReadPage2
+        EXPECT_EQ(logger->pageReads() - before, c.reads);
+    }
+    logger->faults() = {};
+    logger->faults().deadBattery = true;
+    EXPECT_EQ(reader.ReadPage2(16, page), -5);
+    logger->faults() = {};
+    bench.net->setOnBus(logger->registrationText(), false);
+    EXPECT_EQ(reader.ReadPage2(16, page), -1);
+}
+
+TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
+    for (auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(int(model));
+        auto* logger = bench.net->addLogger(model);
+        std::string text;
+        ASSERT_EQ(reader.FindFirstFamily(logger->family(), text), 1);
+        const std::array<uint8_t, 5> data{1, 2, 3, 4, 5};
+        EXPECT_EQ(reader.WritePage(data, 5, 0x1C0 + 27), 1);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
+        EXPECT_EQ(reader.SHandle, 0);
+        EXPECT_EQ(reader.layer().openSessions(), 0);
+
+        // What reads back from the scratchpad differs: -301, nothing copied.
+        bench.hooks->afterBlock = [](std::span<uint8_t> d) {
+            if (d.size() >= 4 && d[0] == 0xAA) d.back() ^= 0x01;
+        };
+        const std::array<uint8_t, 5> other{9, 9, 9, 9, 9};
+        EXPECT_EQ(reader.WritePage(other, 5, 0x1C0 + 27), -301);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
+        bench.hooks->afterBlock = nullptr;
+
+        // Bad arguments send nothing.
+        bench.net->clearBusTime();
+        EXPECT_EQ(reader.WritePage(other, 5, 0x1C0 + 28), StatusBadArgument); // crosses the page
+        EXPECT_EQ(reader.WritePage(other, 0, 0x1C0), StatusBadArgument);
+        EXPECT_EQ(reader.WritePage(other, 6, 0x1C0), StatusBadArgument); // more than the buffer
+        EXPECT_EQ(bench.net->busStats().resets, 0);
+
+        bench.net->setOnBus(logger->registrationText(), false);
+        EXPECT_EQ(reader.WritePage(data, 5, 0x1C0), -1);
+        bench.net->removeLogger(logger->registrationText());
+    }
+}
+
+TEST_F(ReaderTest, OverdriveDownloadMatchesStandardAndCanBeSwitchedOff) {
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    auto rom = romOf(*logger);
+    std::array<uint8_t, 32> standard{}, fast{};
+    ASSERT_EQ(reader.ReadPage(16, standard, words(rom)), 1);
+    reader.SetOverdriveAllowed(true);
+    EXPECT_TRUE(reader.OverDriveOn);
+    ASSERT_EQ(reader.ReadPage(16, fast, words(rom)), 1);
+    EXPECT_TRUE(logger->overdrive());
+    EXPECT_EQ(fast, standard);
+    reader.SetOverdriveAllowed(false);
+    EXPECT_FALSE(reader.OverDriveOn);
+    ASSERT_EQ(reader.ReadPage(16, fast, words(rom)), 1);
+    EXPECT_FALSE(logger->overdrive());
+}

@@ -1,0 +1,320 @@
+// Insert automation without a window: loggers put on and taken off the reader, the one-second
+// removal timer, the insert rule's automatic actions, read errors and the reader indicator,
+// all on the simulated network in virtual time.
+#include "reader/insert_controller.h"
+#include "emulators/reader_test_rig.h"
+#include "sim/sim_ds1921.h"
+
+#include <gtest/gtest.h>
+
+using namespace fw;
+using namespace fw::test;
+
+namespace {
+
+struct InsertTest : ::testing::Test, ReaderRig {
+    ResultsSession session{engine.Images};
+    InsertController ctl{engine, session, *time};
+    int saveChecks = 0, details = 0, decoded = 0, statusReads = 0;
+    std::optional<ReadErrorDetails> readError;
+    std::vector<std::string> pages;
+
+    void SetUp() override {
+        session.hooks().checkSave = [this] { ++saveChecks; };
+        session.hooks().readingsDecoded = [this](const ResultsRecord&) { ++decoded; };
+        ctl.hooks.buildDetails = [this] { ++details; };
+        ctl.hooks.showReadError = [this](const ReadErrorDetails& d) { readError = d; };
+        ctl.hooks.readerPage = [this](const std::string& p) { pages.push_back(p); };
+        ctl.hooks.statusBar = [this](const std::string& s) {
+            statuses.push_back(s);
+            if (s == "Read Status page") ++statusReads;
+        };
+        ASSERT_TRUE(ctl.ConnectReader());
+        time->advance(100);
+    }
+
+    sim::SimLogger* addStopped(int samples, sim::Model model = sim::Model::DS1921G) {
+        auto* l = bench.net->addLogger(model);
+        if (samples > 0) recordStopped(*l, samples);
+        return l;
+    }
+    sim::SimLogger* addRunning(sim::Model model = sim::Model::DS1921G) {
+        auto* l = bench.net->addLogger(model);
+        sim::MissionSetup m;
+        m.start = int64_t(benchStart()) - 6 * 3600;
+        m.rateSeconds = 600;
+        m.lowLimitC = 2;
+        m.highLimitC = 8;
+        for (int i = 0; i < 30; ++i)
+            m.temperaturesC.push_back(4 + (i % 3));
+        l->recordMission(m, int64_t(benchStart()));
+        return l;
+    }
+    void settle(uint64_t ms = 3000) { time->advance(ms); }
+};
+
+} // namespace
+
+TEST_F(InsertTest, InsertShowsTheLoggerAndRemovalResetsTheWindowASecondLater) {
+    EXPECT_EQ(ctl.ReaderPage, "ReaderPresent");
+    auto* l = addStopped(0);
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, l->registrationText());
+    EXPECT_FALSE(session.DeviceInserted); // the rule acted once
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_GE(details, 1);
+
+    bench.net->setOnBus(l->registrationText(), false);
+    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
+    EXPECT_EQ(ctl.DeviceMode, 2); // not yet
+    time->advance(1000);
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(ctl.DeviceCurrent, "");
+    EXPECT_EQ(ctl.StatusBarText.substr(0, 7), "Waiting");
+    EXPECT_EQ(saveChecks, 1);
+}
+
+TEST_F(InsertTest, LoggerPutBackWithinASecondKeepsTheDisplayAndIsNotReRead) {
+    auto* l = addStopped(20);
+    settle();
+    const std::string id = l->registrationText();
+    bench.net->setOnBus(id, false);
+    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
+    time->advance(300);
+    bench.net->setOnBus(id, true);
+    settle(5000);
+    EXPECT_FALSE(ctl.TimerTCDisconnected().enabled());
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, id);
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_EQ(saveChecks, 0);
+    EXPECT_NE(engine.TRecMode, ModeWaitForLogger); // polled, not searched for
+}
+
+TEST_F(InsertTest, SwappedLoggersGetTheSaveCheckAndAFreshRead) {
+    for (int gapMs : {300, 3000}) {
+        SCOPED_TRACE(gapMs);
+        auto* a = addStopped(10);
+        settle();
+        const int checks = saveChecks, reads = statusReads;
+        bench.net->removeLogger(a->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+        time->advance(gapMs);
+        auto* b = addStopped(5);
+        settle();
+        EXPECT_EQ(saveChecks, checks + 1);
+        EXPECT_EQ(statusReads, reads + 1);
+        EXPECT_EQ(ctl.DeviceCurrent, b->registrationText());
+        EXPECT_EQ(ctl.DeviceMode, 2);
+        bench.net->removeLogger(b->registrationText());
+        settle();
+    }
+}
+
+TEST_F(InsertTest, InsertRuleActions) {
+    // AutoDownload: a logger with samples is downloaded, one without is only polled.
+    ctl.SetAutoDownload(true);
+    auto* withSamples = addStopped(120);
+    settle();
+    EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(session.results().readingCount, 120);
+    bench.net->removeLogger(withSamples->registrationText());
+    settle();
+    auto* empty = addStopped(0);
+    settle();
+    EXPECT_EQ(decoded, 1);
+    bench.net->removeLogger(empty->registrationText());
+    settle();
+
+    // AutoStopLogging + AutoDownload: a running logger is stopped, then downloaded.
+    ctl.SetAutoStopLogging(true);
+    auto* running = addRunning();
+    settle();
+    EXPECT_FALSE(running->missionInProgress());
+    EXPECT_EQ(decoded, 2);
+    bench.net->removeLogger(running->registrationText());
+    settle();
+
+    // AutoStart (unticks the others): an ended mission is restarted with its own settings and
+    // then left alone.
+    ctl.SetAutoStart(true);
+    EXPECT_FALSE(ctl.settings.AutoDownload);
+    EXPECT_FALSE(ctl.settings.AutoStopLogging);
+    auto* ended = addStopped(30);
+    const auto before = ended->memory();
+    const uint8_t low = before[sim::ds1921::RegLow], high = before[sim::ds1921::RegHigh];
+    const uint8_t rate = before[sim::ds1921::RegRate];
+    settle();
+    EXPECT_TRUE(ended->missionInProgress());
+    EXPECT_TRUE(ctl.JustProgrammed);
+    const auto after = ended->memory();
+    EXPECT_EQ(after[sim::ds1921::RegLow], low);
+    EXPECT_EQ(after[sim::ds1921::RegHigh], high);
+    EXPECT_EQ(after[sim::ds1921::RegRate], rate);
+    settle(10000);
+    EXPECT_TRUE(ended->missionInProgress()); // not restarted over and over
+    EXPECT_EQ(decoded, 2);
+}
+
+TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
+    ctl.SetAutoDownload(true);
+    auto* l = bench.net->addLogger(sim::Model::DS1922L);
+    recordStopped(*l, 3000);
+    l->faults().vanishAfterReads = 3 + 1 + 100; // status read, page 14, then part of the log
+    settle(5000);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_FALSE(session.DisplayLog);
+}
+
+TEST_F(InsertTest, DeadBatteryShowsTheReadErrorDetails) {
+    bool readEnabled = true;
+    ctl.hooks.enableRead = [&](bool on) { readEnabled = on; };
+    auto* l = addStopped(0);
+    l->faults().deadBattery = true;
+    settle(10000);
+    ASSERT_TRUE(readError.has_value());
+    EXPECT_EQ(readError->heading, "Error reading logger");
+    const std::string text = readError->text();
+    EXPECT_NE(text.find("Error Number: -7"), std::string::npos);
+    EXPECT_NE(text.find("Cause: Battery dead. Unit needs replacing"), std::string::npos);
+    EXPECT_NE(text.find("Solution: Unit needs replacing."), std::string::npos);
+    EXPECT_FALSE(readEnabled);
+    EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
+}
+
+TEST_F(InsertTest, ReaderIndicatorFollowsTheStatusTexts) {
+    struct Case {
+        int port;
+        std::string status;
+        std::string page;
+    };
+    const Case cases[] = {
+        {0, "Reader not found.", "ReaderAbsent"},   {0, "USB Reader found.", "ReaderPresent"},
+        {0, "Reader not found.", "ReaderAbsent"},   {3, "Serial Reader found.", "ReaderPresent"},
+        {-1, "Reader not found.", "ReaderPresent"}, {0, "Verify", "ReaderPresent"},
+    };
+    for (const auto& c : cases) {
+        ctl.settings.ThePort = c.port;
+        ctl.ThermochronReaderCommsStatus(c.status);
+        EXPECT_EQ(ctl.ReaderPage, c.page) << c.status << " port " << c.port;
+    }
+}
+
+TEST_F(InsertTest, ClockReadsEndInPresencePolling) {
+    addStopped(20);
+    settle(5000);
+    statuses.clear();
+    settle(6000);
+    // Presence polls and clock reads take turns; left reading the clock, the engine would
+    // read it at every tick and never poll again.
+    EXPECT_GT(count("Verify"), 0);
+    EXPECT_GT(count("Read time"), 0);
+    EXPECT_LE(count("Read time"), 4);
+    EXPECT_EQ(ctl.DeviceMode, 2);
+}
+
+// A results file reloaded (its steps run through the session) is no logger: the insert rule
+// leaves it alone and the engine keeps searching for the next logger.
+TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
+    ctl.SetAutoDownload(true);
+    auto* first = addStopped(30);
+    settle();
+    ASSERT_EQ(decoded, 1);
+    bench.net->removeLogger(first->registrationText());
+    settle();
+    ASSERT_EQ(ctl.DeviceMode, 0);
+    ASSERT_EQ(engine.TRecMode, ModeWaitForLogger);
+
+    ctl.SetAutoStart(true);        // would restart the (stopped) mission of the image
+    session.DeviceInserted = true; // as if a logger had just been put on
+    ctl.DeviceMode = 1;            // the window shows a reloaded file
+    EXPECT_TRUE(session.processLoadedFile(false));
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_FALSE(ctl.JustProgrammed);
+    ctl.DoReadExecute(); // no logger on the reader: nothing to download
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+
+    ctl.SetAutoStart(false);
+    auto* next = addStopped(5);
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.DeviceCurrent, next->registrationText());
+}
+
+TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
+    struct Case {
+        bool autoStop, disableStart, answer, stopped;
+        int asked;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 1}, // Stop, answered No
+        {false, false, true, true, 1},   // Stop, answered Yes
+        {false, true, true, false, 0},   // Stop with start/end disabled
+        {true, false, false, true, 0},   // insert rule: stopped without a question
+        {true, true, false, false, 0},   // insert rule with start/end disabled
+    };
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.autoStop << c.disableStart << c.answer);
+        asked = 0;
+        ctl.hooks.confirmStop = [&asked, answer = c.answer] {
+            ++asked;
+            return answer;
+        };
+        ctl.SetAutoStopLogging(c.autoStop);
+        ctl.settings.DisableStart = c.disableStart;
+        auto* l = addRunning();
+        settle();
+        ASSERT_EQ(ctl.DeviceMode, 2);
+        if (!c.autoStop) ctl.DoEndNow(true);
+        settle();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(l->missionInProgress(), !c.stopped);
+        bench.net->removeLogger(l->registrationText());
+        settle();
+    }
+    asked = 0;
+    ctl.settings.DisableStart = false;
+    ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
+    ctl.DoEndNow(true); // nothing on the reader: nothing asked, nothing stopped
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+}
+
+TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
+    int beeps = 0, searches = 0;
+    ctl.hooks.beep = [&] { ++beeps; };
+    ctl.hooks.prepareUsbSearch = [&] { ++searches; };
+    engine.StopCommunicating(true);
+    ctl.WMDeviceChange(); // the simulated port is never plugged in
+    ctl.settings.ReaderEnabled = false;
+    ctl.WMDeviceChange();
+    EXPECT_FALSE(ctl.ConnectReader()); // disabled at start: off until the next start
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(searches, 0);
+    EXPECT_FALSE(engine.IsCommunicating());
+    EXPECT_EQ(engine.CommPortType(), onewire::PortTypeSim);
+}
+
+// A file reloaded over a logger on the reader: the engine, searching again, finds the logger
+// and its read replaces the reloaded display; its removal must then reset the window, not be
+// swallowed as the removal under a reloaded display.
+TEST_F(InsertTest, LoggerReadAgainAfterAReloadIsResetWhenRemoved) {
+    auto* l = addStopped(20);
+    settle();
+    ASSERT_EQ(ctl.DeviceMode, 2);
+    session.HasReloaded = true; // what the window's reload sets with a logger present
+    ctl.DeviceMode = 1;
+    engine.ResumeCommunicating();
+    settle();
+    EXPECT_EQ(statusReads, 2);
+    EXPECT_EQ(ctl.DeviceMode, 2);
+    bench.net->removeLogger(l->registrationText());
+    settle();
+    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(saveChecks, 1);
+    EXPECT_FALSE(session.HasReloaded);
+}

@@ -1,0 +1,349 @@
+// The reader engine against virtual loggers in virtual time: adapter search, insertion and
+// removal, downloads of both families with their page counts and destinations, the failure
+// bookkeeping, presence polling and the clock re-read, cancelling, and the rule that a
+// download that did not complete leaves the image as it was.
+#include "emulators/reader_test_rig.h"
+#include "sim/sim_ds1921.h"
+#include "sim/sim_ds1922.h"
+#include "thermochron/registration.h"
+
+#include <gtest/gtest.h>
+
+using namespace fw;
+using namespace fw::test;
+
+namespace {
+
+bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+struct EngineTest : ::testing::Test, ReaderRig {
+    int connected = 0, disconnected = 0, logComplete = 0, bigComplete = 0;
+    std::vector<int16_t> readErrors;
+    std::vector<DownloadEnd> ends;
+
+    void SetUp() override {
+        engine.OnThermochronConnected = [this] {
+            ++connected;
+            engine.CheckMission();
+        };
+        engine.OnThermochronDisconnected = [this] { ++disconnected; };
+        engine.OnLogReadComplete = [this] {
+            ++logComplete;
+            engine.Verify();
+        };
+        engine.OnReadBigComplete = [this] { ++bigComplete; };
+        engine.OnReadError = [this](int16_t e) { readErrors.push_back(e); };
+        engine.OnDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+    }
+
+    // Inserts a logger and runs until its registers are read (engine polling presence).
+    sim::SimLogger* insert(sim::Model model) {
+        auto* logger = bench.net->addLogger(model);
+        EXPECT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        return logger;
+    }
+    bool runDownload() {
+        engine.ReadAlarm();
+        return time->runUntil([&] { return !engine.DownloadInProgress(); }, 60000);
+    }
+};
+
+} // namespace
+
+TEST_F(EngineTest, WithoutAdapterTheEngineStopsWithReaderNotFound) {
+    DeviceBench empty; // a provider with no port at all
+    ReaderEngine lonely{std::make_shared<onewire::PortProvider>(), time};
+    std::vector<std::string> seen;
+    lonely.OnCommsStatus = [&](const std::string& s) { seen.push_back(s); };
+    ASSERT_TRUE(lonely.StartCommunicating());
+    time->advance(200);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Opening Port.", "Reader not found."}));
+    EXPECT_FALSE(lonely.IsRunning());
+    EXPECT_FALSE(lonely.timer().enabled());
+    EXPECT_FALSE(lonely.StartCommunicating() && lonely.StartCommunicating()); // restartable once
+}
+
+TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
+    struct Case {
+        int samples;
+        bool rollover;
+        int logPages;
+    };
+    const Case cases[] = {{0, false, 1}, {100, false, 5}, {2048 + 300, true, 64}};
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+        if (c.samples > 0) recordStopped(*logger, c.samples, c.rollover);
+        logger->writeDescription("Cold room 4");
+        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        statuses.clear();
+        logComplete = 0;
+        ASSERT_TRUE(runDownload());
+        EXPECT_EQ(logComplete, 1);
+        EXPECT_EQ(ends.back(), DownloadEnd::Complete);
+        EXPECT_EQ(countPrefix("Read Log page: ") / 2, c.logPages);
+        EXPECT_EQ(engine.PagesDone(), engine.PagesTotal());
+        EXPECT_EQ(engine.PagesTotal(), 3 + 4 + c.logPages + 1 + 16);
+        const auto mem = logger->memory();
+        const auto& img = engine.Images.ds1921;
+        EXPECT_TRUE(sameBytes(std::span(img.TempLog).first(c.logPages * 32),
+                              mem.subspan(0x1000, c.logPages * 32)));
+        EXPECT_TRUE(sameBytes(std::span(img.TempAlarms).first(96), mem.subspan(0x220, 96)));
+        EXPECT_TRUE(sameBytes(img.RAMPages, mem.subspan(0, 512)));
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(img.Histogram[i], mem[0x800 + 2 * i] | (mem[0x801 + 2 * i] << 8));
+        EXPECT_EQ(img.LastMissionCount, c.samples);
+        EXPECT_GT(engine.DownloadBusMicros(), 0.0);
+        bench.net->removeLogger(logger->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeWaitForLogger; }, 5000));
+    }
+}
+
+TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.start = int64_t(benchStart()) - 3 * 86400;
+    m.rateSeconds = 60;
+    m.running = false;
+    for (int i = 0; i < 3000; ++i)
+        m.temperaturesC.push_back(-5.0 + (i % 40) * 0.25);
+    ASSERT_EQ(logger->recordMission(m, int64_t(benchStart())), "");
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+
+    int timerTicks = 0;
+    engine.ReadAlarm(); // runs the first pages at once
+    const int firstChain = engine.PagesDone();
+    EXPECT_EQ(firstChain, 20 + 22); // pages 0-19 and 128-149: page 150 waits for the timer
+    while (engine.DownloadInProgress() && time->fireNext())
+        ++timerTicks;
+    EXPECT_EQ(bigComplete, 1);
+    EXPECT_EQ(ends.back(), DownloadEnd::Complete);
+    EXPECT_EQ(timerTicks, 8); // at 150, 180, ..., 360
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.PagesDone(), 277);
+    const auto mem = logger->memory();
+    const auto& big = engine.Images.ds1922;
+    EXPECT_TRUE(sameBytes(std::span(big.RAMPages).first(512), mem.subspan(0, 512)));
+    EXPECT_TRUE(
+        sameBytes(std::span(big.RAMPages).subspan(0x220, 7), mem.subspan(0x220, 7))); // counters
+    EXPECT_TRUE(sameBytes(std::span(big.RAMPages).subspan(0x240, 0x14), mem.subspan(0x240, 0x14)));
+    EXPECT_TRUE(sameBytes(std::span(big.TempLog).first(8192), mem.subspan(0x1000, 8192)));
+    EXPECT_EQ(big.MissionCount, 3000);
+    EXPECT_EQ(RegistrationText(big.ROM), logger->registrationText()); // names the results file
+}
+
+TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1922L);
+    recordStopped(*logger, 50);
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    // The register page read after page 383 fails on all of its attempts once.
+    logger->faults().crcErrorOnRead = logger->pageReads() + 276 + 1;
+    logger->faults().crcErrorRepeat = 5;
+    statuses.clear();
+    ASSERT_TRUE(runDownload());
+    EXPECT_EQ(bigComplete, 1);
+    EXPECT_EQ(count("Read page: 382"), 2);
+    EXPECT_EQ(count("Read page: 383"), 2);
+    EXPECT_EQ(count("Read page: 381"), 1);
+}
+
+TEST_F(EngineTest, CrcErrorsDuringADownloadAreRetriedAndTheImageIsExact) {
+    start();
+    for (auto model : {sim::Model::DS1921H, sim::Model::DS1922T}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* logger = bench.net->addLogger(model);
+        recordStopped(*logger, 700);
+        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        // Three page reads in a row go wrong in the middle of the log.
+        logger->faults().crcErrorOnRead = logger->pageReads() + 30;
+        logger->faults().crcErrorRepeat = 3;
+        const int before = logComplete + bigComplete;
+        ASSERT_TRUE(runDownload());
+        EXPECT_EQ(logComplete + bigComplete, before + 1);
+        EXPECT_EQ(ends.back(), DownloadEnd::Complete);
+        const auto mem = logger->memory();
+        if (logger->family() == 0x21)
+            EXPECT_TRUE(sameBytes(std::span(engine.Images.ds1921.TempLog).first(23 * 32),
+                                  mem.subspan(0x1000, 23 * 32)));
+        else
+            EXPECT_TRUE(sameBytes(std::span(engine.Images.ds1922.TempLog).first(8192),
+                                  mem.subspan(0x1000, 8192)));
+        bench.net->removeLogger(logger->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+    }
+}
+
+TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
+    start();
+    for (auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* logger = bench.net->addLogger(model);
+        recordStopped(*logger, 1500);
+        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        const ThermochronImages before = engine.Images;
+        logger->faults().vanishAfterReads = logger->pageReads() + 40;
+        const int completes = logComplete + bigComplete;
+        const int gone = disconnected;
+        engine.ReadAlarm();
+        ASSERT_TRUE(time->runUntil([&] { return disconnected > gone; }, 10000));
+        EXPECT_FALSE(engine.DownloadInProgress());
+        EXPECT_NE(ends.back(), DownloadEnd::Complete);
+        EXPECT_EQ(logComplete + bigComplete, completes);
+        EXPECT_TRUE(engine.Images.ds1921 == before.ds1921);
+        EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
+        EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+        EXPECT_TRUE(engine.thermochronId().empty());
+        // Disconnected fires once; further searching fires nothing.
+        time->advance(5000);
+        EXPECT_EQ(disconnected, gone + 1);
+        bench.net->removeLogger(logger->registrationText());
+    }
+}
+
+TEST_F(EngineTest, DeadBatteryFailsTheRegisterReadAtTheSixthFailure) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    logger->faults().deadBattery = true;
+    ASSERT_TRUE(time->runUntil([&] { return !readErrors.empty(); }, 20000));
+    EXPECT_EQ(readErrors, std::vector<int16_t>{-7});
+    EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
+    EXPECT_EQ(count("Read Status page"), 6);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+}
+
+TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    (void)logger;
+    // Every register read fails, alternately with a CRC error (-7) and an empty answer (-3).
+    bool crcPhase = false;
+    engine.OnCommsStatus = [&](const std::string& s) {
+        statuses.push_back(s);
+        if (s == "Read Status page") crcPhase = !crcPhase;
+    };
+    bench.hooks->afterBlock = [&](std::span<uint8_t> data) {
+        if (engine.TRecMode != ModeReadRegisters || data.size() < 30) return;
+        if (crcPhase)
+            data[data.size() - 1] ^= 0x5A;
+        else
+            std::fill(data.begin(), data.end(), 0xFF);
+    };
+    engine.OnThermochronConnected = [&] {
+        ++connected;
+        if (engine.TRecMode == ModeWaitForLogger) engine.CheckMission();
+    };
+    time->advance(10000);
+    EXPECT_TRUE(readErrors.empty());
+    EXPECT_GT(count("Read Status page"), 20);
+    EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
+    EXPECT_TRUE(saw("Error reading status (-3)"));
+    EXPECT_EQ(engine.TRecMode, ModeReadRegisters);
+}
+
+TEST_F(EngineTest, PresencePollingReadsTheClockAboutEveryThreeSeconds) {
+    start();
+    insert(sim::Model::DS1922E);
+    statuses.clear();
+    time->advance(30000);
+    const int reads = count("Read time: Success");
+    EXPECT_GE(reads, 9);  // the clock is read when the next tick would find the last read
+    EXPECT_LE(reads, 15); // older than about three seconds: every other slow tick
+    EXPECT_EQ(engine.timer().interval(), 1000);
+    EXPECT_EQ(disconnected, 0);
+}
+
+TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
+    start();
+    auto* a = insert(sim::Model::DS1921G);
+    recordStopped(*a, 40);
+    ASSERT_TRUE(runDownload());
+    const std::string idA = a->registrationText();
+    const auto logA = engine.Images.ds1921.TempLog;
+
+    bench.net->setOnBus(idA, false);
+    ASSERT_TRUE(time->runUntil([&] { return disconnected == 1; }, 5000));
+    bench.net->setOnBus(idA, true);
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    EXPECT_FALSE(engine.JustFound);
+    EXPECT_EQ(engine.Images.ds1921.TempLog, logA);
+
+    bench.net->setOnBus(idA, false);
+    ASSERT_TRUE(time->runUntil([&] { return disconnected == 2; }, 5000));
+    auto* b = bench.net->addLogger(sim::Model::DS1921G);
+    bool sawJustFound = false;
+    engine.OnCheckMissionComplete = [&] { engine.Verify(); };
+    engine.OnThermochronConnected = [&] { engine.CheckMission(); };
+    ASSERT_TRUE(time->runUntil(
+        [&] {
+            if (engine.JustFound) sawJustFound = true;
+            return engine.TRecMode == ModeVerify;
+        },
+        5000));
+    EXPECT_TRUE(sawJustFound);
+    EXPECT_EQ(engine.thermochronId(), b->registrationText());
+    EXPECT_EQ(std::count(engine.Images.ds1921.TempLog.begin(),
+                         engine.Images.ds1921.TempLog.end(), 0),
+              2050); // the other logger's log is gone
+}
+
+TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
+    start();
+    auto* logger = insert(sim::Model::DS1922L);
+    recordStopped(*logger, 400);
+    const ThermochronImages before = engine.Images;
+    engine.ReadAlarm();
+    ASSERT_TRUE(engine.DownloadInProgress()); // waiting for the timer at page 130
+    engine.CancelDownload();
+    EXPECT_FALSE(engine.DownloadInProgress());
+    EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
+    EXPECT_EQ(engine.TRecMode, ModeVerify);
+    EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
+
+    // Cancelled from the progress signal, in the middle of a DS1921 call chain.
+    bench.net->removeLogger(logger->registrationText());
+    ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+    auto* small = insert(sim::Model::DS1921G);
+    recordStopped(*small, 900);
+    const ThermochronImages before2 = engine.Images;
+    engine.OnDownloadProgress = [&](int done, int) {
+        if (done == 12) engine.CancelDownload();
+    };
+    engine.ReadAlarm();
+    EXPECT_FALSE(engine.DownloadInProgress());
+    EXPECT_EQ(engine.PagesDone(), 12);
+    EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
+    EXPECT_TRUE(engine.Images.ds1921 == before2.ds1921);
+    EXPECT_EQ(logComplete, 0);
+}
+
+TEST_F(EngineTest, Ds1921LogReadFollowsSamplesTakenSinceTheStatusRead) {
+    start();
+    auto* logger = bench.net->addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.start = int64_t(benchStart()) - 100 * 60;
+    m.rateSeconds = 60;
+    for (int i = 0; i < 100; ++i)
+        m.temperaturesC.push_back(3.0 + (i % 9) * 0.5);
+    ASSERT_EQ(logger->recordMission(m, int64_t(benchStart()) + 20), "");
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    const int32_t counted = engine.Images.ds1921.MissionCount;
+    ASSERT_LE(counted, 101);
+
+    // The Read comes two hours after the status read: 120 samples more than it counted.
+    engine.PauseCommunicating();
+    bench.net->advance(2 * 3600);
+    ASSERT_TRUE(runDownload());
+    EXPECT_EQ(logComplete, 1);
+    const auto& img = engine.Images.ds1921;
+    EXPECT_GE(img.LastMissionCount, counted + 119);
+    EXPECT_TRUE(saw("Using new Mission Count"));
+    // Every sample the log is decoded with was read from the logger.
+    const auto mem = logger->memory();
+    EXPECT_TRUE(sameBytes(std::span(img.TempLog).first(img.LastMissionCount),
+                          mem.subspan(0x1000, img.LastMissionCount)));
+}

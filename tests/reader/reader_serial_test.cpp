@@ -1,0 +1,129 @@
+// The reader engine through the serial adapter driver, end to end: engine -> session layer ->
+// DS2480B driver -> pseudo-terminal -> emulated DS2480B -> simulated network. Whole downloads
+// of both families, CRC errors on the way, and a logger taken off in the middle.
+#include "emulators/device_bench.h"
+#include "emulators/ds2480b_emulator.h"
+#include "onewire/ds2480b_link.h"
+#include "reader/engine_timer.h"
+#include "reader/reader_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace fw;
+using namespace fw::onewire;
+
+namespace {
+
+struct SerialEngineTest : ::testing::Test {
+    std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
+    std::unique_ptr<Link> busLink = net->makeLink();
+    Ds2480bEmulator emu{*busLink, {.maxBaud = 115200, .pace = false}};
+    std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
+    std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
+    ReaderEngine engine{provider, time};
+    std::vector<std::string> statuses;
+    int completions = 0;
+    std::vector<DownloadEnd> ends;
+
+    void SetUp() override {
+        ASSERT_TRUE(emu.start());
+        provider->addPort(PortTypeSerial, 1, [this]() -> std::unique_ptr<Link> {
+            auto link = std::make_unique<Ds2480bLink>();
+            link->port().setBreakObserver(emu.breakObserver());
+            if (link->open(emu.devicePath()) != AdapterOk) return nullptr;
+            return link;
+        });
+        auto n = net;
+        time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
+        engine.DLLLoaded();
+        engine.SelectPort(PortTypeSerial, 1);
+        engine.OnCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        engine.OnLogReadComplete = [this] {
+            ++completions;
+            engine.Verify();
+        };
+        engine.OnReadBigComplete = [this] { ++completions; };
+        engine.OnDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        ASSERT_TRUE(engine.StartCommunicating());
+        time->advance(100);
+        ASSERT_TRUE(std::count(statuses.begin(), statuses.end(), "Serial Reader found."));
+    }
+    void TearDown() override {
+        engine.StopCommunicating(true);
+        emu.stop();
+    }
+    sim::SimLogger* insert(sim::Model model, int samples) {
+        auto* l = net->addLogger(model);
+        sim::MissionSetup m;
+        m.start = int64_t(test::benchStart()) - 86400 * 20;
+        m.rateSeconds = 600;
+        m.running = false;
+        m.samples = samples;
+        for (int i = 0; i < samples; ++i)
+            m.temperaturesC.push_back(1.0 + (i % 17) * 0.5);
+        l->recordMission(m, int64_t(test::benchStart()));
+        EXPECT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+        return l;
+    }
+};
+
+} // namespace
+
+TEST_F(SerialEngineTest, WholeDownloadsWithCrcErrorsOnTheWay) {
+    for (auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* l = insert(model, 1000);
+        l->faults().crcErrorOnRead = l->pageReads() + 25;
+        l->faults().crcErrorRepeat = 2;
+        const int before = completions;
+        engine.ReadAlarm();
+        ASSERT_TRUE(time->runUntil([&] { return !engine.DownloadInProgress(); }, 60000));
+        EXPECT_EQ(completions, before + 1);
+        EXPECT_EQ(ends.back(), DownloadEnd::Complete);
+        const auto mem = l->memory();
+        if (l->family() == 0x21) {
+            const auto& log = engine.Images.ds1921.TempLog;
+            EXPECT_TRUE(std::equal(log.begin(), log.begin() + 1000, mem.begin() + 0x1000));
+        } else {
+            const auto& log = engine.Images.ds1922.TempLog;
+            EXPECT_TRUE(std::equal(log.begin(), log.begin() + 8192, mem.begin() + 0x1000));
+        }
+        net->removeLogger(l->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 10000));
+    }
+}
+
+TEST_F(SerialEngineTest, LoggerTakenOffMidDownloadCompletesNothing) {
+    auto* l = insert(sim::Model::DS1922L, 2000);
+    const auto before = engine.Images.ds1922;
+    l->faults().vanishAfterReads = l->pageReads() + 60;
+    engine.ReadAlarm();
+    ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 20000));
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(ends.back(), DownloadEnd::DeviceGone);
+    EXPECT_TRUE(engine.Images.ds1922 == before);
+    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+}
+
+TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
+    auto* l = net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.start = int64_t(test::benchStart()) - 3600;
+    m.rateSeconds = 600;
+    m.temperaturesC = {4.0, 4.5, 5.0, 5.5, 6.0, 6.5};
+    ASSERT_EQ(l->recordMission(m, int64_t(test::benchStart())), "");
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+    EXPECT_TRUE(engine.Images.ds1922.OngoingMission);
+    bool stopped = false;
+    engine.OnStopMissionComplete = [&] {
+        stopped = true;
+        engine.CheckMission();
+    };
+    engine.StopCurrentMission();
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+    EXPECT_FALSE(l->missionInProgress());
+    EXPECT_FALSE(engine.Images.ds1922.OngoingMission);
+}
