@@ -74,7 +74,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     for (auto _ : state) {
         auto time = std::make_shared<VirtualTimers>();
         ReaderEngine engine(provider, time);
-        engine.DLLLoaded();
+        engine.bindDriver();
         engine.SelectPort(onewire::PortTypeSim, 0);
         engine.SetOverdriveAllowed(overdrive);
         engine.BusTimeSource = [&] { return net->busTimeMicros(); };

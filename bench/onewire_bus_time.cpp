@@ -80,7 +80,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     for (auto _ : state) {
         ThermochronDevice dev(provider);
         dev.Sleep = [](int) {};
-        dev.DLLLoaded();
+        dev.bindDriver();
         dev.SelectPort(onewire::PortTypeSim, 0);
         dev.SetOverdriveAllowed(overdrive);
         net->clearBusTime();

@@ -55,7 +55,7 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
         return link;
     });
     OneWireSession reader(provider);
-    reader.DLLLoaded();
+    reader.bindDriver();
     reader.SelectPort(PortTypeSerial, 1);
     std::string text;
     if (reader.FindFirstFamily(0x41, text) != 1) {

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                       [input] { return std::make_unique<FuzzLink>(input); });
     fw::ThermochronDevice dev(provider);
     dev.Sleep = [](int) {};
-    dev.DLLLoaded();
+    dev.bindDriver();
     dev.SelectPort(fw::onewire::PortTypeSim, 0);
     dev.SetOverdriveAllowed(data[0] & 1);
     dev.OnBuildRegisterImage = [&] { dev.Images.WriteStatusBuf.fill(data[0]); };

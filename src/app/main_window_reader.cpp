@@ -26,7 +26,7 @@ namespace fw::app {
 
 void MainWindow::setUpPort() {
     ReaderEngine& e = *engine_;
-    e.DLLLoaded();
+    e.bindDriver();
     if (env_.network || env_.demo) {
         network_ = env_.network;
         if (!network_) {

@@ -190,7 +190,7 @@ void OptionsDialog::watchChanges() {
 }
 
 void OptionsDialog::UpdateOptions(IniFile* ini) {
-    fIni = ini;
+    ini_ = ini;
     LoadControlState(this, ini);
     applyAdvancedVisibility();
 }
@@ -330,7 +330,7 @@ void OptionsDialog::showOther(const std::function<void()>& show) {
 }
 
 void OptionsDialog::SaveBtnClick() {
-    SaveControlState(this, fIni);
+    SaveControlState(this, ini_);
     hide();
 }
 
@@ -374,7 +374,7 @@ void OptionsDialog::NavigationClick(int tag) {
 }
 
 void OptionsDialog::EnableSecurityBtnClick() {
-    const bool locked = !ReadIniString("Global", "LockDown", fIni, "").empty();
+    const bool locked = !ReadIniString("Global", "LockDown", ini_, "").empty();
     showOther(locked ? env_.showLogin : env_.showChangePassword);
 }
 

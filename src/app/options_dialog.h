@@ -71,7 +71,7 @@ public:
 
     // Remembers the settings file and loads every control from it.
     void UpdateOptions(IniFile* ini);
-    IniFile* fIni = nullptr;
+    IniFile* ini_ = nullptr;
 
     int TempFormat() const;      // OptTempFormat: 0 °C, 1 °F, 2 raw
     int TimeFormat() const;      // OptTimeFormat: 0 absolute, 1 relative, 2 offset

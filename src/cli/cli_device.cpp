@@ -34,14 +34,14 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
         auto net = s->network;
         s->engine->BusTimeSource = [net] { return net->busTimeMicros(); };
     }
-    s->engine->DLLLoaded();
+    s->engine->bindDriver();
     onewire::selectPort(*s->engine, *spec);
     return s;
 }
 
 bool DeviceSession::start() {
     if (!engine->StartCommunicating()) return false;
-    runUntil([&] { return engine->TRecMode != ModeOpenPort; }, 2000);
+    runUntil([&] { return engine->engineMode != ModeOpenPort; }, 2000);
     return engine->IsRunning();
 }
 

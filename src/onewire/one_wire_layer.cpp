@@ -73,7 +73,7 @@ OneWireLayer::Session* OneWireLayer::find(int32_t handle) {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-int32_t OneWireLayer::TMExtendedStartSession(int16_t portNum, int16_t portType,
+int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
                                              int32_t* /*sessionOptions*/) {
     if (portType != PortTypeSerial && portType != PortTypeUsb && portType != PortTypeSim &&
         !provider_->knowsType(portType))
@@ -100,7 +100,7 @@ int32_t OneWireLayer::TMExtendedStartSession(int16_t portNum, int16_t portType,
     return handle;
 }
 
-int16_t OneWireLayer::TMEndSession(int32_t handle) {
+int16_t OneWireLayer::endSession(int32_t handle) {
     return sessions_.erase(handle) ? 1 : 0;
 }
 
@@ -114,7 +114,7 @@ bool OneWireLayer::resetAt(Session& s, Speed speed, ResetResult* result) {
     return *result == ResetResult::Presence;
 }
 
-int16_t OneWireLayer::TMSetup(int32_t handle) {
+int16_t OneWireLayer::setup(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     ResetResult r;
@@ -131,7 +131,7 @@ int16_t OneWireLayer::TMSetup(int32_t handle) {
     return 0;
 }
 
-int16_t OneWireLayer::TMFamilySearchSetup(int32_t handle, int16_t family) {
+int16_t OneWireLayer::familySearchSetup(int32_t handle, int16_t family) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     s->state->searchRom = {};
@@ -195,20 +195,20 @@ int16_t OneWireLayer::search(Session& s) {
     return 1;
 }
 
-int16_t OneWireLayer::TMNext(int32_t handle) {
+int16_t OneWireLayer::next(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     return search(*s);
 }
 
-int16_t OneWireLayer::TMFirst(int32_t handle) {
+int16_t OneWireLayer::first(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     s->state->resetSearch();
     return search(*s);
 }
 
-int16_t OneWireLayer::TMRom(int32_t handle, std::span<int16_t, 8> rom) {
+int16_t OneWireLayer::rom(int32_t handle, std::span<int16_t, 8> rom) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (rom[0] == 0) {
@@ -264,7 +264,7 @@ int16_t OneWireLayer::accessOverdrive(Session& s) {
     return accessStandard(s);
 }
 
-int16_t OneWireLayer::TMAccess(int32_t handle) {
+int16_t OneWireLayer::access(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (!s->state->haveRom) return 0;
@@ -273,7 +273,7 @@ int16_t OneWireLayer::TMAccess(int32_t handle) {
     return accessStandard(*s);
 }
 
-int16_t OneWireLayer::TMStrongAccess(int32_t handle) {
+int16_t OneWireLayer::strongAccess(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (!s->state->haveRom) return 0;
@@ -290,7 +290,7 @@ int16_t OneWireLayer::TMStrongAccess(int32_t handle) {
     return 1; // a completed search leaves the device selected
 }
 
-int16_t OneWireLayer::TMBlockStream(int32_t handle, std::span<uint8_t> data) {
+int16_t OneWireLayer::blockStream(int32_t handle, std::span<uint8_t> data) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (data.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max())) return 0;
@@ -298,14 +298,14 @@ int16_t OneWireLayer::TMBlockStream(int32_t handle, std::span<uint8_t> data) {
     return static_cast<int16_t>(std::clamp(n, 0, static_cast<int>(data.size())));
 }
 
-int16_t OneWireLayer::TMTouchByte(int32_t handle, int16_t byte) {
+int16_t OneWireLayer::touchByte(int32_t handle, int16_t byte) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     const int r = s->link->touchByte(static_cast<uint8_t>(byte & 0xFF));
     return r < 0 || r > 0xFF ? int16_t(-1) : static_cast<int16_t>(r);
 }
 
-int16_t OneWireLayer::TMTouchReset(int32_t handle) {
+int16_t OneWireLayer::touchReset(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     ResetResult r;
@@ -323,14 +323,14 @@ int16_t OneWireLayer::TMTouchReset(int32_t handle) {
     return -1;
 }
 
-int16_t OneWireLayer::TMExtendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
+int16_t OneWireLayer::extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
                                          int16_t /*flags*/) {
     Session* s = find(handle);
     if (!s) return ReadPageNoSession;
     if (page < 0 || page > 0x7FF) return ReadPageBadPage;
-    const int16_t access = TMAccess(handle);
-    if (access < 0) return ReadPageShortTransfer;
-    if (access != 1) return ReadPageNotSelected;
+    const int16_t selected = access(handle);
+    if (selected < 0) return ReadPageShortTransfer;
+    if (selected != 1) return ReadPageNotSelected;
     const int address = page * 32;
     std::array<uint8_t, 37> buf;
     buf.fill(0xFF);
@@ -351,7 +351,7 @@ int16_t OneWireLayer::TMExtendedReadPage(int32_t handle, int16_t page, std::span
     return 32;
 }
 
-int16_t OneWireLayer::TMAutoOverDrive(int32_t handle, int16_t enable) {
+int16_t OneWireLayer::autoOverdrive(int32_t handle, int16_t enable) {
     if (!find(handle)) return TmexInvalidSession;
     autoOverdrive_ = enable != 0;
     return 1;

@@ -2,37 +2,37 @@
 // The 1-Wire layer: the session-and-device calls the session layer (OneWireSession) is written
 // against, implemented on top of a Link (link.h) that a port driver opens.
 //
-// Order of use: TMExtendedStartSession, TMSetup once per adapter, search (TMFamilySearchSetup +
-// TMNext, or TMFirst) or select (TMRom with a ROM), TMAccess or TMStrongAccess, transfers
-// (TMBlockStream, TMTouchByte, TMExtendedReadPage), TMEndSession.
+// Order of use: extendedStartSession, setup once per adapter, search (familySearchSetup +
+// next, or first) or select (rom with a ROM), access or strongAccess, transfers
+// (blockStream, touchByte, extendedReadPage), endSession.
 //
 // Results of the calls
-//   TMExtendedStartSession  > 0 session handle; 0 no adapter on that port or the port is in
+//   extendedStartSession  > 0 session handle; 0 no adapter on that port or the port is in
 //                           use by another session; -1 the port's driver cannot be loaded
 //                           (bindingError() holds "Could not load <library>"); -2 unknown
 //                           port type.
-//   TMSetup                 1 adapter ready (bus reset done, devices or not); 0 the adapter
+//   setup                 1 adapter ready (bus reset done, devices or not); 0 the adapter
 //                           did not answer; 2 the bus is shorted; -200 not a session.
-//   TMEndSession            1 ended; 0 not a session.
-//   TMFamilySearchSetup     1 the next TMNext starts at that family; -200 not a session.
-//   TMNext / TMFirst        1 a device found and made current; 0 no (further) device;
+//   endSession            1 ended; 0 not a session.
+//   familySearchSetup     1 the next next starts at that family; -200 not a session.
+//   next / first        1 a device found and made current; 0 no (further) device;
 //                           -1 the adapter failed; -2 the ROM read had a bad CRC-8;
 //                           -200 not a session.
-//   TMRom                   1 done (word 0 zero: the current ROM copied out; else that ROM made
+//   rom                   1 done (word 0 zero: the current ROM copied out; else that ROM made
 //                           current); 0 word 0 zero but no current device; -200 not a session.
-//   TMAccess                1 reset answered and the current device addressed (match ROM, in
+//   access                1 reset answered and the current device addressed (match ROM, in
 //                           overdrive when auto-overdrive is on and the device follows);
 //                           0 no presence or no current device; -1 adapter failure; -200.
-//   TMStrongAccess          1 the current device took part in a search aimed at its ROM (so it
+//   strongAccess          1 the current device took part in a search aimed at its ROM (so it
 //                           is really there) and is selected; 0 it is not there; -1; -200.
-//   TMBlockStream           bytes exchanged (less than asked on a failure); -200.
-//   TMTouchByte             the byte read back (0..255); -1 adapter failure; -200.
-//   TMTouchReset            1 presence; 0 no presence; 3 bus shorted; -1 adapter failure; -200.
-//   TMExtendedReadPage      32: the page read (read memory with CRC, 0xA5, CRC-16 checked);
+//   blockStream           bytes exchanged (less than asked on a failure); -200.
+//   touchByte             the byte read back (0..255); -1 adapter failure; -200.
+//   touchReset            1 presence; 0 no presence; 3 bus shorted; -1 adapter failure; -200.
+//   extendedReadPage      32: the page read (read memory with CRC, 0xA5, CRC-16 checked);
 //                           else one of the page-read failure codes below.
-//   TMAutoOverDrive         1 done (0 switches it off again); -200 not a session.
+//   autoOverdrive         1 done (0 switches it off again); -200 not a session.
 //
-// Page-read failure codes of TMExtendedReadPage (the session layer passes them up when the
+// Page-read failure codes of extendedReadPage (the session layer passes them up when the
 // device still answers its presence test). They sit beside the session layer's own codes
 // 1, -1, -5, -200, -301 (one_wire_session.h) and do not collide with them:
 //   -2  ReadPageNoSession     the handle is not an open session
@@ -91,21 +91,21 @@ public:
     const std::optional<std::string>& bindingError() const { return bindingError_; }
     void clearBindingError() { bindingError_.reset(); }
 
-    int32_t TMExtendedStartSession(int16_t portNum, int16_t portType, int32_t* sessionOptions);
-    int16_t TMSetup(int32_t handle);
-    int16_t TMEndSession(int32_t handle);
-    int16_t TMFamilySearchSetup(int32_t handle, int16_t family);
-    int16_t TMNext(int32_t handle);
-    int16_t TMFirst(int32_t handle);
-    int16_t TMRom(int32_t handle, std::span<int16_t, 8> rom);
-    int16_t TMAccess(int32_t handle);
-    int16_t TMStrongAccess(int32_t handle);
-    int16_t TMBlockStream(int32_t handle, std::span<uint8_t> data);
-    int16_t TMTouchByte(int32_t handle, int16_t byte);
-    int16_t TMTouchReset(int32_t handle);
-    int16_t TMExtendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
+    int32_t extendedStartSession(int16_t portNum, int16_t portType, int32_t* sessionOptions);
+    int16_t setup(int32_t handle);
+    int16_t endSession(int32_t handle);
+    int16_t familySearchSetup(int32_t handle, int16_t family);
+    int16_t next(int32_t handle);
+    int16_t first(int32_t handle);
+    int16_t rom(int32_t handle, std::span<int16_t, 8> rom);
+    int16_t access(int32_t handle);
+    int16_t strongAccess(int32_t handle);
+    int16_t blockStream(int32_t handle, std::span<uint8_t> data);
+    int16_t touchByte(int32_t handle, int16_t byte);
+    int16_t touchReset(int32_t handle);
+    int16_t extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
                                int16_t flags);
-    int16_t TMAutoOverDrive(int32_t handle, int16_t enable);
+    int16_t autoOverdrive(int32_t handle, int16_t enable);
 
     // Open sessions (tests, diagnostics).
     int openSessions() const { return static_cast<int>(sessions_.size()); }

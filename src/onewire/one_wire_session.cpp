@@ -27,7 +27,7 @@ bool lastIsDone(uint8_t b) {
 } // namespace
 
 OneWireSession::OneWireSession(std::shared_ptr<onewire::PortProvider> provider)
-    : StateBuf(5120, 0), GotBuf(true), layer_(std::move(provider)) {}
+    : layer_(std::move(provider)) {}
 
 OneWireSession::~OneWireSession() {
     CloseSession();
@@ -51,7 +51,7 @@ void OneWireSession::DoSetupFail() {
 
 bool OneWireSession::setUpOnce() {
     if (DidSetup) return true;
-    if (layer_.TMSetup(SHandle) != 1) {
+    if (layer_.setup(sessionHandle) != 1) {
         DoSetupFail();
         DidSetup = false;
         return false;
@@ -63,42 +63,42 @@ bool OneWireSession::setUpOnce() {
 
 int32_t OneWireSession::OpenSession(int16_t portNum, int16_t portType, bool CloseFirst) {
     if (CloseFirst && sessionOpen()) CloseSession();
-    if (sessionOpen()) return SHandle;
+    if (sessionOpen()) return sessionHandle;
     int32_t options = 1;
-    const int32_t handle = layer_.TMExtendedStartSession(portNum, portType, &options);
+    const int32_t handle = layer_.extendedStartSession(portNum, portType, &options);
     if (handle <= 0) return -1;
     if (DidSetup) return handle;
-    if (layer_.TMSetup(handle) == 1) {
+    if (layer_.setup(handle) == 1) {
         DoSetupOK();
         DidSetup = true;
         return handle;
     }
     DoSetupFail();
     DidSetup = false;
-    layer_.TMEndSession(handle); // the caller gets no handle, so the session must not stay open
+    layer_.endSession(handle); // the caller gets no handle, so the session must not stay open
     return -1;
 }
 
 void OneWireSession::CloseSession() {
-    if (SHandle != 0) layer_.TMEndSession(SHandle);
-    SHandle = 0;
+    if (sessionHandle != 0) layer_.endSession(sessionHandle);
+    sessionHandle = 0;
 }
 
-bool OneWireSession::DLLLoaded() {
-    if (fDLLLoaded) return true;
-    fDLLLoaded = true;
+bool OneWireSession::bindDriver() {
+    if (driverBound) return true;
+    driverBound = true;
     layer_.clearBindingError();
     std::string rom;
     FindFirstFamily(FamilyUsbAdapterId, rom);
     if (layer_.bindingError()) {
-        fDLLLoaded = false;
+        driverBound = false;
         return false;
     }
     return true;
 }
 
 void OneWireSession::SetCommPort(int Value) {
-    if (!fDLLLoaded || Value < 0) return;
+    if (!driverBound || Value < 0) return;
     if (Value > 0) {
         SelectPort(onewire::PortTypeSerial, static_cast<int16_t>(std::min(Value, 0x7FFF)));
         return;
@@ -110,7 +110,7 @@ void OneWireSession::SetCommPort(int Value) {
 }
 
 void OneWireSession::SelectPort(int16_t portType, int16_t portNum) {
-    if (!fDLLLoaded) return;
+    if (!driverBound) return;
     if (PortType != portType || PortNum != portNum) {
         DidSetup = false;
         CloseSession(); // an open session belongs to the old port
@@ -124,24 +124,24 @@ int16_t OneWireSession::FindUsbPort() {
     int16_t found = -1;
     for (int16_t n = 0; n <= 15; ++n) {
         int32_t options = 1;
-        const int32_t h = layer_.TMExtendedStartSession(n, onewire::PortTypeUsb, &options);
+        const int32_t h = layer_.extendedStartSession(n, onewire::PortTypeUsb, &options);
         if (h <= 0) continue;
-        if (layer_.TMSetup(h) == 1) found = n;
-        layer_.TMEndSession(h);
+        if (layer_.setup(h) == 1) found = n;
+        layer_.endSession(h);
     }
     return found >= 0 ? found : 1;
 }
 
 int16_t OneWireSession::FindFirstFamily(int family, std::string& ROMStr) {
-    SHandle = OpenSession(PortNum, PortType, false);
-    if (SHandle <= 0) return StatusNotFound;
-    layer_.TMSetup(SHandle);
+    sessionHandle = OpenSession(PortNum, PortType, false);
+    if (sessionHandle <= 0) return StatusNotFound;
+    layer_.setup(sessionHandle);
     if (!setUpOnce()) return StatusNotFound;
-    if (layer_.TMFamilySearchSetup(SHandle, static_cast<int16_t>(family)) != 1 ||
-        layer_.TMNext(SHandle) != 1)
+    if (layer_.familySearchSetup(sessionHandle, static_cast<int16_t>(family)) != 1 ||
+        layer_.next(sessionHandle) != 1)
         return StatusNotFound;
     std::array<int16_t, 8> rom{};
-    if (layer_.TMRom(SHandle, rom) != 1) return StatusNotFound;
+    if (layer_.rom(sessionHandle, rom) != 1) return StatusNotFound;
     if ((rom[0] & 0x7F) != (family & 0x7F)) return StatusNotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
@@ -151,14 +151,14 @@ int16_t OneWireSession::FindFirstFamily(int family, std::string& ROMStr) {
 }
 
 int16_t OneWireSession::FindNextFamily(int family, std::string& ROMStr) {
-    SHandle = OpenSession(PortNum, PortType, false);
-    if (SHandle <= 0) return StatusNotFound;
+    sessionHandle = OpenSession(PortNum, PortType, false);
+    if (sessionHandle <= 0) return StatusNotFound;
     if (!setUpOnce()) return StatusNotFound;
-    if (layer_.TMNext(SHandle) != 1) return StatusNotFound;
+    if (layer_.next(sessionHandle) != 1) return StatusNotFound;
     // A search visits the devices of one family one after the other, so a device of another
     // family means there is no further one of this family.
     std::array<int16_t, 8> rom{};
-    if (layer_.TMRom(SHandle, rom) != 1 || (rom[0] & 0x7F) != (family & 0x7F))
+    if (layer_.rom(sessionHandle, rom) != 1 || (rom[0] & 0x7F) != (family & 0x7F))
         return StatusNotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
@@ -167,8 +167,8 @@ int16_t OneWireSession::FindNextFamily(int family, std::string& ROMStr) {
 }
 
 int16_t OneWireSession::GotoDevice(std::string_view ROMStr) {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNotFound;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNotFound;
     if (!setUpOnce()) return StatusNotFound;
     FamilyFromRomString(ROMStr);
     const auto bytes = RegistrationBytes(ROMStr);
@@ -177,8 +177,8 @@ int16_t OneWireSession::GotoDevice(std::string_view ROMStr) {
     std::array<int16_t, 8> rom{};
     for (int i = 0; i < 8; ++i)
         rom[i] = (*bytes)[i];
-    layer_.TMRom(SHandle, rom);
-    return layer_.TMStrongAccess(SHandle) == 1 ? StatusSuccess : StatusNotFound;
+    layer_.rom(sessionHandle, rom);
+    return layer_.strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
 }
 
 void OneWireSession::FamilyFromRomString(std::string_view romString) {
@@ -189,19 +189,19 @@ int16_t OneWireSession::ReadPage(int Page, std::span<uint8_t, 32> DataP,
                                  std::span<int16_t, 8> ROM) {
     if (FamilyCode == 0x41) return ReadPage2(Page, DataP, 1);
     if (Page < 0 || Page > 0x7FF) return StatusBadArgument;
-    SHandle = OpenSession(PortNum, PortType, false);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, false);
+    if (sessionHandle <= 0) return StatusNoSession;
     if (!DidSetup) {
-        layer_.TMSetup(SHandle);
+        layer_.setup(sessionHandle);
         DidSetup = true;
     }
-    layer_.TMRom(SHandle, ROM);
+    layer_.rom(sessionHandle, ROM);
     int16_t last = 0;
     for (int attempt = 0; attempt < ReadPageAttempts; ++attempt) {
-        last = layer_.TMExtendedReadPage(SHandle, static_cast<int16_t>(Page), DataP, 0);
+        last = layer_.extendedReadPage(sessionHandle, static_cast<int16_t>(Page), DataP, 0);
         if (last > 0) return StatusSuccess;
     }
-    if (layer_.TMStrongAccess(SHandle) == 1) return last;
+    if (layer_.strongAccess(sessionHandle) == 1) return last;
     return StatusNotFound;
 }
 
@@ -213,11 +213,11 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
                                       std::span<uint8_t, 32> ReadBuf) {
     if (Page < 0 || Page > 0x7FF) return StatusBadArgument;
     for (int attempt = 0; attempt < SessionAttempts; ++attempt) {
-        SHandle = OpenSession(PortNum, PortType, false);
-        if (SHandle > 0) break;
+        sessionHandle = OpenSession(PortNum, PortType, false);
+        if (sessionHandle > 0) break;
         if (attempt + 1 < SessionAttempts && ProcessMessages) ProcessMessages();
     }
-    if (SHandle <= 0) return StatusNotFound;
+    if (sessionHandle <= 0) return StatusNotFound;
 
     const int address = Page * 32;
     const auto ta1 = static_cast<uint8_t>(address & 0xFF);
@@ -227,7 +227,7 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
     for (int attempt = 0; attempt < tries; ++attempt) {
         // Every attempt starts with a fresh selection: after an exchange the device is in the
         // middle of reading the next page and would not take a new command without a reset.
-        if (layer_.TMAccess(SHandle) != 1) return StatusNotFound;
+        if (layer_.access(sessionHandle) != 1) return StatusNotFound;
         std::array<uint8_t, ReadPswLength> buf;
         buf.fill(0xFF);
         buf[0] = 0x69;
@@ -235,7 +235,7 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
         buf[2] = ta2;
         for (int i = 0; i < 8; ++i)
             buf[3 + i] = static_cast<uint8_t>(PSW >> (8 * i));
-        if (layer_.TMBlockStream(SHandle, buf) != ReadPswLength) {
+        if (layer_.blockStream(sessionHandle, buf) != ReadPswLength) {
             status = StatusNotFound;
             continue;
         }
@@ -256,8 +256,8 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
 
 int16_t OneWireSession::WritePage(std::span<const uint8_t> Buf, int ln, int adr) {
     if (!validRange(adr, ln) || Buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     int16_t status = WriteScratchpadVerified(Buf, ln, adr);
     if (status == StatusSuccess) {
         if (FamilyCode == 0x41) {
@@ -276,22 +276,22 @@ int16_t OneWireSession::WriteScratchpadVerified(std::span<const uint8_t> Buf, in
     const auto ta1 = static_cast<uint8_t>(adr & 0xFF);
     const auto ta2 = static_cast<uint8_t>(adr >> 8);
     const auto es = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
-    if (layer_.TMStrongAccess(SHandle) != 1) return StatusNotFound;
+    if (layer_.strongAccess(sessionHandle) != 1) return StatusNotFound;
 
     std::array<uint8_t, 36> out{};
     out[0] = 0x0F;
     out[1] = ta1;
     out[2] = ta2;
     std::copy_n(Buf.begin(), ln, out.begin() + 3);
-    if (layer_.TMBlockStream(SHandle, std::span(out).first(ln + 3)) != ln + 3)
+    if (layer_.blockStream(sessionHandle, std::span(out).first(ln + 3)) != ln + 3)
         return StatusNotFound;
 
     int16_t status = StatusSuccess;
-    if (layer_.TMAccess(SHandle) == 1) {
+    if (layer_.access(sessionHandle) == 1) {
         std::array<uint8_t, 36> back;
         back.fill(0xFF);
         back[0] = 0xAA;
-        if (layer_.TMBlockStream(SHandle, std::span(back).first(ln + 4)) != ln + 4)
+        if (layer_.blockStream(sessionHandle, std::span(back).first(ln + 4)) != ln + 4)
             return StatusNotFound;
         if (back[1] != ta1 || back[2] != ta2 || back[3] != es) return StatusVerifyFailed;
         if (!std::equal(Buf.begin(), Buf.begin() + ln, back.begin() + 4)) return StatusVerifyFailed;
@@ -302,7 +302,7 @@ int16_t OneWireSession::WriteScratchpadVerified(std::span<const uint8_t> Buf, in
 int16_t OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
                                        std::span<const uint8_t> password) {
     if (!validRange(adr, ln)) return StatusBadArgument;
-    if (layer_.TMAccess(SHandle) != 1) return StatusNotFound;
+    if (layer_.access(sessionHandle) != 1) return StatusNotFound;
     constexpr std::size_t ReadSlots = 10;
     std::array<uint8_t, 4 + 8 + ReadSlots> storage;
     storage.fill(0xFF);
@@ -312,7 +312,7 @@ int16_t OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
     buf[2] = static_cast<uint8_t>(adr >> 8);
     buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
     std::copy(password.begin(), password.end(), buf.begin() + 4);
-    if (layer_.TMBlockStream(SHandle, buf) != static_cast<int>(buf.size())) return StatusNotFound;
+    if (layer_.blockStream(sessionHandle, buf) != static_cast<int>(buf.size())) return StatusNotFound;
     return lastIsDone(buf.back()) ? StatusSuccess : StatusNotFound;
 }
 
@@ -326,9 +326,9 @@ int16_t OneWireSession::CopyScratchpadWithPassword(int ln, int adr) {
 
 bool OneWireSession::DoOverdrive() {
     if (!OverDriveEnable) return true;
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return false;
-    layer_.TMAutoOverDrive(SHandle, 1);
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return false;
+    layer_.autoOverdrive(sessionHandle, 1);
     OverDriveOn = true;
     return true;
 }
@@ -341,11 +341,11 @@ void OneWireSession::SetOverdriveAllowed(bool Value) {
     }
     if (OverDriveOn) { // switching fast download off must take effect, not only stop new requests
         const bool hadSession = sessionOpen();
-        const int32_t h = hadSession ? SHandle : OpenSession(PortNum, PortType, false);
+        const int32_t h = hadSession ? sessionHandle : OpenSession(PortNum, PortType, false);
         if (h > 0) {
-            layer_.TMAutoOverDrive(h, 0);
+            layer_.autoOverdrive(h, 0);
             OverDriveOn = false;
-            if (!hadSession) layer_.TMEndSession(h);
+            if (!hadSession) layer_.endSession(h);
         }
     }
 }

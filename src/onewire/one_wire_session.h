@@ -13,7 +13,7 @@
 //          bytes, of more than 32 or across a 32-byte page); nothing is sent
 //    -200  no session could be opened (page read and page write)
 //    -301  the scratchpad read back differs from what was written
-//    other negative: a page-read failure code of TMExtendedReadPage passed up (one_wire_layer.h:
+//    other negative: a page-read failure code of extendedReadPage passed up (one_wire_layer.h:
 //          -2, -3, -4, -7)
 //
 // Sessions: page reads and searches leave their session open for the next operation; page
@@ -60,12 +60,10 @@ public:
     int32_t FamilyCode = 0;
     std::array<uint8_t, 16> Password{}; // sent with the DS1922 copy-scratchpad; zeroed before use
     uint64_t ThePassword = 0;           // read password for DS1922 page reads
-    bool fDLLLoaded = false;
-    std::vector<uint8_t> StateBuf; // 5120 zero bytes; the layer keeps its state itself
-    int32_t SHandle = 0;
+    bool driverBound = false;
+    int32_t sessionHandle = 0;
     bool OverDriveEnable = false;
     bool OverDriveOn = false;
-    bool GotBuf = false;
     uint16_t CRC16 = 0; // the DoCRC16 accumulator
 
     // Events and hooks (plain callbacks; the engine and the windows connect them).
@@ -78,7 +76,7 @@ public:
 
     onewire::OneWireLayer& layer() { return layer_; }
 
-    bool DLLLoaded();
+    bool bindDriver();
     void SetCommPort(int Value);
     int CommPort() const { return PortNum; }
     int CommPortType() const { return PortType; }
@@ -117,7 +115,7 @@ protected:
     virtual void DoSetupFail();
 
     void pause(int ms);
-    bool sessionOpen() const { return SHandle > 0; }
+    bool sessionOpen() const { return sessionHandle > 0; }
 
 private:
     // Sets the adapter up on the open session unless that was done for this port; false

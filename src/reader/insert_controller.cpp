@@ -99,7 +99,7 @@ void InsertController::updateDeviceFlags() {
 // --- Window operations ----------------------------------------------------------------------
 
 bool InsertController::ConnectReader() {
-    if (!settings.ReaderEnabled || !engine_.DLLLoaded()) return false;
+    if (!settings.ReaderEnabled || !engine_.bindDriver()) return false;
     Failed_Connection = false;
     engine_.SetOverdriveAllowed(settings.FastDownload);
     return engine_.StartCommunicating();
@@ -250,7 +250,7 @@ void InsertController::ThermochronReaderThermochronConnected(bool fromOnlineList
     if (id == DeviceCurrent && detailsVisible && DeviceMode == 2) {
         // The same logger reported again: keep the display; poll it at the slow rate rather
         // than searching for it at the fast one.
-        if (engine_.TRecMode == ModeWaitForLogger) engine_.Verify();
+        if (engine_.engineMode == ModeWaitForLogger) engine_.Verify();
         return;
     }
     // Its read replaces a display reloaded over it: from now on its removal resets the window.
@@ -301,7 +301,7 @@ void InsertController::ThermochronReaderReadTimeComplete() {
     ShowDetails();
     // Back to polling presence, unless the rule chose something else: left in the clock-read
     // mode the engine would read the clock at every tick.
-    if (engine_.TRecMode == ModeReadTime && DeviceMode == 2) engine_.Verify();
+    if (engine_.engineMode == ModeReadTime && DeviceMode == 2) engine_.Verify();
 }
 
 void InsertController::ThermochronReadError(int16_t Error) {

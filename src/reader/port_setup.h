@@ -23,7 +23,7 @@ void attachSimNetwork(PortProvider& provider, std::shared_ptr<sim::SimNetwork> n
 std::shared_ptr<sim::SimNetwork> preparePort(PortProvider& provider, const PortSpec& spec,
                                              std::string& error);
 
-// Selects the port in the reader (after DLLLoaded): "usb" scans the USB adapters.
+// Selects the port in the reader (after bindDriver): "usb" scans the USB adapters.
 void selectPort(OneWireSession& reader, const PortSpec& spec);
 
 } // namespace fw::onewire

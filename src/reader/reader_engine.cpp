@@ -43,9 +43,9 @@ ReaderEngine::ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
     DeviceGone = true;
     timer_ = timers_->makeTimer();
     timer_->setHandler([this] { OnTick(); });
-    timer_->setInterval(Fast_Scan);
+    timer_->setInterval(fastScanMs);
     timer_->setEnabled(false);
-    TRecMode = ModeIdle;
+    engineMode = ModeIdle;
     DidSetup = false;
     Images.ds1921.OngoingMission = false;
     FastScan = true;
@@ -63,7 +63,7 @@ ReaderEngine::~ReaderEngine() {
 
 void ReaderEngine::setInterval(bool fast) {
     FastScan = fast;
-    timer_->setInterval(fast ? Fast_Scan : Slow_Scan);
+    timer_->setInterval(fast ? fastScanMs : slowScanMs);
 }
 
 void ReaderEngine::beep() {
@@ -84,7 +84,7 @@ double ReaderEngine::busNow() const {
 void ReaderEngine::SetMode(int16_t mode) {
     if (downloading_ && !isDownloadMode(mode))
         endDownload(cancelRequested_ ? DownloadEnd::Cancelled : DownloadEnd::Failed);
-    TRecMode = mode;
+    engineMode = mode;
 }
 
 bool ReaderEngine::isDownloadMode(int16_t mode) const {
@@ -192,17 +192,17 @@ bool ReaderEngine::cancelledHere() {
 // --- Operations ---------------------------------------------------------------------------
 
 bool ReaderEngine::StartCommunicating() {
-    if (!DLLLoaded()) {
+    if (!bindDriver()) {
         DoCommsStatus("DLL not loaded");
         return false;
     }
-    if (BIsRunning) return false;
+    if (running_) return false;
     DoCommsStatus("Opening Port.");
     SetMode(ModeOpenPort);
     DoOverdrive();
     setInterval(true);
     timer_->setEnabled(true);
-    BIsRunning = true;
+    running_ = true;
     return true;
 }
 
@@ -210,7 +210,7 @@ void ReaderEngine::StopCommunicating(bool SuppressMessage) {
     timer_->setEnabled(false);
     SetMode(ModeIdle);
     if (!SuppressMessage) DoCommsStatus("Communication stopped.");
-    BIsRunning = false;
+    running_ = false;
     CloseSession(); // the port is free for others while the engine stands
 }
 
@@ -394,10 +394,10 @@ void ReaderEngine::DoWriteMissionComplete() {
 
 void ReaderEngine::OnTick() {
     timer_->setEnabled(false);
-    if (!fDLLLoaded) return;
-    if (TRecMode == ModeIdle) return;
+    if (!driverBound) return;
+    if (engineMode == ModeIdle) return;
     ++tickDepth_;
-    switch (TRecMode) {
+    switch (engineMode) {
     case ModeOpenPort:
         stepOpenPort();
         break;
@@ -444,7 +444,7 @@ void ReaderEngine::OnTick() {
         break;
     }
     --tickDepth_;
-    if (BIsRunning && TRecMode != ModeIdle) timer_->setEnabled(true);
+    if (running_ && engineMode != ModeIdle) timer_->setEnabled(true);
 }
 
 // Mode 0: find the adapter.
@@ -468,7 +468,7 @@ void ReaderEngine::stepOpenPort() {
     }
     CloseSession();
     DoCommsStatus("Reader not found.");
-    BIsRunning = false;
+    running_ = false;
 }
 
 // Mode 1: wait for a logger.
@@ -800,7 +800,7 @@ void ReaderEngine::stepVerify() {
         SetDeviceGone(true);
         DoCommsStatus("Device NOT Present");
     }
-    if (TRecMode == ModeVerify) {
+    if (engineMode == ModeVerify) {
         const uint32_t now = timers_->tickMs();
         const uint32_t ahead = now + 2u * static_cast<uint32_t>(timer_->interval());
         if (ahead - LastStatusTime > 2999u) SetMode(ModeReadTime);

@@ -5,7 +5,7 @@
 // owner what happens only through events; the owner decides what comes next by calling the
 // operations, which mostly select the next mode.
 //
-// Modes (TRecMode): 255 idle, 0 open port, 1 wait for a logger, 2 read registers, 3 DS1921
+// Modes (engineMode): 255 idle, 0 open port, 1 wait for a logger, 2 read registers, 3 DS1921
 // alarm pages, 4 DS1921 histogram, 5 DS1921 log, 17 DS1921 user memory, 18 DS1922/DS1923
 // download, 6 presence polling (slow interval), 7 read clock, 8 clear, 9 check the clear,
 // 10 write the mission, 11 stop the mission.
@@ -69,10 +69,10 @@ public:
     int16_t PageToRead = 0;
     int16_t ErrorCnt = 0;
     int16_t ErrorType = 0;
-    bool BIsRunning = false;
+    bool running_ = false;
     bool FastScan = true;
-    int32_t Fast_Scan = 20;
-    int32_t Slow_Scan = 1000;
+    int32_t fastScanMs = 20;
+    int32_t slowScanMs = 1000;
     uint32_t LastStatusTime = 0;
     bool JustFound = false;
     std::string JustFoundRomStr;
@@ -82,7 +82,7 @@ public:
 
     // --- Events (a dispatcher with a default action runs it when no handler is set) -------
     std::function<void()> OnThermochronConnected;    // default CheckMission
-    std::function<void()> OnThermochronDisconnected; // afterwards TRecMode := 1
+    std::function<void()> OnThermochronDisconnected; // afterwards engineMode := 1
     std::function<void()> OnCheckMissionComplete;   // default Verify
     std::function<void()> OnReadTimeComplete;       // default Verify
     std::function<void(int16_t Error)> OnReadError; // default Verify
@@ -111,8 +111,8 @@ public:
     void StopCommunicating(bool SuppressMessage = false);
     void PauseCommunicating();
     void ResumeCommunicating();
-    bool IsCommunicating() const { return BIsRunning; }
-    bool IsRunning() const { return BIsRunning; }
+    bool IsCommunicating() const { return running_; }
+    bool IsRunning() const { return running_; }
     void CheckMission();
     void Verify();
     void ReadTime();
@@ -123,10 +123,10 @@ public:
     void Clear();
     void ClearVerify();
     void StopCurrentMission();
-    void SetFastScanRate(int32_t ms) { Fast_Scan = ms; }
-    void SetSlowScanRate(int32_t ms) { Slow_Scan = ms; }
-    int32_t FastScanRate() const { return Fast_Scan; }
-    int32_t SlowScanRate() const { return Slow_Scan; }
+    void SetFastScanRate(int32_t ms) { fastScanMs = ms; }
+    void SetSlowScanRate(int32_t ms) { slowScanMs = ms; }
+    int32_t FastScanRate() const { return fastScanMs; }
+    int32_t SlowScanRate() const { return slowScanMs; }
     int GetType() const;
     const std::string& thermochronId() const { return Images.thermochronId; }
 

@@ -53,7 +53,7 @@ std::span<int16_t, 8> ThermochronDevice::romWords() {
 }
 
 int16_t ThermochronDevice::send(std::span<uint8_t> bytes) {
-    return layer().TMBlockStream(SHandle, bytes) == static_cast<int>(bytes.size()) ? StatusSuccess
+    return layer().blockStream(sessionHandle, bytes) == static_cast<int>(bytes.size()) ? StatusSuccess
                                                                                    : StatusNotFound;
 }
 
@@ -63,8 +63,8 @@ int16_t ThermochronDevice::readRegisterPage(std::span<uint8_t, 32> into) {
 }
 
 int16_t ThermochronDevice::ClearMemory() {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     int16_t status = StatusNotFound;
     auto& l = layer();
@@ -72,24 +72,24 @@ int16_t ThermochronDevice::ClearMemory() {
         std::array<uint8_t, 4> write{0x0F, 0x0E, 0x02,
                                      0x40}; // control register 0x20E := memory clear
         std::array<uint8_t, 5> copy{0x55, 0x0E, 0x02, 0x0E, 0xFF};
-        if (l.TMAccess(SHandle) == 1 && send(write) == 1 && l.TMAccess(SHandle) == 1 &&
-            send(copy) == 1 && doneNibble(copy[4]) && l.TMAccess(SHandle) == 1 &&
-            l.TMTouchByte(SHandle, 0x3C) == 0x3C)
+        if (l.access(sessionHandle) == 1 && send(write) == 1 && l.access(sessionHandle) == 1 &&
+            send(copy) == 1 && doneNibble(copy[4]) && l.access(sessionHandle) == 1 &&
+            l.touchByte(sessionHandle, 0x3C) == 0x3C)
             status = StatusSuccess;
         pause(3);
-        l.TMTouchReset(SHandle);
+        l.touchReset(sessionHandle);
     } else {
         std::array<uint8_t, 4> write{0x0F, 0x12, 0x02, 0x00}; // RTC control 0x212 := 0
         std::array<uint8_t, 13> copy{0x99, 0x12, 0x02, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
         std::array<uint8_t, 10> clear{0x96, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
         bool clockStopped = false;
-        if (l.TMAccess(SHandle) == 1 && send(write) == 1 && l.TMAccess(SHandle) == 1 &&
+        if (l.access(sessionHandle) == 1 && send(write) == 1 && l.access(sessionHandle) == 1 &&
             send(copy) == 1 && doneNibble(copy[12])) {
             clockStopped = true;
-            if (l.TMAccess(SHandle) == 1 && send(clear) == 1) status = StatusSuccess;
+            if (l.access(sessionHandle) == 1 && send(clear) == 1) status = StatusSuccess;
         }
         pause(3);
-        l.TMTouchReset(SHandle);
+        l.touchReset(sessionHandle);
         if (clockStopped) {
             const int16_t restart = restartOscillator();
             if (status == StatusSuccess && restart != StatusSuccess) status = restart;
@@ -120,8 +120,8 @@ int16_t ThermochronDevice::EnsureClockRunning() {
 }
 
 int16_t ThermochronDevice::WriteRegisters() {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     auto& buf = Images.WriteStatusBuf;
     int16_t status;
@@ -175,17 +175,17 @@ int16_t ThermochronDevice::WriteRegisters() {
 int16_t ThermochronDevice::startTransaction() {
     std::array<uint8_t, 10> start{0xCC, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
     int16_t status = StatusNotFound;
-    if (layer().TMAccess(SHandle) == 1 && send(start) == 1) status = StatusSuccess;
+    if (layer().access(sessionHandle) == 1 && send(start) == 1) status = StatusSuccess;
     pause(3);
-    layer().TMTouchReset(SHandle);
+    layer().touchReset(sessionHandle);
     pause(50);
     return status;
 }
 
 int16_t ThermochronDevice::StartMissionDirect() {
     if (!isBig()) return StatusNothingDone;
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     const int16_t status = startTransaction();
     led(false);
@@ -194,8 +194,8 @@ int16_t ThermochronDevice::StartMissionDirect() {
 }
 
 int16_t ThermochronDevice::StopMissionDirect() {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     int16_t status;
     if (!isBig()) {
@@ -205,7 +205,7 @@ int16_t ThermochronDevice::StopMissionDirect() {
     } else {
         std::array<uint8_t, 10> stop{0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         status = StatusNotFound;
-        if (layer().TMAccess(SHandle) == 1 && send(stop) == 1) {
+        if (layer().access(sessionHandle) == 1 && send(stop) == 1) {
             status = ReadPage2(RegisterPage, Images.StatusBuf);
             if (status == StatusSuccess && (Images.StatusBuf[0x15] & Ds1922MissionRunning))
                 status = StatusNotFound;
@@ -217,20 +217,20 @@ int16_t ThermochronDevice::StopMissionDirect() {
 }
 
 int16_t ThermochronDevice::ForceConversion() {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     auto& l = layer();
     int16_t status = StatusNotFound;
     if (!isBig()) {
-        if (l.TMAccess(SHandle) == 1 && l.TMTouchByte(SHandle, 0x44) == 0x44)
+        if (l.access(sessionHandle) == 1 && l.touchByte(sessionHandle, 0x44) == 0x44)
             status = StatusSuccess;
     } else {
         status = EnsureClockRunning();
         if (status == StatusSuccess) {
             status = StatusNotFound;
-            if (l.TMAccess(SHandle) == 1 && l.TMTouchByte(SHandle, 0x55) == 0x55 &&
-                l.TMTouchByte(SHandle, 0xFF) >= 0)
+            if (l.access(sessionHandle) == 1 && l.touchByte(sessionHandle, 0x55) == 0x55 &&
+                l.touchByte(sessionHandle, 0xFF) >= 0)
                 status = StatusSuccess;
         }
     }
@@ -239,11 +239,11 @@ int16_t ThermochronDevice::ForceConversion() {
 }
 
 int16_t ThermochronDevice::CheckPresence() {
-    SHandle = OpenSession(PortNum, PortType, true);
-    if (SHandle <= 0) return StatusNoSession;
+    sessionHandle = OpenSession(PortNum, PortType, true);
+    if (sessionHandle <= 0) return StatusNoSession;
     led(true);
-    layer().TMRom(SHandle, romWords());
-    const int16_t status = layer().TMStrongAccess(SHandle) == 1 ? StatusSuccess : StatusNotFound;
+    layer().rom(sessionHandle, romWords());
+    const int16_t status = layer().strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
     led(false);
     CloseSession();
     return status;
@@ -256,7 +256,7 @@ int16_t ThermochronDevice::FindFirstThermochron(int family, std::string& ROMStr)
         auto& rom =
             family == FamilyDS1922 ? Images.ds1922.ROM : Images.ds1921.ROM;
         rom[0] = 0;
-        layer().TMRom(SHandle, std::span<int16_t, 9>(rom).first<8>());
+        layer().rom(sessionHandle, std::span<int16_t, 9>(rom).first<8>());
         if ((rom[0] & 0x7F) == (family & 0x7F)) {
             ROMStr = RegistrationText(rom);
             FamilyCode = family;

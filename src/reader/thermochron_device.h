@@ -48,7 +48,7 @@ public:
     // The memory images and register buffers of the logger in use.
     ThermochronImages Images;
     int16_t WriteMissionMode = 0; // DS1921 register write step: 0, 1, 2
-    int16_t TRecMode = 255;       // the engine's mode
+    int16_t engineMode = 255;       // the engine's mode
     bool DeviceGone = true;
     std::string CommsStatusString; // the last status text reported
 
@@ -83,7 +83,7 @@ protected:
     virtual void BuildRegisterImage();
     virtual void SetDeviceGone(bool gone);
     virtual void DoWriteMissionComplete();
-    virtual void SetMode(int16_t mode) { TRecMode = mode; }
+    virtual void SetMode(int16_t mode) { engineMode = mode; }
 
     void led(bool on);
     // One exchange of fixed bytes; -1 when the count comes back short.

@@ -66,7 +66,7 @@ struct DeviceBench {
 
     // Binds the reader to the simulated port; waits advance the virtual clock.
     template <class Reader> void connect(Reader& reader) {
-        reader.DLLLoaded();
+        reader.bindDriver();
         reader.SelectPort(onewire::PortTypeSim, 0);
         auto network = net;
         reader.Sleep = [network](int ms) { network->advance(ms / 1000.0); };

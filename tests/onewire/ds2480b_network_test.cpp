@@ -36,13 +36,13 @@ struct SerialRig {
             lastLink = link.get();
             return link;
         });
-        dev.DLLLoaded();
+        dev.bindDriver();
         dev.SelectPort(PortTypeSerial, 1);
         auto network = net;
         dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
         dev.OnBuildRegisterImage = [this] { buildImage(); };
         provider->addPort(PortTypeSim, 0, [this] { return net->makeLink(); });
-        reference.DLLLoaded();
+        reference.bindDriver();
         reference.SelectPort(PortTypeSim, 0);
     }
 

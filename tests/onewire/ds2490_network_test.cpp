@@ -25,7 +25,7 @@ struct UsbRig {
                 if (link->open() != UsbLinkOk) return nullptr;
                 return link;
             });
-        dev.DLLLoaded();
+        dev.bindDriver();
         auto network = net;
         dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
     }

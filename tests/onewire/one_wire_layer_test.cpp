@@ -22,13 +22,13 @@ struct LayerTest : ::testing::Test {
 
     void open() {
         int32_t one = 1;
-        h = layer.TMExtendedStartSession(0, PortTypeSim, &one);
+        h = layer.extendedStartSession(0, PortTypeSim, &one);
         ASSERT_GT(h, 0);
-        ASSERT_EQ(layer.TMSetup(h), 1);
+        ASSERT_EQ(layer.setup(h), 1);
     }
     std::array<uint8_t, 8> currentRom() {
         std::array<int16_t, 8> w{};
-        EXPECT_EQ(layer.TMRom(h, w), 1);
+        EXPECT_EQ(layer.rom(h, w), 1);
         std::array<uint8_t, 8> r{};
         for (int i = 0; i < 8; ++i)
             r[i] = uint8_t(w[i]);
@@ -38,7 +38,7 @@ struct LayerTest : ::testing::Test {
         std::array<int16_t, 8> w{};
         for (int i = 0; i < 8; ++i)
             w[i] = rom[i];
-        ASSERT_EQ(layer.TMRom(h, w), 1);
+        ASSERT_EQ(layer.rom(h, w), 1);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
     open();
 
     std::set<std::string> found;
-    for (int r = layer.TMFirst(h); r == 1; r = layer.TMNext(h)) {
+    for (int r = layer.first(h); r == 1; r = layer.next(h)) {
         auto rom = currentRom();
         EXPECT_EQ(crc8(rom), 0);
         std::array<int16_t, 9> w{};
@@ -66,23 +66,23 @@ TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
 
     // Family search: the first device found is of the family, and the family's devices follow
     // one another.
-    ASSERT_EQ(layer.TMFamilySearchSetup(h, 0x41), 1);
+    ASSERT_EQ(layer.familySearchSetup(h, 0x41), 1);
     int of41 = 0;
-    while (layer.TMNext(h) == 1 && currentRom()[0] == 0x41)
+    while (layer.next(h) == 1 && currentRom()[0] == 0x41)
         ++of41;
     EXPECT_EQ(of41, 3);
 }
 
 TEST_F(LayerTest, EmptyBusAndRemovedDevice) {
     open();
-    EXPECT_EQ(layer.TMFirst(h), 0);
+    EXPECT_EQ(layer.first(h), 0);
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
-    ASSERT_EQ(layer.TMFirst(h), 1);
-    EXPECT_EQ(layer.TMStrongAccess(h), 1);
-    EXPECT_EQ(layer.TMAccess(h), 1);
+    ASSERT_EQ(layer.first(h), 1);
+    EXPECT_EQ(layer.strongAccess(h), 1);
+    EXPECT_EQ(layer.access(h), 1);
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(layer.TMStrongAccess(h), 0);
-    EXPECT_EQ(layer.TMAccess(h), 0);
+    EXPECT_EQ(layer.strongAccess(h), 0);
+    EXPECT_EQ(layer.access(h), 0);
 }
 
 TEST_F(LayerTest, StrongAccessTellsTheCurrentDeviceFromItsNeighbours) {
@@ -90,11 +90,11 @@ TEST_F(LayerTest, StrongAccessTellsTheCurrentDeviceFromItsNeighbours) {
     auto* b = bench.net->addLogger(sim::Model::DS1921G);
     open();
     select(b->rom());
-    EXPECT_EQ(layer.TMStrongAccess(h), 1);
+    EXPECT_EQ(layer.strongAccess(h), 1);
     bench.net->setOnBus(b->registrationText(), false);
-    EXPECT_EQ(layer.TMStrongAccess(h), 0); // a is still there, but it is not b
+    EXPECT_EQ(layer.strongAccess(h), 0); // a is still there, but it is not b
     select(a->rom());
-    EXPECT_EQ(layer.TMStrongAccess(h), 1);
+    EXPECT_EQ(layer.strongAccess(h), 1);
 }
 
 TEST_F(LayerTest, ReadPageReturnsDeviceMemoryAndItsFailureCodes) {
@@ -104,31 +104,31 @@ TEST_F(LayerTest, ReadPageReturnsDeviceMemoryAndItsFailureCodes) {
     open();
     select(logger->rom());
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 96));
 
     // An all-0xFF page is data like any other.
     std::fill_n(logger->memoryForTest().begin() + 32, 32, 0xFF);
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 1, page, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 1, page, 0), 32);
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xFF; }));
 
     logger->faults().crcErrorOnRead = logger->pageReads() + 1;
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageCrcError);
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
 
-    EXPECT_EQ(layer.TMExtendedReadPage(h, -1, page, 0), ReadPageBadPage);
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 2048, page, 0), ReadPageBadPage);
-    EXPECT_EQ(layer.TMExtendedReadPage(h + 100, 3, page, 0), ReadPageNoSession);
+    EXPECT_EQ(layer.extendedReadPage(h, -1, page, 0), ReadPageBadPage);
+    EXPECT_EQ(layer.extendedReadPage(h, 2048, page, 0), ReadPageBadPage);
+    EXPECT_EQ(layer.extendedReadPage(h + 100, 3, page, 0), ReadPageNoSession);
 
     bench.net->faults().shortBlockEvery = 1;
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageShortTransfer);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageShortTransfer);
     bench.net->faults().shortBlockEvery = 0;
 
     // Vanishing halfway through a page: half a page of data, then silence, then no presence.
     logger->faults().vanishAfterReads = logger->pageReads() + 1;
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), 32);
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageCrcError);
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 3, page, 0), ReadPageNotSelected);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageNotSelected);
 }
 
 TEST_F(LayerTest, GarbageAnswersAreFailuresNotData) {
@@ -140,11 +140,11 @@ TEST_F(LayerTest, GarbageAnswersAreFailuresNotData) {
     bench.hooks->afterBlock = [](std::span<uint8_t> d) {
         if (d.size() == 37) std::fill(d.begin() + 3, d.end(), 0xFF); // nobody drove the bus
     };
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 16, page, 0), ReadPageNotSelected);
+    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), ReadPageNotSelected);
     bench.hooks->afterBlock = [](std::span<uint8_t> d) {
         if (d.size() == 37) d[10] ^= 0x10;
     };
-    EXPECT_EQ(layer.TMExtendedReadPage(h, 16, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), ReadPageCrcError);
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0x5A; }));
 }
 
@@ -158,46 +158,46 @@ TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
     select(other->rom());
     std::array<uint8_t, 32> standard{}, fast{};
     bench.net->clearBusTime();
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, standard, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, standard, 0), 32);
     const double standardUs = bench.net->busTimeMicros();
 
-    ASSERT_EQ(layer.TMAutoOverDrive(h, 1), 1);
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32); // switches the device over
+    ASSERT_EQ(layer.autoOverdrive(h, 1), 1);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32); // switches the device over
     EXPECT_TRUE(other->overdrive());
     bench.net->clearBusTime();
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32);
     EXPECT_EQ(fast, standard);
     EXPECT_LT(bench.net->busTimeMicros() * 4, standardUs);
 
     // A search resets the bus at standard speed; access finds its way back to overdrive.
-    ASSERT_EQ(layer.TMFirst(h), 1);
+    ASSERT_EQ(layer.first(h), 1);
     select(other->rom());
-    ASSERT_EQ(layer.TMExtendedReadPage(h, 0, fast, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32);
     EXPECT_EQ(fast, standard);
 }
 
 TEST_F(LayerTest, SessionsPortsAndBinding) {
     int32_t one = 1;
-    const int32_t a = layer.TMExtendedStartSession(0, PortTypeSim, &one);
+    const int32_t a = layer.extendedStartSession(0, PortTypeSim, &one);
     ASSERT_GT(a, 0);
-    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeSim, &one), 0);    // in use
-    EXPECT_EQ(layer.TMExtendedStartSession(1, PortTypeSim, &one), 0);    // nothing there
-    EXPECT_EQ(layer.TMExtendedStartSession(1, PortTypeSerial, &one), 0); // no serial driver yet
-    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeUsb, &one), 0);
-    EXPECT_EQ(layer.TMExtendedStartSession(0, 42, &one), -2);
+    EXPECT_EQ(layer.extendedStartSession(0, PortTypeSim, &one), 0);    // in use
+    EXPECT_EQ(layer.extendedStartSession(1, PortTypeSim, &one), 0);    // nothing there
+    EXPECT_EQ(layer.extendedStartSession(1, PortTypeSerial, &one), 0); // no serial driver yet
+    EXPECT_EQ(layer.extendedStartSession(0, PortTypeUsb, &one), 0);
+    EXPECT_EQ(layer.extendedStartSession(0, 42, &one), -2);
     EXPECT_FALSE(layer.bindingError());
-    EXPECT_EQ(layer.TMEndSession(a), 1);
-    EXPECT_EQ(layer.TMEndSession(a), 0);
-    EXPECT_EQ(layer.TMSetup(a), TmexInvalidSession);
+    EXPECT_EQ(layer.endSession(a), 1);
+    EXPECT_EQ(layer.endSession(a), 0);
+    EXPECT_EQ(layer.setup(a), TmexInvalidSession);
     std::array<uint8_t, 4> d{};
-    EXPECT_EQ(layer.TMBlockStream(a, d), TmexInvalidSession);
+    EXPECT_EQ(layer.blockStream(a, d), TmexInvalidSession);
 
     bench.provider->setDriver(PortTypeUsb, [](int16_t, const std::string&) {
         OpenedPort p;
         p.unavailableLibrary = "libusb-1.0";
         return p;
     });
-    EXPECT_EQ(layer.TMExtendedStartSession(0, PortTypeUsb, &one), -1);
+    EXPECT_EQ(layer.extendedStartSession(0, PortTypeUsb, &one), -1);
     ASSERT_TRUE(layer.bindingError());
     EXPECT_EQ(*layer.bindingError(), "Could not load libusb-1.0");
     EXPECT_EQ(layer.openSessions(), 0);

@@ -36,7 +36,7 @@ struct ReaderTest : ::testing::Test {
 
 TEST(ReaderNoAdapter, FindFailsAndReadsHaveNoSession) {
     OneWireSession reader; // no adapters at all
-    EXPECT_TRUE(reader.DLLLoaded());
+    EXPECT_TRUE(reader.bindDriver());
     std::string rom;
     EXPECT_EQ(reader.FindFirstFamily(0x21, rom), -1);
     EXPECT_EQ(reader.FindNextFamily(0x21, rom), -1);
@@ -60,7 +60,7 @@ TEST(ReaderBinding, UnavailableDriverMeansNotLoadedAndPortIsIgnored) {
         return p;
     });
     OneWireSession reader(provider);
-    EXPECT_FALSE(reader.DLLLoaded());
+    EXPECT_FALSE(reader.bindDriver());
     EXPECT_EQ(*reader.layer().bindingError(), "Could not load libusb-1.0");
     reader.SetCommPort(3); // ignored while the layer is not usable
     EXPECT_EQ(reader.PortType, PortTypeUsb);
@@ -71,7 +71,7 @@ TEST(ReaderUsb, FindUsbPortTakesTheLastWorkingAdapter) {
     auto net = std::make_shared<sim::SimNetwork>(test::benchStart());
     auto provider = std::make_shared<PortProvider>();
     OneWireSession reader(provider);
-    ASSERT_TRUE(reader.DLLLoaded());
+    ASSERT_TRUE(reader.bindDriver());
     reader.SetCommPort(0);
     EXPECT_EQ(reader.PortNum, 1); // none: 1
     EXPECT_EQ(reader.PortType, PortTypeUsb);
@@ -95,10 +95,10 @@ TEST_F(ReaderTest, SetCommPortKeepsDidSetupOnlyOnTheSamePort) {
     ASSERT_TRUE(reader.DidSetup);
     reader.SetCommPort(3);
     EXPECT_TRUE(reader.DidSetup);
-    EXPECT_GT(reader.SHandle, 0); // same port: the session stays
+    EXPECT_GT(reader.sessionHandle, 0); // same port: the session stays
     reader.SetCommPort(4);
     EXPECT_FALSE(reader.DidSetup);
-    EXPECT_EQ(reader.SHandle, 0); // a session on the old port is closed
+    EXPECT_EQ(reader.sessionHandle, 0); // a session on the old port is closed
 
     reader.FindFirstFamily(0x21, rom);
     ASSERT_TRUE(reader.DidSetup);
@@ -144,7 +144,7 @@ TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere
     std::array<uint8_t, 32> page{};
     ASSERT_EQ(reader.ReadPage(16, page, words(rom)), 1);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 0x200));
-    const int32_t session = reader.SHandle;
+    const int32_t session = reader.sessionHandle;
 
     struct Case {
         int badReads;
@@ -161,7 +161,7 @@ TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere
         EXPECT_EQ(logger->pageReads() - before, c.reads);
     }
     logger->faults() = {};
-    EXPECT_EQ(reader.SHandle, session); // one session all along
+    EXPECT_EQ(reader.sessionHandle, session); // one session all along
     EXPECT_EQ(reader.layer().openSessions(), 1);
 
     // Word 0 zero: the current device is read and its ROM copied out.
@@ -213,7 +213,7 @@ TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
         const std::array<uint8_t, 5> data{1, 2, 3, 4, 5};
         EXPECT_EQ(reader.WritePage(data, 5, 0x1C0 + 27), 1);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
-        EXPECT_EQ(reader.SHandle, 0);
+        EXPECT_EQ(reader.sessionHandle, 0);
         EXPECT_EQ(reader.layer().openSessions(), 0);
 
         // What reads back from the scratchpad differs: -301, nothing copied.

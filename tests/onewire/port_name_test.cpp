@@ -58,7 +58,7 @@ TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
     ASSERT_TRUE(demo) << error;
     EXPECT_GT(demo->loggerCount(), 2u);
     fw::OneWireSession reader(provider);
-    ASSERT_TRUE(reader.DLLLoaded());
+    ASSERT_TRUE(reader.bindDriver());
     selectPort(reader, *parsePortName("sim"));
     std::string rom;
     EXPECT_EQ(reader.FindFirstFamily(0x21, rom), 1);

@@ -89,7 +89,7 @@ TEST_F(InsertTest, LoggerPutBackWithinASecondKeepsTheDisplayAndIsNotReRead) {
     EXPECT_EQ(ctl.DeviceCurrent, id);
     EXPECT_EQ(statusReads, 1);
     EXPECT_EQ(saveChecks, 0);
-    EXPECT_NE(engine.TRecMode, ModeWaitForLogger); // polled, not searched for
+    EXPECT_NE(engine.engineMode, ModeWaitForLogger); // polled, not searched for
 }
 
 TEST_F(InsertTest, SwappedLoggersGetTheSaveCheckAndAFreshRead) {
@@ -165,7 +165,7 @@ TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
     settle(5000);
     EXPECT_EQ(decoded, 0);
     EXPECT_EQ(ctl.DeviceMode, 0);
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
     EXPECT_FALSE(session.DisplayLog);
 }
 
@@ -226,16 +226,16 @@ TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
     bench.net->removeLogger(first->registrationText());
     settle();
     ASSERT_EQ(ctl.DeviceMode, 0);
-    ASSERT_EQ(engine.TRecMode, ModeWaitForLogger);
+    ASSERT_EQ(engine.engineMode, ModeWaitForLogger);
 
     ctl.SetAutoStart(true);        // would restart the (stopped) mission of the image
     session.DeviceInserted = true; // as if a logger had just been put on
     ctl.DeviceMode = 1;            // the window shows a reloaded file
     EXPECT_TRUE(session.processLoadedFile(false));
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
     EXPECT_FALSE(ctl.JustProgrammed);
     ctl.DoReadExecute(); // no logger on the reader: nothing to download
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 
     ctl.SetAutoStart(false);
     auto* next = addStopped(5);
@@ -281,7 +281,7 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
     ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
     ctl.DoEndNow(true); // nothing on the reader: nothing asked, nothing stopped
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 }
 
 TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {

@@ -41,7 +41,7 @@ struct EngineTest : ::testing::Test, ReaderRig {
     // Inserts a logger and runs until its registers are read (engine polling presence).
     sim::SimLogger* insert(sim::Model model) {
         auto* logger = bench.net->addLogger(model);
-        EXPECT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
         return logger;
     }
     bool runDownload() {
@@ -78,7 +78,7 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         auto* logger = bench.net->addLogger(sim::Model::DS1921G);
         if (c.samples > 0) recordStopped(*logger, c.samples, c.rollover);
         logger->writeDescription("Cold room 4");
-        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
         statuses.clear();
         logComplete = 0;
         ASSERT_TRUE(runDownload());
@@ -98,7 +98,7 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         EXPECT_EQ(img.LastMissionCount, c.samples);
         EXPECT_GT(engine.DownloadBusMicros(), 0.0);
         bench.net->removeLogger(logger->registrationText());
-        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeWaitForLogger; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeWaitForLogger; }, 5000));
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     for (int i = 0; i < 3000; ++i)
         m.temperaturesC.push_back(-5.0 + (i % 40) * 0.25);
     ASSERT_EQ(logger->recordMission(m, int64_t(benchStart())), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
 
     int timerTicks = 0;
     engine.ReadAlarm(); // runs the first pages at once
@@ -123,7 +123,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     EXPECT_EQ(bigComplete, 1);
     EXPECT_EQ(ends.back(), DownloadEnd::Complete);
     EXPECT_EQ(timerTicks, 8); // at 150, 180, ..., 360
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
     EXPECT_EQ(engine.PagesDone(), 277);
     const auto mem = logger->memory();
     const auto& big = engine.Images.ds1922;
@@ -140,7 +140,7 @@ TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {
     start();
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     recordStopped(*logger, 50);
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
     // The register page read after page 383 fails on all of its attempts once.
     logger->faults().crcErrorOnRead = logger->pageReads() + 276 + 1;
     logger->faults().crcErrorRepeat = 5;
@@ -158,7 +158,7 @@ TEST_F(EngineTest, CrcErrorsDuringADownloadAreRetriedAndTheImageIsExact) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = bench.net->addLogger(model);
         recordStopped(*logger, 700);
-        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
         // Three page reads in a row go wrong in the middle of the log.
         logger->faults().crcErrorOnRead = logger->pageReads() + 30;
         logger->faults().crcErrorRepeat = 3;
@@ -184,7 +184,7 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = bench.net->addLogger(model);
         recordStopped(*logger, 1500);
-        ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
         const ThermochronImages before = engine.Images;
         logger->faults().vanishAfterReads = logger->pageReads() + 40;
         const int completes = logComplete + bigComplete;
@@ -196,7 +196,7 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         EXPECT_EQ(logComplete + bigComplete, completes);
         EXPECT_TRUE(engine.Images.ds1921 == before.ds1921);
         EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
-        EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+        EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
         EXPECT_TRUE(engine.thermochronId().empty());
         // Disconnected fires once; further searching fires nothing.
         time->advance(5000);
@@ -213,7 +213,7 @@ TEST_F(EngineTest, DeadBatteryFailsTheRegisterReadAtTheSixthFailure) {
     EXPECT_EQ(readErrors, std::vector<int16_t>{-7});
     EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
     EXPECT_EQ(count("Read Status page"), 6);
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 }
 
 TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
@@ -227,7 +227,7 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
         if (s == "Read Status page") crcPhase = !crcPhase;
     };
     bench.hooks->afterBlock = [&](std::span<uint8_t> data) {
-        if (engine.TRecMode != ModeReadRegisters || data.size() < 30) return;
+        if (engine.engineMode != ModeReadRegisters || data.size() < 30) return;
         if (crcPhase)
             data[data.size() - 1] ^= 0x5A;
         else
@@ -235,14 +235,14 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
     };
     engine.OnThermochronConnected = [&] {
         ++connected;
-        if (engine.TRecMode == ModeWaitForLogger) engine.CheckMission();
+        if (engine.engineMode == ModeWaitForLogger) engine.CheckMission();
     };
     time->advance(10000);
     EXPECT_TRUE(readErrors.empty());
     EXPECT_GT(count("Read Status page"), 20);
     EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
     EXPECT_TRUE(saw("Error reading status (-3)"));
-    EXPECT_EQ(engine.TRecMode, ModeReadRegisters);
+    EXPECT_EQ(engine.engineMode, ModeReadRegisters);
 }
 
 TEST_F(EngineTest, PresencePollingReadsTheClockAboutEveryThreeSeconds) {
@@ -268,7 +268,7 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     bench.net->setOnBus(idA, false);
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 1; }, 5000));
     bench.net->setOnBus(idA, true);
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
     EXPECT_FALSE(engine.JustFound);
     EXPECT_EQ(engine.Images.ds1921.TempLog, logA);
 
@@ -281,7 +281,7 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     ASSERT_TRUE(time->runUntil(
         [&] {
             if (engine.JustFound) sawJustFound = true;
-            return engine.TRecMode == ModeVerify;
+            return engine.engineMode == ModeVerify;
         },
         5000));
     EXPECT_TRUE(sawJustFound);
@@ -301,7 +301,7 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     engine.CancelDownload();
     EXPECT_FALSE(engine.DownloadInProgress());
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
-    EXPECT_EQ(engine.TRecMode, ModeVerify);
+    EXPECT_EQ(engine.engineMode, ModeVerify);
     EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
 
     // Cancelled from the progress signal, in the middle of a DS1921 call chain.
@@ -330,7 +330,7 @@ TEST_F(EngineTest, Ds1921LogReadFollowsSamplesTakenSinceTheStatusRead) {
     for (int i = 0; i < 100; ++i)
         m.temperaturesC.push_back(3.0 + (i % 9) * 0.5);
     ASSERT_EQ(logger->recordMission(m, int64_t(benchStart()) + 20), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
     const int32_t counted = engine.Images.ds1921.MissionCount;
     ASSERT_LE(counted, 101);
 

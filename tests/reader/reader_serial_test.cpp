@@ -37,7 +37,7 @@ struct SerialEngineTest : ::testing::Test {
         });
         auto n = net;
         time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
-        engine.DLLLoaded();
+        engine.bindDriver();
         engine.SelectPort(PortTypeSerial, 1);
         engine.OnCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
         engine.OnLogReadComplete = [this] {
@@ -64,7 +64,7 @@ struct SerialEngineTest : ::testing::Test {
         for (int i = 0; i < samples; ++i)
             m.temperaturesC.push_back(1.0 + (i % 17) * 0.5);
         l->recordMission(m, int64_t(test::benchStart()));
-        EXPECT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
         return l;
     }
 };
@@ -104,7 +104,7 @@ TEST_F(SerialEngineTest, LoggerTakenOffMidDownloadCompletesNothing) {
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(ends.back(), DownloadEnd::DeviceGone);
     EXPECT_TRUE(engine.Images.ds1922 == before);
-    EXPECT_EQ(engine.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 }
 
 TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
@@ -114,7 +114,7 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     m.rateSeconds = 600;
     m.temperaturesC = {4.0, 4.5, 5.0, 5.5, 6.0, 6.5};
     ASSERT_EQ(l->recordMission(m, int64_t(test::benchStart())), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
     EXPECT_TRUE(engine.Images.ds1922.OngoingMission);
     bool stopped = false;
     engine.OnStopMissionComplete = [&] {
@@ -123,7 +123,7 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     };
     engine.StopCurrentMission();
     ASSERT_TRUE(stopped);
-    ASSERT_TRUE(time->runUntil([&] { return engine.TRecMode == ModeVerify; }, 10000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
     EXPECT_FALSE(l->missionInProgress());
     EXPECT_FALSE(engine.Images.ds1922.OngoingMission);
 }

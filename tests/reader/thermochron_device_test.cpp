@@ -143,10 +143,10 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         completions = 0;
         statuses.clear();
         dev.CommsStatusString.clear();
-        dev.TRecMode = 3;
+        dev.engineMode = 3;
         EXPECT_EQ(dev.StartWriteMission(), StatusNothingDone);
         EXPECT_EQ(statuses, std::vector<std::string>{"ERROR, memory is not clear!"});
-        EXPECT_EQ(dev.TRecMode, ModeWaitForLogger);
+        EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
         EXPECT_EQ(completions, 0);
         EXPECT_TRUE(logger->oscillatorRunning());
         *bench.hooks = {};
@@ -163,10 +163,10 @@ TEST_F(CommandTest, ClearDuringARunningDs1922MissionFailsAndChangesNothing) {
     ASSERT_EQ(logger->recordMission(running, int64_t(test::benchStart())), "");
     std::string text;
     ASSERT_EQ(dev.FindFirstThermochron(0x41, text), 1);
-    dev.TRecMode = 3;
+    dev.engineMode = 3;
     EXPECT_LT(dev.StartWriteMission(), 0);
     EXPECT_TRUE(statuses.empty());
-    EXPECT_EQ(dev.TRecMode, 3);
+    EXPECT_EQ(dev.engineMode, 3);
     EXPECT_TRUE(logger->missionInProgress());
     EXPECT_TRUE(logger->oscillatorRunning());
 }
@@ -190,7 +190,7 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
                                 "Verify clear memory: Success", "Write mission: Error -55",
                                 "Error writing status page (-55), on step (0)"}));
         EXPECT_EQ(completions, 0);
-        EXPECT_EQ(dev.TRecMode, ModeWaitForLogger);
+        EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
         EXPECT_FALSE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning()); // the clear stopped it; it must run again
         bench.hooks->afterBlock = nullptr;
@@ -208,7 +208,7 @@ TEST_F(CommandTest, LoggerGoneAfterTheClearIsDeviceGone) {
     };
     EXPECT_EQ(dev.StartWriteMission(), -1);
     EXPECT_TRUE(dev.DeviceGone);
-    EXPECT_EQ(dev.TRecMode, ModeWaitForLogger);
+    EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
     EXPECT_TRUE(statuses.empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
     leds.clear();
     EXPECT_EQ(dev.ForceConversion(), 1);
     EXPECT_EQ(leds, (std::vector<bool>{true, false}));
-    EXPECT_GT(dev.SHandle, 0);
+    EXPECT_GT(dev.sessionHandle, 0);
     EXPECT_EQ(dev.layer().openSessions(), 1);
     bench.net->removeLogger(old->registrationText());
 
@@ -259,7 +259,7 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
     EXPECT_EQ(dev.ForceConversion(), 1);
     EXPECT_TRUE(logger->oscillatorRunning());
     EXPECT_FALSE(logger->unusable());
-    EXPECT_GT(dev.SHandle, 0);
+    EXPECT_GT(dev.sessionHandle, 0);
 }
 
 TEST_F(CommandTest, PresenceAndNoSession) {
