@@ -2,7 +2,7 @@
 // with full, rolled-over logs, at standard speed and in overdrive.
 //
 // Counters:
-//   bus_ms          bus time of the download (ReadAlarm to its completion), from the
+//   bus_ms          bus time of the download (readAlarm to its completion), from the
 //                   network's accounting of every reset and time slot
 //   pages           pages the download read (the register re-read included)
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
@@ -11,9 +11,9 @@
 //   engine_us_page  the difference: the engine's own CPU time per page
 #include "reader/engine_timer.h"
 #include "reader/port_setup.h"
+#include "reader/reader_engine.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
-#include "reader/reader_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,34 +75,34 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         auto time = std::make_shared<VirtualTimers>();
         ReaderEngine engine(provider, time);
         engine.bindDriver();
-        engine.SelectPort(onewire::PortTypeSim, 0);
-        engine.SetOverdriveAllowed(overdrive);
-        engine.BusTimeSource = [&] { return net->busTimeMicros(); };
+        engine.selectPort(onewire::PortTypeSim, 0);
+        engine.setOverdriveAllowed(overdrive);
+        engine.busTimeSource = [&] { return net->busTimeMicros(); };
         bool done = false, ready = false;
-        engine.OnCheckMissionComplete = [&] { ready = true; };
-        engine.OnLogReadComplete = [&] { done = true; };
-        engine.OnReadBigComplete = [&] { done = true; };
-        engine.StartCommunicating();
+        engine.onCheckMissionComplete = [&] { ready = true; };
+        engine.onLogReadComplete = [&] { done = true; };
+        engine.onReadBigComplete = [&] { done = true; };
+        engine.startCommunicating();
         time->runUntil([&] { return ready; }, 10000);
-        engine.PauseCommunicating();
+        engine.pauseCommunicating();
 
         const double c0 = cpuMicros();
-        engine.ReadAlarm();
-        time->runUntil([&] { return done || !engine.DownloadInProgress(); }, 600000);
+        engine.readAlarm();
+        time->runUntil([&] { return done || !engine.downloadInProgress(); }, 600000);
         engineCpu += cpuMicros() - c0;
         failures += !done;
-        busUs = engine.DownloadBusMicros();
-        pagesRead = engine.PagesDone();
+        busUs = engine.downloadBusMicros();
+        pagesRead = engine.pagesDone();
 
         // The same pages in a plain loop of page reads.
         const double c1 = cpuMicros();
         std::array<uint8_t, 32> page{};
-        auto words = std::span<int16_t, 9>(engine.Images.ds1921.ROM).first<8>();
+        auto words = std::span<int16_t, 9>(engine.images.ds1921.rom).first<8>();
         for (int p : pages)
-            failures += engine.ReadPage(p, page, words) != 1;
+            failures += engine.readPage(p, page, words) != 1;
         plainCpu += cpuMicros() - c1;
         benchmark::DoNotOptimize(page);
-        engine.StopCommunicating(true);
+        engine.stopCommunicating(true);
         ++runs;
     }
     const double perPage = engineCpu / runs / pagesRead;

@@ -1,6 +1,6 @@
 // Text export of a full mission, and the "Summary File" conversion of many results files.
 //
-//   bench_export --benchmark_filter=Export     readings table, export text, ExportToFile
+//   bench_export --benchmark_filter=Export     readings table, export text, exportToFile
 //   bench_export --benchmark_filter=Convert    1,000 full DS1922L files, files per second
 
 #include "core/date_time.h"
@@ -20,10 +20,10 @@ namespace {
 test::ResultsFileBuilder fullDs1922l(int seed) {
     auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
     auto& s = b.big();
-    s.MissionCount = s.LastMissionCount = 8192;
-    s.DeviceCount = 9000;
-    s.SampleRate = 1;
-    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.missionCount = s.lastMissionCount = 8192;
+    s.deviceCount = 9000;
+    s.sampleRate = 1;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
     std::vector<uint8_t> log(8192);
     for (std::size_t i = 0; i < log.size(); ++i)
         log[i] = static_cast<uint8_t>(60 + (i * 7 + static_cast<std::size_t>(seed)) % 120);
@@ -66,14 +66,14 @@ void BM_ExportText(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMicrosecond);
 
-// ExportToFile of the table the decode built: text + atomic write (temporary file, fsync,
+// exportToFile of the table the decode built: text + atomic write (temporary file, fsync,
 // rename) of 8,192 readings.
 void BM_ExportToFile(benchmark::State& state) {
     const LoadedResults& r = loaded().results;
     test::TempDir dir;
     const auto target = dir.file("export.txt");
     for (auto _ : state) {
-        const ExportResult written = ExportToFile(target, r.table(), nullptr);
+        const ExportResult written = exportToFile(target, r.table(), nullptr);
         if (!written.ok) state.SkipWithError(written.reason.c_str());
     }
 }
@@ -87,7 +87,7 @@ void BM_ExportTableAndFile(benchmark::State& state) {
     ReadingsTable table;
     for (auto _ : state) {
         table.build(r.session().results(), r.options());
-        const ExportResult written = ExportToFile(target, table, nullptr);
+        const ExportResult written = exportToFile(target, table, nullptr);
         if (!written.ok) state.SkipWithError(written.reason.c_str());
     }
 }

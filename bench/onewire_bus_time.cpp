@@ -10,9 +10,9 @@
 //
 // Counters: bus_ms (the download), least_ms, pages, overhead (bus_ms / least_ms).
 #include "reader/port_setup.h"
+#include "reader/thermochron_device.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
-#include "reader/thermochron_device.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,19 +79,19 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     int failures = 0;
     for (auto _ : state) {
         ThermochronDevice dev(provider);
-        dev.Sleep = [](int) {};
+        dev.sleep = [](int) {};
         dev.bindDriver();
-        dev.SelectPort(onewire::PortTypeSim, 0);
-        dev.SetOverdriveAllowed(overdrive);
+        dev.selectPort(onewire::PortTypeSim, 0);
+        dev.setOverdriveAllowed(overdrive);
         net->clearBusTime();
         std::string rom;
-        if (dev.FindFirstThermochron(family, rom) != 1) ++failures;
-        auto words = std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>();
+        if (dev.findFirstThermochron(family, rom) != 1) ++failures;
+        auto words = std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>();
         std::array<uint8_t, 32> page{};
         for (int p : d.registerPages)
-            failures += dev.ReadPage(p, page, words) != 1;
+            failures += dev.readPage(p, page, words) != 1;
         for (int p : d.pages)
-            failures += dev.ReadPage(p, page, words) != 1;
+            failures += dev.readPage(p, page, words) != 1;
         busUs = net->busTimeMicros();
         benchmark::DoNotOptimize(page);
     }

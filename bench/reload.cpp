@@ -40,9 +40,9 @@ QString fullDs1923(const fw::test::TempDir& dir) {
     auto b = fw::test::ResultsFileBuilder::forModel(fw::model::DS1923);
     b.device(0x0213, {0x01}); // temperature only, one byte per sample: 8,192 samples
     auto& s = b.big();
-    s.MissionCount = 8192;
-    s.SampleRate = 1;
-    s.MissionStartDate = *fw::encodeDateTime(fw::CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.missionCount = 8192;
+    s.sampleRate = 1;
+    s.missionStartDate = *fw::encodeDateTime(fw::CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
     std::vector<uint8_t> log(8192);
     for (std::size_t i = 0; i < log.size(); ++i)
         log[i] = static_cast<uint8_t>(150 + i % 40);
@@ -60,10 +60,10 @@ void BM_ReloadFullDs1923(benchmark::State& state) {
     w.show();
     int rows = 0;
     for (auto _ : state) {
-        w.ReloadFile(file);
+        w.reloadFile(file);
         QApplication::processEvents(); // lay out and paint what changed
         rows = w.readingsModel().rowCount();
-        benchmark::DoNotOptimize(w.DetailsTxt->document());
+        benchmark::DoNotOptimize(w.detailsTxt->document());
     }
     state.counters["rows"] = rows;
     if (rows < 8000) state.SkipWithError("the table was not filled");

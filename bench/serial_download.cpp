@@ -56,13 +56,13 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
     });
     OneWireSession reader(provider);
     reader.bindDriver();
-    reader.SelectPort(PortTypeSerial, 1);
+    reader.selectPort(PortTypeSerial, 1);
     std::string text;
-    if (reader.FindFirstFamily(0x41, text) != 1) {
+    if (reader.findFirstFamily(0x41, text) != 1) {
         state.SkipWithError("logger not found");
         return;
     }
-    if (overdrive) reader.SetOverdriveAllowed(true);
+    if (overdrive) reader.setOverdriveAllowed(true);
     std::array<int16_t, 8> rom{};
     std::array<uint8_t, 32> page{};
     double busMs = 0;
@@ -70,9 +70,9 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
         net->clearBusTime();
         // User memory (descriptions), the register pages and the whole log.
         for (int p = 0; p <= 18; ++p)
-            if (reader.ReadPage(p, page, rom) != 1) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != 1) state.SkipWithError("page read failed");
         for (int p = 128; p <= 383; ++p)
-            if (reader.ReadPage(p, page, rom) != 1) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != 1) state.SkipWithError("page read failed");
         busMs = net->busTimeMicros() / 1000.0;
     }
     state.counters["bus_ms"] = busMs;

@@ -19,28 +19,28 @@ DemoReaderPanel::DemoReaderPanel(std::shared_ptr<sim::SimNetwork> network, QWidg
                             body);
     note->setWordWrap(true);
     layout->addWidget(note);
-    LoggerList = new QListWidget(body);
-    LoggerList->setObjectName("LoggerList");
-    layout->addWidget(LoggerList, 1);
+    loggerList = new QListWidget(body);
+    loggerList->setObjectName("LoggerList");
+    layout->addWidget(loggerList, 1);
     auto* offAll = new QPushButton("Take all off", body);
     offAll->setObjectName("BtnTakeAllOff");
     layout->addWidget(offAll);
     setWidget(body);
-    connect(LoggerList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    connect(loggerList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (!network_) return;
         network_->setOnBus(item->data(Qt::UserRole).toString().toStdString(),
                            item->checkState() == Qt::Checked);
     });
     connect(offAll, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < LoggerList->count(); ++i)
-            LoggerList->item(i)->setCheckState(Qt::Unchecked);
+        for (int i = 0; i < loggerList->count(); ++i)
+            loggerList->item(i)->setCheckState(Qt::Unchecked);
     });
     refresh();
 }
 
 void DemoReaderPanel::refresh() {
-    const QSignalBlocker block(LoggerList);
-    LoggerList->clear();
+    const QSignalBlocker block(loggerList);
+    loggerList->clear();
     if (!network_) return;
     for (std::size_t i = 0; i < network_->loggerCount(); ++i) {
         const sim::SimLogger& logger = network_->loggerAt(i);
@@ -49,7 +49,7 @@ void DemoReaderPanel::refresh() {
             QString::fromUtf8(sim::modelName(logger.model()).data(),
                               qsizetype(sim::modelName(logger.model()).size())) +
                 "  " + rom,
-            LoggerList);
+            loggerList);
         item->setData(Qt::UserRole, rom);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(network_->isOnBus(rom.toStdString()) ? Qt::Checked : Qt::Unchecked);
@@ -57,8 +57,8 @@ void DemoReaderPanel::refresh() {
 }
 
 bool DemoReaderPanel::setOnReader(const QString& registration, bool on) {
-    for (int i = 0; i < LoggerList->count(); ++i) {
-        QListWidgetItem* item = LoggerList->item(i);
+    for (int i = 0; i < loggerList->count(); ++i) {
+        QListWidgetItem* item = loggerList->item(i);
         if (item->data(Qt::UserRole).toString() == registration) {
             item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
             return true;

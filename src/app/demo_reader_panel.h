@@ -24,7 +24,7 @@ public:
     // Shows the network's loggers again.
     void refresh();
 
-    QListWidget* LoggerList = nullptr;
+    QListWidget* loggerList = nullptr;
 
 private:
     std::shared_ptr<sim::SimNetwork> network_;

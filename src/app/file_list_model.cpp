@@ -123,10 +123,9 @@ std::vector<FileSearchResult> searchResultsFiles(const FileSearch& search) {
     }
     // Directory order differs between file systems: find files in file-name order so that the
     // list (and its ties) come out the same everywhere.
-    std::sort(found.begin(), found.end(),
-              [](const FileSearchResult& a, const FileSearchResult& b) {
-                  return a.FileName < b.FileName;
-              });
+    std::sort(found.begin(), found.end(), [](const FileSearchResult& a, const FileSearchResult& b) {
+        return a.fileName < b.fileName;
+    });
     sortResults(found, search.order);
     return found;
 }
@@ -142,7 +141,7 @@ void sortResults(std::vector<FileSearchResult>& entries, FileSortOrder order) {
         // would cost more than the whole listing.
         std::vector<qint64> key(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i)
-            key[i] = entries[i].Date.toMSecsSinceEpoch();
+            key[i] = entries[i].date.toMSecsSinceEpoch();
         std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
             return descending ? key[b] < key[a] : key[a] < key[b];
         });
@@ -152,7 +151,7 @@ void sortResults(std::vector<FileSearchResult>& entries, FileSortOrder order) {
     case FileListColumn::FileName: {
         const bool byName = columnOfOrder(order) == FileListColumn::Name;
         const auto text = [&](std::size_t i) -> const QString& {
-            return byName ? entries[i].Name : entries[i].FileName;
+            return byName ? entries[i].name : entries[i].fileName;
         };
         std::stable_sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
             return descending ? QString::compare(text(b), text(a), Qt::CaseSensitive) < 0

@@ -13,9 +13,9 @@ namespace fw::app {
 
 // One listed results file.
 struct FileSearchResult {
-    QDateTime Date;   // the file's last-write time
-    QString Name;     // shown name: file name without ".sav" and without a leading number
-    QString FileName; // full path
+    QDateTime date;   // the file's last-write time
+    QString name;     // shown name: file name without ".sav" and without a leading number
+    QString fileName; // full path
 };
 
 // The orders of the "Sort by" list (cbSort), in its order.

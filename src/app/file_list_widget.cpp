@@ -55,16 +55,16 @@ public:
         if (role == Qt::DisplayRole) {
             switch (static_cast<FileListColumn>(index.column())) {
             case FileListColumn::Date:
-                return locale_.toString(e.Date.date(), QLocale::ShortFormat);
+                return locale_.toString(e.date.date(), QLocale::ShortFormat);
             case FileListColumn::Name:
-                return e.Name;
+                return e.name;
             case FileListColumn::FileName:
-                return QDir::toNativeSeparators(e.FileName);
+                return QDir::toNativeSeparators(e.fileName);
             }
         } else if (role == Qt::ToolTipRole) {
             if (index.column() == static_cast<int>(FileListColumn::Date))
-                return locale_.toString(e.Date, QLocale::ShortFormat);
-            return QDir::toNativeSeparators(e.FileName);
+                return locale_.toString(e.date, QLocale::ShortFormat);
+            return QDir::toNativeSeparators(e.fileName);
         }
         return {};
     }
@@ -73,11 +73,11 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
         switch (section) {
         case 0:
-            return QString::fromStdString(Translate("Date", "RSColDate"));
+            return QString::fromStdString(translate("Date", "RSColDate"));
         case 1:
-            return QString::fromStdString(Translate("Name", "RSColName"));
+            return QString::fromStdString(translate("Name", "RSColName"));
         case 2:
-            return QString::fromStdString(Translate("File Name", "RSColFileName"));
+            return QString::fromStdString(translate("File Name", "RSColFileName"));
         default:
             return {};
         }
@@ -119,40 +119,40 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
     auto* search = new QHBoxLayout;
     layout->addLayout(search);
     auto* nameLabel = named(new QLabel("Name filter", this), "LblNameFilter");
-    NameFilter = named(new QLineEdit(this), "NameFilter");
-    NameFilter->setClearButtonEnabled(true);
-    nameLabel->setBuddy(NameFilter);
+    nameFilter = named(new QLineEdit(this), "NameFilter");
+    nameFilter->setClearButtonEnabled(true);
+    nameLabel->setBuddy(nameFilter);
     auto* fromLabel = named(new QLabel("From", this), "LblDateFrom");
-    DateFrom = dateEdit("DateFrom", this);
-    fromLabel->setBuddy(DateFrom);
+    dateFrom = dateEdit("DateFrom", this);
+    fromLabel->setBuddy(dateFrom);
     auto* toLabel = named(new QLabel("To", this), "LblDateTo");
-    DateTo = dateEdit("DateTo", this);
-    toLabel->setBuddy(DateTo);
+    dateTo = dateEdit("DateTo", this);
+    toLabel->setBuddy(dateTo);
     auto* sortLabel = named(new QLabel("Sort by", this), "LblSort");
     cbSort = named(new QComboBox(this), "cbSort");
     cbSort->addItems(fileSortCaptions());
     cbSort->setCurrentIndex(static_cast<int>(FileSortOrder::DateNewestFirst));
     sortLabel->setBuddy(cbSort);
-    BtnSearch = named(new QPushButton("Search", this), "BtnSearch");
+    btnSearch = named(new QPushButton("Search", this), "BtnSearch");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{nameLabel, NameFilter, fromLabel, DateFrom, toLabel,
-                                         DateTo, sortLabel, cbSort, BtnSearch})
+         std::initializer_list<QWidget*>{nameLabel, nameFilter, fromLabel, dateFrom, toLabel,
+                                         dateTo, sortLabel, cbSort, btnSearch})
         search->addWidget(w);
-    search->setStretchFactor(NameFilter, 1);
+    search->setStretchFactor(nameFilter, 1);
 
     model_ = new FileListTableModel(this);
-    FileList = named(new QTableView(this), "FileList");
-    FileList->setModel(model_);
-    FileList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FileList->setSelectionMode(QAbstractItemView::SingleSelection);
-    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FileList->setAlternatingRowColors(true);
-    FileList->setWordWrap(false);
-    FileList->verticalHeader()->hide();
+    fileList = named(new QTableView(this), "FileList");
+    fileList->setModel(model_);
+    fileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileList->setAlternatingRowColors(true);
+    fileList->setWordWrap(false);
+    fileList->verticalHeader()->hide();
     // Fixed row heights and no sizing to contents: thousands of files list at once.
-    FileList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    FileList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    QHeaderView* header = FileList->horizontalHeader();
+    fileList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fileList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView* header = fileList->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setStretchLastSection(true);
@@ -161,25 +161,25 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
                           32;
     header->resizeSection(0, dateWidth);
     header->resizeSection(1, fontMetrics().horizontalAdvance('M') * 18);
-    layout->addWidget(FileList, 1);
+    layout->addWidget(fileList, 1);
 
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    BtnViewSelected = named(new QPushButton("View Selected", this), "BtnViewSelected");
-    BtnExplore = named(new QPushButton("Explore", this), "BtnExplore");
-    BtnExplore->setToolTip("Open the data folder in the file browser");
-    buttons->addWidget(BtnViewSelected);
-    buttons->addWidget(BtnExplore);
+    btnViewSelected = named(new QPushButton("View Selected", this), "BtnViewSelected");
+    btnExplore = named(new QPushButton("Explore", this), "BtnExplore");
+    btnExplore->setToolTip("Open the data folder in the file browser");
+    buttons->addWidget(btnViewSelected);
+    buttons->addWidget(btnExplore);
     buttons->addStretch(1);
 
-    connect(BtnSearch, &QPushButton::clicked, this, &FileListWidget::BtnSearchClick);
-    connect(NameFilter, &QLineEdit::returnPressed, this, &FileListWidget::BtnSearchClick);
-    connect(BtnViewSelected, &QPushButton::clicked, this, &FileListWidget::ViewSelectedClick);
-    connect(BtnExplore, &QPushButton::clicked, this, &FileListWidget::ExploreClick);
+    connect(btnSearch, &QPushButton::clicked, this, &FileListWidget::btnSearchClick);
+    connect(nameFilter, &QLineEdit::returnPressed, this, &FileListWidget::btnSearchClick);
+    connect(btnViewSelected, &QPushButton::clicked, this, &FileListWidget::viewSelectedClick);
+    connect(btnExplore, &QPushButton::clicked, this, &FileListWidget::exploreClick);
     // Double click and Enter on a row.
-    connect(FileList, &QAbstractItemView::activated, this, &FileListWidget::ViewSelectedClick);
-    connect(header, &QHeaderView::sectionClicked, this, &FileListWidget::FileListHeaderClick);
-    connect(cbSort, &QComboBox::currentIndexChanged, this, &FileListWidget::SortChanged);
+    connect(fileList, &QAbstractItemView::activated, this, &FileListWidget::viewSelectedClick);
+    connect(header, &QHeaderView::sectionClicked, this, &FileListWidget::fileListHeaderClick);
+    connect(cbSort, &QComboBox::currentIndexChanged, this, &FileListWidget::sortChanged);
 
     resetDateRange();
     showSortIndicator();
@@ -189,7 +189,7 @@ FileListWidget::~FileListWidget() = default;
 
 QString FileListWidget::folder() const {
     if (settings_) {
-        const std::string location = ReadIniString("FormControl", "Location", settings_, "");
+        const std::string location = readIniString("FormControl", "Location", settings_, "");
         if (!location.empty()) {
             const QString documents =
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -204,22 +204,22 @@ void FileListWidget::setDataFolder(const QString& folder) {
 }
 
 void FileListWidget::resetDateRange(const QDateTime& now) {
-    DateFrom->setDateTime(now.addDays(-365));
-    DateTo->setDateTime(now.addDays(1));
+    dateFrom->setDateTime(now.addDays(-365));
+    dateTo->setDateTime(now.addDays(1));
 }
 
-void FileListWidget::UpdateFileList() {
+void FileListWidget::updateFileList() {
     FileSearch search;
     search.folder = folder();
-    search.nameFilter = NameFilter->text();
-    search.from = DateFrom->dateTime();
-    search.to = DateTo->dateTime();
+    search.nameFilter = nameFilter->text();
+    search.from = dateFrom->dateTime();
+    search.to = dateTo->dateTime();
     search.order = sortOrder();
     model_->setEntries(searchResultsFiles(search));
 }
 
-void FileListWidget::BtnSearchClick() {
-    UpdateFileList();
+void FileListWidget::btnSearchClick() {
+    updateFileList();
 }
 
 FileSortOrder FileListWidget::sortOrder() const {
@@ -230,7 +230,7 @@ FileSortOrder FileListWidget::sortOrder() const {
 }
 
 void FileListWidget::setSortOrder(FileSortOrder order) {
-    cbSort->setCurrentIndex(static_cast<int>(order)); // SortChanged re-sorts
+    cbSort->setCurrentIndex(static_cast<int>(order)); // sortChanged re-sorts
 }
 
 const std::vector<FileSearchResult>& FileListWidget::entries() const {
@@ -238,29 +238,29 @@ const std::vector<FileSearchResult>& FileListWidget::entries() const {
 }
 
 QString FileListWidget::selectedFileName() const {
-    const QModelIndexList rows = FileList->selectionModel()->selectedRows();
-    const QModelIndex current = rows.isEmpty() ? FileList->currentIndex() : rows.front();
+    const QModelIndexList rows = fileList->selectionModel()->selectedRows();
+    const QModelIndex current = rows.isEmpty() ? fileList->currentIndex() : rows.front();
     if (!current.isValid() || current.row() >= model_->rowCount()) return {};
-    return model_->entries()[static_cast<std::size_t>(current.row())].FileName;
+    return model_->entries()[static_cast<std::size_t>(current.row())].fileName;
 }
 
-void FileListWidget::ViewSelectedClick() {
+void FileListWidget::viewSelectedClick() {
     const QString file = selectedFileName();
     if (!file.isEmpty()) emit openRequested(file);
 }
 
-void FileListWidget::ExploreClick() {
+void FileListWidget::exploreClick() {
     const QString dir = folder();
     if (!dir.isEmpty() && openFolder) openFolder(dir);
 }
 
-void FileListWidget::FileListHeaderClick(int section) {
+void FileListWidget::fileListHeaderClick(int section) {
     if (section < 0 || section > static_cast<int>(FileListColumn::FileName)) return;
     setSortOrder(orderForHeaderClick(static_cast<FileListColumn>(section), sortOrder()));
     showSortIndicator(); // the view's own indicator toggle is overruled by ours
 }
 
-void FileListWidget::SortChanged() {
+void FileListWidget::sortChanged() {
     // Keep the selected file selected through the new order.
     const QString selected = selectedFileName();
     std::vector<FileSearchResult> entries = model_->takeEntries();
@@ -269,9 +269,9 @@ void FileListWidget::SortChanged() {
     if (!selected.isEmpty()) {
         const auto& e = model_->entries();
         for (std::size_t i = 0; i < e.size(); ++i) {
-            if (e[i].FileName == selected) {
-                FileList->selectRow(static_cast<int>(i));
-                FileList->scrollTo(model_->index(static_cast<int>(i), 0));
+            if (e[i].fileName == selected) {
+                fileList->selectRow(static_cast<int>(i));
+                fileList->scrollTo(model_->index(static_cast<int>(i), 0));
                 break;
             }
         }
@@ -281,7 +281,7 @@ void FileListWidget::SortChanged() {
 
 void FileListWidget::showSortIndicator() {
     const FileSortOrder order = sortOrder();
-    FileList->horizontalHeader()->setSortIndicator(static_cast<int>(columnOfOrder(order)),
+    fileList->horizontalHeader()->setSortIndicator(static_cast<int>(columnOfOrder(order)),
                                                    isDescending(order) ? Qt::DescendingOrder
                                                                        : Qt::AscendingOrder);
 }

@@ -5,7 +5,7 @@
 // business: the widget only says which file through openRequested().
 //
 // Control names (objectName) are the component names the settings and language files use:
-// NameFilter, DateFrom, DateTo, cbSort, BtnSearch, FileList, BtnViewSelected, BtnExplore.
+// nameFilter, dateFrom, dateTo, cbSort, btnSearch, fileList, btnViewSelected, btnExplore.
 
 #include "app/file_list_model.h"
 
@@ -46,7 +46,7 @@ public:
     void resetDateRange(const QDateTime& now = QDateTime::currentDateTime());
 
     // Lists the folder again with the present filter, range and order ("Search").
-    void UpdateFileList();
+    void updateFileList();
 
     FileSortOrder sortOrder() const;
     // Selects the order in cbSort; the list is put in that order at once (no new search).
@@ -60,25 +60,25 @@ public:
     // handler for the folder.
     std::function<void(const QString& folder)> openFolder;
 
-    QLineEdit* NameFilter = nullptr;
-    QDateTimeEdit* DateFrom = nullptr;
-    QDateTimeEdit* DateTo = nullptr;
+    QLineEdit* nameFilter = nullptr;
+    QDateTimeEdit* dateFrom = nullptr;
+    QDateTimeEdit* dateTo = nullptr;
     QComboBox* cbSort = nullptr;
-    QPushButton* BtnSearch = nullptr;
-    QTableView* FileList = nullptr;
-    QPushButton* BtnViewSelected = nullptr;
-    QPushButton* BtnExplore = nullptr;
+    QPushButton* btnSearch = nullptr;
+    QTableView* fileList = nullptr;
+    QPushButton* btnViewSelected = nullptr;
+    QPushButton* btnExplore = nullptr;
 
 signals:
     // The user asked to open this results file (double click, Enter, "View Selected").
     void openRequested(const QString& fileName);
 
 private:
-    void BtnSearchClick();
-    void ViewSelectedClick();
-    void ExploreClick();
-    void FileListHeaderClick(int section);
-    void SortChanged();
+    void btnSearchClick();
+    void viewSelectedClick();
+    void exploreClick();
+    void fileListHeaderClick(int section);
+    void sortChanged();
     void showSortIndicator();
 
     QString dataFolder_;

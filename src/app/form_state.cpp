@@ -81,7 +81,7 @@ void put(IniFile* ini, const std::string& key, const std::string& value) {
     if (ini)
         ini->setValue(kFormControlSection, key, value);
     else
-        WriteIniString(kFormControlSection, key, nullptr, value);
+        writeIniString(kFormControlSection, key, nullptr, value);
 }
 
 void saveOne(QWidget* w, IniFile* ini) {
@@ -145,17 +145,17 @@ void loadOne(QWidget* w, IniFile* ini) {
     if (key.empty()) return;
     const char* s = kFormControlSection;
     auto str = [&](const QString& current) {
-        return QString::fromStdString(ReadIniString(s, key, ini, current.toStdString()));
+        return QString::fromStdString(readIniString(s, key, ini, current.toStdString()));
     };
     switch (kind) {
     case Kind::CheckBox: {
         auto* c = static_cast<QCheckBox*>(w);
-        c->setChecked(ReadIniBool(s, key, ini, c->isChecked()));
+        c->setChecked(readIniBool(s, key, ini, c->isChecked()));
         break;
     }
     case Kind::SpinBox: {
         auto* c = static_cast<QSpinBox*>(w);
-        c->setValue(ReadIniInteger(s, key, ini, c->value())); // QSpinBox clips to its range
+        c->setValue(readIniInteger(s, key, ini, c->value())); // QSpinBox clips to its range
         break;
     }
     case Kind::LineEdit: {
@@ -168,14 +168,14 @@ void loadOne(QWidget* w, IniFile* ini) {
     }
     case Kind::RadioGroup: {
         auto* c = static_cast<RadioGroup*>(w);
-        const int index = ReadIniInteger(s, key, ini, c->itemIndex());
+        const int index = readIniInteger(s, key, ini, c->itemIndex());
         // A stored index stays inside the list: the last choice above it, the first below.
         c->setItemIndex(c->count() == 0 ? -1 : std::clamp(index, 0, c->count() - 1));
         break;
     }
     case Kind::ComboBox: {
         auto* c = static_cast<QComboBox*>(w);
-        const int index = ReadIniInteger(s, key, ini, c->currentIndex());
+        const int index = readIniInteger(s, key, ini, c->currentIndex());
         c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
         break;
     }
@@ -186,15 +186,15 @@ void loadOne(QWidget* w, IniFile* ini) {
     }
     case Kind::Slider: {
         auto* c = static_cast<QSlider*>(w);
-        c->setValue(ReadIniInteger(s, key, ini, c->value()));
+        c->setValue(readIniInteger(s, key, ini, c->value()));
         break;
     }
     case Kind::RangeSlider: {
         // Left, right, left: a left position beyond the old right one is not clipped.
         auto* r = static_cast<RangeSlider*>(w);
-        r->setLeft(ReadIniInteger(s, key + "_Left", ini, r->left()));
-        r->setRight(ReadIniInteger(s, key + "_Right", ini, r->right()));
-        r->setLeft(ReadIniInteger(s, key + "_Left", ini, r->left()));
+        r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));
+        r->setRight(readIniInteger(s, key + "_Right", ini, r->right()));
+        r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));
         break;
     }
     case Kind::Skip:
@@ -205,17 +205,17 @@ void loadOne(QWidget* w, IniFile* ini) {
 
 } // namespace
 
-void SaveControlState(QWidget* control, IniFile* ini) {
+void saveControlState(QWidget* control, IniFile* ini) {
     if (!control) return;
     saveOne(control, ini);
     if (ini) ini->save();
 }
 
-void LoadControlState(QWidget* control, IniFile* ini) {
+void loadControlState(QWidget* control, IniFile* ini) {
     if (control) loadOne(control, ini);
 }
 
-void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText, QObject* owner) {
+void setTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText, QObject* owner) {
     if (!edit) return;
     const std::string key = edit->objectName().toStdString();
     if (isSecret(edit)) {
@@ -224,19 +224,19 @@ void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText, QOb
         edit->setText(defaultText);
     } else {
         edit->setText(
-            QString::fromStdString(ReadIniString("Global", key, ini, defaultText.toStdString())));
+            QString::fromStdString(readIniString("Global", key, ini, defaultText.toStdString())));
     }
     QObject::connect(edit, &QLineEdit::textChanged, owner ? owner : edit,
-                     [edit, ini] { TextFieldChange(edit, ini); });
+                     [edit, ini] { textFieldChange(edit, ini); });
 }
 
-void TextFieldChange(QLineEdit* edit, IniFile* ini) {
+void textFieldChange(QLineEdit* edit, IniFile* ini) {
     if (!edit || edit->objectName().isEmpty()) return;
     const std::string key = edit->objectName().toStdString();
     if (isSecret(edit))
         forget("Global", key, ini);
     else
-        WriteIniString("Global", key, ini, edit->text().toStdString());
+        writeIniString("Global", key, ini, edit->text().toStdString());
 }
 
 // --- RadioGroup ------------------------------------------------------------------------------

@@ -33,19 +33,19 @@ namespace fw::app {
 
 inline constexpr const char* kFormControlSection = "FormControl";
 
-void SaveControlState(QWidget* control, IniFile* ini);
-void LoadControlState(QWidget* control, IniFile* ini);
+void saveControlState(QWidget* control, IniFile* ini);
+void loadControlState(QWidget* control, IniFile* ini);
 
 // The text field pattern of the main window: the edit's text is kept in section Global under
-// the edit's name. SetTextField reads it (missing: `defaultText`) and, from then on, writes
-// every change back (TextFieldChange) for as long as `owner` (null: the edit) lives.
+// the edit's name. setTextField reads it (missing: `defaultText`) and, from then on, writes
+// every change back (textFieldChange) for as long as `owner` (null: the edit) lives.
 //
 // Secrets: an edit whose echo mode hides the text (a password) is never written to a settings
 // file, by these two or by the walk above, and never read from one; a value found stored
 // under its name is removed. Such a text lasts for the run only.
-void SetTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText = {},
+void setTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText = {},
                   QObject* owner = nullptr);
-void TextFieldChange(QLineEdit* edit, IniFile* ini);
+void textFieldChange(QLineEdit* edit, IniFile* ini);
 
 // A titled group of radio buttons with an item index (-1: none chosen).
 class RadioGroup : public QGroupBox {

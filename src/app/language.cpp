@@ -185,7 +185,7 @@ QString languageFileName(int number) {
     }
 }
 
-std::shared_ptr<IniFile> LoadLanguage(int number) {
+std::shared_ptr<IniFile> loadLanguage(int number) {
     const QString name = languageFileName(number);
     if (name.isEmpty()) return nullptr;
     const QString path = QDir(languageFolder()).filePath(name);
@@ -222,10 +222,10 @@ void useLanguageFile(std::shared_ptr<IniFile> file) {
             if (!text.ends_with(tail)) text += tail;
             translations[std::string(m.key)] = std::move(text);
         }
-    setLanguage(std::move(translations));
+    fw::setLanguage(std::move(translations));
 }
 
-void ApplyLanguage(const QList<QWidget*>& forms, const IniFile& file) {
+void applyLanguage(const QList<QWidget*>& forms, const IniFile& file) {
     for (QWidget* form : forms) {
         if (!form) continue;
         const QString formName = form->objectName();
@@ -263,18 +263,18 @@ void ApplyLanguage(const QList<QWidget*>& forms, const IniFile& file) {
     }
 }
 
-void SetLanguage(int number, int& currentLanguageId, QWidget* mainWindow,
+void setLanguage(int number, int& currentLanguageId, QWidget* mainWindow,
                  const std::function<void(const QString&)>& warn) {
     if (number == currentLanguageId) return;
     currentLanguageId = number;
-    std::shared_ptr<IniFile> file = LoadLanguage(number);
+    std::shared_ptr<IniFile> file = loadLanguage(number);
     useLanguageFile(file);
     if (file) {
-        ApplyLanguage({mainWindow}, *file);
+        applyLanguage({mainWindow}, *file);
         return;
     }
     const QString text = QString::fromStdString(
-        Translate("This language is not currently supported. \r\nPlease contact Nortessa to "
+        translate("This language is not currently supported. \r\nPlease contact Nortessa to "
                   "organise a translation.",
                   "RSLanguageNotSupported"));
     if (warn)
@@ -283,7 +283,7 @@ void SetLanguage(int number, int& currentLanguageId, QWidget* mainWindow,
         QMessageBox::warning(mainWindow, QApplication::applicationDisplayName(), text);
 }
 
-bool WriteLanguageTemplate(const QList<QWidget*>& formsIn, const QString& pathIn, QString* error) {
+bool writeLanguageTemplate(const QList<QWidget*>& formsIn, const QString& pathIn, QString* error) {
     QList<QWidget*> forms = formsIn;
     if (forms.isEmpty())
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -332,7 +332,7 @@ bool WriteLanguageTemplate(const QList<QWidget*>& formsIn, const QString& pathIn
     return false;
 }
 
-void WriteLanguageTemplateCommand(
+void writeLanguageTemplateCommand(
     QWidget* parent, const std::function<void(QMessageBox::Icon, const QString&)>& tellIn) {
     const auto tell = tellIn ? tellIn : [parent](QMessageBox::Icon icon, const QString& text) {
         QMessageBox box(icon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
@@ -341,13 +341,13 @@ void WriteLanguageTemplateCommand(
     };
     const QString path = QDir(languageFolder()).filePath(languageFileName(5));
     QString error;
-    if (WriteLanguageTemplate({}, path, &error))
-        tell(QMessageBox::Information, QString::fromStdString(Translate(
+    if (writeLanguageTemplate({}, path, &error))
+        tell(QMessageBox::Information, QString::fromStdString(translate(
                                            "Language template written to ", "RSTemplateWritten")) +
                                            QDir::toNativeSeparators(path));
     else
         tell(QMessageBox::Critical,
-             QString::fromStdString(Translate("Failed to write to file. ", "RSFailedWriteFile")) +
+             QString::fromStdString(translate("Failed to write to file. ", "RSFailedWriteFile")) +
                  QDir::toNativeSeparators(path) + "\n" + error);
 }
 

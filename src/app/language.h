@@ -30,7 +30,7 @@ void setLanguageFolder(const QString& folder); // empty: back to the program's f
 QString languageFileName(int number);
 
 // The language file of a number, or null when the number has no file or the file is missing.
-std::shared_ptr<IniFile> LoadLanguage(int number);
+std::shared_ptr<IniFile> loadLanguage(int number);
 
 // The process-wide language file (null: none loaded, messages in their built-in English).
 const IniFile* languageFile();
@@ -40,24 +40,24 @@ void useLanguageFile(std::shared_ptr<IniFile> file);
 
 // Puts the captions, hints, lines and list entries of `file` on each form (by objectName).
 // Keys for components or entries that do not exist are ignored.
-void ApplyLanguage(const QList<QWidget*>& forms, const IniFile& file);
+void applyLanguage(const QList<QWidget*>& forms, const IniFile& file);
 
 // Once at main-window creation, with the options' language index. Nothing when `number`
 // equals `currentLanguageId`; otherwise the language becomes the process-wide one and is
 // applied to the main window, or, without a file, the "not supported" warning is shown
 // through `warn` (empty: a message box over the main window).
-void SetLanguage(int number, int& currentLanguageId, QWidget* mainWindow,
+void setLanguage(int number, int& currentLanguageId, QWidget* mainWindow,
                  const std::function<void(const QString&)>& warn = {});
 
 // Writes a language template of `forms` (empty: every window of the program) with every
 // message of the program in section Misc, to `path` (empty: Custom.ini in languageFolder()).
 // False with `error` set when the file cannot be written.
-bool WriteLanguageTemplate(const QList<QWidget*>& forms = {}, const QString& path = {},
+bool writeLanguageTemplate(const QList<QWidget*>& forms = {}, const QString& path = {},
                            QString* error = nullptr);
 
 // For the Help menu: writes the template of every window to Custom.ini and tells the user
 // where it went (or why it failed) through `tell` (empty: a message box over `parent`).
-void WriteLanguageTemplateCommand(
+void writeLanguageTemplateCommand(
     QWidget* parent, const std::function<void(QMessageBox::Icon, const QString&)>& tell = {});
 
 } // namespace fw::app

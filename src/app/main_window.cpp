@@ -75,17 +75,18 @@ std::function<void()>& mainWindowOptionsOpener() {
 MainWindow::MainWindow(const QString& productName, QWidget* parent)
     : MainWindow(productName, runEnvironment(), parent) {}
 
-MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), ProductName(productName), env_(std::move(environment)) {
+MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environment,
+                       QWidget* parent)
+    : QMainWindow(parent), productName(productName), env_(std::move(environment)) {
     setObjectName("MainFrm");
-    IsLoading = true;
+    isLoading = true;
     timers_ = env_.timers ? env_.timers : std::make_shared<QtEngineTimers>();
     provider_ = std::make_shared<onewire::PortProvider>();
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
-    session_ = std::make_unique<ResultsSession>(engine_->Images);
+    session_ = std::make_unique<ResultsSession>(engine_->images);
     insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
     if (IniFile* settings = ini()) session_->options().load(*settings);
-    session_->descriptions().StringToSlots(session_->options().memoryStructure);
+    session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
 
     build();
@@ -93,20 +94,20 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     setUpPort();
     bindReader();
     if (env_.demo && network_) {
-        DemoPanel = new DemoReaderPanel(network_, this);
-        addDockWidget(Qt::RightDockWidgetArea, DemoPanel);
+        demoPanel = new DemoReaderPanel(network_, this);
+        addDockWidget(Qt::RightDockWidgetArea, demoPanel);
         QMenu* demo = menuBar()->addMenu("&Demo");
         demo->setObjectName("Demo1");
-        demo->addAction(DemoPanel->toggleViewAction());
+        demo->addAction(demoPanel->toggleViewAction());
     }
 
-    setWindowTitle(ProductName);
-    EnableSettings(!optFlag("DisableSettingChanges", false));
+    setWindowTitle(productName);
+    enableSettings(!optFlag("DisableSettingChanges", false));
 
     // The save location exists (or is made) before anything is saved there.
     setUpDataFolder();
     if (IniFile* settings = ini()) {
-        WriteIniString("Global", "AppVersion", settings, "9.15");
+        writeIniString("Global", "AppVersion", settings, "9.15");
         settings->save();
     }
 
@@ -121,27 +122,27 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     connect(btnUpgrade, &QPushButton::clicked, this, &MainWindow::openDownloadPage);
     applyLanguageOption();
 
-    session_->HasSaved = true;
-    ShowTabs();
+    session_->hasSaved = true;
+    showTabs();
     loadFormFields();
-    ChangesEnabled = true;
-    NoDeviceState();
-    IsLoading = false;
+    changesEnabled = true;
+    noDeviceState();
+    isLoading = false;
     refreshFileList();
-    TabControl->setCurrentWidget(TabHome);
+    tabControl->setCurrentWidget(tabHome);
     setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() {
     if (engine_) {
-        engine_->StopCommunicating(true);
+        engine_->stopCommunicating(true);
         // The engine's events point into this window.
-        engine_->OnThermochronConnected = nullptr;
-        engine_->OnThermochronDisconnected = nullptr;
-        engine_->OnCommsStatus = nullptr;
-        engine_->OnLEDState = nullptr;
-        engine_->OnDownloadProgress = nullptr;
-        engine_->OnDownloadEnded = nullptr;
+        engine_->onThermochronConnected = nullptr;
+        engine_->onThermochronDisconnected = nullptr;
+        engine_->onCommsStatus = nullptr;
+        engine_->onLedState = nullptr;
+        engine_->onDownloadProgress = nullptr;
+        engine_->onDownloadEnded = nullptr;
     }
 }
 
@@ -159,7 +160,7 @@ void MainWindow::build() {
     auto* panel = named(new QWidget(central), "Panel1");
     auto* top = new QHBoxLayout(panel);
     top->setContentsMargins(0, 0, 0, 0);
-    for (QAction* action : {DoStart, DoRead, DoEnd, DoLoad, DoSave}) {
+    for (QAction* action : {doStart, doRead, doEnd, doLoad, doSave}) {
         auto* button = new QPushButton(panel);
         button->setObjectName(action->objectName() + "Btn");
         button->setText(action->text());
@@ -173,67 +174,67 @@ void MainWindow::build() {
         top->addWidget(button);
     }
     top->addStretch(1);
-    Led = named(new QLabel(panel), "Led");
-    Led->setFixedSize(18, 18);
-    top->addWidget(Led);
+    led = named(new QLabel(panel), "Led");
+    led->setFixedSize(18, 18);
+    top->addWidget(led);
     layout->addWidget(panel);
 
-    TabControl = named(new QTabWidget(central), "TabControl");
-    DetailsTab = buildDetailsTab();
-    TCSettingsTab = named(new QWidget, "TCSettingsTab");
+    tabControl = named(new QTabWidget(central), "TabControl");
+    detailsTab = buildDetailsTab();
+    tcSettingsTab = named(new QWidget, "TCSettingsTab");
     {
-        auto* l = new QVBoxLayout(TCSettingsTab);
-        SettingsPanel = named(new QWidget(TCSettingsTab), "TCSettingsPanel");
-        auto* sl = new QVBoxLayout(SettingsPanel);
+        auto* l = new QVBoxLayout(tcSettingsTab);
+        settingsPanel = named(new QWidget(tcSettingsTab), "TCSettingsPanel");
+        auto* sl = new QVBoxLayout(settingsPanel);
         sl->addWidget(
             new QLabel(tx("Mission settings arrive with mission programming.", "RSSettingsLater"),
-                       SettingsPanel));
-        l->addWidget(SettingsPanel);
-        RestartLabel1 = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
+                       settingsPanel));
+        l->addWidget(settingsPanel);
+        restartLabel1 = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
                               "RestartLabel1");
-        RestartLabel1->setVisible(false);
-        l->addWidget(RestartLabel1);
+        restartLabel1->setVisible(false);
+        l->addWidget(restartLabel1);
         l->addStretch(1);
     }
-    LTSettingsTab = named(new QWidget, "LTSettingsTab");
-    LogTab = buildLogTab();
-    ActionsTab = buildActionsTab();
-    HistogramTab = named(new QWidget, "HistogramTab");
-    AlarmTab = named(new QWidget, "AlarmTab");
-    TC_Calibration = named(new QWidget, "TC_Calibration");
-    TabHome = buildHomeTab();
-    TabBlog = named(new QWidget, "TabBlog");
-    TabControl->addTab(DetailsTab, "Details");
-    TabControl->addTab(TCSettingsTab, "Se&ttings");
-    TabControl->addTab(LTSettingsTab, "Settings");
-    TabControl->addTab(LogTab, "Lo&g");
-    TabControl->addTab(ActionsTab, "&Actions");
-    TabControl->addTab(HistogramTab, "Histogram");
-    TabControl->addTab(AlarmTab, "Alarms");
-    TabControl->addTab(TC_Calibration, "Calibration");
-    TabControl->addTab(TabHome, "Home");
-    TabControl->addTab(TabBlog, "Blog/web");
-    connect(TabControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!IsLoading && TabControl->widget(index) == TabBlog)
+    ltSettingsTab = named(new QWidget, "LTSettingsTab");
+    logTab = buildLogTab();
+    actionsTab = buildActionsTab();
+    histogramTab = named(new QWidget, "HistogramTab");
+    alarmTab = named(new QWidget, "AlarmTab");
+    tcCalibration = named(new QWidget, "TC_Calibration");
+    tabHome = buildHomeTab();
+    tabBlog = named(new QWidget, "TabBlog");
+    tabControl->addTab(detailsTab, "Details");
+    tabControl->addTab(tcSettingsTab, "Se&ttings");
+    tabControl->addTab(ltSettingsTab, "Settings");
+    tabControl->addTab(logTab, "Lo&g");
+    tabControl->addTab(actionsTab, "&Actions");
+    tabControl->addTab(histogramTab, "Histogram");
+    tabControl->addTab(alarmTab, "Alarms");
+    tabControl->addTab(tcCalibration, "Calibration");
+    tabControl->addTab(tabHome, "Home");
+    tabControl->addTab(tabBlog, "Blog/web");
+    connect(tabControl, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!isLoading && tabControl->widget(index) == tabBlog)
             QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));
     });
-    layout->addWidget(TabControl, 1);
+    layout->addWidget(tabControl, 1);
     setCentralWidget(central);
 
     buildMenus();
 
-    StatusText = named(new QLabel(this), "StatusBar1");
-    statusBar()->addWidget(StatusText, 1);
-    DownloadProgress = named(new QProgressBar(this), "DownloadProgress");
-    DownloadProgress->setMaximumWidth(220);
-    DownloadProgress->setVisible(false);
-    statusBar()->addPermanentWidget(DownloadProgress);
-    SetLed(false);
+    statusText = named(new QLabel(this), "StatusBar1");
+    statusBar()->addWidget(statusText, 1);
+    downloadProgress = named(new QProgressBar(this), "DownloadProgress");
+    downloadProgress->setMaximumWidth(220);
+    downloadProgress->setVisible(false);
+    statusBar()->addPermanentWidget(downloadProgress);
+    setLed(false);
 
-    ShutdownTimer = named(new QTimer(this), "ShutdownTimer");
-    ShutdownTimer->setInterval(1000);
-    connect(ShutdownTimer, &QTimer::timeout, this, [this] {
-        ShutdownTimer->stop();
+    shutdownTimer = named(new QTimer(this), "ShutdownTimer");
+    shutdownTimer->setInterval(1000);
+    connect(shutdownTimer, &QTimer::timeout, this, [this] {
+        shutdownTimer->stop();
         exiting_ = true;
         close();
     });
@@ -248,36 +249,36 @@ void MainWindow::buildActions() {
         addAction(action);
         return action;
     };
-    DoStart = make("DoStart", "Start", QKeySequence("Ctrl+S"));
-    DoRead = make("DoRead", "Read", QKeySequence("Ctrl+R"));
-    DoEnd = make("DoEnd", "St&op", QKeySequence("Ctrl+O"));
-    DoLoad = make("DoLoad", "Reload file", QKeySequence("Ctrl+L"));
-    DoSave = make("DoSave", "Save", {});
-    SaveAs1 = make("SaveAs1", "Save as...", {});
-    DoReprogram = make("DoReprogram", "Reprogram", {});
-    DoShowCalibration = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
-    DoThermochronMemoryUsage = make("DoThermocronMemoryUsage", "Thermocron Memory Usage", {});
-    DoHarvex = make("DoHarvex", "Harvex", {});
-    DoDiagnostics = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
-    DoBulkProgram = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
-    DoOptions = make("DoOptions", "Options", {});
-    DoTrayIcon = make("DoTrayIcon", "Minimise to tray", {});
-    DoExit = make("DoExit", "Exit", {});
-    HomeTabOptions = make("HomeTabOptions", "Home Tab Options", {});
+    doStart = make("DoStart", "Start", QKeySequence("Ctrl+S"));
+    doRead = make("DoRead", "Read", QKeySequence("Ctrl+R"));
+    doEnd = make("DoEnd", "St&op", QKeySequence("Ctrl+O"));
+    doLoad = make("DoLoad", "Reload file", QKeySequence("Ctrl+L"));
+    doSave = make("DoSave", "Save", {});
+    saveAs1 = make("SaveAs1", "Save as...", {});
+    doReprogram = make("DoReprogram", "Reprogram", {});
+    doShowCalibration = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
+    doThermochronMemoryUsage = make("DoThermocronMemoryUsage", "Thermocron Memory Usage", {});
+    doHarvex = make("DoHarvex", "Harvex", {});
+    doDiagnostics = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
+    doBulkProgram = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
+    doOptions = make("DoOptions", "Options", {});
+    doTrayIcon = make("DoTrayIcon", "Minimise to tray", {});
+    doExit = make("DoExit", "Exit", {});
+    homeTabOptions = make("HomeTabOptions", "Home Tab Options", {});
 
-    connect(DoLoad, &QAction::triggered, this, &MainWindow::DoLoadExecute);
-    connect(DoSave, &QAction::triggered, this, [this] { DoSaveExecute(false); });
-    connect(SaveAs1, &QAction::triggered, this, [this] { DoSaveExecute(true); });
-    connect(DoShowCalibration, &QAction::triggered, this, &MainWindow::SetDisplayBasedOnType);
-    connect(DoDiagnostics, &QAction::triggered, this, &MainWindow::DoDiagnosticsExecute);
-    connect(DoExit, &QAction::triggered, this, &MainWindow::DoExitExecute);
-    connect(DoTrayIcon, &QAction::triggered, this, &QWidget::hide);
-    connect(HomeTabOptions, &QAction::triggered, this, [this] {
-        PnlInstructions->setVisible(true);
-        TabControl->setCurrentWidget(TabHome);
+    connect(doLoad, &QAction::triggered, this, &MainWindow::doLoadExecute);
+    connect(doSave, &QAction::triggered, this, [this] { doSaveExecute(false); });
+    connect(saveAs1, &QAction::triggered, this, [this] { doSaveExecute(true); });
+    connect(doShowCalibration, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
+    connect(doDiagnostics, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
+    connect(doExit, &QAction::triggered, this, &MainWindow::doExitExecute);
+    connect(doTrayIcon, &QAction::triggered, this, &QWidget::hide);
+    connect(homeTabOptions, &QAction::triggered, this, [this] {
+        pnlInstructions->setVisible(true);
+        tabControl->setCurrentWidget(tabHome);
     });
     const QString later = tx("This arrives in a later version.", "RSArrivesLater");
-    connect(DoOptions, &QAction::triggered, this, [this, later] {
+    connect(doOptions, &QAction::triggered, this, [this, later] {
         const std::function<void()>& open =
             env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
         if (open)
@@ -285,7 +286,8 @@ void MainWindow::buildActions() {
         else
             tell(QMessageBox::Information, later);
     });
-    for (QAction* action : {DoStart, DoReprogram, DoThermochronMemoryUsage, DoHarvex, DoBulkProgram})
+    for (QAction* action :
+         {doStart, doReprogram, doThermochronMemoryUsage, doHarvex, doBulkProgram})
         connect(action, &QAction::triggered, this,
                 [this, later] { tell(QMessageBox::Information, later); });
 }
@@ -293,28 +295,28 @@ void MainWindow::buildActions() {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File1");
-    file->addAction(DoLoad);
-    file->addAction(DoSave);
-    file->addAction(SaveAs1);
+    file->addAction(doLoad);
+    file->addAction(doSave);
+    file->addAction(saveAs1);
     file->addSeparator();
-    file->addAction(DoTrayIcon);
-    file->addAction(DoExit);
+    file->addAction(doTrayIcon);
+    file->addAction(doExit);
     QMenu* logger = menuBar()->addMenu("&Logger");
     logger->setObjectName("Logger1");
-    logger->addAction(DoStart);
-    logger->addAction(DoRead);
-    logger->addAction(DoEnd);
-    logger->addAction(DoReprogram);
+    logger->addAction(doStart);
+    logger->addAction(doRead);
+    logger->addAction(doEnd);
+    logger->addAction(doReprogram);
     logger->addSeparator();
-    logger->addAction(DoShowCalibration);
-    logger->addAction(DoThermochronMemoryUsage);
-    logger->addAction(DoBulkProgram);
+    logger->addAction(doShowCalibration);
+    logger->addAction(doThermochronMemoryUsage);
+    logger->addAction(doBulkProgram);
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->setObjectName("Tools1");
-    tools->addAction(DoOptions);
-    tools->addAction(HomeTabOptions);
-    tools->addAction(DoHarvex);
-    tools->addAction(DoDiagnostics);
+    tools->addAction(doOptions);
+    tools->addAction(homeTabOptions);
+    tools->addAction(doHarvex);
+    tools->addAction(doDiagnostics);
     buildHelpMenu();
 }
 
@@ -322,24 +324,24 @@ QWidget* MainWindow::buildDetailsTab() {
     auto* tab = named(new QWidget, "DetailsTab");
     auto* layout = new QVBoxLayout(tab);
     auto* splitter = named(new QSplitter(Qt::Horizontal, tab), "DetailsSplitter");
-    DetailsTxt = named(new QTextEdit(splitter), "DetailsTxt");
-    ResultsTxt = named(new QTextEdit(splitter), "ResultsTxt");
-    for (QTextEdit* pane : {DetailsTxt, ResultsTxt}) {
+    detailsTxt = named(new QTextEdit(splitter), "DetailsTxt");
+    resultsTxt = named(new QTextEdit(splitter), "ResultsTxt");
+    for (QTextEdit* pane : {detailsTxt, resultsTxt}) {
         pane->setReadOnly(true);
         pane->setMinimumWidth(200);
     }
-    splitter->addWidget(DetailsTxt);
-    splitter->addWidget(ResultsTxt);
+    splitter->addWidget(detailsTxt);
+    splitter->addWidget(resultsTxt);
     layout->addWidget(splitter, 1);
-    ChkAltLines = named(new QCheckBox("Alternating line shading", tab), "ChkAltLines");
-    ChkAltLines->setChecked(session_->options().altLines);
-    connect(ChkAltLines, &QCheckBox::toggled, this, [this](bool on) {
+    chkAltLines = named(new QCheckBox("Alternating line shading", tab), "ChkAltLines");
+    chkAltLines->setChecked(session_->options().altLines);
+    connect(chkAltLines, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
-        if (IniFile* settings = ini(); settings && !IsLoading)
-            WriteIniBool("FormControl", "ChkAltLines", settings, on);
-        if (session_->DevicePresent && !IsLoading) showDetails();
+        if (IniFile* settings = ini(); settings && !isLoading)
+            writeIniBool("FormControl", "ChkAltLines", settings, on);
+        if (session_->devicePresent && !isLoading) showDetails();
     });
-    layout->addWidget(ChkAltLines);
+    layout->addWidget(chkAltLines);
     return tab;
 }
 
@@ -351,37 +353,37 @@ QWidget* MainWindow::buildLogTab() {
     auto* tablePanel = named(new QWidget(splitter), "LogTablePanel");
     auto* tl = new QVBoxLayout(tablePanel);
     tl->setContentsMargins(0, 0, 0, 0);
-    TheLog = named(new QTableView(tablePanel), "TheLog");
+    theLog = named(new QTableView(tablePanel), "TheLog");
     logModel_ = new ReadingsTableModel(this);
-    TheLog->setModel(logModel_);
-    TheLog->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    TheLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TheLog->verticalHeader()->setDefaultSectionSize(20);
-    TheLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    TheLog->horizontalHeader()->setDefaultSectionSize(90);
-    TheLog->horizontalHeader()->setMinimumSectionSize(60);
-    connect(logModel_, &QAbstractItemModel::modelReset, TheLog, [this] {
+    theLog->setModel(logModel_);
+    theLog->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    theLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    theLog->verticalHeader()->setDefaultSectionSize(20);
+    theLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    theLog->horizontalHeader()->setDefaultSectionSize(90);
+    theLog->horizontalHeader()->setMinimumSectionSize(60);
+    connect(logModel_, &QAbstractItemModel::modelReset, theLog, [this] {
         // The date column fits its text; the others share the rest.
-        TheLog->setColumnWidth(0,
-                               TheLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
+        theLog->setColumnWidth(0,
+                               theLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    TheLog->horizontalHeader()->setStretchLastSection(true);
-    TheLog->setContextMenuPolicy(Qt::CustomContextMenu);
-    tl->addWidget(TheLog, 1);
+    theLog->horizontalHeader()->setStretchLastSection(true);
+    theLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    tl->addWidget(theLog, 1);
 
     // Keyboard: Ctrl+C copies the selection, Ctrl+A selects every cell.
-    auto* copy = new QAction("Copy", TheLog);
+    auto* copy = new QAction("Copy", theLog);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &MainWindow::copySelection);
-    TheLog->addAction(copy);
-    auto* selectAll = new QAction("Select all", TheLog);
+    theLog->addAction(copy);
+    auto* selectAll = new QAction("Select all", theLog);
     selectAll->setShortcut(QKeySequence::SelectAll);
     selectAll->setShortcutContext(Qt::WidgetShortcut);
     connect(selectAll, &QAction::triggered, this, &MainWindow::selectAllCells);
-    TheLog->addAction(selectAll);
-    connect(TheLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(TheLog);
+    theLog->addAction(selectAll);
+    connect(theLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(theLog);
         menu.setObjectName("LogPopup");
         menu.addAction("Select all", this, &MainWindow::selectAllCells);
         menu.addAction("Copy", this, &MainWindow::copySelection);
@@ -389,7 +391,7 @@ QWidget* MainWindow::buildLogTab() {
         menu.addSeparator();
         menu.addAction("Delete Before", this, &MainWindow::deleteBefore);
         menu.addAction("Delete After", this, &MainWindow::deleteAfter);
-        menu.exec(TheLog->viewport()->mapToGlobal(at));
+        menu.exec(theLog->viewport()->mapToGlobal(at));
     });
 
     auto* buttons = new QHBoxLayout;
@@ -418,10 +420,10 @@ QWidget* MainWindow::buildLogTab() {
     connect(toClipboard2, &QPushButton::clicked, this, &MainWindow::copyAll);
     auto* close = named(new QPushButton("Close", graphPanel), "btnCloseLog");
     connect(close, &QPushButton::clicked, this, [this] {
-        session_->DisplayLog = false;
-        if (!DoRead->isEnabled() && !DoEnd->isEnabled() && !DoStart->isEnabled())
-            session_->DevicePresent = false;
-        ShowTabs();
+        session_->displayLog = false;
+        if (!doRead->isEnabled() && !doEnd->isEnabled() && !doStart->isEnabled())
+            session_->devicePresent = false;
+        showTabs();
     });
     graphButtons->addWidget(toClipboard2);
     graphButtons->addStretch(1);
@@ -442,7 +444,7 @@ QWidget* MainWindow::buildActionsTab() {
 
     auto* files = named(new QGroupBox("Results file", tab), "GrpResultsFile");
     auto* fl = new QHBoxLayout(files);
-    for (QAction* action : {DoSave, SaveAs1, DoLoad}) {
+    for (QAction* action : {doSave, saveAs1, doLoad}) {
         auto* button = new QPushButton(action->text(), files);
         button->setObjectName(action->objectName() + "ActBtn");
         button->setEnabled(action->isEnabled());
@@ -457,34 +459,34 @@ QWidget* MainWindow::buildActionsTab() {
     auto* text = named(new QGroupBox("Text export", tab), "GrpTextExport");
     auto* tl = new QGridLayout(text);
     tl->addWidget(named(new QLabel("Save to", text), "LblSaveTo"), 0, 0);
-    FileLocation = named(new QLineEdit(text), "FileLocation");
-    tl->addWidget(FileLocation, 0, 1);
+    fileLocation = named(new QLineEdit(text), "FileLocation");
+    tl->addWidget(fileLocation, 0, 1);
     auto* exportBtn = named(new QPushButton("Export", text), "SaveResultsBtn");
     connect(exportBtn, &QPushButton::clicked, this, &MainWindow::exportButton);
     tl->addWidget(exportBtn, 0, 2);
-    AutoexportTxtChk =
+    autoexportTxtChk =
         named(new QCheckBox("Automatically export when saving", text), "AutoexportTxtChk");
-    tl->addWidget(AutoexportTxtChk, 1, 1);
+    tl->addWidget(autoexportTxtChk, 1, 1);
     layout->addWidget(text);
 
     auto* office = named(new QGroupBox("Spreadsheet and e-mail", tab), "GrpOffice");
     auto* ol = new QVBoxLayout(office);
-    AutoexportExcelChk = named(new QCheckBox("Automatically export to Excel when saving", office),
+    autoexportExcelChk = named(new QCheckBox("Automatically export to Excel when saving", office),
                                "AutoexportExcelChk");
-    UseExistingWorkbookChk =
+    useExistingWorkbookChk =
         named(new QCheckBox("Use open workbook if available", office), "UseExistingWorkbookChk");
-    UseOutlook = named(new QCheckBox("Use Microsoft Outlook", office), "UseOutlook");
-    ol->addWidget(AutoexportExcelChk);
-    ol->addWidget(UseExistingWorkbookChk);
-    ol->addWidget(UseOutlook);
+    useOutlook = named(new QCheckBox("Use Microsoft Outlook", office), "UseOutlook");
+    ol->addWidget(autoexportExcelChk);
+    ol->addWidget(useExistingWorkbookChk);
+    ol->addWidget(useOutlook);
     layout->addWidget(office);
     layout->addStretch(1);
 
-    const QString folder = QString::fromStdString(ReadIniString(
+    const QString folder = QString::fromStdString(readIniString(
         "Global", "FileDirectory", ini(),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-    const int next = ReadIniInteger("Global", "NextFileNumber", ini(), 0);
-    FileLocation->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
+    const int next = readIniInteger("Global", "NextFileNumber", ini(), 0);
+    fileLocation->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
     return tab;
 }
 
@@ -492,61 +494,61 @@ QWidget* MainWindow::buildHomeTab() {
     auto* tab = named(new QWidget, "TabHome");
     auto* layout = new QVBoxLayout(tab);
 
-    PnlInstructions = named(new QWidget(tab), "PnlInstructions");
-    auto* il = new QVBoxLayout(PnlInstructions);
+    pnlInstructions = named(new QWidget(tab), "PnlInstructions");
+    auto* il = new QVBoxLayout(pnlInstructions);
     il->setContentsMargins(0, 0, 0, 0);
-    InstructionPages = named(new QStackedWidget(PnlInstructions), "InstructionPages");
+    instructionPages = named(new QStackedWidget(pnlInstructions), "InstructionPages");
 
-    ReaderPresent = named(new QWidget, "ReaderPresent");
+    readerPresent = named(new QWidget, "ReaderPresent");
     {
-        auto* l = new QVBoxLayout(ReaderPresent);
-        auto* heading = new QLabel("<b>When plugging in a logger:</b>", ReaderPresent);
+        auto* l = new QVBoxLayout(readerPresent);
+        auto* heading = new QLabel("<b>When plugging in a logger:</b>", readerPresent);
         heading->setObjectName("LblWhenPlugging");
         l->addWidget(heading);
         auto* links = htmlLabel("<a href=\"plug\">Plug in a logger</a> to read it, "
                                 "<a href=\"reload\">Reload File</a> to see saved results, or "
                                 "set up the program in <a href=\"options\">Options</a>.",
-                                ReaderPresent);
+                                readerPresent);
         links->setObjectName("HTMLPresent");
         connect(links, &QLabel::linkActivated, this, [this](const QString& link) {
-            if (link == "reload") DoLoad->trigger();
-            if (link == "options") DoOptions->trigger();
+            if (link == "reload") doLoad->trigger();
+            if (link == "options") doOptions->trigger();
         });
         l->addWidget(links);
-        AutoDownload =
-            named(new QCheckBox("Automatically download log ", ReaderPresent), "AutoDownload");
-        AutoExportToMultigraph =
-            named(new QCheckBox("Automatically add to multigraph once downloaded", ReaderPresent),
+        autoDownload =
+            named(new QCheckBox("Automatically download log ", readerPresent), "AutoDownload");
+        autoExportToMultigraph =
+            named(new QCheckBox("Automatically add to multigraph once downloaded", readerPresent),
                   "AutoExportToMultigraph");
-        AutoStopLogging =
-            named(new QCheckBox("Automatically stop logging", ReaderPresent), "AutoStopLogging");
-        AutoStart =
-            named(new QCheckBox("Automatically restart with existing settings", ReaderPresent),
+        autoStopLogging =
+            named(new QCheckBox("Automatically stop logging", readerPresent), "AutoStopLogging");
+        autoStart =
+            named(new QCheckBox("Automatically restart with existing settings", readerPresent),
                   "AutoStart");
-        AutoDownload->setToolTip("Download the log of every logger put on the reader.");
-        AutoStopLogging->setToolTip("(Warning: No more readings will be recorded until you start "
+        autoDownload->setToolTip("Download the log of every logger put on the reader.");
+        autoStopLogging->setToolTip("(Warning: No more readings will be recorded until you start "
                                     "the unit again)");
-        AutoStart->setToolTip("(Warning: This will lose results that haven't been downloaded yet)");
-        l->addWidget(named(new QLabel("(If in doubt, leave these options OFF)", ReaderPresent),
+        autoStart->setToolTip("(Warning: This will lose results that haven't been downloaded yet)");
+        l->addWidget(named(new QLabel("(If in doubt, leave these options OFF)", readerPresent),
                            "LblIfInDoubt"));
-        l->addWidget(AutoDownload);
-        l->addWidget(AutoExportToMultigraph);
-        l->addWidget(AutoStopLogging);
+        l->addWidget(autoDownload);
+        l->addWidget(autoExportToMultigraph);
+        l->addWidget(autoStopLogging);
         l->addWidget(named(new QLabel("(Warning: No more readings will be recorded until you "
                                       "start the unit again)",
-                                      ReaderPresent),
+                                      readerPresent),
                            "LblStopWarning"));
-        l->addWidget(named(new QLabel("--  OR --", ReaderPresent), "LblOr"));
-        l->addWidget(AutoStart);
+        l->addWidget(named(new QLabel("--  OR --", readerPresent), "LblOr"));
+        l->addWidget(autoStart);
         l->addWidget(named(new QLabel("(Warning: This will lose results that haven't been "
                                       "downloaded yet)",
-                                      ReaderPresent),
+                                      readerPresent),
                            "LblRestartWarning"));
         l->addStretch(1);
     }
-    ReaderAbsent = named(new QWidget, "ReaderAbsent");
+    readerAbsent = named(new QWidget, "ReaderAbsent");
     {
-        auto* l = new QVBoxLayout(ReaderAbsent);
+        auto* l = new QVBoxLayout(readerAbsent);
         auto* text = htmlLabel(
             "<p><b>No 1-Wire reader was found.</b></p>"
             "<p>You do not need a reader to <a href=\"reload\">reload</a> saved results.</p>"
@@ -554,44 +556,44 @@ QWidget* MainWindow::buildHomeTab() {
             "found, reinstall the adapter's access rules with administrator rights (the "
             "program's udev rule), and look for the 1-Wire adapter in the list of USB devices "
             "(<a href=\"devices\">Device Manager</a>: <tt>lsusb</tt>).</p>",
-            ReaderAbsent);
+            readerAbsent);
         text->setObjectName("HTMLAbsent");
         connect(text, &QLabel::linkActivated, this, [this](const QString& link) {
-            if (link == "reload") DoLoad->trigger();
+            if (link == "reload") doLoad->trigger();
         });
         l->addWidget(text);
         l->addStretch(1);
     }
-    InstructionPages->addWidget(ReaderPresent);
-    InstructionPages->addWidget(ReaderAbsent);
-    InstructionPages->setCurrentWidget(ReaderAbsent);
-    il->addWidget(InstructionPages);
-    layout->addWidget(PnlInstructions);
+    instructionPages->addWidget(readerPresent);
+    instructionPages->addWidget(readerAbsent);
+    instructionPages->setCurrentWidget(readerAbsent);
+    il->addWidget(instructionPages);
+    layout->addWidget(pnlInstructions);
 
-    PnlUpdate = named(new QWidget(tab), "PnlUpdate");
-    auto* ul = new QHBoxLayout(PnlUpdate);
+    pnlUpdate = named(new QWidget(tab), "PnlUpdate");
+    auto* ul = new QHBoxLayout(pnlUpdate);
     ul->setContentsMargins(0, 0, 0, 0);
     auto* site = htmlLabel("<a href=\"https://frostwick.example.org/\">frostwick.example.org</a>",
-                           PnlUpdate);
+                           pnlUpdate);
     site->setOpenExternalLinks(true);
     ul->addWidget(site);
     ul->addStretch(1);
     btnUpgrade =
-        named(new QPushButton("Update available.    Install Update.", PnlUpdate), "btnUpgrade");
+        named(new QPushButton("Update available.    Install Update.", pnlUpdate), "btnUpgrade");
     btnUpgrade->setVisible(false);
     ul->addWidget(btnUpgrade);
-    auto* hide = named(new QPushButton("Hide", PnlUpdate), "BtnHideInstructions");
-    connect(hide, &QPushButton::clicked, this, [this] { PnlInstructions->setVisible(false); });
+    auto* hide = named(new QPushButton("Hide", pnlUpdate), "BtnHideInstructions");
+    connect(hide, &QPushButton::clicked, this, [this] { pnlInstructions->setVisible(false); });
     ul->addWidget(hide);
-    layout->addWidget(PnlUpdate);
+    layout->addWidget(pnlUpdate);
 
-    FileListHost = named(new QWidget(tab), "FileListHost");
-    new QVBoxLayout(FileListHost);
-    FileListHost->layout()->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FileListHost, 1);
+    fileListHost = named(new QWidget(tab), "FileListHost");
+    new QVBoxLayout(fileListHost);
+    fileListHost->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fileListHost, 1);
     placeFileList();
 
-    for (QCheckBox* box : {AutoDownload, AutoStopLogging, AutoExportToMultigraph, AutoStart})
+    for (QCheckBox* box : {autoDownload, autoStopLogging, autoExportToMultigraph, autoStart})
         connect(box, &QCheckBox::toggled, this,
                 [this, box](bool on) { insertOptionToggled(box, on); });
     return tab;

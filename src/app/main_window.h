@@ -72,7 +72,7 @@ struct MainWindowDialogs {
 
 // What the window is built with; every member has a working default for a real run.
 struct MainWindowEnvironment {
-    MainWindowDialogs dialogs;      // empty members: real dialogs
+    MainWindowDialogs dialogs;   // empty members: real dialogs
     IniFile* settings = nullptr; // null: the splash's settings file (may be null too)
     bool startReader = true;     // false: the engine is made but never started (tests)
     bool demo = false;           // the simulated network of virtual loggers on port "sim"
@@ -110,65 +110,66 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
-    MainWindow(const QString& productName, MainWindowEnvironment environment, QWidget* parent = nullptr);
+    MainWindow(const QString& productName, MainWindowEnvironment environment,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Product title from Global/ProductName.
-    QString ProductName;
+    QString productName;
     // The user settings file was created in this run: offer the save-location choice once the
     // splash is gone.
-    bool FirstRun = false;
+    bool firstRun = false;
 
     // --- State ----------------------------------------------------------------------------
     // The logger on the reader and what is done by itself when one is put on or taken off
-    // (DeviceMode, DeviceCurrent, JustProgrammed, the removal timer, the insert rule).
+    // (deviceMode, deviceCurrent, justProgrammed, the removal timer, the insert rule).
     InsertController& insertController() { return *insert_; }
-    bool IsLoading = true;
-    bool ChangesEnabled = false;
-    int TC_Type = 128;
-    bool TC_HighRes = false;
-    QString LoggerDescription;
+    bool isLoading = true;
+    bool changesEnabled = false;
+    int tcType = 128;
+    bool tcHighRes = false;
+    QString loggerDescription;
 
     ResultsSession& session() { return *session_; }
     ReaderEngine& reader() { return *engine_; }
-    ThermochronImages& images() { return engine_->Images; }
+    ThermochronImages& images() { return engine_->images; }
     ReadingsTableModel& readingsModel() { return *logModel_; }
     // The simulated network of a demo run (null otherwise).
     sim::SimNetwork* simNetwork() const { return network_.get(); }
 
     // --- Options the window reads (section FormControl unless stated) ----------------------
-    int optPort() const;         // ThePort: 0 USB, -1 disabled, n serial
+    int optPort() const;         // thePort: 0 USB, -1 disabled, n serial
     int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
     int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
-    int optModeSettings() const; // ModeSettings: 0 offline, 1 online list
+    int optModeSettings() const; // modeSettings: 0 offline, 1 online list
     bool optFlag(const char* key, bool fallback) const;
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------
-    void ShowTabs();
+    void showTabs();
     // The action-state table: present (a logger or file), running, savedFile, samples.
-    void RefreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
-    void RefreshConnectedActions(); // from the image's mission flag and counter
-    void NoDeviceState();
-    void SetStatusPanel(const QString& text);
-    void SetLed(bool busy);
-    void SetDisplayBasedOnType();
-    void EnableSettings(bool enabled);
-    void SelectInstructionsPage(const QString& commsStatus);
+    void refreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
+    void refreshConnectedActions(); // from the image's mission flag and counter
+    void noDeviceState();
+    void setStatusPanel(const QString& text);
+    void setLed(bool busy);
+    void setDisplayBasedOnType();
+    void enableSettings(bool enabled);
+    void selectInstructionsPage(const QString& commsStatus);
 
     // --- Files ----------------------------------------------------------------------------
     // Loads a results file as a reload; false when nothing was loaded.
-    bool ReadFile(const QString& fileName);
+    bool readFile(const QString& fileName);
     // The reload steps after the open dialog (also drag and drop and the file list).
-    void ReloadFile(const QString& fileName);
-    void SaveFile(const QString& fileName);
-    void CheckSave();
-    void AcceptFiles(const QStringList& files);
+    void reloadFile(const QString& fileName);
+    void saveFile(const QString& fileName);
+    void checkSave();
+    void acceptFiles(const QStringList& files);
     // The local files of a drop.
     static QStringList droppedFiles(const QMimeData* mime);
     // The command line: "/o" first converts (done without a window by main()); the other
     // words joined by blanks name a file to reload.
-    void OpenCommandLine(const std::vector<std::string>& words);
+    void openCommandLine(const std::vector<std::string>& words);
 
     // --- Log tab --------------------------------------------------------------------------
     void copySelection();
@@ -177,15 +178,15 @@ public:
     void deleteBefore();
     void deleteAfter();
     void tableToFile();
-    bool ExportToFile(const QString& fileName);
+    bool exportToFile(const QString& fileName);
     void exportButton();
 
     // --- Reader (the insert controller with the options as they stand) -------------------
-    bool ConnectReader();
-    void DoDiagnosticsExecute();
+    bool connectReader();
+    void doDiagnosticsExecute();
     // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
     // the USB adapters again and start communicating.
-    void WMDeviceChange();
+    void wmDeviceChange();
     DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
 
     // --- Update check (only tells) --------------------------------------------------------
@@ -197,71 +198,71 @@ public:
     void openDownloadPage();
 
     // --- Language and saved controls (main_window_language.cpp) ------------------------------
-    int CurrentLanguageID = 0;
-    // Makes `number` the language of the run (once, at creation; see fw::app::SetLanguage).
-    void SetLanguage(int number);
+    int currentLanguageId = 0;
+    // Makes `number` the language of the run (once, at creation; see fw::app::setLanguage).
+    void setLanguage(int number);
     // Saves a settings control of the window (section FormControl); nothing while loading.
-    void SaveToIni(QWidget* sender);
-    QMenu* Help1 = nullptr;
-    QAction* WriteLanguageTemplate1 = nullptr;
+    void saveToIni(QWidget* sender);
+    QMenu* help1 = nullptr;
+    QAction* writeLanguageTemplate1 = nullptr;
 
     // --- Controls (objectName = component name) -------------------------------------------
-    QTabWidget* TabControl = nullptr;
-    QWidget* DetailsTab = nullptr;
-    QWidget* TCSettingsTab = nullptr;
-    QWidget* LTSettingsTab = nullptr;
-    QWidget* LogTab = nullptr;
-    QWidget* ActionsTab = nullptr;
-    QWidget* HistogramTab = nullptr;
-    QWidget* AlarmTab = nullptr;
-    QWidget* TC_Calibration = nullptr;
-    QWidget* TabHome = nullptr;
-    QWidget* TabBlog = nullptr;
+    QTabWidget* tabControl = nullptr;
+    QWidget* detailsTab = nullptr;
+    QWidget* tcSettingsTab = nullptr;
+    QWidget* ltSettingsTab = nullptr;
+    QWidget* logTab = nullptr;
+    QWidget* actionsTab = nullptr;
+    QWidget* histogramTab = nullptr;
+    QWidget* alarmTab = nullptr;
+    QWidget* tcCalibration = nullptr;
+    QWidget* tabHome = nullptr;
+    QWidget* tabBlog = nullptr;
 
-    QAction* DoStart = nullptr;
-    QAction* DoRead = nullptr;
-    QAction* DoEnd = nullptr;
-    QAction* DoLoad = nullptr;
-    QAction* DoSave = nullptr;
-    QAction* SaveAs1 = nullptr;
-    QAction* DoReprogram = nullptr;
-    QAction* DoShowCalibration = nullptr;
-    QAction* DoThermochronMemoryUsage = nullptr;
-    QAction* DoHarvex = nullptr;
-    QAction* DoDiagnostics = nullptr;
-    QAction* DoBulkProgram = nullptr;
-    QAction* DoOptions = nullptr;
-    QAction* DoTrayIcon = nullptr;
-    QAction* DoExit = nullptr;
-    QAction* HomeTabOptions = nullptr;
+    QAction* doStart = nullptr;
+    QAction* doRead = nullptr;
+    QAction* doEnd = nullptr;
+    QAction* doLoad = nullptr;
+    QAction* doSave = nullptr;
+    QAction* saveAs1 = nullptr;
+    QAction* doReprogram = nullptr;
+    QAction* doShowCalibration = nullptr;
+    QAction* doThermochronMemoryUsage = nullptr;
+    QAction* doHarvex = nullptr;
+    QAction* doDiagnostics = nullptr;
+    QAction* doBulkProgram = nullptr;
+    QAction* doOptions = nullptr;
+    QAction* doTrayIcon = nullptr;
+    QAction* doExit = nullptr;
+    QAction* homeTabOptions = nullptr;
 
-    QTextEdit* DetailsTxt = nullptr;
-    QTextEdit* ResultsTxt = nullptr;
-    QTableView* TheLog = nullptr;
-    QLineEdit* FileLocation = nullptr;
-    QCheckBox* AutoexportTxtChk = nullptr;
-    QCheckBox* AutoexportExcelChk = nullptr;
-    QCheckBox* UseExistingWorkbookChk = nullptr;
-    QCheckBox* UseOutlook = nullptr;
-    QCheckBox* ChkAltLines = nullptr;
-    QCheckBox* AutoDownload = nullptr;
-    QCheckBox* AutoStopLogging = nullptr;
-    QCheckBox* AutoExportToMultigraph = nullptr;
-    QCheckBox* AutoStart = nullptr;
-    QWidget* PnlInstructions = nullptr;
-    QStackedWidget* InstructionPages = nullptr;
-    QWidget* ReaderPresent = nullptr;
-    QWidget* ReaderAbsent = nullptr;
-    QWidget* PnlUpdate = nullptr;
+    QTextEdit* detailsTxt = nullptr;
+    QTextEdit* resultsTxt = nullptr;
+    QTableView* theLog = nullptr;
+    QLineEdit* fileLocation = nullptr;
+    QCheckBox* autoexportTxtChk = nullptr;
+    QCheckBox* autoexportExcelChk = nullptr;
+    QCheckBox* useExistingWorkbookChk = nullptr;
+    QCheckBox* useOutlook = nullptr;
+    QCheckBox* chkAltLines = nullptr;
+    QCheckBox* autoDownload = nullptr;
+    QCheckBox* autoStopLogging = nullptr;
+    QCheckBox* autoExportToMultigraph = nullptr;
+    QCheckBox* autoStart = nullptr;
+    QWidget* pnlInstructions = nullptr;
+    QStackedWidget* instructionPages = nullptr;
+    QWidget* readerPresent = nullptr;
+    QWidget* readerAbsent = nullptr;
+    QWidget* pnlUpdate = nullptr;
     QPushButton* btnUpgrade = nullptr;
-    QWidget* FileListHost = nullptr; // the saved-results file list goes here
-    QLabel* StatusText = nullptr;
-    QLabel* Led = nullptr;
-    QProgressBar* DownloadProgress = nullptr;
-    QLabel* RestartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
-    QWidget* SettingsPanel = nullptr; // sample rate, rollover, limits (EnableSettings)
-    QTimer* ShutdownTimer = nullptr;
-    DemoReaderPanel* DemoPanel = nullptr;
+    QWidget* fileListHost = nullptr; // the saved-results file list goes here
+    QLabel* statusText = nullptr;
+    QLabel* led = nullptr;
+    QProgressBar* downloadProgress = nullptr;
+    QLabel* restartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel = nullptr; // sample rate, rollover, limits (enableSettings)
+    QTimer* shutdownTimer = nullptr;
+    DemoReaderPanel* demoPanel = nullptr;
 
 signals:
     // The window has accepted its close: the program ends.
@@ -299,9 +300,9 @@ private:
     void readingsDecoded(const ResultsRecord& record);
     void showResults();
 
-    void DoLoadExecute();
-    void DoSaveExecute(bool saveAs);
-    void DoExitExecute();
+    void doLoadExecute();
+    void doSaveExecute(bool saveAs);
+    void doExitExecute();
     void setCaptionReloaded(const QString& fileName);
 
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,

@@ -75,11 +75,11 @@ void showDocument(QTextEdit* pane, const TextDocument& document) {
 
 void MainWindow::bindSession() {
     ResultsSessionHooks& h = session_->hooks();
-    h.resetCaption = [this] { setWindowTitle(ProductName); };
+    h.resetCaption = [this] { setWindowTitle(productName); };
     h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
     // verifyLogger, showDetails and insertRule: the insert controller's.
     h.statusLine = [this](const std::string& text) {
-        SetStatusPanel(QString::fromStdString(text));
+        setStatusPanel(QString::fromStdString(text));
     };
     h.message = [this](SessionMessage kind, const std::string& text) {
         const QMessageBox::Icon icon = kind == SessionMessage::Error     ? QMessageBox::Critical
@@ -90,41 +90,40 @@ void MainWindow::bindSession() {
     h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
     h.showResults = [this] { showResults(); };
     h.enableSave = [this] {
-        DoSave->setEnabled(true);
-        SaveAs1->setEnabled(true);
+        doSave->setEnabled(true);
+        saveAs1->setEnabled(true);
     };
-    h.checkSave = [this] { CheckSave(); };
+    h.checkSave = [this] { checkSave(); };
     h.beep = [] { QApplication::beep(); };
 }
 
 void MainWindow::showDetails() {
     const ThermochronImages& im = images();
-    const bool large = im.FamilyCode == FamilyDS1922;
+    const bool large = im.familyCode == FamilyDS1922;
     DetailsInput input;
     input.images = &im;
-    const std::span<const uint8_t> ram =
-        large ? std::span<const uint8_t>(im.ds1922.RAMPages)
-              : std::span<const uint8_t>(im.ds1921.RAMPages);
+    const std::span<const uint8_t> ram = large ? std::span<const uint8_t>(im.ds1922.ramPages)
+                                               : std::span<const uint8_t>(im.ds1921.ramPages);
     input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
-    input.TC_Offset = session_->TC_Offset;
+    input.tcOffset = session_->tcOffset;
     input.options = &session_->options();
     const DetailsResult d = buildDetails(input, session_->descriptions());
 
-    TC_Type = d.TC_Type;
-    TC_HighRes = d.TC_HighRes;
-    LoggerDescription = QString::fromStdString(d.LoggerDescription);
-    if (session_->ReadingFile)
-        RefreshActionStates(true, false, true, 0);
+    tcType = d.tcType;
+    tcHighRes = d.tcHighRes;
+    loggerDescription = QString::fromStdString(d.loggerDescription);
+    if (session_->readingFile)
+        refreshActionStates(true, false, true, 0);
     else
-        RefreshConnectedActions();
-    RestartLabel1->setVisible(DoEnd->isEnabled());
-    showDocument(DetailsTxt, d.details);
-    showDocument(ResultsTxt, d.status);
-    if (!session_->DevicePresent) {
-        session_->DevicePresent = true;
-        session_->DisplayLog = false;
+        refreshConnectedActions();
+    restartLabel1->setVisible(doEnd->isEnabled());
+    showDocument(detailsTxt, d.details);
+    showDocument(resultsTxt, d.status);
+    if (!session_->devicePresent) {
+        session_->devicePresent = true;
+        session_->displayLog = false;
     }
-    ShowTabs();
+    showTabs();
 }
 
 void MainWindow::showReadError(const ReadErrorDetails& details) {
@@ -137,7 +136,7 @@ void MainWindow::showReadError(const ReadErrorDetails& details) {
         doc.line(caption, value, first, shading);
         first = false;
     }
-    showDocument(DetailsTxt, doc);
+    showDocument(detailsTxt, doc);
 }
 
 void MainWindow::readingsDecoded(const ResultsRecord& record) {
@@ -147,15 +146,15 @@ void MainWindow::readingsDecoded(const ResultsRecord& record) {
 }
 
 void MainWindow::showResults() {
-    session_->DisplayLog = true;
-    ShowTabs();
-    DoSave->setEnabled(true);
-    SaveAs1->setEnabled(true);
-    if (session_->ReadingFile)
-        RefreshActionStates(true, false, true, 0);
+    session_->displayLog = true;
+    showTabs();
+    doSave->setEnabled(true);
+    saveAs1->setEnabled(true);
+    if (session_->readingFile)
+        refreshActionStates(true, false, true, 0);
     else
-        RefreshConnectedActions();
-    TabControl->setCurrentWidget(LogTab);
+        refreshConnectedActions();
+    tabControl->setCurrentWidget(logTab);
 }
 
 } // namespace fw::app

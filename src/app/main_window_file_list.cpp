@@ -8,18 +8,18 @@
 namespace fw::app {
 
 void MainWindow::placeFileList() {
-    auto* list = new FileListWidget(saveLocation(), ini(), FileListHost);
+    auto* list = new FileListWidget(saveLocation(), ini(), fileListHost);
     list->setObjectName("FileListWidget");
-    FileListHost->layout()->addWidget(list);
+    fileListHost->layout()->addWidget(list);
     list->resetDateRange();
     connect(list, &FileListWidget::openRequested, this,
-            [this](const QString& fileName) { ReloadFile(fileName); });
+            [this](const QString& fileName) { reloadFile(fileName); });
     fileList_ = list;
 }
 
 void MainWindow::refreshFileList() {
     if (env_.refreshFileList) env_.refreshFileList();
-    if (fileList_) fileList_->UpdateFileList();
+    if (fileList_) fileList_->updateFileList();
 }
 
 } // namespace fw::app

@@ -45,15 +45,15 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 
 // --- Reload ---------------------------------------------------------------------------------
 
-bool MainWindow::ReadFile(const QString& fileName) {
+bool MainWindow::readFile(const QString& fileName) {
     ResultsSession& s = *session_;
-    s.ReadingFile = true;
-    insert_->DeviceMode = 1;
+    s.readingFile = true;
+    insert_->deviceMode = 1;
     const LoadResult r = resultsFile_.load(fsPath(fileName), images());
     bool processed = false;
     switch (r.outcome) {
     case LoadOutcome::Missing:
-        s.ReadingFile = false;
+        s.readingFile = false;
         return false;
     case LoadOutcome::EscortFile:
         // Escort data files are read by the Escort support, which this build does not have.
@@ -65,12 +65,12 @@ bool MainWindow::ReadFile(const QString& fileName) {
     case LoadOutcome::WrongSize:
     case LoadOutcome::ReadFailed:
         tell(boxIcon(r.icon), qs(r.message));
-        s.ReadingFile = false;
+        s.readingFile = false;
         return false;
     case LoadOutcome::Loaded: {
         images().thermochronId = r.registration;
-        s.JustConnected = true;
-        s.JustConnected2 = true;
+        s.justConnected = true;
+        s.justConnected2 = true;
         processed = s.processLoadedFile(r.largeImage()) && s.failedStage().empty();
         if (!processed)
             tell(QMessageBox::Critical,
@@ -78,45 +78,45 @@ bool MainWindow::ReadFile(const QString& fileName) {
                     "data file.",
                     "RSFailedProcessRecord")
                      .replace("\r\n", "\n"));
-        DoLoad->setEnabled(true);
-        DoRead->setEnabled(false);
-        DoEnd->setEnabled(false);
-        RestartLabel1->setVisible(false);
-        DoStart->setEnabled(false);
-        RefreshActionStates(true, false, true, 0);
+        doLoad->setEnabled(true);
+        doRead->setEnabled(false);
+        doEnd->setEnabled(false);
+        restartLabel1->setVisible(false);
+        doStart->setEnabled(false);
+        refreshActionStates(true, false, true, 0);
         setCaptionReloaded(fileName);
         break;
     }
     }
-    s.ReadingFile = false;
-    if (AutoexportTxtChk->isChecked() && fileName.size() >= 3) {
+    s.readingFile = false;
+    if (autoexportTxtChk->isChecked() && fileName.size() >= 3) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
-        if (!QFileInfo::exists(exportName)) ExportToFile(exportName);
+        if (!QFileInfo::exists(exportName)) exportToFile(exportName);
     }
     return r.loaded();
 }
 
 void MainWindow::setCaptionReloaded(const QString& fileName) {
-    setWindowTitle(ProductName + tx(": Reloaded ", "RSReloaded") + QFileInfo(fileName).fileName());
+    setWindowTitle(productName + tx(": Reloaded ", "RSReloaded") + QFileInfo(fileName).fileName());
 }
 
-void MainWindow::ReloadFile(const QString& fileName) {
+void MainWindow::reloadFile(const QString& fileName) {
     ResultsSession& s = *session_;
     // Only a reload over a logger on the reader must survive that logger's removal; set with
     // no logger present, the flag would swallow the removal of the next logger inserted.
-    const bool loggerPresent = insert_->DeviceMode == 2;
-    s.ReadingFile = true;
-    if (loggerPresent) s.HasReloaded = true;
-    ReadFile(fileName);
-    s.HasSaved = true;
-    s.ReadingFile = false;
-    DoSave->setEnabled(false);
-    SaveAs1->setEnabled(true);
-    if (optLoggerType() == 0 && engine_->IsCommunicating()) engine_->ResumeCommunicating();
+    const bool loggerPresent = insert_->deviceMode == 2;
+    s.readingFile = true;
+    if (loggerPresent) s.hasReloaded = true;
+    readFile(fileName);
+    s.hasSaved = true;
+    s.readingFile = false;
+    doSave->setEnabled(false);
+    saveAs1->setEnabled(true);
+    if (optLoggerType() == 0 && engine_->isCommunicating()) engine_->resumeCommunicating();
 }
 
-void MainWindow::DoLoadExecute() {
-    CheckSave();
+void MainWindow::doLoadExecute() {
+    checkSave();
     QString folder = lastOpenFolder_.isEmpty() ? saveLocation() : lastOpenFolder_;
     const QString filter = "Thermocron " + tx("Saved results", "RSSavedResults ") + " (*.sav)";
     QString name;
@@ -127,14 +127,14 @@ void MainWindow::DoLoadExecute() {
             QFileDialog::getOpenFileName(this, tx("Reload file", "RSReloadFile"), folder, filter);
     if (name.isEmpty()) return;
     lastOpenFolder_ = QFileInfo(name).absolutePath();
-    ReloadFile(name);
+    reloadFile(name);
 }
 
-void MainWindow::AcceptFiles(const QStringList& files) {
+void MainWindow::acceptFiles(const QStringList& files) {
     QString chosen;
     for (const QString& f : files)
         if (f.toLower().endsWith("sav") && QFileInfo(f).isFile()) chosen = f;
-    if (!chosen.isEmpty()) ReloadFile(chosen);
+    if (!chosen.isEmpty()) reloadFile(chosen);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -151,10 +151,10 @@ QStringList MainWindow::droppedFiles(const QMimeData* mime) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
-    AcceptFiles(droppedFiles(event->mimeData()));
+    acceptFiles(droppedFiles(event->mimeData()));
 }
 
-void MainWindow::OpenCommandLine(const std::vector<std::string>& words) {
+void MainWindow::openCommandLine(const std::vector<std::string>& words) {
     if (words.empty()) return;
     std::size_t first = 0;
     const bool convert = words[0] == "/o" || words[0] == "/O";
@@ -165,45 +165,45 @@ void MainWindow::OpenCommandLine(const std::vector<std::string>& words) {
         name += QString::fromStdString(words[i]);
     }
     if (!name.isEmpty() && QFileInfo::exists(name)) {
-        ReloadFile(name);
+        reloadFile(name);
         if (convert) {
             QString target = name;
             target.replace(".sav", ".csv", Qt::CaseInsensitive);
-            ExportToFile(target);
-            ShutdownTimer->start();
+            exportToFile(target);
+            shutdownTimer->start();
         }
     }
-    session_->HasSaved = true;
+    session_->hasSaved = true;
 }
 
 // --- Save -----------------------------------------------------------------------------------
 
-void MainWindow::SaveFile(const QString& fileName) {
+void MainWindow::saveFile(const QString& fileName) {
     if (fileName.isEmpty()) return;
     ResultsSession& s = *session_;
     if (optLoggerType() == 0) {
         // The fallback name takes the same sequence number as the file naming.
-        resultsFile_.setSequenceNumberSource([this] { return NextSequenceNumber(ini()); });
+        resultsFile_.setSequenceNumberSource([this] { return nextSequenceNumber(ini()); });
         const SaveResult r = resultsFile_.save(images(), fsPath(fileName));
         if (!r.written()) {
             tell(QMessageBox::Critical, qs(r.message).replace("\r\n", "\n"));
             return;
         }
-        s.HasSaved = true;
+        s.hasSaved = true;
         if (r.outcome == SaveOutcome::SavedToFallback) {
             // The results are safe under the fallback name; say where they went.
             tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));
-            SetStatusPanel(qs(r.statusLine));
+            setStatusPanel(qs(r.statusLine));
             refreshFileList();
             return;
         }
     }
-    if (AutoexportTxtChk->isChecked() && fileName.size() >= 3)
-        ExportToFile(fileName.left(fileName.size() - 3) + "txt");
+    if (autoexportTxtChk->isChecked() && fileName.size() >= 3)
+        exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) {
         tell(QMessageBox::Information,
              tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
-        SetStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+        setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
         refreshFileList();
     } else {
         tell(QMessageBox::Information,
@@ -215,28 +215,28 @@ void MainWindow::SaveFile(const QString& fileName) {
 
 // Save and "Save as...": the name the naming options build from the logger's description,
 // without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
-void MainWindow::DoSaveExecute(bool saveAs) {
-    SaveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
+void MainWindow::doSaveExecute(bool saveAs) {
+    saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
 }
 
-void MainWindow::CheckSave() {
+void MainWindow::checkSave() {
     ResultsSession& s = *session_;
-    if (!s.HasSaved) {
+    if (!s.hasSaved) {
         switch (optAutoSave()) {
         case 1:
-            DoSaveExecute(false);
+            doSaveExecute(false);
             break;
         case 2:
             if (ask(QMessageBox::Question,
                     tx("Results not saved yet. Do you want to save them now?", "RSSaveResults"),
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-                DoSaveExecute(false);
+                doSaveExecute(false);
             break;
         default:
             break;
         }
     }
-    s.HasSaved = true;
+    s.hasSaved = true;
 }
 
 } // namespace fw::app

@@ -1,6 +1,6 @@
 // The main window's language and the settings it keeps control by control: the language
 // chosen in the options (applied once, at creation), the Help menu's language template, the
-// main-window controls saved as they are clicked (SaveToIni) and the web address, login and
+// main-window controls saved as they are clicked (saveToIni) and the web address, login and
 // password fields kept as they are typed.
 #include "app/form_state.h"
 #include "app/language.h"
@@ -16,51 +16,51 @@
 
 namespace fw::app {
 
-void MainWindow::SetLanguage(int number) {
-    app::SetLanguage(number, CurrentLanguageID, this,
+void MainWindow::setLanguage(int number) {
+    app::setLanguage(number, currentLanguageId, this,
                      [this](const QString& text) { tell(QMessageBox::Warning, text); });
 }
 
 void MainWindow::applyLanguageOption() {
     // The options' list index is the language number; a choice made in the options takes
     // effect at the next start.
-    CurrentLanguageID = 0;
-    SetLanguage(ReadIniInteger("FormControl", "Language", ini(), 0));
+    currentLanguageId = 0;
+    setLanguage(readIniInteger("FormControl", "Language", ini(), 0));
 }
 
 void MainWindow::buildHelpMenu() {
-    Help1 = menuBar()->addMenu("&Help");
-    Help1->setObjectName("Help1");
-    WriteLanguageTemplate1 = new QAction("&Write language template...", this);
-    WriteLanguageTemplate1->setObjectName("WriteLanguageTemplate1");
-    WriteLanguageTemplate1->setToolTip("Write Custom.ini: every caption and message of the "
+    help1 = menuBar()->addMenu("&Help");
+    help1->setObjectName("Help1");
+    writeLanguageTemplate1 = new QAction("&Write language template...", this);
+    writeLanguageTemplate1->setObjectName("WriteLanguageTemplate1");
+    writeLanguageTemplate1->setToolTip("Write Custom.ini: every caption and message of the "
                                        "program, ready to be translated");
-    connect(WriteLanguageTemplate1, &QAction::triggered, this, [this] {
-        WriteLanguageTemplateCommand(
+    connect(writeLanguageTemplate1, &QAction::triggered, this, [this] {
+        writeLanguageTemplateCommand(
             this, [this](QMessageBox::Icon icon, const QString& text) { tell(icon, text); });
     });
-    Help1->addAction(WriteLanguageTemplate1);
+    help1->addAction(writeLanguageTemplate1);
 }
 
-void MainWindow::SaveToIni(QWidget* sender) {
-    if (IsLoading || !sender) return;
-    SaveControlState(sender, ini());
+void MainWindow::saveToIni(QWidget* sender) {
+    if (isLoading || !sender) return;
+    saveControlState(sender, ini());
 }
 
 void MainWindow::loadFormFields() {
     // The Actions tab's check boxes are kept as they are clicked.
     for (QCheckBox* box :
-         {AutoexportTxtChk, AutoexportExcelChk, UseExistingWorkbookChk, UseOutlook}) {
-        LoadControlState(box, ini());
-        connect(box, &QCheckBox::clicked, this, [this, box] { SaveToIni(box); });
+         {autoexportTxtChk, autoexportExcelChk, useExistingWorkbookChk, useOutlook}) {
+        loadControlState(box, ini());
+        connect(box, &QCheckBox::clicked, this, [this, box] { saveToIni(box); });
     }
     // The web address, login and password live (hidden) on the options window, the one
-    // window of the run that holds them; a password is never stored (see SetTextField).
+    // window of the run that holds them; a password is never stored (see setTextField).
     OptionsDialog* options = optionsForm();
     if (!options) return;
     for (const char* name : {"WebURL", "WebLogin", "WebPassword"})
         if (auto* edit = options->findChild<QLineEdit*>(name))
-            SetTextField(edit, ini(), edit->text(), this);
+            setTextField(edit, ini(), edit->text(), this);
 }
 
 } // namespace fw::app

@@ -26,7 +26,7 @@ namespace fw::app {
 
 void MainWindow::copySelection() {
     const ReadingsTable& table = logModel_->table();
-    const QItemSelectionModel* selection = TheLog->selectionModel();
+    const QItemSelectionModel* selection = theLog->selectionModel();
     if (!selection || !selection->hasSelection()) return;
     int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
     for (const QItemSelectionRange& range : selection->selection()) {
@@ -43,7 +43,7 @@ void MainWindow::copySelection() {
 }
 
 void MainWindow::selectAllCells() {
-    TheLog->selectAll();
+    theLog->selectAll();
 }
 
 void MainWindow::copyAll() {
@@ -52,7 +52,7 @@ void MainWindow::copyAll() {
 }
 
 void MainWindow::deleteBefore() {
-    const QModelIndex current = TheLog->currentIndex();
+    const QModelIndex current = theLog->currentIndex();
     if (!current.isValid()) return;
     if (ask(QMessageBox::Warning,
             tx("Are you sure you want to delete all log entries before this point?",
@@ -62,11 +62,11 @@ void MainWindow::deleteBefore() {
     logModel_->beginChange();
     logModel_->table().deleteBefore(current.row() + 1);
     logModel_->endChange();
-    TheLog->setCurrentIndex(logModel_->index(0, current.column()));
+    theLog->setCurrentIndex(logModel_->index(0, current.column()));
 }
 
 void MainWindow::deleteAfter() {
-    const QModelIndex current = TheLog->currentIndex();
+    const QModelIndex current = theLog->currentIndex();
     if (!current.isValid() || current.row() >= logModel_->table().rowCount() - 1) return;
     if (ask(QMessageBox::Warning,
             tx("Are you sure you want to delete all log entries after this point?",
@@ -76,38 +76,38 @@ void MainWindow::deleteAfter() {
     logModel_->beginChange();
     logModel_->table().deleteAfter(current.row() + 1);
     logModel_->endChange();
-    TheLog->setCurrentIndex(logModel_->index(current.row(), current.column()));
+    theLog->setCurrentIndex(logModel_->index(current.row(), current.column()));
 }
 
-bool MainWindow::ExportToFile(const QString& fileName) {
-    const bool histogram = TabControl->isTabVisible(TabControl->indexOf(HistogramTab));
+bool MainWindow::exportToFile(const QString& fileName) {
+    const bool histogram = tabControl->isTabVisible(tabControl->indexOf(histogramTab));
     const HistogramRows rows =
         histogram ? histogramTableRows(session_->results(), session_->options()) : HistogramRows{};
     const ExportResult r =
-        fw::ExportToFile(fsPath(fileName), logModel_->table(), histogram ? &rows : nullptr);
+        fw::exportToFile(fsPath(fileName), logModel_->table(), histogram ? &rows : nullptr);
     if (!r.ok) tell(QMessageBox::Critical, QString::fromStdString(r.message).replace("\r\n", "\n"));
     return r.ok;
 }
 
 void MainWindow::exportButton() {
-    const QString name = FileLocation->text();
+    const QString name = fileLocation->text();
     if (name.isEmpty()) return;
     // Bookkeeping for the next export; a failure here never stops the export.
     const QString folder = QFileInfo(name).absolutePath();
     if (IniFile* settings = ini()) {
-        WriteIniString("Global", "FileDirectory", settings, folder.toStdString());
-        const int next = ReadIniInteger("Global", "NextFileNumber", settings, 0) + 1;
-        WriteIniInteger("Global", "NextFileNumber", settings, next);
-        const QString dir = QString::fromStdString(ReadIniString(
+        writeIniString("Global", "FileDirectory", settings, folder.toStdString());
+        const int next = readIniInteger("Global", "NextFileNumber", settings, 0) + 1;
+        writeIniInteger("Global", "NextFileNumber", settings, next);
+        const QString dir = QString::fromStdString(readIniString(
             "Global", "FileDirectory", settings,
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-        FileLocation->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
+        fileLocation->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
-    if (ExportToFile(name)) SetStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
+    if (exportToFile(name)) setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
 }
 
 void MainWindow::tableToFile() {
-    QString base = LoggerDescription.trimmed();
+    QString base = loggerDescription.trimmed();
     static const QString bad = "\\/:*?\"<>|";
     for (QChar& c : base)
         if (bad.contains(c) || c.unicode() < 0x20) c = '_';

@@ -15,7 +15,7 @@ namespace fw::app {
 
 void MainWindow::setUpDataFolder() {
     FileNameHooks hooks;
-    hooks.nextNumber = [this] { return NextSequenceNumber(ini()); };
+    hooks.nextNumber = [this] { return nextSequenceNumber(ini()); };
     hooks.askRequest = [this](const std::string& defaultText) -> std::optional<std::string> {
         const QString title = tx("File name", "RSFileNameTitle");
         const QString prompt = tx("Please enter the required filename", "RSEnterFileName");
@@ -64,7 +64,7 @@ void MainWindow::setUpDataFolder() {
     if (location.isEmpty()) return;
     std::error_code ec;
     if (!std::filesystem::is_directory(fsPath(location), ec) &&
-        !CreateFullDirectory(fsPath(location)))
+        !createFullDirectory(fsPath(location)))
         tell(QMessageBox::Critical,
              tx("Unable to create the folder ", "RSUnableCreateFolder") + location);
 }
@@ -72,10 +72,10 @@ void MainWindow::setUpDataFolder() {
 FileNameOptions MainWindow::fileNameOptions() const {
     FileNameOptions o;
     o.folder = fsPath(saveLocation());
-    o.fileFormat = ReadIniInteger("FormControl", "FileFormat", ini(), 0);
+    o.fileFormat = readIniInteger("FormControl", "FileFormat", ini(), 0);
     o.confirmBeforeSave = optFlag("ChkConfirmLocation", true);
     o.loggerType = optLoggerType();
-    o.serialProtocol = ReadIniInteger("FormControl", "SerialProtocol", ini(), -1);
+    o.serialProtocol = readIniInteger("FormControl", "SerialProtocol", ini(), -1);
     return o;
 }
 
@@ -83,14 +83,14 @@ std::string MainWindow::namingDescription() const {
     // The slot holds the value decoded from the logger on screen whether or not the slot has
     // a title; the details keep it only for a titled slot.
     const DescriptionSlot& first = session_->descriptions().slot(1);
-    if (first.inUse()) return first.CurrentValue;
-    return LoggerDescription.toStdString();
+    if (first.inUse()) return first.currentValue;
+    return loggerDescription.toStdString();
 }
 
 QString MainWindow::newResultsFileName(bool saveAs) {
     const std::string description = namingDescription();
     const std::filesystem::path path =
-        fileNamer_.GetFileName(description, saveAs, fileNameOptions(), description);
+        fileNamer_.getFileName(description, saveAs, fileNameOptions(), description);
     return qPath(path);
 }
 

@@ -36,7 +36,7 @@ void MainWindow::setUpPort() {
                 network_->setOnBus(rom, false);
         }
         onewire::attachSimNetwork(*provider_, network_, 0);
-        e.SelectPort(onewire::PortTypeSim, 0);
+        e.selectPort(onewire::PortTypeSim, 0);
         return;
     }
     const int port = optPort();
@@ -62,59 +62,59 @@ void MainWindow::setUpPort() {
 
 void MainWindow::checkAdapterAccess() {
     adapterAccessMessage_.clear();
-    const int16_t type = static_cast<int16_t>(engine_->CommPortType());
+    const int16_t type = static_cast<int16_t>(engine_->commPortType());
     if (type != onewire::PortTypeSerial && type != onewire::PortTypeUsb) return;
     // The USB search leaves no port number when it found no adapter it may open: the first
     // adapter then tells whether one is there and whether this user may open it.
-    const auto num = static_cast<int16_t>(std::max(engine_->CommPort(), 0));
+    const auto num = static_cast<int16_t>(std::max(engine_->commPort(), 0));
     const onewire::AdapterAccessResult result =
         onewire::checkAdapterAccess(type, num, provider_->devicePath(type, num));
     if (result.access == onewire::AdapterAccess::Ready) return;
     adapterAccessMessage_ = QString::fromStdString(result.message);
-    SetStatusPanel(adapterAccessMessage_);
+    setStatusPanel(adapterAccessMessage_);
 }
 
 void MainWindow::startDeviceWatch() {
     const bool realRun = env_.startReader && !env_.demo && !env_.network;
     if (!env_.adapterScanner && !realRun) return;
     deviceWatcher_ = new DeviceChangeWatcher(
-        env_.adapterScanner, [this] { WMDeviceChange(); }, this);
+        env_.adapterScanner, [this] { wmDeviceChange(); }, this);
     deviceWatcher_->start();
 }
 
-void MainWindow::WMDeviceChange() {
+void MainWindow::wmDeviceChange() {
     loadInsertSettings(); // the port is the one the options name now
-    insert_->WMDeviceChange();
+    insert_->wmDeviceChange();
 }
 
-bool MainWindow::ConnectReader() {
+bool MainWindow::connectReader() {
     if (!env_.startReader) return false;
     loadInsertSettings();
-    return insert_->ConnectReader();
+    return insert_->connectReader();
 }
 
-void MainWindow::SelectInstructionsPage(const QString& status) {
+void MainWindow::selectInstructionsPage(const QString& status) {
     loadInsertSettings();
-    insert_->ThermochronReaderCommsStatus(status.toStdString());
+    insert_->thermochronReaderCommsStatus(status.toStdString());
 }
 
 void MainWindow::loadInsertSettings() {
     InsertSettings& s = insert_->settings;
-    s.ThePort = optPort();
-    s.FastDownload = optFlag("FastDownload", false);
+    s.thePort = optPort();
+    s.fastDownload = optFlag("FastDownload", false);
     // Loggers are read one at a time until the online logger list exists.
-    s.ModeSettings = 0;
-    s.ReaderType = optLoggerType();
-    s.DisableStart = optFlag("DisableStart", false);
-    s.ReaderEnabled = !readerDisabledAtStart_;
+    s.modeSettings = 0;
+    s.readerType = optLoggerType();
+    s.disableStart = optFlag("DisableStart", false);
+    s.readerEnabled = !readerDisabledAtStart_;
 }
 
 void MainWindow::showInsertOptions() {
     const InsertSettings& s = insert_->settings;
     for (auto [box, on] :
-         {std::pair{AutoDownload, s.AutoDownload}, std::pair{AutoStopLogging, s.AutoStopLogging},
-          std::pair{AutoExportToMultigraph, s.AutoExportToMultigraph},
-          std::pair{AutoStart, s.AutoStart}}) {
+         {std::pair{autoDownload, s.autoDownload}, std::pair{autoStopLogging, s.autoStopLogging},
+          std::pair{autoExportToMultigraph, s.autoExportToMultigraph},
+          std::pair{autoStart, s.autoStart}}) {
         const QSignalBlocker blocked(box);
         box->setChecked(on);
     }
@@ -122,61 +122,61 @@ void MainWindow::showInsertOptions() {
 
 void MainWindow::insertOptionToggled(QCheckBox* box, bool on) {
     // The controller unticks what the box excludes and stores every change; the boxes follow.
-    if (box == AutoDownload)
-        insert_->SetAutoDownload(on);
-    else if (box == AutoStopLogging)
-        insert_->SetAutoStopLogging(on);
-    else if (box == AutoExportToMultigraph)
-        insert_->SetAutoExportToMultigraph(on);
-    else if (box == AutoStart)
-        insert_->SetAutoStart(on);
+    if (box == autoDownload)
+        insert_->setAutoDownload(on);
+    else if (box == autoStopLogging)
+        insert_->setAutoStopLogging(on);
+    else if (box == autoExportToMultigraph)
+        insert_->setAutoExportToMultigraph(on);
+    else if (box == autoStart)
+        insert_->setAutoStart(on);
     showInsertOptions();
 }
 
 void MainWindow::bindReader() {
     InsertController& c = *insert_;
     InsertSettings& s = c.settings;
-    s.AutoDownload = ReadIniBool("Global", "AutoDownload", ini(), false);
-    s.AutoStopLogging = ReadIniBool("Global", "AutoStopLogging", ini(), false);
-    s.AutoExportToMultigraph = ReadIniBool("Global", "AutoexportToMultigraph", ini(), false);
-    s.AutoStart = ReadIniBool("Global", "AutoStart", ini(), false);
+    s.autoDownload = readIniBool("Global", "AutoDownload", ini(), false);
+    s.autoStopLogging = readIniBool("Global", "AutoStopLogging", ini(), false);
+    s.autoExportToMultigraph = readIniBool("Global", "AutoexportToMultigraph", ini(), false);
+    s.autoStart = readIniBool("Global", "AutoStart", ini(), false);
     loadInsertSettings();
     showInsertOptions();
 
     auto tabShown = [this](QWidget* tab, bool shown) {
-        TabControl->setTabVisible(TabControl->indexOf(tab), shown);
+        tabControl->setTabVisible(tabControl->indexOf(tab), shown);
     };
     InsertHooks& h = c.hooks;
     h.showDetailsTab = [this, tabShown] {
-        tabShown(LogTab, false);
-        tabShown(ActionsTab, false);
-        tabShown(DetailsTab, true);
-        TabControl->setCurrentWidget(DetailsTab);
+        tabShown(logTab, false);
+        tabShown(actionsTab, false);
+        tabShown(detailsTab, true);
+        tabControl->setCurrentWidget(detailsTab);
     };
     h.detailsTabVisible = [this] {
-        return TabControl->isTabVisible(TabControl->indexOf(DetailsTab));
+        return tabControl->isTabVisible(tabControl->indexOf(detailsTab));
     };
-    h.hideLogTab = [tabShown, this] { tabShown(LogTab, false); };
-    h.refreshTabs = [this] { ShowTabs(); };
-    h.refreshActions = [this] { RefreshActionStates(true, false, false, 0); };
-    h.emptyReaderActions = [this] { NoDeviceState(); };
-    h.enableRead = [this](bool on) { DoRead->setEnabled(on); };
-    h.enableStart = [this](bool on) { DoStart->setEnabled(on); };
-    h.enableStop = [this](bool on) { DoEnd->setEnabled(on); };
-    h.stopEnabled = [this] { return DoEnd->isEnabled(); };
-    h.restartLabels = [this](bool visible) { RestartLabel1->setVisible(visible); };
+    h.hideLogTab = [tabShown, this] { tabShown(logTab, false); };
+    h.refreshTabs = [this] { showTabs(); };
+    h.refreshActions = [this] { refreshActionStates(true, false, false, 0); };
+    h.emptyReaderActions = [this] { noDeviceState(); };
+    h.enableRead = [this](bool on) { doRead->setEnabled(on); };
+    h.enableStart = [this](bool on) { doStart->setEnabled(on); };
+    h.enableStop = [this](bool on) { doEnd->setEnabled(on); };
+    h.stopEnabled = [this] { return doEnd->isEnabled(); };
+    h.restartLabels = [this](bool visible) { restartLabel1->setVisible(visible); };
     h.statusBar = [this](const std::string& text) {
         const QString status = QString::fromStdString(text);
-        SetStatusPanel(status);
+        setStatusPanel(status);
         // While the adapter's device cannot be opened, say what to do beside "not found".
         if (status.endsWith("Reader found.") && status != "Reader not found.")
             adapterAccessMessage_.clear();
         else if (status == "Reader not found." && !adapterAccessMessage_.isEmpty())
-            SetStatusPanel(status + ' ' + adapterAccessMessage_);
+            setStatusPanel(status + ' ' + adapterAccessMessage_);
     };
-    h.led = [this](uint32_t colour) { SetLed(colour == LedBusyColour); };
+    h.led = [this](uint32_t colour) { setLed(colour == LedBusyColour); };
     h.readerPage = [this](const std::string& page) {
-        InstructionPages->setCurrentWidget(page == "ReaderPresent" ? ReaderPresent : ReaderAbsent);
+        instructionPages->setCurrentWidget(page == "ReaderPresent" ? readerPresent : readerAbsent);
     };
     h.buildDetails = [this] { showDetails(); };
     h.showReadError = [this](const ReadErrorDetails& d) { showReadError(d); };
@@ -194,13 +194,13 @@ void MainWindow::bindReader() {
             QApplication::beep();
     };
     h.downloadProgress = [this](int done, int total) {
-        DownloadProgress->setVisible(true);
-        DownloadProgress->setMaximum(std::max(total, 1));
-        DownloadProgress->setValue(std::min(done, std::max(total, 1)));
+        downloadProgress->setVisible(true);
+        downloadProgress->setMaximum(std::max(total, 1));
+        downloadProgress->setValue(std::min(done, std::max(total, 1)));
     };
     h.storeSetting = [this](const std::string& key, bool value) {
         if (IniFile* settings = ini()) {
-            WriteIniBool("Global", key, settings, value);
+            writeIniBool("Global", key, settings, value);
             settings->save();
         }
     };
@@ -215,26 +215,26 @@ void MainWindow::bindReader() {
     };
     h.usbSearched = [this] { checkAdapterAccess(); };
 
-    engine_->OnDownloadEnded = [this](DownloadEnd how) {
-        DownloadProgress->setVisible(false);
+    engine_->onDownloadEnded = [this](DownloadEnd how) {
+        downloadProgress->setVisible(false);
         if (how == DownloadEnd::Complete) return;
-        if (insert_->DeviceMode == 2) RefreshConnectedActions();
+        if (insert_->deviceMode == 2) refreshConnectedActions();
         if (how == DownloadEnd::DeviceGone)
-            SetStatusPanel(tx("The logger left the reader before the download ended.",
+            setStatusPanel(tx("The logger left the reader before the download ended.",
                               "RSDownloadLoggerGone"));
         else if (how == DownloadEnd::Failed)
-            SetStatusPanel(tx("The download failed.", "RSDownloadFailed"));
+            setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     };
-    connect(DoRead, &QAction::triggered, this, [this] {
+    connect(doRead, &QAction::triggered, this, [this] {
         loadInsertSettings();
-        insert_->DoReadExecute();
+        insert_->doReadExecute();
     });
-    connect(DoEnd, &QAction::triggered, this, [this] {
+    connect(doEnd, &QAction::triggered, this, [this] {
         loadInsertSettings();
-        insert_->DoEndNow(true);
+        insert_->doEndNow(true);
     });
     if (env_.startReader && !readerDisabledAtStart_)
-        QTimer::singleShot(0, this, [this] { SetDisplayBasedOnType(); });
+        QTimer::singleShot(0, this, [this] { setDisplayBasedOnType(); });
     startDeviceWatch();
 }
 

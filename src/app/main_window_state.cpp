@@ -33,28 +33,28 @@ void setAction(QAction* action, const QString& caption, bool enabled) {
 
 int MainWindow::optPort() const {
     if (env_.demo || env_.network) return 0;
-    return ReadIniInteger("FormControl", "ThePort", ini(), 0);
+    return readIniInteger("FormControl", "ThePort", ini(), 0);
 }
 
 int MainWindow::optAutoSave() const {
-    return ReadIniInteger("FormControl", "OptAutoSave", ini(), 1);
+    return readIniInteger("FormControl", "OptAutoSave", ini(), 1);
 }
 
 int MainWindow::optLoggerType() const {
-    return ReadIniInteger("FormControl", "LoggerType", ini(), 0);
+    return readIniInteger("FormControl", "LoggerType", ini(), 0);
 }
 
 int MainWindow::optModeSettings() const {
-    return ReadIniInteger("FormControl", "ModeSettings", ini(), 0);
+    return readIniInteger("FormControl", "ModeSettings", ini(), 0);
 }
 
 bool MainWindow::optFlag(const char* key, bool fallback) const {
-    return ReadIniBool("FormControl", key, ini(), fallback);
+    return readIniBool("FormControl", key, ini(), fallback);
 }
 
 QString MainWindow::saveLocation() const {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString location = QString::fromStdString(ReadIniString("FormControl", "Location", ini(), ""));
+    QString location = QString::fromStdString(readIniString("FormControl", "Location", ini(), ""));
     if (location.isEmpty()) return documents;
     // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
     return QString::fromStdString(
@@ -63,120 +63,121 @@ QString MainWindow::saveLocation() const {
 
 // --- Tabs and actions ---------------------------------------------------------------------
 
-void MainWindow::ShowTabs() {
+void MainWindow::showTabs() {
     const ResultsSession& s = *session_;
     const ThermochronOptions& o = s.options();
     auto show = [this](QWidget* tab, bool visible) {
-        TabControl->setTabVisible(TabControl->indexOf(tab), visible);
+        tabControl->setTabVisible(tabControl->indexOf(tab), visible);
     };
-    show(DetailsTab, s.DevicePresent);
-    show(TCSettingsTab, optFlag("ShowSettings", true) && s.DisplayConfig && optLoggerType() == 0);
-    show(LTSettingsTab, false);
-    show(LogTab, s.DisplayLog);
-    show(ActionsTab, s.DisplayLog);
-    show(HistogramTab, o.showHistogram && s.DisplayLog);
-    show(AlarmTab, o.showAlarms && s.DisplayLog);
-    show(TC_Calibration, false);
-    show(TabHome, true);
-    show(TabBlog, true);
+    show(detailsTab, s.devicePresent);
+    show(tcSettingsTab, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
+    show(ltSettingsTab, false);
+    show(logTab, s.displayLog);
+    show(actionsTab, s.displayLog);
+    show(histogramTab, o.showHistogram && s.displayLog);
+    show(alarmTab, o.showAlarms && s.displayLog);
+    show(tcCalibration, false);
+    show(tabHome, true);
+    show(tabBlog, true);
 }
 
-void MainWindow::RefreshActionStates(bool present, bool running, bool savedFile, int missionSamples) {
-    DoStart->setEnabled(false);
-    DoEnd->setEnabled(false);
+void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
+                                     int missionSamples) {
+    doStart->setEnabled(false);
+    doEnd->setEnabled(false);
     if (!present) {
         const QString none = tx("No device", "RSNoDevice");
-        setAction(DoStart, none, false);
-        setAction(DoEnd, none, false);
-        setAction(DoReprogram, none, false);
-        setAction(DoRead, none, false);
-        setAction(DoLoad, tx("Load", "RSLoad"), true);
+        setAction(doStart, none, false);
+        setAction(doEnd, none, false);
+        setAction(doReprogram, none, false);
+        setAction(doRead, none, false);
+        setAction(doLoad, tx("Load", "RSLoad"), true);
         return;
     }
     if (savedFile) {
         const QString saved = tx("Saved file", "RSSavedFile");
-        setAction(DoStart, saved, false);
-        setAction(DoEnd, saved, false);
-        setAction(DoReprogram, saved, false);
-        setAction(DoLoad, tx("Load", "RSLoad"), true);
+        setAction(doStart, saved, false);
+        setAction(doEnd, saved, false);
+        setAction(doReprogram, saved, false);
+        setAction(doLoad, tx("Load", "RSLoad"), true);
         return;
     }
     if (running) {
-        setAction(DoStart, tx("Already running", "RSAlreadyRunning"), false);
-        setAction(DoEnd, tx("End", "RSEndCaption"), true);
+        setAction(doStart, tx("Already running", "RSAlreadyRunning"), false);
+        setAction(doEnd, tx("End", "RSEndCaption"), true);
     } else {
-        setAction(DoStart, tx("Start", "RSStartCaption"), true);
-        setAction(DoEnd, tx("Not running", "RSNotRunning"), false);
+        setAction(doStart, tx("Start", "RSStartCaption"), true);
+        setAction(doEnd, tx("Not running", "RSNotRunning"), false);
     }
-    setAction(DoReprogram, tx("Reprogram", "RSReprogram"), true);
-    setAction(DoLoad, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
+    setAction(doReprogram, tx("Reprogram", "RSReprogram"), true);
+    setAction(doLoad, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
     if (optFlag("DisableStart", false)) {
         const QString disabled = tx("Disabled", "RSDisabled");
-        setAction(DoStart, disabled, false);
-        setAction(DoEnd, disabled, false);
+        setAction(doStart, disabled, false);
+        setAction(doEnd, disabled, false);
     }
     if (missionSamples <= 0)
-        setAction(DoRead, tx("No readings", "RSNoReadings"), false);
+        setAction(doRead, tx("No readings", "RSNoReadings"), false);
     else
-        setAction(DoRead, tx("Read", "RSRead"), true);
+        setAction(doRead, tx("Read", "RSRead"), true);
 }
 
-void MainWindow::RefreshConnectedActions() {
-    if (session_->ReadingFile) return;
+void MainWindow::refreshConnectedActions() {
+    if (session_->readingFile) return;
     // From the image as last read: a clock read after a stop changes the mission flag too.
     const DecodedStatus st = summarizeStatus(images());
-    RefreshActionStates(true, st.missionRunning, false, st.missionCount);
-    RestartLabel1->setVisible(DoEnd->isEnabled());
+    refreshActionStates(true, st.missionRunning, false, st.missionCount);
+    restartLabel1->setVisible(doEnd->isEnabled());
 }
 
-void MainWindow::NoDeviceState() {
+void MainWindow::noDeviceState() {
     const QString none = tx("No device connected", "RSNoDeviceConnected");
-    DetailsTxt->setPlainText(none);
-    ResultsTxt->setPlainText(none);
-    DoRead->setEnabled(false);
-    DoStart->setEnabled(false);
-    DoLoad->setEnabled(true);
+    detailsTxt->setPlainText(none);
+    resultsTxt->setPlainText(none);
+    doRead->setEnabled(false);
+    doStart->setEnabled(false);
+    doLoad->setEnabled(true);
     // Nothing on screen to save.
-    DoSave->setEnabled(false);
-    SaveAs1->setEnabled(false);
-    RefreshActionStates(false, false, false, 0);
-    session_->DisplayLog = false;
-    TabControl->setCurrentWidget(TabHome);
-    ShowTabs();
+    doSave->setEnabled(false);
+    saveAs1->setEnabled(false);
+    refreshActionStates(false, false, false, 0);
+    session_->displayLog = false;
+    tabControl->setCurrentWidget(tabHome);
+    showTabs();
 }
 
-void MainWindow::SetStatusPanel(const QString& text) {
-    StatusText->setText(tx("Status: ", "RSStatus") + text);
+void MainWindow::setStatusPanel(const QString& text) {
+    statusText->setText(tx("Status: ", "RSStatus") + text);
 }
 
-void MainWindow::SetLed(bool busy) {
+void MainWindow::setLed(bool busy) {
     const char* colour = busy ? "#00ff00" : "#0000ff";
-    Led->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
+    led->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
                                "border-radius:9px;")
                            .arg(colour));
-    Led->setProperty("busy", busy);
+    led->setProperty("busy", busy);
 }
 
-void MainWindow::SetDisplayBasedOnType() {
+void MainWindow::setDisplayBasedOnType() {
     // Options saved in the options window take effect from here on.
     if (IniFile* settings = ini()) session_->options().load(*settings);
     loadInsertSettings();
-    if (optLoggerType() == 0 && optPort() != -1) ConnectReader();
-    TabControl->setTabVisible(TabControl->indexOf(TC_Calibration), false);
+    if (optLoggerType() == 0 && optPort() != -1) connectReader();
+    tabControl->setTabVisible(tabControl->indexOf(tcCalibration), false);
 }
 
-void MainWindow::EnableSettings(bool enabled) {
-    SettingsPanel->setEnabled(enabled);
+void MainWindow::enableSettings(bool enabled) {
+    settingsPanel->setEnabled(enabled);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Every activation starts a stopped engine again (after "Reader not found.").
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsLoading)
-        SetDisplayBasedOnType();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isLoading)
+        setDisplayBasedOnType();
 }
 
-void MainWindow::DoDiagnosticsExecute() {
+void MainWindow::doDiagnosticsExecute() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize s = screen ? screen->size() : QSize();
     const int screenDpi = screen ? int(screen->logicalDotsPerInch()) : 0;
@@ -191,7 +192,7 @@ void MainWindow::DoDiagnosticsExecute() {
     ask(QMessageBox::Question, text, QMessageBox::Ok);
 }
 
-void MainWindow::DoExitExecute() {
+void MainWindow::doExitExecute() {
     if (ask(QMessageBox::Warning, tx("Are you sure you want to exit?", "RSExitCheck"),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -201,16 +202,16 @@ void MainWindow::DoExitExecute() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The save check runs before the program ends, whichever way the window was closed.
-    CheckSave();
-    engine_->StopCommunicating(true);
+    checkSave();
+    engine_->stopCommunicating(true);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
 }
 
 QMessageBox::StandardButton MainWindow::ask(QMessageBox::Icon icon, const QString& text,
-                                          QMessageBox::StandardButtons buttons) {
+                                            QMessageBox::StandardButtons buttons) {
     if (env_.dialogs.message) return env_.dialogs.message(icon, text, buttons);
-    QMessageBox box(icon, ProductName, text, buttons, this);
+    QMessageBox box(icon, productName, text, buttons, this);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -43,10 +43,10 @@ bool isNewerVersion(const QString& remote, const QString& local) {
 void MainWindow::checkForUpdate(int today) {
     IniFile* settings = ini();
     if (!settings) return;
-    if (!updateCheckDue(today, ReadIniInteger("Global", "LastUpdate", settings, 32))) return;
-    WriteIniInteger("Global", "LastUpdate", settings, today);
+    if (!updateCheckDue(today, readIniInteger("Global", "LastUpdate", settings, 32))) return;
+    writeIniInteger("Global", "LastUpdate", settings, today);
     const QUrl url(
-        QString::fromStdString(ReadIniString("Global", "UpdateURL", settings, DefaultUpdateUrl)));
+        QString::fromStdString(readIniString("Global", "UpdateURL", settings, DefaultUpdateUrl)));
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return;
     auto* manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
@@ -63,7 +63,7 @@ void MainWindow::checkForUpdate(int today) {
 
 void MainWindow::openDownloadPage() {
     QDesktopServices::openUrl(QUrl(
-        QString::fromStdString(ReadIniString("Global", "DownloadURL", ini(), DefaultDownloadUrl))));
+        QString::fromStdString(readIniString("Global", "DownloadURL", ini(), DefaultDownloadUrl))));
 }
 
 } // namespace fw::app

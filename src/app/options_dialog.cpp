@@ -35,7 +35,7 @@ OptionsDialog*& theForm() {
 }
 
 QString msg(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
+    return QString::fromStdString(translate(text, key));
 }
 
 QString withSeparator(QString folder) {
@@ -66,10 +66,10 @@ OptionsDialog* optionsForm() {
 }
 
 // The location test never touches a file of the user's: it writes and removes a test file of
-// its own (see TestFileLocation).
-bool LocationIsWritable(const QString& folder) {
+// its own (see testFileLocation).
+bool locationIsWritable(const QString& folder) {
     if (folder.isEmpty()) return false;
-    return fw::TestFileLocation(std::filesystem::path(folder.toStdString()));
+    return fw::testFileLocation(std::filesystem::path(folder.toStdString()));
 }
 
 OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
@@ -130,28 +130,28 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
         b->setAutoDefault(false);
         b->setMinimumWidth(120);
         navColumn->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { NavigationClick(tag); });
+        connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { navigationClick(tag); });
     }
     navColumn->addStretch(1);
     body->addWidget(nav);
 
-    Options = new QTabWidget(this);
-    Options->setObjectName("Options");
-    Options->setUsesScrollButtons(true);
-    body->addWidget(Options, 1);
+    options = new QTabWidget(this);
+    options->setObjectName("Options");
+    options->setUsesScrollButtons(true);
+    body->addWidget(options, 1);
     buildPages();
-    Location = findChild<QLineEdit*>("Location");
+    location = findChild<QLineEdit*>("Location");
 
     // Defaults shared with decoding and export come from their one source.
     setFrom(ThermochronOptions{});
-    Location->setText(env_.documentsFolder);
-    Options->setCurrentIndex(PageSave);
+    location->setText(env_.documentsFolder);
+    options->setCurrentIndex(PageSave);
     applyAdvancedVisibility();
 
-    connect(save, &QPushButton::clicked, this, &OptionsDialog::SaveBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::CancelBtnClick);
+    connect(save, &QPushButton::clicked, this, &OptionsDialog::saveBtnClick);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::cancelBtnClick);
     // Temperature format click: the unit text follows it.
-    connect(OptTempFormat, &RadioGroup::itemClicked, this, [this](int index) {
+    connect(optTempFormat, &RadioGroup::itemClicked, this, [this](int index) {
         static const char* const kUnits[] = {"\xC2\xB0"
                                              "C",
                                              "\xC2\xB0"
@@ -189,47 +189,47 @@ void OptionsDialog::watchChanges() {
         connect(w, &RadioGroup::itemIndexChanged, this, changed);
 }
 
-void OptionsDialog::UpdateOptions(IniFile* ini) {
+void OptionsDialog::updateOptions(IniFile* ini) {
     ini_ = ini;
-    LoadControlState(this, ini);
+    loadControlState(this, ini);
     applyAdvancedVisibility();
 }
 
-int OptionsDialog::TempFormat() const {
-    return OptTempFormat->itemIndex();
+int OptionsDialog::tempFormat() const {
+    return optTempFormat->itemIndex();
 }
 
-int OptionsDialog::TimeFormat() const {
-    return OptTimeFormat->itemIndex();
+int OptionsDialog::timeFormat() const {
+    return optTimeFormat->itemIndex();
 }
 
-int OptionsDialog::HistogramFormat() const {
-    return OptHistogramFormat->itemIndex();
+int OptionsDialog::histogramFormat() const {
+    return optHistogramFormat->itemIndex();
 }
 
-void OptionsDialog::DisplaySaveOptions() {
-    Options->setCurrentIndex(PageSave);
+void OptionsDialog::displaySaveOptions() {
+    options->setCurrentIndex(PageSave);
 }
 
-void OptionsDialog::DisplayTimeAnalysis() {
-    Options->setCurrentIndex(PageTimeAnalysis);
+void OptionsDialog::displayTimeAnalysis() {
+    options->setCurrentIndex(PageTimeAnalysis);
 }
 
-void OptionsDialog::DisplayLocationForm() {
-    if (!SaveLocationForm) {
-        SaveLocationForm = new SaveLocationDialog(env_, this);
-        SaveLocationForm->setWindowFlag(Qt::Window);
-        SaveLocationForm->onChosen = [this](const QString& folder) { Location->setText(folder); };
+void OptionsDialog::displayLocationForm() {
+    if (!saveLocationForm) {
+        saveLocationForm = new SaveLocationDialog(env_, this);
+        saveLocationForm->setWindowFlag(Qt::Window);
+        saveLocationForm->onChosen = [this](const QString& folder) { location->setText(folder); };
     }
-    SaveLocationForm->selectFor(Location->text());
-    SaveLocationForm->show();
-    SaveLocationForm->raise();
+    saveLocationForm->selectFor(location->text());
+    saveLocationForm->show();
+    saveLocationForm->raise();
 }
 
-void OptionsDialog::EnableSecurity() {
+void OptionsDialog::enableSecurity() {
     for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
         findChild<QWidget*>(n)->setEnabled(true);
-    ChangePasswordBtn->show();
+    changePasswordBtn->show();
 }
 
 bool OptionsDialog::flag(const char* name, bool fallback) const {
@@ -254,12 +254,12 @@ QString OptionsDialog::text(const char* name, const QString& fallback) const {
 }
 
 void OptionsDialog::copyTo(ThermochronOptions& o) const {
-    o.tempFormat = static_cast<fw::TempFormat>(std::clamp(TempFormat(), 0, 2));
+    o.tempFormat = static_cast<fw::TempFormat>(std::clamp(tempFormat(), 0, 2));
     o.showUnits = number("OptShowUnits");
     o.unitText = text("OptDisplayText").toStdString();
-    o.timeFormat = static_cast<fw::TimeFormat>(std::clamp(TimeFormat(), 0, 2));
+    o.timeFormat = static_cast<fw::TimeFormat>(std::clamp(timeFormat(), 0, 2));
     o.absoluteTimeFormat = text("AbsoluteTimeFormat").toStdString();
-    o.histogramFormat = static_cast<fw::HistogramFormat>(std::clamp(HistogramFormat(), 0, 2));
+    o.histogramFormat = static_cast<fw::HistogramFormat>(std::clamp(histogramFormat(), 0, 2));
     o.calibrate = flag("ChkCalibrate");
     o.offsetAllowed = flag("ChkOffsetAllowed");
     o.showHistogram = flag("ShowHistogram");
@@ -274,12 +274,12 @@ void OptionsDialog::setFrom(const ThermochronOptions& o) {
     auto edit = [this](const char* n, const std::string& t) {
         findChild<QLineEdit*>(n)->setText(QString::fromStdString(t));
     };
-    OptTempFormat->setItemIndex(static_cast<int>(o.tempFormat));
+    optTempFormat->setItemIndex(static_cast<int>(o.tempFormat));
     findChild<RadioGroup*>("OptShowUnits")->setItemIndex(o.showUnits);
     edit("OptDisplayText", o.unitText);
-    OptTimeFormat->setItemIndex(static_cast<int>(o.timeFormat));
+    optTimeFormat->setItemIndex(static_cast<int>(o.timeFormat));
     edit("AbsoluteTimeFormat", o.absoluteTimeFormat);
-    OptHistogramFormat->setItemIndex(static_cast<int>(o.histogramFormat));
+    optHistogramFormat->setItemIndex(static_cast<int>(o.histogramFormat));
     check("ChkCalibrate", o.calibrate);
     check("ChkOffsetAllowed", o.offsetAllowed);
     check("ShowHistogram", o.showHistogram);
@@ -290,7 +290,7 @@ void OptionsDialog::setFrom(const ThermochronOptions& o) {
 }
 
 bool OptionsDialog::advancedShown() const {
-    return BtnShowAdvanced->property("tag").toInt() != 0;
+    return btnShowAdvanced->property("tag").toInt() != 0;
 }
 
 void OptionsDialog::applyAdvancedVisibility() {
@@ -329,12 +329,12 @@ void OptionsDialog::showOther(const std::function<void()>& show) {
         tell(QMessageBox::Information, msg("This arrives in a later version.", "RSArrivesLater"));
 }
 
-void OptionsDialog::SaveBtnClick() {
-    SaveControlState(this, ini_);
+void OptionsDialog::saveBtnClick() {
+    saveControlState(this, ini_);
     hide();
 }
 
-void OptionsDialog::CancelBtnClick() {
+void OptionsDialog::cancelBtnClick() {
     hide();
 }
 
@@ -344,15 +344,15 @@ void OptionsDialog::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-void OptionsDialog::BtnShowAdvancedClick() {
+void OptionsDialog::btnShowAdvancedClick() {
     const bool adv = !advancedShown();
-    BtnShowAdvanced->setProperty("tag", adv ? 1 : 0);
-    BtnShowAdvanced->setText(adv ? "Hide advanced settings" : "Show advanced settings");
+    btnShowAdvanced->setProperty("tag", adv ? 1 : 0);
+    btnShowAdvanced->setText(adv ? "Hide advanced settings" : "Show advanced settings");
     applyAdvancedVisibility();
 }
 
-void OptionsDialog::BtnTestClick() {
-    if (LocationIsWritable(Location->text()))
+void OptionsDialog::btnTestClick() {
+    if (locationIsWritable(location->text()))
         tell(QMessageBox::Information, msg("Location is good.", "RSLocationGood"));
     else
         tell(QMessageBox::Warning,
@@ -361,31 +361,31 @@ void OptionsDialog::BtnTestClick() {
                  "RSLocationNotValid"));
 }
 
-void OptionsDialog::BtnResetClick() {
+void OptionsDialog::btnResetClick() {
     findChild<QLineEdit*>("AbsoluteTimeFormat")
         ->setText(QString::fromUtf8(ThermochronOptions::DefaultAbsoluteTimeFormat));
 }
 
-void OptionsDialog::NavigationClick(int tag) {
+void OptionsDialog::navigationClick(int tag) {
     if (tag < 0)
         showOther(env_.showReportConfiguration);
     else
-        Options->setCurrentIndex(tag);
+        options->setCurrentIndex(tag);
 }
 
-void OptionsDialog::EnableSecurityBtnClick() {
-    const bool locked = !ReadIniString("Global", "LockDown", ini_, "").empty();
+void OptionsDialog::enableSecurityBtnClick() {
+    const bool locked = !readIniString("Global", "LockDown", ini_, "").empty();
     showOther(locked ? env_.showLogin : env_.showChangePassword);
 }
 
-void OptionsDialog::BtnExploreClick() {
+void OptionsDialog::btnExploreClick() {
     if (env_.openFolder)
-        env_.openFolder(Location->text());
+        env_.openFolder(location->text());
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Location->text()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(location->text()));
 }
 
-void OptionsDialog::BtnDeviceManagerClick() {
+void OptionsDialog::btnDeviceManagerClick() {
     // No device manager here: list the adapters the machine offers instead.
     QStringList found;
     const QDir dev("/dev");

@@ -70,19 +70,19 @@ public:
     ~OptionsDialog() override;
 
     // Remembers the settings file and loads every control from it.
-    void UpdateOptions(IniFile* ini);
+    void updateOptions(IniFile* ini);
     IniFile* ini_ = nullptr;
 
-    int TempFormat() const;      // OptTempFormat: 0 °C, 1 °F, 2 raw
-    int TimeFormat() const;      // OptTimeFormat: 0 absolute, 1 relative, 2 offset
-    int HistogramFormat() const; // OptHistogramFormat: 0 count, 1 duration, 2 percentage
+    int tempFormat() const;      // optTempFormat: 0 °C, 1 °F, 2 raw
+    int timeFormat() const;      // optTimeFormat: 0 absolute, 1 relative, 2 offset
+    int histogramFormat() const; // optHistogramFormat: 0 count, 1 duration, 2 percentage
 
-    void DisplaySaveOptions();
-    void DisplayTimeAnalysis();
+    void displaySaveOptions();
+    void displayTimeAnalysis();
     // The save-location window, with the choice matching the current Location.
-    void DisplayLocationForm();
+    void displayLocationForm();
     // After a successful password check: the locked options become editable.
-    void EnableSecurity();
+    void enableSecurity();
 
     // Values of the controls by name (objectName): check box, spin box, radio group or combo
     // box index, edit text. The fallback when no such control exists.
@@ -99,27 +99,27 @@ public:
     bool advancedShown() const;
 
     // Handlers (public so that tests can press the buttons).
-    void SaveBtnClick();
-    void CancelBtnClick();
-    void BtnShowAdvancedClick();
-    void BtnTestClick();
-    void BtnResetClick();
-    void NavigationClick(int tag);
-    void EnableSecurityBtnClick();
-    void BtnExploreClick();
+    void saveBtnClick();
+    void cancelBtnClick();
+    void btnShowAdvancedClick();
+    void btnTestClick();
+    void btnResetClick();
+    void navigationClick(int tag);
+    void enableSecurityBtnClick();
+    void btnExploreClick();
     // The 1-Wire adapters this machine offers, shown in CommInfo.
-    void BtnDeviceManagerClick();
+    void btnDeviceManagerClick();
 
-    QTabWidget* Options = nullptr;
-    QLineEdit* Location = nullptr;
-    QPushButton* BtnShowAdvanced = nullptr;
-    QPushButton* ChangePasswordBtn = nullptr;
-    RadioGroup* OptTempFormat = nullptr;
-    RadioGroup* OptTimeFormat = nullptr;
-    RadioGroup* OptHistogramFormat = nullptr;
+    QTabWidget* options = nullptr;
+    QLineEdit* location = nullptr;
+    QPushButton* btnShowAdvanced = nullptr;
+    QPushButton* changePasswordBtn = nullptr;
+    RadioGroup* optTempFormat = nullptr;
+    RadioGroup* optTimeFormat = nullptr;
+    RadioGroup* optHistogramFormat = nullptr;
     QComboBox* cbStyles = nullptr;
-    FileOpenEdit* DatabaseName = nullptr;
-    SaveLocationDialog* SaveLocationForm = nullptr; // made on first use
+    FileOpenEdit* databaseName = nullptr;
+    SaveLocationDialog* saveLocationForm = nullptr; // made on first use
 
 signals:
     // Any control changed its value (the new value is already in force).
@@ -149,7 +149,7 @@ private:
 
 // The location test: a file "test.txt" can be created in `folder`, written and deleted (an
 // existing one is deleted first). Any failure: false.
-bool LocationIsWritable(const QString& folder);
+bool locationIsWritable(const QString& folder);
 
 // The options window of this run (null before start-up has created it).
 OptionsDialog* optionsForm();

@@ -334,15 +334,15 @@ void hideNamed(QWidget* parent, std::initializer_list<const char*> names) {
 } // namespace
 
 void OptionsDialog::buildPages() {
-    Options->addTab(buildSavePage(), "Save to...");
-    Options->addTab(buildCommsPage(), "Comms");
-    Options->addTab(buildTemperaturePage(), "Temperature");
-    Options->addTab(buildTimePage(), "Time");
-    Options->addTab(buildTabsPage(), "Tabs");
-    Options->addTab(buildStylePage(), "Style");
-    Options->addTab(buildAdvancedPage(), "Advanced");
-    Options->addTab(buildTimeAnalysisPage(), "Time Analysis");
-    Options->addTab(buildHarvexPage(), "Harvex");
+    options->addTab(buildSavePage(), "Save to...");
+    options->addTab(buildCommsPage(), "Comms");
+    options->addTab(buildTemperaturePage(), "Temperature");
+    options->addTab(buildTimePage(), "Time");
+    options->addTab(buildTabsPage(), "Tabs");
+    options->addTab(buildStylePage(), "Style");
+    options->addTab(buildAdvancedPage(), "Advanced");
+    options->addTab(buildTimeAnalysisPage(), "Time Analysis");
+    options->addTab(buildHarvexPage(), "Harvex");
 }
 
 QWidget* OptionsDialog::buildSavePage() {
@@ -350,8 +350,8 @@ QWidget* OptionsDialog::buildSavePage() {
     Rows rows(p);
     rows.add(kSave);
     // Location with its folder, Test and Explore buttons.
-    Location = static_cast<QLineEdit*>(rows.add({K::Edit, "Location", "Location"}));
-    Location->setMinimumWidth(340);
+    location = static_cast<QLineEdit*>(rows.add({K::Edit, "Location", "Location"}));
+    location->setMinimumWidth(340);
     auto* buttons = new QWidget(p);
     auto* h = new QHBoxLayout(buttons);
     h->setContentsMargins(0, 0, 0, 0);
@@ -368,9 +368,9 @@ QWidget* OptionsDialog::buildSavePage() {
               {"WebURL", "WebLogin", "WebPassword", "LblWebURL", "LblWebLogin", "LblWebPassword"});
     // A password: never shown, and so never stored by the form state.
     p->findChild<QLineEdit*>("WebPassword")->setEchoMode(QLineEdit::Password);
-    connect(folder, &QPushButton::clicked, this, &OptionsDialog::DisplayLocationForm);
-    connect(test, &QPushButton::clicked, this, &OptionsDialog::BtnTestClick);
-    connect(explore, &QPushButton::clicked, this, &OptionsDialog::BtnExploreClick);
+    connect(folder, &QPushButton::clicked, this, &OptionsDialog::displayLocationForm);
+    connect(test, &QPushButton::clicked, this, &OptionsDialog::btnTestClick);
+    connect(explore, &QPushButton::clicked, this, &OptionsDialog::btnExploreClick);
     return scrollPage("TabSaveOptions", column({p}));
 }
 
@@ -379,12 +379,12 @@ QWidget* OptionsDialog::buildCommsPage() {
     Rows rows(port);
     rows.add(kComms);
     QPushButton* devices = button("Open Device Manager", "BtnDeviceManager", port);
-    BtnShowAdvanced = button("Show advanced options", "BtnShowAdvanced", port);
-    BtnShowAdvanced->setProperty("tag", 0);
+    btnShowAdvanced = button("Show advanced options", "BtnShowAdvanced", port);
+    btnShowAdvanced->setProperty("tag", 0);
     rows.put(devices);
-    rows.put(BtnShowAdvanced, true, 2);
-    connect(devices, &QPushButton::clicked, this, &OptionsDialog::BtnDeviceManagerClick);
-    connect(BtnShowAdvanced, &QPushButton::clicked, this, &OptionsDialog::BtnShowAdvancedClick);
+    rows.put(btnShowAdvanced, true, 2);
+    connect(devices, &QPushButton::clicked, this, &OptionsDialog::btnDeviceManagerClick);
+    connect(btnShowAdvanced, &QPushButton::clicked, this, &OptionsDialog::btnShowAdvancedClick);
 
     QFrame* mode = panel("PnlMode", nullptr);
     Rows(mode).add(kMode);
@@ -414,7 +414,7 @@ QWidget* OptionsDialog::buildCommsPage() {
 QWidget* OptionsDialog::buildTemperaturePage() {
     QFrame* p = panel("PnlTemperature", nullptr);
     Rows(p).add(kTemperature);
-    OptTempFormat = p->findChild<RadioGroup*>("OptTempFormat");
+    optTempFormat = p->findChild<RadioGroup*>("OptTempFormat");
     return scrollPage("TabTemperature", column({p}));
 }
 
@@ -425,9 +425,9 @@ QWidget* OptionsDialog::buildTimePage() {
     QPushButton* reset = button("Reset", "BtnResetTimeFormat", p);
     rows.put(reset, true);
     rows.add(kTime2);
-    connect(reset, &QPushButton::clicked, this, &OptionsDialog::BtnResetClick);
-    OptTimeFormat = p->findChild<RadioGroup*>("OptTimeFormat");
-    OptHistogramFormat = p->findChild<RadioGroup*>("OptHistogramFormat");
+    connect(reset, &QPushButton::clicked, this, &OptionsDialog::btnResetClick);
+    optTimeFormat = p->findChild<RadioGroup*>("OptTimeFormat");
+    optHistogramFormat = p->findChild<RadioGroup*>("OptHistogramFormat");
     return scrollPage("TabTime", column({p}));
 }
 
@@ -460,14 +460,14 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     QFrame* p = panel("PnlAdvanced", nullptr);
     Rows rows(p);
     rows.add(kAdvancedMemory);
-    DatabaseName = new FileOpenEdit(p);
-    DatabaseName->setObjectName("DatabaseName");
-    DatabaseName->setFilter("Database (*.db *.sqlite *.mdb);;All (*)");
+    databaseName = new FileOpenEdit(p);
+    databaseName->setObjectName("DatabaseName");
+    databaseName->setFilter("Database (*.db *.sqlite *.mdb);;All (*)");
     auto* dbLabel = new QLabel("Database", p);
     dbLabel->setObjectName("LblDatabaseName");
-    dbLabel->setBuddy(DatabaseName->edit());
+    dbLabel->setBuddy(databaseName->edit());
     rows.put(dbLabel);
-    rows.put(DatabaseName, true, 2);
+    rows.put(databaseName, true, 2);
     QPushButton* memory = button("Memory Usage", "BtnMemoryUsage", p);
     rows.put(memory);
     rows.add(kAdvanced2);
@@ -478,14 +478,14 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     Rows sec(security);
     sec.add(kSecurity);
     QPushButton* enable = button("Enable", "EnableSecurityBtn", security);
-    ChangePasswordBtn = button("Change Password", "ChangePasswordBtn", security);
+    changePasswordBtn = button("Change Password", "ChangePasswordBtn", security);
     sec.put(enable);
-    sec.put(ChangePasswordBtn, true);
-    ChangePasswordBtn->hide();
+    sec.put(changePasswordBtn, true);
+    changePasswordBtn->hide();
     for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
         security->findChild<QWidget*>(n)->setEnabled(false);
-    connect(enable, &QPushButton::clicked, this, &OptionsDialog::EnableSecurityBtnClick);
-    connect(ChangePasswordBtn, &QPushButton::clicked, this,
+    connect(enable, &QPushButton::clicked, this, &OptionsDialog::enableSecurityBtnClick);
+    connect(changePasswordBtn, &QPushButton::clicked, this,
             [this] { showOther(env_.showChangePassword); });
     return scrollPage("TabAdvanced",
                       column({p, heading("Security", "HdrSecurity", nullptr), security}));

@@ -11,7 +11,7 @@
 namespace fw::app {
 
 inline QString tx(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
+    return QString::fromStdString(translate(text, key));
 }
 
 inline std::filesystem::path fsPath(const QString& name) {

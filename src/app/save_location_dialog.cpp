@@ -15,7 +15,7 @@ namespace fw::app {
 
 namespace {
 QString msg(const char* text, const char* key) {
-    return QString::fromStdString(Translate(text, key));
+    return QString::fromStdString(translate(text, key));
 }
 } // namespace
 
@@ -24,43 +24,43 @@ SaveLocationDialog::SaveLocationDialog(const OptionsEnvironment& environment, QW
     setObjectName("FrmSaveLocation");
     setWindowTitle("Save file location");
     auto* v = new QVBoxLayout(this);
-    RGLocation = new RadioGroup("Location", this);
-    RGLocation->setObjectName("RGLocation");
-    RGLocation->setItems(
+    rgLocation = new RadioGroup("Location", this);
+    rgLocation->setObjectName("RGLocation");
+    rgLocation->setItems(
         {"Application data directory:  " + QDir::toNativeSeparators(appDataChoice()),
          "My documents" + QString(QDir::separator()) + "Frostwick", "Custom location",
          "Application directory:  " + QDir::toNativeSeparators(programChoice())});
-    v->addWidget(RGLocation);
+    v->addWidget(rgLocation);
     auto* row = new QHBoxLayout;
-    Location = new QLineEdit(this);
-    Location->setObjectName("Location");
-    Location->setMinimumWidth(360);
-    BtnBrowse = new QToolButton(this);
-    BtnBrowse->setObjectName("BtnBrowse");
-    BtnBrowse->setText("...");
-    BtnBrowse->setAccessibleName("Browse");
-    row->addWidget(Location, 1);
-    row->addWidget(BtnBrowse);
+    location = new QLineEdit(this);
+    location->setObjectName("Location");
+    location->setMinimumWidth(360);
+    btnBrowse = new QToolButton(this);
+    btnBrowse->setObjectName("BtnBrowse");
+    btnBrowse->setText("...");
+    btnBrowse->setAccessibleName("Browse");
+    row->addWidget(location, 1);
+    row->addWidget(btnBrowse);
     v->addLayout(row);
     auto* buttons = new QHBoxLayout;
-    BtnSave = new QPushButton("&Save", this);
-    BtnSave->setObjectName("BtnSave");
-    BtnSave->setDefault(true);
-    BtnCancel = new QPushButton("Cancel", this);
-    BtnCancel->setObjectName("BtnCancel");
+    btnSave = new QPushButton("&Save", this);
+    btnSave->setObjectName("BtnSave");
+    btnSave->setDefault(true);
+    btnCancel = new QPushButton("Cancel", this);
+    btnCancel->setObjectName("BtnCancel");
     buttons->addStretch(1);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
     v->addLayout(buttons);
 
-    connect(RGLocation, &RadioGroup::itemIndexChanged, this, &SaveLocationDialog::choiceChanged);
-    connect(BtnSave, &QPushButton::clicked, this, &SaveLocationDialog::BtnSaveClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BtnBrowse, &QToolButton::clicked, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, {}, Location->text());
-        if (!dir.isEmpty()) Location->setText(dir);
+    connect(rgLocation, &RadioGroup::itemIndexChanged, this, &SaveLocationDialog::choiceChanged);
+    connect(btnSave, &QPushButton::clicked, this, &SaveLocationDialog::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnBrowse, &QToolButton::clicked, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, {}, location->text());
+        if (!dir.isEmpty()) location->setText(dir);
     });
-    RGLocation->setItemIndex(Custom);
+    rgLocation->setItemIndex(Custom);
     choiceChanged();
 }
 
@@ -79,20 +79,20 @@ QString SaveLocationDialog::programChoice() const {
 }
 
 void SaveLocationDialog::selectFor(const QString& folder) {
-    Location->setText(folder);
+    location->setText(folder);
     if (folder == documentsChoice())
-        RGLocation->setItemIndex(Documents);
+        rgLocation->setItemIndex(Documents);
     else if (folder == appDataChoice())
-        RGLocation->setItemIndex(AppData);
+        rgLocation->setItemIndex(AppData);
     else
-        RGLocation->setItemIndex(Custom);
+        rgLocation->setItemIndex(Custom);
     choiceChanged();
 }
 
 void SaveLocationDialog::choiceChanged() {
-    const bool custom = RGLocation->itemIndex() == Custom;
-    Location->setVisible(custom);
-    BtnBrowse->setVisible(custom);
+    const bool custom = rgLocation->itemIndex() == Custom;
+    location->setVisible(custom);
+    btnBrowse->setVisible(custom);
 }
 
 void SaveLocationDialog::tell(QMessageBox::Icon icon, const QString& text) {
@@ -102,9 +102,9 @@ void SaveLocationDialog::tell(QMessageBox::Icon icon, const QString& text) {
         QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this).exec();
 }
 
-void SaveLocationDialog::BtnSaveClick() {
+void SaveLocationDialog::btnSaveClick() {
     QString folder;
-    switch (RGLocation->itemIndex()) {
+    switch (rgLocation->itemIndex()) {
     case AppData:
         folder = appDataChoice();
         break;
@@ -121,10 +121,10 @@ void SaveLocationDialog::BtnSaveClick() {
         folder = programChoice();
         break;
     default:
-        folder = Location->text();
+        folder = location->text();
         break;
     }
-    if (folder.isEmpty() || !LocationIsWritable(folder)) {
+    if (folder.isEmpty() || !locationIsWritable(folder)) {
         tell(QMessageBox::Critical,
              msg("Invalid location. You may not have permission to create files in this location.",
                  "RSInvalidLocation"));

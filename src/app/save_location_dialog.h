@@ -33,16 +33,16 @@ public:
     QString programChoice() const;   // the program's folder, no trailing separator
 
     // "&Save": the chosen folder, tested; accepted: handed to `onChosen` and the window closes.
-    void BtnSaveClick();
+    void btnSaveClick();
 
     // Receives the accepted folder.
     std::function<void(const QString& folder)> onChosen;
 
-    RadioGroup* RGLocation = nullptr;
-    QLineEdit* Location = nullptr;
-    QToolButton* BtnBrowse = nullptr;
-    QPushButton* BtnSave = nullptr;
-    QPushButton* BtnCancel = nullptr;
+    RadioGroup* rgLocation = nullptr;
+    QLineEdit* location = nullptr;
+    QToolButton* btnBrowse = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnCancel = nullptr;
 
 private:
     void choiceChanged();

@@ -20,7 +20,7 @@ std::filesystem::path toPath(const QString& s) {
 }
 
 QString readString(const IniFile* ini, const char* key, const QString& def) {
-    return QString::fromStdString(ReadIniString(kGlobal, key, ini, def.toStdString()));
+    return QString::fromStdString(readIniString(kGlobal, key, ini, def.toStdString()));
 }
 
 // Copies the seed file to `target` unless `target` exists by now; a half-copied settings file
@@ -68,13 +68,13 @@ QString defaultIniPath(const BootstrapFolders& folders) {
 }
 
 void applyCompanyDefaults(int company, IniFile& ini, const QString& currentFolder) {
-    WriteIniInteger(kGlobal, "COMPANY", &ini, company);
+    writeIniInteger(kGlobal, "COMPANY", &ini, company);
     if (company != kOemCompanyCode) return;
-    WriteIniString(kGlobal, "COMPANYNAME", &ini, kOemCompanyName);
-    WriteIniString(kGlobal, "CONTACT", &ini, kOemContact);
-    WriteIniString(kGlobal, "QUOTE", &ini, kOemQuote);
-    WriteIniString(kGlobal, "WEB", &ini, kOemWeb);
-    WriteIniString(kGlobal, "MAIL", &ini, kOemMail);
+    writeIniString(kGlobal, "COMPANYNAME", &ini, kOemCompanyName);
+    writeIniString(kGlobal, "CONTACT", &ini, kOemContact);
+    writeIniString(kGlobal, "QUOTE", &ini, kOemQuote);
+    writeIniString(kGlobal, "WEB", &ini, kOemWeb);
+    writeIniString(kGlobal, "MAIL", &ini, kOemMail);
     // The splash looks for "logo.jpg"; file names are case-sensitive here, so the OEM logo is
     // copied under exactly that name. A logo the user put there is left alone.
     const QDir dir(currentFolder);
@@ -104,7 +104,7 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
     } else {
         if (!writeFileAtomically(toPath(r.userIniPath), std::string_view())) {
             r.errorText = QString::fromStdString(
-                              Translate("Unable to initialise ini file: ", "RSUnableInitIni")) +
+                              translate("Unable to initialise ini file: ", "RSUnableInitIni")) +
                           r.userIniPath;
             r.firstRun = false;
             return r;
@@ -115,15 +115,15 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
         if (QFileInfo(defaults).isFile()) {
             r.inifile2 = std::make_unique<IniFile>(toPath(defaults));
             const IniFile* def = r.inifile2.get();
-            applyCompanyDefaults(ReadIniInteger(kGlobal, "Company", def, 0), *ini,
+            applyCompanyDefaults(readIniInteger(kGlobal, "Company", def, 0), *ini,
                                  folders.currentFolder);
-            WriteIniString(kGlobal, "ProductName", ini,
-                           ReadIniString(kGlobal, "ProductName", def, kDefaultProductName));
+            writeIniString(kGlobal, "ProductName", ini,
+                           readIniString(kGlobal, "ProductName", def, kDefaultProductName));
             r.texts.companyName = readString(ini, "COMPANYNAME", kMakerCompanyName);
-            WriteIniInteger(kGlobal, "LoggerType", ini,
-                            ReadIniInteger(kGlobal, "LoggerType", def, 0));
-            WriteIniInteger(kGlobal, "SerialProtocol", ini,
-                            ReadIniInteger(kGlobal, "SerialProtocol", def, 0));
+            writeIniInteger(kGlobal, "LoggerType", ini,
+                            readIniInteger(kGlobal, "LoggerType", def, 0));
+            writeIniInteger(kGlobal, "SerialProtocol", ini,
+                            readIniInteger(kGlobal, "SerialProtocol", def, 0));
         } else {
             r.texts.companyName = kMakerCompanyName;
             r.texts.contact = kMakerContact;

@@ -47,40 +47,40 @@ SplashScreen::SplashScreen(QWidget* parent)
     setWindowTitle(kDefaultProductName);
     setAutoFillBackground(true);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName("Image1");
-    Image1->setScaledContents(true);
-    Image1->setGeometry((kDesignWidth - 120) / 2, 10, 120, 120);
+    image1 = new QLabel(this);
+    image1->setObjectName("Image1");
+    image1->setScaledContents(true);
+    image1->setGeometry((kDesignWidth - 120) / 2, 10, 120, 120);
 
-    ProductName = makeLabel(this, "ProductName", "Frostwick is loading");
-    QFont big = ProductName->font();
+    productName = makeLabel(this, "ProductName", "Frostwick is loading");
+    QFont big = productName->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
-    ProductName->setFont(big);
+    productName->setFont(big);
     const SplashTexts design;
-    CompanyName = makeLabel(this, "CompanyName", design.companyName);
-    QFont bold = CompanyName->font();
+    companyName = makeLabel(this, "CompanyName", design.companyName);
+    QFont bold = companyName->font();
     bold.setBold(true);
-    CompanyName->setFont(bold);
-    Contact = makeLabel(this, "Contact", design.contact);
-    Quote = makeLabel(this, "Quote", design.quote);
-    QFont italic = Quote->font();
+    companyName->setFont(bold);
+    contact = makeLabel(this, "Contact", design.contact);
+    quote = makeLabel(this, "Quote", design.quote);
+    QFont italic = quote->font();
     italic.setItalic(true);
-    Quote->setFont(italic);
-    StatusText = makeLabel(this, "StatusText", "Loading module:", Qt::AlignLeft | Qt::AlignVCenter);
-    Version = makeLabel(this, "Version", QString(), Qt::AlignRight | Qt::AlignVCenter);
+    quote->setFont(italic);
+    statusText = makeLabel(this, "StatusText", "Loading module:", Qt::AlignLeft | Qt::AlignVCenter);
+    version = makeLabel(this, "Version", QString(), Qt::AlignRight | Qt::AlignVCenter);
 
-    Progress = new QProgressBar(this);
-    Progress->setObjectName("Progress");
-    Progress->setRange(0, 15);
-    Progress->setValue(0);
-    Progress->setTextVisible(false);
+    progress = new QProgressBar(this);
+    progress->setObjectName("Progress");
+    progress->setRange(0, 15);
+    progress->setValue(0);
+    progress->setTextVisible(false);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(kTimerInterval);
-    Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, &SplashScreen::Timer1Timer);
+    timer1 = new QTimer(this);
+    timer1->setObjectName("Timer1");
+    timer1->setInterval(kTimerInterval);
+    timer1->setSingleShot(false);
+    connect(timer1, &QTimer::timeout, this, &SplashScreen::timer1Timer);
 
     setSplashWidth(kDesignWidth);
     registerSplash(this);
@@ -98,13 +98,13 @@ void SplashScreen::setSplashWidth(int width) {
 void SplashScreen::layOutLines() {
     const int w = width();
     const int inner = w - 20;
-    ProductName->setGeometry(10, 140, inner, 30);
-    CompanyName->setGeometry(10, 172, inner, 22);
-    Contact->setGeometry(10, 194, inner, 22);
-    Quote->setGeometry(10, 216, inner, 22);
-    StatusText->setGeometry(10, 246, inner - 120, 20);
-    Version->setGeometry(w - 130, 246, 120, 20);
-    Progress->setGeometry(10, 272, inner, 16);
+    productName->setGeometry(10, 140, inner, 30);
+    companyName->setGeometry(10, 172, inner, 22);
+    contact->setGeometry(10, 194, inner, 22);
+    quote->setGeometry(10, 216, inner, 22);
+    statusText->setGeometry(10, 246, inner - 120, 20);
+    version->setGeometry(w - 130, 246, 120, 20);
+    progress->setGeometry(10, 272, inner, 16);
 }
 
 void SplashScreen::centreOnScreen() {
@@ -128,10 +128,10 @@ void SplashScreen::applyBootstrap(BootstrapResult r, const ErrorDialog& error) {
         return;
     }
     setWindowTitle(r.texts.caption);
-    ProductName->setText(r.texts.productName);
-    CompanyName->setText(r.texts.companyName);
-    Contact->setText(r.texts.contact);
-    Quote->setText(r.texts.quote);
+    productName->setText(r.texts.productName);
+    companyName->setText(r.texts.companyName);
+    contact->setText(r.texts.contact);
+    quote->setText(r.texts.quote);
     if (!r.iconPath.isEmpty()) {
         const QIcon icon(r.iconPath);
         if (!icon.isNull() && !icon.availableSizes().isEmpty()) QApplication::setWindowIcon(icon);
@@ -145,21 +145,21 @@ void SplashScreen::applyBootstrap(BootstrapResult r, const ErrorDialog& error) {
 void SplashScreen::loadLogo(const QString& path) {
     const QPixmap picture(path);
     if (picture.isNull()) return;
-    Image1->setPixmap(picture);
-    const LogoLayout layout = computeLogoLayout(picture.size(), width(), Image1->geometry());
+    image1->setPixmap(picture);
+    const LogoLayout layout = computeLogoLayout(picture.size(), width(), image1->geometry());
     if (layout.splashWidth != width()) setSplashWidth(layout.splashWidth);
-    Image1->setGeometry(layout.logo);
+    image1->setGeometry(layout.logo);
 }
 
 void SplashScreen::applyDarkScheme() {
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);
-    setTextColor(ProductName, Qt::white);
+    setTextColor(productName, Qt::white);
     const QColor pale = colorFromColorValue(kDarkSchemeTextColor);
-    for (QLabel* label : {CompanyName, Contact, Quote, StatusText, Version})
+    for (QLabel* label : {companyName, contact, quote, statusText, version})
         setTextColor(label, pale);
-    CompanyName->hide();
+    companyName->hide();
 }
 
 void SplashScreen::paintEvent(QPaintEvent* event) {
@@ -172,15 +172,15 @@ void SplashScreen::paintEvent(QPaintEvent* event) {
 
 void SplashScreen::step(int position, const QString& text) {
     if (position != 0)
-        Progress->setValue(position);
+        progress->setValue(position);
     else
-        Progress->setValue(Progress->value() + 1);
-    if (!text.isEmpty()) StatusText->setText(text);
+        progress->setValue(progress->value() + 1);
+    if (!text.isEmpty()) statusText->setText(text);
     repaint();
 }
 
-void SplashScreen::Timer1Timer() {
-    Timer1->stop();
+void SplashScreen::timer1Timer() {
+    timer1->stop();
     hide();
     if (afterSplash_) afterSplash_();
 }

@@ -47,19 +47,19 @@ public:
     void step(int position, const QString& text);
 
     // Fired by Timer1: stops it, hides the splash and runs the after-splash hook.
-    void Timer1Timer();
+    void timer1Timer();
     // Run once when Timer1 hides the splash (the first-run check is hooked in here).
     void setAfterSplashHook(std::function<void()> hook) { afterSplash_ = std::move(hook); }
 
-    QLabel* Image1 = nullptr;
-    QLabel* ProductName = nullptr;
-    QLabel* CompanyName = nullptr;
-    QLabel* Contact = nullptr;
-    QLabel* Quote = nullptr;
-    QLabel* StatusText = nullptr;
-    QLabel* Version = nullptr;
-    QProgressBar* Progress = nullptr;
-    QTimer* Timer1 = nullptr;
+    QLabel* image1 = nullptr;
+    QLabel* productName = nullptr;
+    QLabel* companyName = nullptr;
+    QLabel* contact = nullptr;
+    QLabel* quote = nullptr;
+    QLabel* statusText = nullptr;
+    QLabel* version = nullptr;
+    QProgressBar* progress = nullptr;
+    QTimer* timer1 = nullptr;
 
     // Sets the splash width and lays the lines out across it (the logo keeps its place).
     void setSplashWidth(int width);

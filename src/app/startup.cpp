@@ -49,7 +49,7 @@ StartupHooks defaultStartupHooks() {
     // The options window belongs to the splash, so it lives as long as the settings file.
     hooks.createOptions = [] { new OptionsDialog(splashForm()); };
     hooks.loadOptions = [](IniFile* settings) {
-        if (OptionsDialog* options = optionsForm()) options->UpdateOptions(settings);
+        if (OptionsDialog* options = optionsForm()) options->updateOptions(settings);
     };
     // The main window's "Options" shows it.
     mainWindowOptionsOpener() = [] {
@@ -60,7 +60,7 @@ StartupHooks defaultStartupHooks() {
         }
     };
     hooks.firstRunPrompt = [] {
-        if (OptionsDialog* options = optionsForm()) options->DisplayLocationForm();
+        if (OptionsDialog* options = optionsForm()) options->displayLocationForm();
     };
     return hooks;
 }
@@ -88,7 +88,7 @@ void Startup::showError(const QString& text) {
 }
 
 void Startup::runGuarded(const FormStep& step) {
-    splash_->StatusText->setText(QString::fromUtf8(step.text));
+    splash_->statusText->setText(QString::fromUtf8(step.text));
     splash_->repaint();
     bool ok = true;
     try {
@@ -101,7 +101,7 @@ void Startup::runGuarded(const FormStep& step) {
     if (ok)
         splash_->step(step.position, QString());
     else
-        showError(QString::fromStdString(Translate(step.errorText, step.errorKey)));
+        showError(QString::fromStdString(translate(step.errorText, step.errorKey)));
 }
 
 void Startup::run() {
@@ -125,20 +125,20 @@ void Startup::run() {
     splash_->step(6, "Loading module: Main form");
     setApplicationHelpFile(QDir(hooks_.folders.programFolder).filePath("help/index.html"));
     const QString productName = QString::fromStdString(
-        ReadIniString("Global", "ProductName", settings, kDefaultProductName));
+        readIniString("Global", "ProductName", settings, kDefaultProductName));
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
     if (!main_) main_ = std::make_unique<MainWindow>(productName);
     setMainForm(main_.get());
-    main_->FirstRun = splash_->firstRun();
+    main_->firstRun = splash_->firstRun();
     QObject::connect(main_.get(), &MainWindow::closed, splash_.get(), [this] {
         splash_->close();
         QCoreApplication::quit();
     });
     splash_->setAfterSplashHook([this] {
-        if (main_ && main_->FirstRun && hooks_.firstRunPrompt) hooks_.firstRunPrompt();
+        if (main_ && main_->firstRun && hooks_.firstRunPrompt) hooks_.firstRunPrompt();
     });
 
-    splash_->Version->setText(QString("Version ") + kVersion);
+    splash_->version->setText(QString("Version ") + kVersion);
 
     splash_->step(5, "Loading module: List form");
     if (hooks_.createOnlineList) hooks_.createOnlineList();
@@ -148,15 +148,15 @@ void Startup::run() {
     splash_->step(7, "Setting up list form");
     const auto [mode, listView] =
         hooks_.listOptions ? hooks_.listOptions()
-                           : std::pair{ReadIniInteger("FormControl", "ModeSettings", settings, 0),
-                                       ReadIniInteger("FormControl", "ListSettings", settings, 0)};
+                           : std::pair{readIniInteger("FormControl", "ModeSettings", settings, 0),
+                                       readIniInteger("FormControl", "ListSettings", settings, 0)};
     if (mode != 0 && hooks_.showOnlineList) hooks_.showOnlineList(listView != 0);
 
     for (const FormStep& step : hooks_.forms)
         runGuarded(step);
 
     splash_->step(15, QString());
-    splash_->Timer1->start();
+    splash_->timer1->start();
     splash_->step(15, "Done");
 
     main_->show();

@@ -39,14 +39,14 @@ struct StartupHooks {
     std::function<std::unique_ptr<MainWindow>(const QString& productName)> createMainWindow;
     // "Loading module: List form": the online logger list.
     std::function<void()> createOnlineList;
-    // The options' reading mode (ModeSettings) and list view (ListSettings) item indexes;
+    // The options' reading mode (modeSettings) and list view (ListSettings) item indexes;
     // empty: read from the user settings file as the options window stores them.
     std::function<std::pair<int, int>()> listOptions;
     // Shows the online logger list at start-up, stay-on-top or normal.
     std::function<void(bool stayOnTop)> showOnlineList;
     // The windows created in their own guards, in order.
     std::vector<FormStep> forms;
-    // Run when the splash goes away and the main window's FirstRun is set.
+    // Run when the splash goes away and the main window's firstRun is set.
     std::function<void()> firstRunPrompt;
 };
 

@@ -29,10 +29,10 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
     }
     s->engine = std::make_unique<ReaderEngine>(s->provider, s->time);
     auto* session = s.get();
-    s->engine->OnCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
+    s->engine->onCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
     if (s->network) {
         auto net = s->network;
-        s->engine->BusTimeSource = [net] { return net->busTimeMicros(); };
+        s->engine->busTimeSource = [net] { return net->busTimeMicros(); };
     }
     s->engine->bindDriver();
     onewire::selectPort(*s->engine, *spec);
@@ -40,23 +40,23 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
 }
 
 bool DeviceSession::start() {
-    if (!engine->StartCommunicating()) return false;
+    if (!engine->startCommunicating()) return false;
     runUntil([&] { return engine->engineMode != ModeOpenPort; }, 2000);
-    return engine->IsRunning();
+    return engine->isRunning();
 }
 
 bool DeviceSession::runUntil(const std::function<bool()>& done, uint64_t limitMs) {
-    return time->runUntil([&] { return done() || !engine->IsRunning(); }, limitMs) && done();
+    return time->runUntil([&] { return done() || !engine->isRunning(); }, limitMs) && done();
 }
 
 std::vector<std::string> DeviceSession::listLoggers() {
     std::vector<std::string> found;
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
-        int16_t status = engine->FindFirstFamily(family, rom);
+        int16_t status = engine->findFirstFamily(family, rom);
         while (status == StatusSuccess) {
             found.push_back(rom);
-            status = engine->FindNextFamily(family, rom);
+            status = engine->findNextFamily(family, rom);
         }
     }
     return found;

@@ -22,31 +22,31 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     auto session = openVerbSession({.name = "download", .output = true}, args, a, err);
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
-    engine.OnlyLogger = a.device;
+    engine.onlyLogger = a.device;
 
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO);
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
-    engine.OnCheckMissionComplete = [&] {
+    engine.onCheckMissionComplete = [&] {
         if (started) return;
         started = true;
-        engine.ReadAlarm();
+        engine.readAlarm();
     };
-    engine.OnReadError = [&](int16_t) {
+    engine.onReadError = [&](int16_t) {
         readError = true;
         failure = session->lastStatus;
     };
-    engine.OnLogReadComplete = [&] { complete = true; };
-    engine.OnReadBigComplete = [&] { complete = true; };
-    engine.OnThermochronDisconnected = [&] {
+    engine.onLogReadComplete = [&] { complete = true; };
+    engine.onReadBigComplete = [&] { complete = true; };
+    engine.onThermochronDisconnected = [&] {
         if (started && !complete) removed = true;
     };
-    engine.OnDownloadEnded = [&](DownloadEnd how) {
+    engine.onDownloadEnded = [&](DownloadEnd how) {
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
     };
-    engine.OnDownloadProgress = [&](int done, int total) {
+    engine.onDownloadProgress = [&](int done, int total) {
         if (showProgress)
             err << "\rDownloading: " << done << " of " << total << " pages" << std::flush;
     };
@@ -58,26 +58,26 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     const bool found = session->runUntil([&] { return started || readError; }, WaitForLoggerMs);
     if (!found || readError) {
         err << "frostwick-cli: " << (readError ? failure : session->lastStatus) << '\n';
-        engine.StopCommunicating(true);
+        engine.stopCommunicating(true);
         return ExitDevice;
     }
     session->runUntil([&] { return ended; }, DownloadLimitMs);
     if (showProgress) err << '\n';
     if (!complete) {
-        if (!ended) engine.CancelDownload();
-        engine.StopCommunicating(true);
+        if (!ended) engine.cancelDownload();
+        engine.stopCommunicating(true);
         err << "frostwick-cli: download incomplete" << (removed ? " (logger removed)" : "") << ": "
             << (failure.empty() ? session->lastStatus : failure) << '\n';
         return ExitDevice;
     }
     const std::string id = engine.thermochronId();
-    const int code = engine.GetType();
-    const double busMs = engine.DownloadBusMicros() / 1000.0;
-    const int pages = engine.PagesDone();
-    engine.StopCommunicating(true);
+    const int code = engine.getType();
+    const double busMs = engine.downloadBusMicros() / 1000.0;
+    const int pages = engine.pagesDone();
+    engine.stopCommunicating(true);
 
     ResultsFile file;
-    const SaveResult saved = file.save(engine.Images, a.output);
+    const SaveResult saved = file.save(engine.images, a.output);
     if (!saved.written()) {
         err << "frostwick-cli: " << saved.message << '\n';
         return ExitBadFile;

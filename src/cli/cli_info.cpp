@@ -24,12 +24,12 @@ std::string_view familyText(int family) {
 std::string failureMessage(const LoadResult& r, const std::string& file) {
     switch (r.outcome) {
     case LoadOutcome::Missing:
-        return Translate("Failed to open to file. Ensure that the file name is valid.",
+        return translate("Failed to open to file. Ensure that the file name is valid.",
                          "RSFailedRead") +
                ":" + file;
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:
-        return Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file;
+        return translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file;
     default:
         return r.message;
     }
@@ -81,8 +81,8 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
 
     const ResultsLayout layout = *r.layout;
-    const int family = images->FamilyCode;
-    const int code = GetType(*images);
+    const int family = images->familyCode;
+    const int code = getType(*images);
     // The details and status documents (empty when the mission does not decode).
     const auto texts = resultsFileDetailsText(*file, loadUserOptions());
     // The decoded mission status. Threshold counts are 8-bit counts on both families.

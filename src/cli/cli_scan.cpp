@@ -53,36 +53,35 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         LoggerInfo info;
         info.registration = reg;
         bool done = false, failed = false;
-        engine.OnCheckMissionComplete = [&] { done = true; };
-        engine.OnReadError = [&](int16_t) { failed = true; };
-        engine.OnlyLogger = reg;
-        engine.ResumeCommunicating();
+        engine.onCheckMissionComplete = [&] { done = true; };
+        engine.onReadError = [&](int16_t) { failed = true; };
+        engine.onlyLogger = reg;
+        engine.resumeCommunicating();
         session->runUntil([&] { return done || failed; }, WaitForLoggerMs);
-        engine.PauseCommunicating();
+        engine.pauseCommunicating();
         if (done) {
             info.read = true;
-            info.family = engine.FamilyCode;
-            info.modelCode = engine.GetType();
-            const DecodedStatus st = summarizeStatus(engine.Images);
+            info.family = engine.familyCode;
+            info.modelCode = engine.getType();
+            const DecodedStatus st = summarizeStatus(engine.images);
             info.running = st.missionRunning;
             info.samples = st.missionCount;
             std::array<uint8_t, 32> page{};
-            auto rom = std::span<int16_t, 9>(engine.Images.ds1921.ROM).first<8>();
-            if (engine.ReadPage(0, page, rom) == StatusSuccess)
+            auto rom = std::span<int16_t, 9>(engine.images.ds1921.rom).first<8>();
+            if (engine.readPage(0, page, rom) == StatusSuccess)
                 info.description = descriptionOf(page);
             if (info.family == FamilyDS1921) {
                 if (info.running) {
                     info.state = "Logging";
-                } else if (engine.ForceConversion() == StatusSuccess) {
+                } else if (engine.forceConversion() == StatusSuccess) {
                     session->time->sleep(ConversionWaitMs);
                     std::array<uint8_t, 32> regs{};
-                    if (engine.ReadPage(16, regs, rom) == StatusSuccess)
+                    if (engine.readPage(16, regs, rom) == StatusSuccess)
                         info.temperatureC = countToC(regs[0x11], info.modelCode, 0, 0, 0, 0, false);
                 }
             } else if (info.running) {
-                info.temperatureC =
-                    countToC(engine.Images.ds1922.LastTemperature, info.modelCode, 0,
-                             0, 0, 0, engine.Images.ds1922.Conversion12Bit);
+                info.temperatureC = countToC(engine.images.ds1922.lastTemperature, info.modelCode,
+                                             0, 0, 0, 0, engine.images.ds1922.conversion12Bit);
             } else {
                 info.state = "Stopped";
             }
@@ -92,7 +91,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         }
         loggers.push_back(info);
     }
-    engine.StopCommunicating(true);
+    engine.stopCommunicating(true);
 
     for (const LoggerInfo& l : loggers) {
         if (a.json) {

@@ -13,13 +13,13 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     auto session = openVerbSession({.name = "stop"}, args, a, err);
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
-    engine.OnlyLogger = a.device;
+    engine.onlyLogger = a.device;
 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
     bool wasRunning = false;
     std::string failure;
-    engine.OnCheckMissionComplete = [&] {
-        const DecodedStatus st = summarizeStatus(engine.Images);
+    engine.onCheckMissionComplete = [&] {
+        const DecodedStatus st = summarizeStatus(engine.images);
         if (phase == Phase::Waiting) {
             wasRunning = st.missionRunning;
             if (!wasRunning) {
@@ -27,28 +27,28 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 return;
             }
             phase = Phase::Stopping;
-            engine.StopCurrentMission(); // runs at once
+            engine.stopCurrentMission(); // runs at once
         } else if (phase == Phase::ReadingBack) {
             phase = st.missionRunning ? Phase::Failed : Phase::Done;
             if (st.missionRunning) failure = "the mission is still running";
         }
     };
-    engine.OnStopMissionComplete = [&] {
+    engine.onStopMissionComplete = [&] {
         phase = Phase::ReadingBack;
-        engine.CheckMission();
+        engine.checkMission();
     };
-    engine.OnCommsStatus = [&](const std::string& text) {
+    engine.onCommsStatus = [&](const std::string& text) {
         session->lastStatus = text;
         if (phase == Phase::Stopping && text.rfind("Error stopping mission", 0) == 0) {
             phase = Phase::Failed;
             failure = text;
         }
     };
-    engine.OnReadError = [&](int16_t) {
+    engine.onReadError = [&](int16_t) {
         phase = Phase::Failed;
         failure = session->lastStatus;
     };
-    engine.OnThermochronDisconnected = [&] {
+    engine.onThermochronDisconnected = [&] {
         if (phase != Phase::Waiting && phase != Phase::Done) {
             phase = Phase::Failed;
             failure = "logger removed: " + session->lastStatus;
@@ -63,14 +63,14 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (found)
         session->runUntil([&] { return phase == Phase::Done || phase == Phase::Failed; }, 60000);
     const std::string id = engine.thermochronId();
-    const DecodedStatus st = summarizeStatus(engine.Images);
-    engine.StopCommunicating(true);
+    const DecodedStatus st = summarizeStatus(engine.images);
+    engine.stopCommunicating(true);
     if (phase != Phase::Done) {
         err << "frostwick-cli: stop failed: " << (failure.empty() ? session->lastStatus : failure)
             << '\n';
         return ExitDevice;
     }
-    out << id << " (" << partNumber(engine.GetType())
+    out << id << " (" << partNumber(engine.getType())
         << "): " << (wasRunning ? "mission stopped" : "no mission running") << ", "
         << st.missionCount << " samples\n";
     return ExitOk;

@@ -37,7 +37,7 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 } // namespace
 
 std::string jsonString(std::string_view text) {
-    static constexpr char Hex[] = "0123456789abcdef";
+    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -69,8 +69,8 @@ std::string jsonString(std::string_view text) {
             default:
                 if (c < 0x20 || c == 0x7F) {
                     out += "\\u00";
-                    out += Hex[c >> 4];
-                    out += Hex[c & 0x0F];
+                    out += hex[c >> 4];
+                    out += hex[c & 0x0F];
                 } else {
                     out += static_cast<char>(c);
                 }

@@ -47,7 +47,7 @@ std::string expandMyDocuments(std::string_view location, std::string_view docume
 }
 
 std::string resolveDataFolder(const IniFile* settings, std::string_view documents) {
-    const std::string location = ReadIniString("FormControl", "Location", settings, "");
+    const std::string location = readIniString("FormControl", "Location", settings, "");
     if (location.empty()) return std::string(documents);
     return expandMyDocuments(location, documents);
 }
@@ -57,7 +57,7 @@ std::string withTrailingSeparator(std::string folder) {
     return folder;
 }
 
-bool CreateFullDirectory(const fs::path& dir) {
+bool createFullDirectory(const fs::path& dir) {
     if (dir.empty()) return false;
     std::error_code ec;
     fs::path walked;
@@ -73,7 +73,7 @@ bool CreateFullDirectory(const fs::path& dir) {
     return fs::is_directory(dir, ec);
 }
 
-bool TestFileLocation(const fs::path& directory) {
+bool testFileLocation(const fs::path& directory) {
     std::error_code ec;
     if (directory.empty() || !fs::is_directory(directory, ec)) return false;
     for (int n = 0; n < 100; ++n) {

@@ -29,11 +29,11 @@ std::string withTrailingSeparator(std::string folder);
 // Makes every missing folder along `dir`, from the left. False at the first folder that cannot
 // be made (or when a part of the path is a file, or the path is empty); true when the whole
 // path exists as a folder at the end.
-bool CreateFullDirectory(const std::filesystem::path& dir);
+bool createFullDirectory(const std::filesystem::path& dir);
 
 // True when a file can be created, written, closed and deleted in `directory`. The test file
 // is "test.txt", or "test<n>.txt" when that name is taken: a file of the user's is never
 // overwritten or deleted, and nothing is left behind.
-bool TestFileLocation(const std::filesystem::path& directory);
+bool testFileLocation(const std::filesystem::path& directory);
 
 } // namespace fw

@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 // --- Sequence number -----------------------------------------------------------------------
 
-std::string NextSequenceNumber(IniFile* settings) {
-    const int stored = ReadIniInteger("Global", "NextDBNumber", settings, 1);
+std::string nextSequenceNumber(IniFile* settings) {
+    const int stored = readIniInteger("Global", "NextDBNumber", settings, 1);
     // At the top of the integer range the count goes on with the same four digits instead of
     // overflowing.
     const int next = stored == INT_MAX ? stored % 10000 + 1 : stored + 1;
-    WriteIniInteger("Global", "NextDBNumber", settings, next);
+    writeIniInteger("Global", "NextDBNumber", settings, next);
     const int n = stored % 10000;
     if (n < 0) return std::to_string(n);
     char text[5] = {'0', '0', '0', '0', '\0'};
@@ -30,7 +30,7 @@ std::string NextSequenceNumber(IniFile* settings) {
 }
 
 std::function<std::string()> sequenceNumberSource(IniFile* settings) {
-    return [settings] { return NextSequenceNumber(settings); };
+    return [settings] { return nextSequenceNumber(settings); };
 }
 
 // --- Cleaning ------------------------------------------------------------------------------
@@ -112,7 +112,7 @@ bool keptCharacter(char32_t cp) {
 
 } // namespace
 
-std::string CleanUpFileName(std::string_view fileName) {
+std::string cleanUpFileName(std::string_view fileName) {
     std::string out;
     out.reserve(std::min(fileName.size(), kMaxCleanNameBytes));
     std::size_t i = 0;
@@ -182,9 +182,9 @@ std::string buildFileName(int pattern, std::string_view description,
         case Part::N:
             return number ? number() : std::string("0000");
         case Part::D:
-            return CleanUpFileName(description);
+            return cleanUpFileName(description);
         case Part::R:
-            return CleanUpFileName(request ? request() : std::string());
+            return cleanUpFileName(request ? request() : std::string());
         case Part::T:
             return std::string(dateText);
         }
@@ -199,9 +199,9 @@ std::string buildFileName(int pattern, std::string_view description,
     return name;
 }
 
-// --- GetFileName ---------------------------------------------------------------------------
+// --- getFileName ---------------------------------------------------------------------------
 
-fs::path FileNamer::GetFileName(std::string_view desc, bool showSaveAs,
+fs::path FileNamer::getFileName(std::string_view desc, bool showSaveAs,
                                 const FileNameOptions& options, std::string_view requestDefault) {
     std::string description(desc);
     std::string extension;
@@ -218,9 +218,9 @@ fs::path FileNamer::GetFileName(std::string_view desc, bool showSaveAs,
 
     const fs::path& folder = options.folder;
     std::error_code ec;
-    if (!fs::is_directory(folder, ec) && !CreateFullDirectory(folder)) {
+    if (!fs::is_directory(folder, ec) && !createFullDirectory(folder)) {
         if (hooks_.showError)
-            hooks_.showError(Translate("Failed to write to file. \r\nEnsure that the file name is "
+            hooks_.showError(translate("Failed to write to file. \r\nEnsure that the file name is "
                                        "valid and is not a write protected file.",
                                        "RSFailedWrite") +
                              " Directory not found");
@@ -242,7 +242,7 @@ fs::path FileNamer::GetFileName(std::string_view desc, bool showSaveAs,
         if (!hooks_.askSaveAs) return path;
         if (dialogFolder_.empty()) dialogFolder_ = folder;
         const auto chosen = hooks_.askSaveAs(
-            dialogFolder_, fileName, Translate("Saved files", "RSSavedFiles"), "*" + extension);
+            dialogFolder_, fileName, translate("Saved files", "RSSavedFiles"), "*" + extension);
         if (!chosen || chosen->empty()) return {};
         if (chosen->has_parent_path()) dialogFolder_ = chosen->parent_path();
         path = *chosen;

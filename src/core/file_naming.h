@@ -39,9 +39,9 @@ enum class FileNamePattern {
 // NextDBNumber holds the number to issue next (1 when absent) and is advanced by one; the text
 // is that number modulo 10,000, four digits (a negative stored number gives its plain decimal
 // text). With `settings` null the store's program-folder file is used, as every store call.
-std::string NextSequenceNumber(IniFile* settings);
+std::string nextSequenceNumber(IniFile* settings);
 
-// NextSequenceNumber bound to one settings file, for whoever needs "the next number" as a
+// nextSequenceNumber bound to one settings file, for whoever needs "the next number" as a
 // callback (the results file's fallback name, the e-mail attachment name).
 std::function<std::string()> sequenceNumberSource(IniFile* settings);
 
@@ -53,7 +53,7 @@ std::function<std::string()> sequenceNumberSource(IniFile* settings);
 // - at most kMaxCleanNameBytes bytes are kept (whole characters);
 // - an empty result, or one of dots only ("." or ".."), becomes "Unknown".
 inline constexpr std::size_t kMaxCleanNameBytes = 100;
-std::string CleanUpFileName(std::string_view fileName);
+std::string cleanUpFileName(std::string_view fileName);
 
 // The date and time part of a file name: "05-Mar-24 1407" (day, short month, two-digit year,
 // hours and minutes).
@@ -110,7 +110,7 @@ public:
     // `desc`: the logger's description; `requestDefault`: the input box's default (the first
     // description slot's value). Empty result: the folder could not be made (the error was
     // shown) or the user cancelled the save dialog.
-    std::filesystem::path GetFileName(std::string_view desc, bool showSaveAs,
+    std::filesystem::path getFileName(std::string_view desc, bool showSaveAs,
                                       const FileNameOptions& options,
                                       std::string_view requestDefault = {});
 

@@ -370,7 +370,7 @@ template <typename F> bool withWritableIni(IniFile* ini, F&& f) {
 
 } // namespace
 
-std::string ReadIniString(std::string_view section, std::string_view key, const IniFile* ini,
+std::string readIniString(std::string_view section, std::string_view key, const IniFile* ini,
                           std::string_view defaultValue) {
     return withIni(ini, [&](const IniFile& f) {
         auto v = f.value(section, key);
@@ -378,7 +378,7 @@ std::string ReadIniString(std::string_view section, std::string_view key, const 
     });
 }
 
-int ReadIniInteger(std::string_view section, std::string_view key, const IniFile* ini,
+int readIniInteger(std::string_view section, std::string_view key, const IniFile* ini,
                    int defaultValue) {
     return withIni(ini, [&](const IniFile& f) {
         const auto v = f.value(section, key);
@@ -387,7 +387,7 @@ int ReadIniInteger(std::string_view section, std::string_view key, const IniFile
     });
 }
 
-bool ReadIniBool(std::string_view section, std::string_view key, const IniFile* ini,
+bool readIniBool(std::string_view section, std::string_view key, const IniFile* ini,
                  bool defaultValue) {
     return withIni(ini, [&](const IniFile& f) {
         const auto v = f.value(section, key);
@@ -396,17 +396,17 @@ bool ReadIniBool(std::string_view section, std::string_view key, const IniFile* 
     });
 }
 
-bool WriteIniString(std::string_view section, std::string_view key, IniFile* ini,
+bool writeIniString(std::string_view section, std::string_view key, IniFile* ini,
                     std::string_view value) {
     return withWritableIni(ini, [&](IniFile& f) { return f.write(section, key, value); });
 }
 
-bool WriteIniInteger(std::string_view section, std::string_view key, IniFile* ini, int value) {
-    return WriteIniString(section, key, ini, std::to_string(value));
+bool writeIniInteger(std::string_view section, std::string_view key, IniFile* ini, int value) {
+    return writeIniString(section, key, ini, std::to_string(value));
 }
 
-bool WriteIniBool(std::string_view section, std::string_view key, IniFile* ini, bool value) {
-    return WriteIniString(section, key, ini, value ? "1" : "0");
+bool writeIniBool(std::string_view section, std::string_view key, IniFile* ini, bool value) {
+    return writeIniString(section, key, ini, value ? "1" : "0");
 }
 
 } // namespace fw

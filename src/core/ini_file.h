@@ -96,16 +96,16 @@ private:
 void setProgramIniPath(std::filesystem::path path);
 const std::filesystem::path& programIniPath();
 
-std::string ReadIniString(std::string_view section, std::string_view key, const IniFile* ini,
+std::string readIniString(std::string_view section, std::string_view key, const IniFile* ini,
                           std::string_view defaultValue);
-int ReadIniInteger(std::string_view section, std::string_view key, const IniFile* ini,
+int readIniInteger(std::string_view section, std::string_view key, const IniFile* ini,
                    int defaultValue);
-bool ReadIniBool(std::string_view section, std::string_view key, const IniFile* ini,
+bool readIniBool(std::string_view section, std::string_view key, const IniFile* ini,
                  bool defaultValue);
-bool WriteIniString(std::string_view section, std::string_view key, IniFile* ini,
+bool writeIniString(std::string_view section, std::string_view key, IniFile* ini,
                     std::string_view value);
-bool WriteIniInteger(std::string_view section, std::string_view key, IniFile* ini, int value);
-bool WriteIniBool(std::string_view section, std::string_view key, IniFile* ini, bool value);
+bool writeIniInteger(std::string_view section, std::string_view key, IniFile* ini, int value);
+bool writeIniBool(std::string_view section, std::string_view key, IniFile* ini, bool value);
 
 // Value parsing shared with the registry store: decimal with an optional sign, or hexadecimal
 // with "0x" or "$"; surrounding spaces allowed; anything else (or out of range) is nullopt.

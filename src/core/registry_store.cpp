@@ -105,30 +105,30 @@ const RegistryStore& registryStore() {
     return store();
 }
 
-std::string ReadRegString(std::string_view name, std::string_view defaultValue,
+std::string readRegString(std::string_view name, std::string_view defaultValue,
                           std::string_view keyPath, RegRoot root) {
     return store().readString(name, defaultValue, keyPath, root);
 }
 
-int ReadRegInteger(std::string_view name, int defaultValue, std::string_view keyPath,
+int readRegInteger(std::string_view name, int defaultValue, std::string_view keyPath,
                    RegRoot root) {
     return store().readInteger(name, defaultValue, keyPath, root);
 }
 
-bool ReadRegBool(std::string_view name, bool defaultValue, std::string_view keyPath, RegRoot root) {
+bool readRegBool(std::string_view name, bool defaultValue, std::string_view keyPath, RegRoot root) {
     return store().readBool(name, defaultValue, keyPath, root);
 }
 
-void WriteRegString(std::string_view name, std::string_view value, std::string_view keyPath,
+void writeRegString(std::string_view name, std::string_view value, std::string_view keyPath,
                     RegRoot root) {
     store().writeString(name, value, keyPath, root);
 }
 
-void WriteRegInteger(std::string_view name, int value, std::string_view keyPath, RegRoot root) {
+void writeRegInteger(std::string_view name, int value, std::string_view keyPath, RegRoot root) {
     store().writeInteger(name, value, keyPath, root);
 }
 
-void WriteRegBool(std::string_view name, bool value, std::string_view keyPath, RegRoot root) {
+void writeRegBool(std::string_view name, bool value, std::string_view keyPath, RegRoot root) {
     store().writeBool(name, value, keyPath, root);
 }
 

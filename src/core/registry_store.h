@@ -57,17 +57,17 @@ private:
 void setRegistryStore(RegistryStore store);
 const RegistryStore& registryStore();
 
-std::string ReadRegString(std::string_view name, std::string_view defaultValue,
+std::string readRegString(std::string_view name, std::string_view defaultValue,
                           std::string_view keyPath = {}, RegRoot root = RegRoot::LocalMachine);
-int ReadRegInteger(std::string_view name, int defaultValue, std::string_view keyPath = {},
+int readRegInteger(std::string_view name, int defaultValue, std::string_view keyPath = {},
                    RegRoot root = RegRoot::LocalMachine);
-bool ReadRegBool(std::string_view name, bool defaultValue, std::string_view keyPath = {},
+bool readRegBool(std::string_view name, bool defaultValue, std::string_view keyPath = {},
                  RegRoot root = RegRoot::LocalMachine);
-void WriteRegString(std::string_view name, std::string_view value, std::string_view keyPath = {},
+void writeRegString(std::string_view name, std::string_view value, std::string_view keyPath = {},
                     RegRoot root = RegRoot::LocalMachine);
-void WriteRegInteger(std::string_view name, int value, std::string_view keyPath = {},
+void writeRegInteger(std::string_view name, int value, std::string_view keyPath = {},
                      RegRoot root = RegRoot::LocalMachine);
-void WriteRegBool(std::string_view name, bool value, std::string_view keyPath = {},
+void writeRegBool(std::string_view name, bool value, std::string_view keyPath = {},
                   RegRoot root = RegRoot::LocalMachine);
 
 } // namespace fw

@@ -34,7 +34,7 @@ std::string_view defaultMessage(std::string_view key) {
     return {};
 }
 
-std::string Translate(std::string_view defaultText, std::string_view key) {
+std::string translate(std::string_view defaultText, std::string_view key) {
     const auto& lang = language();
     if (!lang.loaded) return std::string(defaultText);
     if (auto it = lang.translations.find(key); it != lang.translations.end()) return it->second;

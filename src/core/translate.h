@@ -22,7 +22,7 @@ std::span<const MessageEntry> messageTable();
 // Looks a key up in the table; empty when unknown.
 std::string_view defaultMessage(std::string_view key);
 
-std::string Translate(std::string_view defaultText, std::string_view key);
+std::string translate(std::string_view defaultText, std::string_view key);
 
 // The loaded language: key -> translated text. clearLanguage() returns to English (no file).
 void setLanguage(std::map<std::string, std::string, std::less<>> translations);

@@ -22,25 +22,25 @@ AdapterAccessResult checkSerial(const std::string& path) {
         ::close(fd);
         if (!tty) {
             r.access = AdapterAccess::Unavailable;
-            r.message = Translate("This is not a serial device: ", "RSAdapterNotSerial") + path;
+            r.message = translate("This is not a serial device: ", "RSAdapterNotSerial") + path;
             return r;
         }
-        r.message = Translate("1-Wire serial adapter port ready: ", "RSAdapterSerialReady") + path;
+        r.message = translate("1-Wire serial adapter port ready: ", "RSAdapterSerialReady") + path;
         return r;
     }
     if (errno == EACCES || errno == EPERM) {
         r.access = AdapterAccess::AccessDenied;
-        r.message = Translate("Access to the 1-Wire serial adapter is denied; install the udev "
+        r.message = translate("Access to the 1-Wire serial adapter is denied; install the udev "
                               "rule (as root: ",
                               "RSAdapterSerialDenied") +
                     RuleHint +
-                    Translate(") or join the dialout group, then replug the adapter: ",
+                    translate(") or join the dialout group, then replug the adapter: ",
                               "RSAdapterSerialDenied2") +
                     path;
         return r;
     }
     r.access = AdapterAccess::NotFound;
-    r.message = Translate("No serial device for the 1-Wire adapter; check the cable and the port "
+    r.message = translate("No serial device for the 1-Wire adapter; check the cable and the port "
                           "in the options: ",
                           "RSAdapterSerialMissing") +
                 path;
@@ -52,27 +52,27 @@ AdapterAccessResult checkUsb(int16_t portNum) {
     int status = 0;
     const auto transport = usb::openLibusbTransport(portNum, &status);
     if (transport) {
-        r.message = Translate("USB 1-Wire adapter ready: port ", "RSAdapterUsbReady") +
+        r.message = translate("USB 1-Wire adapter ready: port ", "RSAdapterUsbReady") +
                     std::to_string(portNum);
         return r;
     }
     switch (status) {
     case usb::UsbAccessDenied:
         r.access = AdapterAccess::AccessDenied;
-        r.message = Translate("Access to the USB 1-Wire adapter is denied; install the udev rule "
+        r.message = translate("Access to the USB 1-Wire adapter is denied; install the udev rule "
                               "(as root: ",
                               "RSAdapterUsbDenied") +
-                    RuleHint + Translate("), then replug the adapter.", "RSAdapterUsbDenied2");
+                    RuleHint + translate("), then replug the adapter.", "RSAdapterUsbDenied2");
         return r;
     case usb::UsbNotFound:
         r.access = AdapterAccess::NotFound;
-        r.message = Translate("No USB 1-Wire adapter found; plug one in or choose another port: ",
+        r.message = translate("No USB 1-Wire adapter found; plug one in or choose another port: ",
                               "RSAdapterUsbMissing") +
                     std::to_string(portNum);
         return r;
     default:
         r.access = AdapterAccess::Unavailable;
-        r.message = Translate("The USB 1-Wire adapter cannot be used (USB access failed).",
+        r.message = translate("The USB 1-Wire adapter cannot be used (USB access failed).",
                               "RSAdapterUsbFailed");
         return r;
     }

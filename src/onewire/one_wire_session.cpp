@@ -30,56 +30,56 @@ OneWireSession::OneWireSession(std::shared_ptr<onewire::PortProvider> provider)
     : layer_(std::move(provider)) {}
 
 OneWireSession::~OneWireSession() {
-    CloseSession();
+    closeSession();
 }
 
 void OneWireSession::pause(int ms) {
     if (ms <= 0) return;
-    if (Sleep)
-        Sleep(ms);
+    if (sleep)
+        sleep(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void OneWireSession::DoSetupOK() {
-    if (OnSetupOK) OnSetupOK();
+void OneWireSession::doSetupOk() {
+    if (onSetupOk) onSetupOk();
 }
 
-void OneWireSession::DoSetupFail() {
-    if (OnSetupFail) OnSetupFail();
+void OneWireSession::doSetupFail() {
+    if (onSetupFail) onSetupFail();
 }
 
 bool OneWireSession::setUpOnce() {
-    if (DidSetup) return true;
+    if (didSetup) return true;
     if (layer_.setup(sessionHandle) != 1) {
-        DoSetupFail();
-        DidSetup = false;
+        doSetupFail();
+        didSetup = false;
         return false;
     }
-    DoSetupOK();
-    DidSetup = true;
+    doSetupOk();
+    didSetup = true;
     return true;
 }
 
-int32_t OneWireSession::OpenSession(int16_t portNum, int16_t portType, bool CloseFirst) {
-    if (CloseFirst && sessionOpen()) CloseSession();
+int32_t OneWireSession::openSession(int16_t portNum, int16_t portType, bool closeFirst) {
+    if (closeFirst && sessionOpen()) closeSession();
     if (sessionOpen()) return sessionHandle;
     int32_t options = 1;
     const int32_t handle = layer_.extendedStartSession(portNum, portType, &options);
     if (handle <= 0) return -1;
-    if (DidSetup) return handle;
+    if (didSetup) return handle;
     if (layer_.setup(handle) == 1) {
-        DoSetupOK();
-        DidSetup = true;
+        doSetupOk();
+        didSetup = true;
         return handle;
     }
-    DoSetupFail();
-    DidSetup = false;
+    doSetupFail();
+    didSetup = false;
     layer_.endSession(handle); // the caller gets no handle, so the session must not stay open
     return -1;
 }
 
-void OneWireSession::CloseSession() {
+void OneWireSession::closeSession() {
     if (sessionHandle != 0) layer_.endSession(sessionHandle);
     sessionHandle = 0;
 }
@@ -89,7 +89,7 @@ bool OneWireSession::bindDriver() {
     driverBound = true;
     layer_.clearBindingError();
     std::string rom;
-    FindFirstFamily(FamilyUsbAdapterId, rom);
+    findFirstFamily(FamilyUsbAdapterId, rom);
     if (layer_.bindingError()) {
         driverBound = false;
         return false;
@@ -97,30 +97,30 @@ bool OneWireSession::bindDriver() {
     return true;
 }
 
-void OneWireSession::SetCommPort(int Value) {
-    if (!driverBound || Value < 0) return;
-    if (Value > 0) {
-        SelectPort(onewire::PortTypeSerial, static_cast<int16_t>(std::min(Value, 0x7FFF)));
+void OneWireSession::setCommPort(int value) {
+    if (!driverBound || value < 0) return;
+    if (value > 0) {
+        selectPort(onewire::PortTypeSerial, static_cast<int16_t>(std::min(value, 0x7FFF)));
         return;
     }
-    if (PortType != onewire::PortTypeUsb) DidSetup = false;
-    CloseSession(); // the scan below opens every USB port in turn
-    PortNum = FindUsbPort();
-    PortType = onewire::PortTypeUsb;
+    if (portType != onewire::PortTypeUsb) didSetup = false;
+    closeSession(); // the scan below opens every USB port in turn
+    portNum = findUsbPort();
+    portType = onewire::PortTypeUsb;
 }
 
-void OneWireSession::SelectPort(int16_t portType, int16_t portNum) {
+void OneWireSession::selectPort(int16_t type, int16_t number) {
     if (!driverBound) return;
-    if (PortType != portType || PortNum != portNum) {
-        DidSetup = false;
-        CloseSession(); // an open session belongs to the old port
+    if (portType != type || portNum != number) {
+        didSetup = false;
+        closeSession(); // an open session belongs to the old port
     }
-    PortNum = portNum;
-    PortType = portType;
+    portNum = number;
+    portType = type;
 }
 
-int16_t OneWireSession::FindUsbPort() {
-    CloseSession();
+int16_t OneWireSession::findUsbPort() {
+    closeSession();
     int16_t found = -1;
     for (int16_t n = 0; n <= 15; ++n) {
         int32_t options = 1;
@@ -132,8 +132,8 @@ int16_t OneWireSession::FindUsbPort() {
     return found >= 0 ? found : 1;
 }
 
-int16_t OneWireSession::FindFirstFamily(int family, std::string& ROMStr) {
-    sessionHandle = OpenSession(PortNum, PortType, false);
+int16_t OneWireSession::findFirstFamily(int family, std::string& romStr) {
+    sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return StatusNotFound;
     layer_.setup(sessionHandle);
     if (!setUpOnce()) return StatusNotFound;
@@ -145,13 +145,13 @@ int16_t OneWireSession::FindFirstFamily(int family, std::string& ROMStr) {
     if ((rom[0] & 0x7F) != (family & 0x7F)) return StatusNotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
-    ROMStr = RegistrationText(words);
-    FamilyCode = family;
+    romStr = registrationText(words);
+    familyCode = family;
     return StatusSuccess;
 }
 
-int16_t OneWireSession::FindNextFamily(int family, std::string& ROMStr) {
-    sessionHandle = OpenSession(PortNum, PortType, false);
+int16_t OneWireSession::findNextFamily(int family, std::string& romStr) {
+    sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return StatusNotFound;
     if (!setUpOnce()) return StatusNotFound;
     if (layer_.next(sessionHandle) != 1) return StatusNotFound;
@@ -162,17 +162,17 @@ int16_t OneWireSession::FindNextFamily(int family, std::string& ROMStr) {
         return StatusNotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
-    ROMStr = RegistrationText(words);
+    romStr = registrationText(words);
     return StatusSuccess;
 }
 
-int16_t OneWireSession::GotoDevice(std::string_view ROMStr) {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t OneWireSession::gotoDevice(std::string_view romStr) {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNotFound;
     if (!setUpOnce()) return StatusNotFound;
-    FamilyFromRomString(ROMStr);
-    const auto bytes = RegistrationBytes(ROMStr);
-    if (!bytes || (FamilyCode != 0x21 && FamilyCode != 0x41) || (*bytes)[0] != FamilyCode)
+    familyFromRomString(romStr);
+    const auto bytes = registrationBytes(romStr);
+    if (!bytes || (familyCode != 0x21 && familyCode != 0x41) || (*bytes)[0] != familyCode)
         return StatusNotFound;
     std::array<int16_t, 8> rom{};
     for (int i = 0; i < 8; ++i)
@@ -181,49 +181,49 @@ int16_t OneWireSession::GotoDevice(std::string_view ROMStr) {
     return layer_.strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
 }
 
-void OneWireSession::FamilyFromRomString(std::string_view romString) {
-    if (auto f = fw::FamilyFromRomString(romString)) FamilyCode = *f;
+void OneWireSession::familyFromRomString(std::string_view romString) {
+    if (auto f = fw::familyFromRomString(romString)) familyCode = *f;
 }
 
-int16_t OneWireSession::ReadPage(int Page, std::span<uint8_t, 32> DataP,
-                                 std::span<int16_t, 8> ROM) {
-    if (FamilyCode == 0x41) return ReadPage2(Page, DataP, 1);
-    if (Page < 0 || Page > 0x7FF) return StatusBadArgument;
-    sessionHandle = OpenSession(PortNum, PortType, false);
+int16_t OneWireSession::readPage(int page, std::span<uint8_t, 32> dataP,
+                                 std::span<int16_t, 8> rom) {
+    if (familyCode == 0x41) return readPage2(page, dataP, 1);
+    if (page < 0 || page > 0x7FF) return StatusBadArgument;
+    sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return StatusNoSession;
-    if (!DidSetup) {
+    if (!didSetup) {
         layer_.setup(sessionHandle);
-        DidSetup = true;
+        didSetup = true;
     }
-    layer_.rom(sessionHandle, ROM);
+    layer_.rom(sessionHandle, rom);
     int16_t last = 0;
     for (int attempt = 0; attempt < ReadPageAttempts; ++attempt) {
-        last = layer_.extendedReadPage(sessionHandle, static_cast<int16_t>(Page), DataP, 0);
+        last = layer_.extendedReadPage(sessionHandle, static_cast<int16_t>(page), dataP, 0);
         if (last > 0) return StatusSuccess;
     }
     if (layer_.strongAccess(sessionHandle) == 1) return last;
     return StatusNotFound;
 }
 
-int16_t OneWireSession::ReadPage2(int Page, std::span<uint8_t, 32> DataP, int /*StatusPage*/) {
-    return ReadExPagePSW(Page, ThePassword, ReadPage2Attempts, DataP);
+int16_t OneWireSession::readPage2(int page, std::span<uint8_t, 32> dataP, int /*statusPage*/) {
+    return readExPagePsw(page, thePassword, ReadPage2Attempts, dataP);
 }
 
-int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
-                                      std::span<uint8_t, 32> ReadBuf) {
-    if (Page < 0 || Page > 0x7FF) return StatusBadArgument;
+int16_t OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
+                                      std::span<uint8_t, 32> readBuf) {
+    if (page < 0 || page > 0x7FF) return StatusBadArgument;
     for (int attempt = 0; attempt < SessionAttempts; ++attempt) {
-        sessionHandle = OpenSession(PortNum, PortType, false);
+        sessionHandle = openSession(portNum, portType, false);
         if (sessionHandle > 0) break;
-        if (attempt + 1 < SessionAttempts && ProcessMessages) ProcessMessages();
+        if (attempt + 1 < SessionAttempts && processMessages) processMessages();
     }
     if (sessionHandle <= 0) return StatusNotFound;
 
-    const int address = Page * 32;
+    const int address = page * 32;
     const auto ta1 = static_cast<uint8_t>(address & 0xFF);
     const auto ta2 = static_cast<uint8_t>(address >> 8);
     int16_t status = StatusCrcError;
-    const int tries = std::max(MaxTries, 1);
+    const int tries = std::max(maxTries, 1);
     for (int attempt = 0; attempt < tries; ++attempt) {
         // Every attempt starts with a fresh selection: after an exchange the device is in the
         // middle of reading the next page and would not take a new command without a reset.
@@ -234,19 +234,19 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
         buf[1] = ta1;
         buf[2] = ta2;
         for (int i = 0; i < 8; ++i)
-            buf[3 + i] = static_cast<uint8_t>(PSW >> (8 * i));
+            buf[3 + i] = static_cast<uint8_t>(psw >> (8 * i));
         if (layer_.blockStream(sessionHandle, buf) != ReadPswLength) {
             status = StatusNotFound;
             continue;
         }
-        CRC16 = 0;
-        DoCRC16(0x69);
-        DoCRC16(ta1);
-        DoCRC16(ta2);
+        crcAccumulator = 0;
+        doCrc16(0x69);
+        doCrc16(ta1);
+        doCrc16(ta2);
         for (int i = 11; i < ReadPswLength; ++i)
-            DoCRC16(buf[i]);
-        if (CRC16 == Crc16Residue) {
-            std::copy(buf.begin() + 11, buf.begin() + 43, ReadBuf.begin());
+            doCrc16(buf[i]);
+        if (crcAccumulator == Crc16Residue) {
+            std::copy(buf.begin() + 11, buf.begin() + 43, readBuf.begin());
             return StatusSuccess;
         }
         status = StatusCrcError;
@@ -254,25 +254,25 @@ int16_t OneWireSession::ReadExPagePSW(int Page, uint64_t PSW, int MaxTries,
     return status;
 }
 
-int16_t OneWireSession::WritePage(std::span<const uint8_t> Buf, int ln, int adr) {
-    if (!validRange(adr, ln) || Buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr) {
+    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
-    int16_t status = WriteScratchpadVerified(Buf, ln, adr);
+    int16_t status = writeScratchpadVerified(buf, ln, adr);
     if (status == StatusSuccess) {
-        if (FamilyCode == 0x41) {
-            Password.fill(0);
-            status = CopyScratchpadWithPassword(ln, adr);
+        if (familyCode == 0x41) {
+            password.fill(0);
+            status = copyScratchpadWithPassword(ln, adr);
         } else {
-            status = CopyScratchpad(ln, adr);
+            status = copyScratchpad(ln, adr);
         }
     }
-    CloseSession();
+    closeSession();
     return status;
 }
 
-int16_t OneWireSession::WriteScratchpadVerified(std::span<const uint8_t> Buf, int ln, int adr) {
-    if (!validRange(adr, ln) || Buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
+int16_t OneWireSession::writeScratchpadVerified(std::span<const uint8_t> buf, int ln, int adr) {
+    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
     const auto ta1 = static_cast<uint8_t>(adr & 0xFF);
     const auto ta2 = static_cast<uint8_t>(adr >> 8);
     const auto es = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
@@ -282,7 +282,7 @@ int16_t OneWireSession::WriteScratchpadVerified(std::span<const uint8_t> Buf, in
     out[0] = 0x0F;
     out[1] = ta1;
     out[2] = ta2;
-    std::copy_n(Buf.begin(), ln, out.begin() + 3);
+    std::copy_n(buf.begin(), ln, out.begin() + 3);
     if (layer_.blockStream(sessionHandle, std::span(out).first(ln + 3)) != ln + 3)
         return StatusNotFound;
 
@@ -294,7 +294,7 @@ int16_t OneWireSession::WriteScratchpadVerified(std::span<const uint8_t> Buf, in
         if (layer_.blockStream(sessionHandle, std::span(back).first(ln + 4)) != ln + 4)
             return StatusNotFound;
         if (back[1] != ta1 || back[2] != ta2 || back[3] != es) return StatusVerifyFailed;
-        if (!std::equal(Buf.begin(), Buf.begin() + ln, back.begin() + 4)) return StatusVerifyFailed;
+        if (!std::equal(buf.begin(), buf.begin() + ln, back.begin() + 4)) return StatusVerifyFailed;
     }
     return status;
 }
@@ -303,56 +303,57 @@ int16_t OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
                                        std::span<const uint8_t> password) {
     if (!validRange(adr, ln)) return StatusBadArgument;
     if (layer_.access(sessionHandle) != 1) return StatusNotFound;
-    constexpr std::size_t ReadSlots = 10;
-    std::array<uint8_t, 4 + 8 + ReadSlots> storage;
+    constexpr std::size_t readSlots = 10;
+    std::array<uint8_t, 4 + 8 + readSlots> storage;
     storage.fill(0xFF);
-    const auto buf = std::span(storage).first(4 + password.size() + ReadSlots);
+    const auto buf = std::span(storage).first(4 + password.size() + readSlots);
     buf[0] = command;
     buf[1] = static_cast<uint8_t>(adr & 0xFF);
     buf[2] = static_cast<uint8_t>(adr >> 8);
     buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
     std::copy(password.begin(), password.end(), buf.begin() + 4);
-    if (layer_.blockStream(sessionHandle, buf) != static_cast<int>(buf.size())) return StatusNotFound;
+    if (layer_.blockStream(sessionHandle, buf) != static_cast<int>(buf.size()))
+        return StatusNotFound;
     return lastIsDone(buf.back()) ? StatusSuccess : StatusNotFound;
 }
 
-int16_t OneWireSession::CopyScratchpad(int ln, int adr) {
+int16_t OneWireSession::copyScratchpad(int ln, int adr) {
     return copyScratchpad(0x55, ln, adr, {});
 }
 
-int16_t OneWireSession::CopyScratchpadWithPassword(int ln, int adr) {
-    return copyScratchpad(0x99, ln, adr, std::span(Password).first(8));
+int16_t OneWireSession::copyScratchpadWithPassword(int ln, int adr) {
+    return copyScratchpad(0x99, ln, adr, std::span(password).first(8));
 }
 
-bool OneWireSession::DoOverdrive() {
-    if (!OverDriveEnable) return true;
-    sessionHandle = OpenSession(PortNum, PortType, true);
+bool OneWireSession::doOverdrive() {
+    if (!overDriveEnable) return true;
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return false;
     layer_.autoOverdrive(sessionHandle, 1);
-    OverDriveOn = true;
+    overDriveOn = true;
     return true;
 }
 
-void OneWireSession::SetOverdriveAllowed(bool Value) {
-    OverDriveEnable = Value;
-    if (Value) {
-        DoOverdrive();
+void OneWireSession::setOverdriveAllowed(bool value) {
+    overDriveEnable = value;
+    if (value) {
+        doOverdrive();
         return;
     }
-    if (OverDriveOn) { // switching fast download off must take effect, not only stop new requests
+    if (overDriveOn) { // switching fast download off must take effect, not only stop new requests
         const bool hadSession = sessionOpen();
-        const int32_t h = hadSession ? sessionHandle : OpenSession(PortNum, PortType, false);
+        const int32_t h = hadSession ? sessionHandle : openSession(portNum, portType, false);
         if (h > 0) {
             layer_.autoOverdrive(h, 0);
-            OverDriveOn = false;
+            overDriveOn = false;
             if (!hadSession) layer_.endSession(h);
         }
     }
 }
 
-void OneWireSession::DoCRC16(uint8_t X) {
-    const uint8_t b = X;
-    CRC16 = crc16(std::span(&b, 1), CRC16);
+void OneWireSession::doCrc16(uint8_t x) {
+    const uint8_t b = x;
+    crcAccumulator = crc16(std::span(&b, 1), crcAccumulator);
 }
 
 } // namespace fw

@@ -17,11 +17,11 @@
 //          -2, -3, -4, -7)
 //
 // Sessions: page reads and searches leave their session open for the next operation; page
-// writes close theirs. The adapter is set up once per port (DidSetup); a port change or a
-// failed set-up clears DidSetup.
+// writes close theirs. The adapter is set up once per port (didSetup); a port change or a
+// failed set-up clears didSetup.
 
-#include "onewire/port_provider.h"
 #include "onewire/one_wire_layer.h"
+#include "onewire/port_provider.h"
 
 #include <array>
 #include <cstdint>
@@ -54,72 +54,72 @@ public:
     OneWireSession& operator=(const OneWireSession&) = delete;
 
     // Session fields.
-    int16_t PortNum = 0;
-    int16_t PortType = onewire::PortTypeUsb;
-    bool DidSetup = false;
-    int32_t FamilyCode = 0;
-    std::array<uint8_t, 16> Password{}; // sent with the DS1922 copy-scratchpad; zeroed before use
-    uint64_t ThePassword = 0;           // read password for DS1922 page reads
+    int16_t portNum = 0;
+    int16_t portType = onewire::PortTypeUsb;
+    bool didSetup = false;
+    int32_t familyCode = 0;
+    std::array<uint8_t, 16> password{}; // sent with the DS1922 copy-scratchpad; zeroed before use
+    uint64_t thePassword = 0;           // read password for DS1922 page reads
     bool driverBound = false;
     int32_t sessionHandle = 0;
-    bool OverDriveEnable = false;
-    bool OverDriveOn = false;
-    uint16_t CRC16 = 0; // the DoCRC16 accumulator
+    bool overDriveEnable = false;
+    bool overDriveOn = false;
+    uint16_t crcAccumulator = 0; // running CRC-16 of doCrc16
 
     // Events and hooks (plain callbacks; the engine and the windows connect them).
-    std::function<void()> OnSetupFail;
-    std::function<void()> OnSetupOK;
+    std::function<void()> onSetupFail;
+    std::function<void()> onSetupOk;
     // Lets the user interface process pending messages while a session is awaited.
-    std::function<void()> ProcessMessages;
+    std::function<void()> processMessages;
     // Waits; tests and the simulated network replace it by virtual time.
-    std::function<void(int ms)> Sleep;
+    std::function<void(int ms)> sleep;
 
     onewire::OneWireLayer& layer() { return layer_; }
 
     bool bindDriver();
-    void SetCommPort(int Value);
-    int CommPort() const { return PortNum; }
-    int CommPortType() const { return PortType; }
-    // Selects any port of the engine's model (serial 5, USB 6, simulated 7) with the DidSetup
-    // rule of SetCommPort: kept only when type and number stay the same.
-    void SelectPort(int16_t portType, int16_t portNum);
-    bool OverdriveAllowed() const { return OverDriveEnable; }
-    void SetOverdriveAllowed(bool Value);
+    void setCommPort(int value);
+    int commPort() const { return portNum; }
+    int commPortType() const { return portType; }
+    // Selects any port of the engine's model (serial 5, USB 6, simulated 7) with the didSetup
+    // rule of setCommPort: kept only when type and number stay the same.
+    void selectPort(int16_t type, int16_t number);
+    bool overdriveAllowed() const { return overDriveEnable; }
+    void setOverdriveAllowed(bool value);
 
-    int16_t FindFirstFamily(int family, std::string& ROMStr);
-    int16_t FindNextFamily(int family, std::string& ROMStr);
-    int16_t GotoDevice(std::string_view ROMStr);
+    int16_t findFirstFamily(int family, std::string& romStr);
+    int16_t findNextFamily(int family, std::string& romStr);
+    int16_t gotoDevice(std::string_view romStr);
 
     // DS1921 family: the page of the device named by ROM (word 0 zero: the current device,
-    // whose ROM is copied into the words). DS1922 family: ReadPage2.
-    int16_t ReadPage(int Page, std::span<uint8_t, 32> DataP, std::span<int16_t, 8> ROM);
-    int16_t ReadPage2(int Page, std::span<uint8_t, 32> DataP, int StatusPage = 1);
-    int16_t ReadExPagePSW(int Page, uint64_t PSW, int MaxTries, std::span<uint8_t, 32> ReadBuf);
-    int16_t WritePage(std::span<const uint8_t> Buf, int ln, int adr);
+    // whose ROM is copied into the words). DS1922 family: readPage2.
+    int16_t readPage(int page, std::span<uint8_t, 32> dataP, std::span<int16_t, 8> rom);
+    int16_t readPage2(int page, std::span<uint8_t, 32> dataP, int statusPage = 1);
+    int16_t readExPagePsw(int page, uint64_t psw, int maxTries, std::span<uint8_t, 32> readBuf);
+    int16_t writePage(std::span<const uint8_t> buf, int ln, int adr);
 
-    bool DoOverdrive();
-    void DoCRC16(uint8_t X);
+    bool doOverdrive();
+    void doCrc16(uint8_t x);
 
-    // Sets FamilyCode from a registration text's last two digits ("21", "41"); anything else
+    // Sets familyCode from a registration text's last two digits ("21", "41"); anything else
     // leaves it unchanged.
-    void FamilyFromRomString(std::string_view romString);
+    void familyFromRomString(std::string_view romString);
 
 protected:
-    int32_t OpenSession(int16_t portNum, int16_t portType, bool CloseFirst);
-    void CloseSession();
-    int16_t FindUsbPort();
-    int16_t WriteScratchpadVerified(std::span<const uint8_t> Buf, int ln, int adr);
-    int16_t CopyScratchpad(int ln, int adr);
-    int16_t CopyScratchpadWithPassword(int ln, int adr);
-    virtual void DoSetupOK();
-    virtual void DoSetupFail();
+    int32_t openSession(int16_t portNum, int16_t portType, bool closeFirst);
+    void closeSession();
+    int16_t findUsbPort();
+    int16_t writeScratchpadVerified(std::span<const uint8_t> buf, int ln, int adr);
+    int16_t copyScratchpad(int ln, int adr);
+    int16_t copyScratchpadWithPassword(int ln, int adr);
+    virtual void doSetupOk();
+    virtual void doSetupFail();
 
     void pause(int ms);
     bool sessionOpen() const { return sessionHandle > 0; }
 
 private:
     // Sets the adapter up on the open session unless that was done for this port; false
-    // (after DoSetupFail) when the set-up fails.
+    // (after doSetupFail) when the set-up fails.
     bool setUpOnce();
     // Copy scratchpad (55h) or its password form (99h): command, TA1, TA2, E/S, `password`,
     // then read slots until the done pattern.

@@ -1,7 +1,7 @@
 #pragma once
 // The one parser of port names, as given on the command line, in the settings or by the demo:
 //
-//   usb          the USB adapters, the port number chosen by scanning (FindUsbPort)
+//   usb          the USB adapters, the port number chosen by scanning (findUsbPort)
 //   usb:N        USB adapter N (0..15)
 //   N            serial adapter N (1..255), COM-style numbering ("COM3" is accepted too)
 //   /dev/...     serial adapter on that device node

@@ -33,50 +33,50 @@ InsertController::InsertController(ReaderEngine& engine, ResultsSession& session
     : engine_(engine), session_(session), disconnectTimer_(timers.makeTimer()) {
     disconnectTimer_->setInterval(DisconnectDelayMs);
     disconnectTimer_->setEnabled(false);
-    disconnectTimer_->setHandler([this] { TimerTCDisconnectedTimer(); });
+    disconnectTimer_->setHandler([this] { timerTcDisconnectedTimer(); });
 
-    engine_.OnThermochronConnected = [this] { ThermochronReaderThermochronConnected(); };
-    engine_.OnThermochronDisconnected = [this] { ThermochronReaderThermochronDisconnected(); };
-    engine_.OnLEDState = [this](bool on) { ThermochronReaderLEDState(on); };
-    engine_.OnCommsStatus = [this](const std::string& s) { ThermochronReaderCommsStatus(s); };
-    engine_.OnReadTimeComplete = [this] { ThermochronReaderReadTimeComplete(); };
-    engine_.OnReadError = [this](int16_t e) { ThermochronReadError(e); };
-    engine_.OnCheckMissionComplete = [this] { ThermochronReaderCheckMissionComplete(); };
-    engine_.OnWriteMissionComplete = [this] { ThermochronReaderWriteMissionComplete(); };
-    engine_.OnStopMissionComplete = [this] { ThermochronReaderStopMissionComplete(); };
-    engine_.OnDownloadProgress = [this](int done, int total) {
+    engine_.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
+    engine_.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
+    engine_.onLedState = [this](bool on) { thermochronReaderLedState(on); };
+    engine_.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
+    engine_.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
+    engine_.onReadError = [this](int16_t e) { thermochronReadError(e); };
+    engine_.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
+    engine_.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
+    engine_.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
+    engine_.onDownloadProgress = [this](int done, int total) {
         call(hooks.downloadProgress, done, total);
     };
-    engine_.OnBuildRegisterImage = [this] {
-        buildRestartImage(engine_.Images, engine_.WriteMissionMode,
-                          isHumidityModel(engine_.GetType()), nowLocal());
+    engine_.onBuildRegisterImage = [this] {
+        buildRestartImage(engine_.images, engine_.writeMissionMode,
+                          isHumidityModel(engine_.getType()), nowLocal());
     };
 
     auto& h = session_.hooks();
     // Only a logger on the reader is polled: a reloaded file (or a logger gone) must leave the
     // engine searching, or the next logger put on would never be found.
     h.verifyLogger = [this] {
-        if (DeviceMode == 2 && !session_.ReadingFile) engine_.Verify();
+        if (deviceMode == 2 && !session_.readingFile) engine_.verify();
     };
     h.showDetails = [this] { call(hooks.buildDetails); };
-    h.insertRule = [this] { InsertRule(); };
+    h.insertRule = [this] { insertRule(); };
     h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
-        auto rom = std::span<int16_t, 9>(engine_.Images.ds1921.ROM).first<8>();
-        return engine_.ReadPage(UserPage14, page, rom) == StatusSuccess;
+        auto rom = std::span<int16_t, 9>(engine_.images.ds1921.rom).first<8>();
+        return engine_.readPage(UserPage14, page, rom) == StatusSuccess;
     };
 }
 
 InsertController::~InsertController() {
-    for (auto* event : {&engine_.OnThermochronConnected, &engine_.OnThermochronDisconnected,
-                        &engine_.OnReadTimeComplete, &engine_.OnCheckMissionComplete,
-                        &engine_.OnStopMissionComplete, &engine_.OnLogReadComplete,
-                        &engine_.OnReadBigComplete, &engine_.OnBuildRegisterImage})
+    for (auto* event : {&engine_.onThermochronConnected, &engine_.onThermochronDisconnected,
+                        &engine_.onReadTimeComplete, &engine_.onCheckMissionComplete,
+                        &engine_.onStopMissionComplete, &engine_.onLogReadComplete,
+                        &engine_.onReadBigComplete, &engine_.onBuildRegisterImage})
         *event = nullptr;
-    engine_.OnLEDState = nullptr;
-    engine_.OnCommsStatus = nullptr;
-    engine_.OnReadError = nullptr;
-    engine_.OnWriteMissionComplete = nullptr;
-    engine_.OnDownloadProgress = nullptr;
+    engine_.onLedState = nullptr;
+    engine_.onCommsStatus = nullptr;
+    engine_.onReadError = nullptr;
+    engine_.onWriteMissionComplete = nullptr;
+    engine_.onDownloadProgress = nullptr;
     auto& h = session_.hooks();
     h.verifyLogger = nullptr;
     h.showDetails = nullptr;
@@ -85,241 +85,241 @@ InsertController::~InsertController() {
 }
 
 void InsertController::status(const std::string& text) {
-    StatusBarText = text;
+    statusBarText = text;
     call(hooks.statusBar, text);
 }
 
 void InsertController::updateDeviceFlags() {
-    const DecodedStatus st = summarizeStatus(engine_.Images);
-    DeviceRunning = st.missionRunning;
-    DeviceLogged = st.missionCount > 0;
-    session_.DevicePresent = !engine_.DeviceGone;
+    const DecodedStatus st = summarizeStatus(engine_.images);
+    deviceRunning = st.missionRunning;
+    deviceLogged = st.missionCount > 0;
+    session_.devicePresent = !engine_.deviceGone;
 }
 
 // --- Window operations ----------------------------------------------------------------------
 
-bool InsertController::ConnectReader() {
-    if (!settings.ReaderEnabled || !engine_.bindDriver()) return false;
-    Failed_Connection = false;
-    engine_.SetOverdriveAllowed(settings.FastDownload);
-    return engine_.StartCommunicating();
+bool InsertController::connectReader() {
+    if (!settings.readerEnabled || !engine_.bindDriver()) return false;
+    failedConnection = false;
+    engine_.setOverdriveAllowed(settings.fastDownload);
+    return engine_.startCommunicating();
 }
 
-void InsertController::WMDeviceChange() {
+void InsertController::wmDeviceChange() {
     call(hooks.beep);
     // A simulated reader is never plugged in; a reader disabled at start stays off.
-    if (!settings.ReaderEnabled || engine_.CommPortType() == onewire::PortTypeSim) return;
-    if (settings.ThePort != 0 || engine_.IsCommunicating()) return;
+    if (!settings.readerEnabled || engine_.commPortType() == onewire::PortTypeSim) return;
+    if (settings.thePort != 0 || engine_.isCommunicating()) return;
     call(hooks.prepareUsbSearch);
-    engine_.SetCommPort(0); // the USB adapters are searched again
+    engine_.setCommPort(0); // the USB adapters are searched again
     call(hooks.usbSearched);
-    engine_.StartCommunicating();
+    engine_.startCommunicating();
 }
 
-void InsertController::TimerTCDisconnectedTimer() {
+void InsertController::timerTcDisconnectedTimer() {
     disconnectTimer_->setEnabled(false);
     call(session_.hooks().checkSave);
     call(hooks.restartLabels, hooks.stopEnabled ? hooks.stopEnabled() : false);
-    DeviceMode = 0;
+    deviceMode = 0;
     call(hooks.emptyReaderActions);
-    status(Translate("Waiting", "RSWaiting"));
-    session_.DevicePresent = false;
-    session_.DisplayLog = false;
-    session_.DisplayConfig = false;
-    JustProgrammed = false;
-    DeviceCurrent.clear();
+    status(translate("Waiting", "RSWaiting"));
+    session_.devicePresent = false;
+    session_.displayLog = false;
+    session_.displayConfig = false;
+    justProgrammed = false;
+    deviceCurrent.clear();
     call(hooks.refreshTabs);
 }
 
-void InsertController::DoReadExecute() {
-    if (DeviceMode != 2) return; // nothing on the reader to download
+void InsertController::doReadExecute() {
+    if (deviceMode != 2) return; // nothing on the reader to download
     call(hooks.hideLogTab);
-    if (settings.ReaderType != 0) return; // the other reader types have their own windows
-    ConnectReader();
+    if (settings.readerType != 0) return; // the other reader types have their own windows
+    connectReader();
     call(hooks.clearViewFlags);
-    engine_.OnLogReadComplete = [this] { session_.thermochronReadComplete(); };
-    engine_.OnReadBigComplete = [this] { session_.ThermochronReadBigComplete(); };
-    engine_.OnStopMissionComplete = [this] { ThermochronStopComplete(); };
+    engine_.onLogReadComplete = [this] { session_.thermochronReadComplete(); };
+    engine_.onReadBigComplete = [this] { session_.thermochronReadBigComplete(); };
+    engine_.onStopMissionComplete = [this] { thermochronStopComplete(); };
     // Read is disabled and the status set before the download starts: a DS1921 download runs
-    // to its end inside ReadAlarm, and its completion enables Read again.
+    // to its end inside readAlarm, and its completion enables Read again.
     call(hooks.enableRead, false);
-    status(Translate("Reading mission", "RSReadingMission"));
-    engine_.ReadAlarm();
+    status(translate("Reading mission", "RSReadingMission"));
+    engine_.readAlarm();
 }
 
-void InsertController::ShowDetails() {
+void InsertController::showDetails() {
     call(hooks.buildDetails);
-    InsertRule();
+    insertRule();
 }
 
-void InsertController::InsertRule() {
-    if (session_.ReadingFile) return; // a reloaded file is no logger to act on
+void InsertController::insertRule() {
+    if (session_.readingFile) return; // a reloaded file is no logger to act on
     if (hooks.bulkProgramming && hooks.bulkProgramming()) {
         call(hooks.doStartExecute);
         return;
     }
-    if (!session_.DeviceInserted) return;
+    if (!session_.deviceInserted) return;
     updateDeviceFlags();
-    if (JustProgrammed) {
-        engine_.Verify();
-    } else if (!DeviceRunning && settings.AutoStart) {
-        RestartLogging();
-    } else if (DeviceRunning && settings.AutoStopLogging) {
+    if (justProgrammed) {
+        engine_.verify();
+    } else if (!deviceRunning && settings.autoStart) {
+        restartLogging();
+    } else if (deviceRunning && settings.autoStopLogging) {
         // The stop must end in its download (or a clock read) even before the first
         // download has put that completion in place.
-        engine_.OnStopMissionComplete = [this] { ThermochronStopComplete(); };
-        StopAndLoad = true;
-        DoEndNow(false);
-        StopAndLoad = false;
-    } else if (DeviceLogged && settings.AutoDownload) {
-        DoReadExecute();
+        engine_.onStopMissionComplete = [this] { thermochronStopComplete(); };
+        stopAndLoad = true;
+        doEndNow(false);
+        stopAndLoad = false;
+    } else if (deviceLogged && settings.autoDownload) {
+        doReadExecute();
     } else {
-        engine_.Verify();
+        engine_.verify();
     }
 }
 
-void InsertController::RestartLogging() {
-    auto& s = engine_.Images.mission;
-    const bool big = engine_.FamilyCode == FamilyDS1922;
-    const auto& small = engine_.Images.ds1921;
-    const auto& large = engine_.Images.ds1922;
+void InsertController::restartLogging() {
+    auto& s = engine_.images.mission;
+    const bool big = engine_.familyCode == FamilyDS1922;
+    const auto& small = engine_.images.ds1921;
+    const auto& large = engine_.images.ds1922;
     s = MissionSettings{};
-    s.SetTime = true;
-    s.SampleRate = big ? large.SampleRate : small.SampleRate;
-    s.TimeUnitsSeconds = big && large.SampleRateUnits != 0;
-    s.Sample12Bit = big && large.Conversion12Bit;
-    s.StartOnAlarm = false;
-    s.MissionStartDelay = 0;
-    s.HighThreshold = big ? large.HighThreshold : small.HighThreshold;
-    s.LowThreshold = big ? large.LowThreshold : small.LowThreshold;
-    s.EnableRollOver = big ? large.RolloverEnabled : small.RolloverEnabled;
-    s.RespondToHigh = true;
-    s.RespondToLow = true;
-    status(Translate("Writing mission", "RSWritingMission"));
-    AutoReprogramming = true;
-    engine_.StartWriteMission();
-    JustProgrammed = true;
+    s.setTime = true;
+    s.sampleRate = big ? large.sampleRate : small.sampleRate;
+    s.timeUnitsSeconds = big && large.sampleRateUnits != 0;
+    s.sample12Bit = big && large.conversion12Bit;
+    s.startOnAlarm = false;
+    s.missionStartDelay = 0;
+    s.highThreshold = big ? large.highThreshold : small.highThreshold;
+    s.lowThreshold = big ? large.lowThreshold : small.lowThreshold;
+    s.enableRollOver = big ? large.rolloverEnabled : small.rolloverEnabled;
+    s.respondToHigh = true;
+    s.respondToLow = true;
+    status(translate("Writing mission", "RSWritingMission"));
+    autoReprogramming = true;
+    engine_.startWriteMission();
+    justProgrammed = true;
 }
 
-void InsertController::DoEndNow(bool ask) {
-    if (settings.DisableStart || DeviceMode != 2) return; // no logger on the reader: no stop
+void InsertController::doEndNow(bool ask) {
+    if (settings.disableStart || deviceMode != 2) return; // no logger on the reader: no stop
     if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
-    status(Translate("Stopping Thermocron", "RSStoppingThermocron"));
-    engine_.StopCurrentMission();
+    status(translate("Stopping Thermocron", "RSStoppingThermocron"));
+    engine_.stopCurrentMission();
 }
 
-void InsertController::SetAutoDownload(bool on) {
-    settings.AutoDownload = on;
+void InsertController::setAutoDownload(bool on) {
+    settings.autoDownload = on;
     call(hooks.storeSetting, "AutoDownload", on);
-    if (on) SetAutoStart(false);
+    if (on) setAutoStart(false);
 }
 
-void InsertController::SetAutoStopLogging(bool on) {
-    settings.AutoStopLogging = on;
+void InsertController::setAutoStopLogging(bool on) {
+    settings.autoStopLogging = on;
     call(hooks.storeSetting, "AutoStopLogging", on);
-    if (on) SetAutoStart(false);
+    if (on) setAutoStart(false);
 }
 
-void InsertController::SetAutoExportToMultigraph(bool on) {
-    settings.AutoExportToMultigraph = on;
+void InsertController::setAutoExportToMultigraph(bool on) {
+    settings.autoExportToMultigraph = on;
     call(hooks.storeSetting, "AutoexportToMultigraph", on);
-    if (on) SetAutoStart(false);
+    if (on) setAutoStart(false);
 }
 
-void InsertController::SetAutoStart(bool on) {
-    if (settings.AutoStart == on && !on) return;
-    settings.AutoStart = on;
+void InsertController::setAutoStart(bool on) {
+    if (settings.autoStart == on && !on) return;
+    settings.autoStart = on;
     call(hooks.storeSetting, "AutoStart", on);
     if (!on) return;
-    if (settings.AutoDownload) SetAutoDownload(false);
-    if (settings.AutoStopLogging) SetAutoStopLogging(false);
-    if (settings.AutoExportToMultigraph) SetAutoExportToMultigraph(false);
+    if (settings.autoDownload) setAutoDownload(false);
+    if (settings.autoStopLogging) setAutoStopLogging(false);
+    if (settings.autoExportToMultigraph) setAutoExportToMultigraph(false);
 }
 
 // --- Engine events --------------------------------------------------------------------------
 
-void InsertController::ThermochronReaderThermochronConnected(bool fromOnlineList) {
+void InsertController::thermochronReaderThermochronConnected(bool fromOnlineList) {
     const std::string id = engine_.thermochronId();
     if (disconnectTimer_->enabled()) {
         disconnectTimer_->setEnabled(false);
         // Another logger within the second: the one that left gets its save check and the
         // window its reset first, so its results are not lost unasked.
-        if (id != DeviceCurrent) TimerTCDisconnectedTimer();
+        if (id != deviceCurrent) timerTcDisconnectedTimer();
     }
     const bool detailsVisible = hooks.detailsTabVisible ? hooks.detailsTabVisible() : true;
-    if (id == DeviceCurrent && detailsVisible && DeviceMode == 2) {
+    if (id == deviceCurrent && detailsVisible && deviceMode == 2) {
         // The same logger reported again: keep the display; poll it at the slow rate rather
         // than searching for it at the fast one.
-        if (engine_.engineMode == ModeWaitForLogger) engine_.Verify();
+        if (engine_.engineMode == ModeWaitForLogger) engine_.verify();
         return;
     }
     // Its read replaces a display reloaded over it: from now on its removal resets the window.
-    session_.HasReloaded = false;
-    if (DeviceMode != 2) call(hooks.showDetailsTab);
-    DeviceMode = 2;
-    session_.DeviceInserted = true;
-    DeviceCurrent = id;
-    if (settings.ModeSettings == 0 || fromOnlineList) {
-        session_.JustConnected = true;
-        session_.JustConnected2 = true;
+    session_.hasReloaded = false;
+    if (deviceMode != 2) call(hooks.showDetailsTab);
+    deviceMode = 2;
+    session_.deviceInserted = true;
+    deviceCurrent = id;
+    if (settings.modeSettings == 0 || fromOnlineList) {
+        session_.justConnected = true;
+        session_.justConnected2 = true;
         call(hooks.refreshActions);
-        engine_.CheckMission();
+        engine_.checkMission();
     }
 }
 
-void InsertController::ThermochronReaderThermochronDisconnected() {
-    if (session_.HasReloaded) {
-        session_.HasReloaded = false;
+void InsertController::thermochronReaderThermochronDisconnected() {
+    if (session_.hasReloaded) {
+        session_.hasReloaded = false;
         return;
     }
     disconnectTimer_->setEnabled(true);
-    engine_.ResumeCommunicating();
+    engine_.resumeCommunicating();
 }
 
-void InsertController::ThermochronReaderLEDState(bool State) {
-    call(hooks.led, State ? LedBusyColour : LedIdleColour);
+void InsertController::thermochronReaderLedState(bool state) {
+    call(hooks.led, state ? LedBusyColour : LedIdleColour);
 }
 
-void InsertController::ThermochronReaderCommsStatus(const std::string& Status) {
-    status(Status);
-    std::string page = ReaderPage;
-    if (settings.ThePort == -1)
+void InsertController::thermochronReaderCommsStatus(const std::string& text) {
+    status(text);
+    std::string page = readerPage;
+    if (settings.thePort == -1)
         page = "ReaderPresent";
-    else if (Status == "Reader not found.")
+    else if (text == "Reader not found.")
         page = "ReaderAbsent";
-    else if (Status == "USB Reader found." || Status == "Serial Reader found." ||
-             Status == "Simulated Reader found.")
+    else if (text == "USB Reader found." || text == "Serial Reader found." ||
+             text == "Simulated Reader found.")
         page = "ReaderPresent";
-    if (page != ReaderPage) {
-        ReaderPage = page;
+    if (page != readerPage) {
+        readerPage = page;
         call(hooks.readerPage, page);
     }
 }
 
-void InsertController::ThermochronReaderReadTimeComplete() {
+void InsertController::thermochronReaderReadTimeComplete() {
     updateDeviceFlags();
-    ShowDetails();
+    showDetails();
     // Back to polling presence, unless the rule chose something else: left in the clock-read
     // mode the engine would read the clock at every tick.
-    if (engine_.engineMode == ModeReadTime && DeviceMode == 2) engine_.Verify();
+    if (engine_.engineMode == ModeReadTime && deviceMode == 2) engine_.verify();
 }
 
-void InsertController::ThermochronReadError(int16_t Error) {
+void InsertController::thermochronReadError(int16_t error) {
     ReadErrorDetails d;
-    d.heading = Translate("Error reading logger", "RSErrorReadingLogger");
-    d.section = Translate("Error", "RSError");
-    d.lines.emplace_back(Translate("Error Number:", "RSErrorNumber"), std::to_string(Error));
-    if (Error == -7) {
-        d.lines.emplace_back(Translate("Cause:", "RSCause"),
-                             Translate("Battery dead. Unit needs replacing", "RSBatteryDead"));
-        d.lines.emplace_back(Translate("Solution:", "RSSolution"),
-                             Translate("Unit needs replacing.", "RSUnitNeedsReplacing"));
-    } else if (Error == -5) {
+    d.heading = translate("Error reading logger", "RSErrorReadingLogger");
+    d.section = translate("Error", "RSError");
+    d.lines.emplace_back(translate("Error Number:", "RSErrorNumber"), std::to_string(error));
+    if (error == -7) {
+        d.lines.emplace_back(translate("Cause:", "RSCause"),
+                             translate("Battery dead. Unit needs replacing", "RSBatteryDead"));
+        d.lines.emplace_back(translate("Solution:", "RSSolution"),
+                             translate("Unit needs replacing.", "RSUnitNeedsReplacing"));
+    } else if (error == -5) {
         d.lines.emplace_back(
-            Translate("Cause:", "RSCause"),
-            Translate("Battery dead, password set or memory corrupt. ", "RSBatteryOrPassword"));
-        d.lines.emplace_back(Translate("Solution:", "RSSolution"),
-                             Translate("Unit probably needs replacing.", "RSUnitProbablyReplace"));
+            translate("Cause:", "RSCause"),
+            translate("Battery dead, password set or memory corrupt. ", "RSBatteryOrPassword"));
+        d.lines.emplace_back(translate("Solution:", "RSSolution"),
+                             translate("Unit probably needs replacing.", "RSUnitProbablyReplace"));
     }
     call(hooks.showReadError, d);
     call(hooks.enableStart, false);
@@ -327,30 +327,30 @@ void InsertController::ThermochronReadError(int16_t Error) {
     call(hooks.enableRead, false);
 }
 
-void InsertController::ThermochronReaderCheckMissionComplete() {
+void InsertController::thermochronReaderCheckMissionComplete() {
     updateDeviceFlags();
-    session_.ThermochronReaderCheckMissionComplete();
+    session_.thermochronReaderCheckMissionComplete();
 }
 
-void InsertController::ThermochronReaderWriteMissionComplete() {
+void InsertController::thermochronReaderWriteMissionComplete() {
     // Only restarts are written from here: their descriptions stay as they are.
-    if (AutoReprogramming) status(Translate("Done", "RSDone"));
-    engine_.CheckMission();
+    if (autoReprogramming) status(translate("Done", "RSDone"));
+    engine_.checkMission();
 }
 
-void InsertController::ThermochronReaderStopMissionComplete() {
-    if (!StopAndLoad) engine_.CheckMission();
-    status(Translate("Stopped", "RSStopped"));
+void InsertController::thermochronReaderStopMissionComplete() {
+    if (!stopAndLoad) engine_.checkMission();
+    status(translate("Stopped", "RSStopped"));
 }
 
-void InsertController::ThermochronStopComplete() {
+void InsertController::thermochronStopComplete() {
     call(hooks.enableStop, false);
     call(hooks.restartLabels, false);
     call(hooks.enableStart, true);
-    if (StopAndLoad && DeviceLogged && settings.AutoDownload)
-        DoReadExecute();
+    if (stopAndLoad && deviceLogged && settings.autoDownload)
+        doReadExecute();
     else
-        engine_.ReadTime();
+        engine_.readTime();
 }
 
 // --- Register image of a restart ------------------------------------------------------------
@@ -358,42 +358,42 @@ void InsertController::ThermochronStopComplete() {
 void InsertController::buildRestartImage(ThermochronImages& images, int writeMissionMode,
                                          bool humidityModel, double now) {
     (void)writeMissionMode; // the whole image is built for every step
-    auto& b = images.WriteStatusBuf;
+    auto& b = images.writeStatusBuf;
     b.fill(0);
     const MissionSettings& s = images.mission;
     const double clock = now + 1.0 / 86400.0; // the PC clock plus one second
-    const int rate = std::max(s.SampleRate, 1);
-    if (images.FamilyCode != FamilyDS1922) {
+    const int rate = std::max(s.sampleRate, 1);
+    if (images.familyCode != FamilyDS1922) {
         if (auto c = packClockFormat0(clock)) std::copy(c->begin(), c->end(), b.begin());
         b[7] = 0x00, b[8] = 0x00, b[9] = 0x00, b[10] = 0x01;
-        b[11] = static_cast<uint8_t>(s.LowThreshold);
-        b[12] = static_cast<uint8_t>(s.HighThreshold);
+        b[11] = static_cast<uint8_t>(s.lowThreshold);
+        b[12] = static_cast<uint8_t>(s.highThreshold);
         b[13] = static_cast<uint8_t>(std::min(rate, 255));
-        b[14] = static_cast<uint8_t>((s.EnableRollOver ? 0x08 : 0) | (s.RespondToLow ? 0x04 : 0) |
-                                     (s.RespondToHigh ? 0x02 : 0));
-        b[18] = static_cast<uint8_t>(s.MissionStartDelay & 0xFF);
-        b[19] = static_cast<uint8_t>((s.MissionStartDelay >> 8) & 0xFF);
+        b[14] = static_cast<uint8_t>((s.enableRollOver ? 0x08 : 0) | (s.respondToLow ? 0x04 : 0) |
+                                     (s.respondToHigh ? 0x02 : 0));
+        b[18] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+        b[19] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
         b[20] = 0x00;
         return;
     }
     if (auto c = packClockFormat1(clock)) std::copy(c->begin(), c->end(), b.begin());
     b[6] = static_cast<uint8_t>(rate & 0xFF);
     b[7] = static_cast<uint8_t>((rate / 256) & 0x3F);
-    b[8] = static_cast<uint8_t>(s.LowThreshold);
-    b[9] = static_cast<uint8_t>(s.HighThreshold);
-    b[16] = static_cast<uint8_t>((s.RespondToLow ? 0x01 : 0) | (s.RespondToHigh ? 0x02 : 0));
+    b[8] = static_cast<uint8_t>(s.lowThreshold);
+    b[9] = static_cast<uint8_t>(s.highThreshold);
+    b[16] = static_cast<uint8_t>((s.respondToLow ? 0x01 : 0) | (s.respondToHigh ? 0x02 : 0));
     b[17] = 0xFC;
-    b[18] = s.TimeUnitsSeconds ? 0x03 : 0x01;
+    b[18] = s.timeUnitsSeconds ? 0x03 : 0x01;
     uint8_t control = 0xC1;
-    if (s.EnableRollOver) control |= 0x10;
-    if (s.StartOnAlarm) control |= 0x20;
-    if (s.Sample12Bit) control |= 0x04;
-    if (s.Sample12Bit && humidityModel) control |= 0x08;
+    if (s.enableRollOver) control |= 0x10;
+    if (s.startOnAlarm) control |= 0x20;
+    if (s.sample12Bit) control |= 0x04;
+    if (s.sample12Bit && humidityModel) control |= 0x08;
     if (humidityModel) control |= 0x02;
     b[19] = control;
-    b[22] = static_cast<uint8_t>(s.MissionStartDelay & 0xFF);
-    b[23] = static_cast<uint8_t>((s.MissionStartDelay >> 8) & 0xFF);
-    b[24] = static_cast<uint8_t>((s.MissionStartDelay >> 16) & 0xFF);
+    b[22] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+    b[23] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
+    b[24] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
 }
 
 } // namespace fw

@@ -21,18 +21,18 @@ namespace fw {
 
 // The Home tab's automatic actions and the options the controller reads.
 struct InsertSettings {
-    bool AutoDownload = false;
-    bool AutoStopLogging = false;
-    bool AutoStart = false;
-    bool AutoExportToMultigraph = false;
-    int ThePort = 0;           // 0 USB, -1 reader disabled, n > 0 serial port n
-    bool FastDownload = false; // "Enable fast download" (overdrive)
-    int ModeSettings = 0;      // 0 offline (one at a time), 1 online list
-    int ReaderType = 0;        // 0 Thermochron reader
-    bool DisableStart = false; // "Disable start/end buttons": no stop from here either
+    bool autoDownload = false;
+    bool autoStopLogging = false;
+    bool autoStart = false;
+    bool autoExportToMultigraph = false;
+    int thePort = 0;           // 0 USB, -1 reader disabled, n > 0 serial port n
+    bool fastDownload = false; // "Enable fast download" (overdrive)
+    int modeSettings = 0;      // 0 offline (one at a time), 1 online list
+    int readerType = 0;        // 0 Thermochron reader
+    bool disableStart = false; // "Disable start/end buttons": no stop from here either
     // False when the port was disabled at start: the engine stays off until the next start,
     // whatever the options say meanwhile.
-    bool ReaderEnabled = true;
+    bool readerEnabled = true;
 };
 
 // The Details text shown after a register read that reached its failure limit.
@@ -67,7 +67,7 @@ struct InsertHooks {
     // Bulk programming: the Start button reads "Bulk Off" and Start is enabled.
     std::function<bool()> bulkProgramming;
     std::function<void()> doStartExecute;
-    // "Stop the mission?" (DoEndNow with a question); true for Yes.
+    // "Stop the mission?" (doEndNow with a question); true for Yes.
     std::function<bool()> confirmStop;
     // The log, histogram and alarm views count as not yet opened (a new download).
     std::function<void()> clearViewFlags;
@@ -97,57 +97,57 @@ public:
     InsertSettings settings;
     InsertHooks hooks;
 
-    // Main window fields (the rest live in the session: DeviceInserted, JustConnected,
-    // JustConnected2, HasReloaded, DevicePresent, DisplayLog, DisplayConfig).
-    int DeviceMode = 0;
-    std::string DeviceCurrent;
-    bool DeviceRunning = false;
-    bool DeviceLogged = false;
-    bool JustProgrammed = false;
-    bool StopAndLoad = false;
-    bool Failed_Connection = false;
-    bool PortTested = false;
-    bool AutoReprogramming = false;
-    std::string ReaderPage = "ReaderAbsent";
-    std::string StatusBarText;
+    // Main window fields (the rest live in the session: deviceInserted, justConnected,
+    // justConnected2, hasReloaded, devicePresent, displayLog, displayConfig).
+    int deviceMode = 0;
+    std::string deviceCurrent;
+    bool deviceRunning = false;
+    bool deviceLogged = false;
+    bool justProgrammed = false;
+    bool stopAndLoad = false;
+    bool failedConnection = false;
+    bool portTested = false;
+    bool autoReprogramming = false;
+    std::string readerPage = "ReaderAbsent";
+    std::string statusBarText;
 
-    EngineTimer& TimerTCDisconnected() { return *disconnectTimer_; }
+    EngineTimer& timerTcDisconnected() { return *disconnectTimer_; }
 
     // --- Window operations ---------------------------------------------------------------
-    bool ConnectReader();
+    bool connectReader();
     // Adapters plugged in or removed: beep; with the USB port and a stopped engine, search the
     // USB adapters again and start communicating.
-    void WMDeviceChange();
-    void TimerTCDisconnectedTimer();
+    void wmDeviceChange();
+    void timerTcDisconnectedTimer();
     // Download the logger on the reader (nothing without one).
-    void DoReadExecute();
+    void doReadExecute();
     // The insert rule, run at the end of every details display (never for a file being
     // reloaded).
-    void InsertRule();
+    void insertRule();
     // The details display (hooks.buildDetails) followed by the insert rule.
-    void ShowDetails();
+    void showDetails();
     // Mission programming the insert rule needs.
-    void RestartLogging();
+    void restartLogging();
     // Stop the mission of the logger on the reader (ask: "Stop the mission?" first).
-    void DoEndNow(bool ask);
+    void doEndNow(bool ask);
 
     // Check boxes of the automatic actions (each ties the others as the Home tab does).
-    void SetAutoDownload(bool on);
-    void SetAutoStopLogging(bool on);
-    void SetAutoStart(bool on);
-    void SetAutoExportToMultigraph(bool on);
+    void setAutoDownload(bool on);
+    void setAutoStopLogging(bool on);
+    void setAutoStart(bool on);
+    void setAutoExportToMultigraph(bool on);
 
     // --- Engine event handlers -----------------------------------------------------------
-    void ThermochronReaderThermochronConnected(bool fromOnlineList = false);
-    void ThermochronReaderThermochronDisconnected();
-    void ThermochronReaderLEDState(bool State);
-    void ThermochronReaderCommsStatus(const std::string& Status);
-    void ThermochronReaderReadTimeComplete();
-    void ThermochronReadError(int16_t Error);
-    void ThermochronReaderCheckMissionComplete();
-    void ThermochronReaderWriteMissionComplete();
-    void ThermochronReaderStopMissionComplete();
-    void ThermochronStopComplete();
+    void thermochronReaderThermochronConnected(bool fromOnlineList = false);
+    void thermochronReaderThermochronDisconnected();
+    void thermochronReaderLedState(bool state);
+    void thermochronReaderCommsStatus(const std::string& status);
+    void thermochronReaderReadTimeComplete();
+    void thermochronReadError(int16_t error);
+    void thermochronReaderCheckMissionComplete();
+    void thermochronReaderWriteMissionComplete();
+    void thermochronReaderStopMissionComplete();
+    void thermochronStopComplete();
 
     // The register image of a restart (the logger's own mission, clock set to now).
     static void buildRestartImage(ThermochronImages& images, int writeMissionMode,

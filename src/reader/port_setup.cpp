@@ -46,10 +46,10 @@ std::shared_ptr<sim::SimNetwork> preparePort(PortProvider& provider, const PortS
 
 void selectPort(OneWireSession& reader, const PortSpec& spec) {
     if (spec.kind == PortKind::Usb && spec.scanUsb) {
-        reader.SetCommPort(0);
+        reader.setCommPort(0);
         return;
     }
-    reader.SelectPort(spec.portType, spec.portNum);
+    reader.selectPort(spec.portType, spec.portNum);
 }
 
 } // namespace fw::onewire

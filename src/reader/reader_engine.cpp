@@ -36,23 +36,23 @@ struct ReaderEngine::Snapshot {
 };
 
 ReaderEngine::ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
-                                     std::shared_ptr<EngineTimers> timers)
+                           std::shared_ptr<EngineTimers> timers)
     : ThermochronDevice(std::move(provider)), timers_(std::move(timers)) {
     if (!timers_) timers_ = std::make_shared<VirtualTimers>();
-    ThePassword = 0;
-    DeviceGone = true;
+    thePassword = 0;
+    deviceGone = true;
     timer_ = timers_->makeTimer();
-    timer_->setHandler([this] { OnTick(); });
+    timer_->setHandler([this] { onTick(); });
     timer_->setInterval(fastScanMs);
     timer_->setEnabled(false);
     engineMode = ModeIdle;
-    DidSetup = false;
-    Images.ds1921.OngoingMission = false;
-    FastScan = true;
-    PortType = onewire::PortTypeUsb;
-    SetCommPort(0); // no effect before the 1-Wire layer is bound
+    didSetup = false;
+    images.ds1921.ongoingMission = false;
+    fastScan = true;
+    portType = onewire::PortTypeUsb;
+    setCommPort(0); // no effect before the 1-Wire layer is bound
     auto t = timers_;
-    Sleep = [t](int ms) { t->sleep(ms); };
+    sleep = [t](int ms) { t->sleep(ms); };
 }
 
 ReaderEngine::~ReaderEngine() {
@@ -62,26 +62,26 @@ ReaderEngine::~ReaderEngine() {
 // --- Small helpers ------------------------------------------------------------------------
 
 void ReaderEngine::setInterval(bool fast) {
-    FastScan = fast;
+    fastScan = fast;
     timer_->setInterval(fast ? fastScanMs : slowScanMs);
 }
 
-void ReaderEngine::beep() {
-    if (Beep) Beep();
+void ReaderEngine::failureBeep() {
+    if (beep) beep();
 }
 
-int ReaderEngine::GetType() const {
-    return fw::GetType(Images);
+int ReaderEngine::getType() const {
+    return fw::getType(images);
 }
 
 double ReaderEngine::busNow() const {
-    if (BusTimeSource) return BusTimeSource();
+    if (busTimeSource) return busTimeSource();
     using namespace std::chrono;
     return double(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) /
            1000.0;
 }
 
-void ReaderEngine::SetMode(int16_t mode) {
+void ReaderEngine::setMode(int16_t mode) {
     if (downloading_ && !isDownloadMode(mode))
         endDownload(cancelRequested_ ? DownloadEnd::Cancelled : DownloadEnd::Failed);
     engineMode = mode;
@@ -94,35 +94,35 @@ bool ReaderEngine::isDownloadMode(int16_t mode) const {
 
 bool ReaderEngine::ignoredOrGone(int16_t code) {
     if (code == StatusNotFound) {
-        SetDeviceGone(true);
+        setDeviceGone(true);
         return true;
     }
     return code == StatusNoSession || code >= 0;
 }
 
 bool ReaderEngine::countFailure(int16_t code, int limit) {
-    if (code == ErrorType) {
-        ++ErrorCnt;
+    if (code == errorType) {
+        ++errorCnt;
     } else {
-        ErrorType = code;
-        ErrorCnt = 0;
+        errorType = code;
+        errorCnt = 0;
     }
-    if (ErrorCnt < limit) return false;
-    ErrorCnt = 0;
-    beep();
+    if (errorCnt < limit) return false;
+    errorCnt = 0;
+    failureBeep();
     return true;
 }
 
 void ReaderEngine::finalFailure(const std::string& message) {
-    DoCommsStatus(message);
-    SetMode(ModeWaitForLogger);
+    doCommsStatus(message);
+    setMode(ModeWaitForLogger);
 }
 
-int16_t ReaderEngine::readPage(int page, std::span<uint8_t, 32> into) {
+int16_t ReaderEngine::readLoggerPage(int page, std::span<uint8_t, 32> into) {
     std::array<uint8_t, 32> scratch{};
     const bool timed = downloading_;
     const double t0 = timed ? busNow() : 0;
-    const int16_t status = isBig() ? ReadPage2(page, scratch) : ReadPage(page, scratch, romWords());
+    const int16_t status = isBig() ? readPage2(page, scratch) : readPage(page, scratch, romWords());
     if (timed) busMicros_ += busNow() - t0;
     if (status == StatusSuccess) std::copy(scratch.begin(), scratch.end(), into.begin());
     return status;
@@ -131,7 +131,7 @@ int16_t ReaderEngine::readPage(int page, std::span<uint8_t, 32> into) {
 // --- Downloads ----------------------------------------------------------------------------
 
 int ReaderEngine::ds1921LogPages() const {
-    const int32_t count = std::max(Images.ds1921.MissionCount, 0);
+    const int32_t count = std::max(images.ds1921.missionCount, 0);
     const int n = static_cast<int>(std::min<int64_t>((int64_t(count) + 31) / 32, 64));
     return std::min(n + 1, 64);
 }
@@ -139,23 +139,23 @@ int ReaderEngine::ds1921LogPages() const {
 void ReaderEngine::beginDownload(int total) {
     if (!downloading_) {
         snapshot_ = std::make_unique<Snapshot>();
-        snapshot_->small = Images.ds1921;
-        snapshot_->big = Images.ds1922;
-        snapshot_->statusBuf = Images.StatusBuf;
-        snapshot_->statusBuf2 = Images.StatusBuf2;
+        snapshot_->small = images.ds1921;
+        snapshot_->big = images.ds1922;
+        snapshot_->statusBuf = images.statusBuf;
+        snapshot_->statusBuf2 = images.statusBuf2;
     }
     downloading_ = true;
     cancelRequested_ = false;
     pagesDone_ = 0;
     pagesTotal_ = total;
     busMicros_ = 0;
-    if (OnDownloadProgress) OnDownloadProgress(pagesDone_, pagesTotal_);
+    if (onDownloadProgress) onDownloadProgress(pagesDone_, pagesTotal_);
 }
 
 void ReaderEngine::pageDone() {
     ++pagesDone_;
     pagesTotal_ = std::max(pagesTotal_, pagesDone_);
-    if (OnDownloadProgress) OnDownloadProgress(pagesDone_, pagesTotal_);
+    if (onDownloadProgress) onDownloadProgress(pagesDone_, pagesTotal_);
 }
 
 void ReaderEngine::endDownload(DownloadEnd how) {
@@ -164,235 +164,235 @@ void ReaderEngine::endDownload(DownloadEnd how) {
     cancelRequested_ = false;
     if (how != DownloadEnd::Complete && snapshot_) {
         // Put the image back: a half-read mission must never be taken for a download.
-        Images.ds1921 = snapshot_->small;
-        Images.ds1922 = snapshot_->big;
-        Images.StatusBuf = snapshot_->statusBuf;
-        Images.StatusBuf2 = snapshot_->statusBuf2;
+        images.ds1921 = snapshot_->small;
+        images.ds1922 = snapshot_->big;
+        images.statusBuf = snapshot_->statusBuf;
+        images.statusBuf2 = snapshot_->statusBuf2;
     }
     snapshot_.reset();
-    if (OnDownloadEnded) OnDownloadEnded(how);
+    if (onDownloadEnded) onDownloadEnded(how);
 }
 
-void ReaderEngine::CancelDownload() {
+void ReaderEngine::cancelDownload() {
     if (!downloading_) return;
     cancelRequested_ = true;
     if (tickDepth_ == 0) { // waiting for the timer between pages: stop now
         endDownload(DownloadEnd::Cancelled);
-        Verify();
+        verify();
     }
 }
 
 bool ReaderEngine::cancelledHere() {
     if (!cancelRequested_) return false;
     endDownload(DownloadEnd::Cancelled);
-    Verify();
+    verify();
     return true;
 }
 
 // --- Operations ---------------------------------------------------------------------------
 
-bool ReaderEngine::StartCommunicating() {
+bool ReaderEngine::startCommunicating() {
     if (!bindDriver()) {
-        DoCommsStatus("DLL not loaded");
+        doCommsStatus("DLL not loaded");
         return false;
     }
     if (running_) return false;
-    DoCommsStatus("Opening Port.");
-    SetMode(ModeOpenPort);
-    DoOverdrive();
+    doCommsStatus("Opening Port.");
+    setMode(ModeOpenPort);
+    doOverdrive();
     setInterval(true);
     timer_->setEnabled(true);
     running_ = true;
     return true;
 }
 
-void ReaderEngine::StopCommunicating(bool SuppressMessage) {
+void ReaderEngine::stopCommunicating(bool suppressMessage) {
     timer_->setEnabled(false);
-    SetMode(ModeIdle);
-    if (!SuppressMessage) DoCommsStatus("Communication stopped.");
+    setMode(ModeIdle);
+    if (!suppressMessage) doCommsStatus("Communication stopped.");
     running_ = false;
-    CloseSession(); // the port is free for others while the engine stands
+    closeSession(); // the port is free for others while the engine stands
 }
 
-void ReaderEngine::PauseCommunicating() {
+void ReaderEngine::pauseCommunicating() {
     timer_->setEnabled(false);
 }
 
-void ReaderEngine::ResumeCommunicating() {
-    SetMode(ModeWaitForLogger);
+void ReaderEngine::resumeCommunicating() {
+    setMode(ModeWaitForLogger);
     setInterval(true);
     timer_->setEnabled(true);
 }
 
-void ReaderEngine::CheckMission() {
-    SetMode(ModeReadRegisters);
+void ReaderEngine::checkMission() {
+    setMode(ModeReadRegisters);
     setInterval(true);
     timer_->setEnabled(true);
 }
 
-void ReaderEngine::Verify() {
-    SetMode(ModeVerify);
+void ReaderEngine::verify() {
+    setMode(ModeVerify);
     setInterval(false);
 }
 
-void ReaderEngine::ReadTime() {
-    SetMode(ModeReadTime);
+void ReaderEngine::readTime() {
+    setMode(ModeReadTime);
 }
 
-void ReaderEngine::ReadAlarm() {
-    if (FamilyCode == FamilyDS1922) {
+void ReaderEngine::readAlarm() {
+    if (familyCode == FamilyDS1922) {
         beginDownload(20 + 256 + 1);
-        SetMode(ModeDownloadBig);
-        PageToRead = 0;
+        setMode(ModeDownloadBig);
+        pageToRead = 0;
     } else {
         beginDownload(3 + 4 + ds1921LogPages() + 1 + 16);
-        SetMode(ModeAlarmPages);
-        PageToRead = 17;
+        setMode(ModeAlarmPages);
+        pageToRead = 17;
     }
     setInterval(true);
-    OnTick();
+    onTick();
 }
 
-void ReaderEngine::ReadHistogram() {
-    Images.ds1921.Histogram.fill(0);
-    Images.ds1921.HistData.fill(0);
-    SetMode(ModeHistogram);
-    PageToRead = 64;
+void ReaderEngine::readHistogram() {
+    images.ds1921.histogram.fill(0);
+    images.ds1921.histData.fill(0);
+    setMode(ModeHistogram);
+    pageToRead = 64;
 }
 
-void ReaderEngine::ReadLog() {
-    Images.ds1921.TempLog.fill(0);
-    SetMode(ModeLog);
-    PageToRead = 128;
-    OnTick();
+void ReaderEngine::readLog() {
+    images.ds1921.tempLog.fill(0);
+    setMode(ModeLog);
+    pageToRead = 128;
+    onTick();
 }
 
-void ReaderEngine::DownloadRam() {
-    SetMode(ModeUserMemory);
-    PageToRead = 0;
-    OnTick();
+void ReaderEngine::downloadRam() {
+    setMode(ModeUserMemory);
+    pageToRead = 0;
+    onTick();
 }
 
-void ReaderEngine::Clear() {
-    SetMode(ModeClear);
+void ReaderEngine::clear() {
+    setMode(ModeClear);
     setInterval(true);
 }
 
-void ReaderEngine::ClearVerify() {
-    SetMode(ModeClearVerify);
+void ReaderEngine::clearVerify() {
+    setMode(ModeClearVerify);
 }
 
-void ReaderEngine::StopCurrentMission() {
-    SetMode(ModeStopMission);
-    OnTick();
+void ReaderEngine::stopCurrentMission() {
+    setMode(ModeStopMission);
+    onTick();
 }
 
-void ReaderEngine::SetDeviceGone(bool gone) {
-    if (gone == DeviceGone) return;
-    DeviceGone = gone;
+void ReaderEngine::setDeviceGone(bool gone) {
+    if (gone == deviceGone) return;
+    deviceGone = gone;
     if (!gone) return;
     if (downloading_) endDownload(DownloadEnd::DeviceGone);
-    Images.thermochronId.clear();
-    SetMode(ModeWaitForLogger);
+    images.thermochronId.clear();
+    setMode(ModeWaitForLogger);
     // Searching runs at the fast interval like every mode but presence polling, so a logger
     // put back at once is found again well within the window's one-second removal delay.
     setInterval(true);
-    DoThermochronDisconnected();
-    SetMode(ModeWaitForLogger);
+    doThermochronDisconnected();
+    setMode(ModeWaitForLogger);
 }
 
 // --- Event dispatchers --------------------------------------------------------------------
 
-void ReaderEngine::DoThermochronConnected() {
-    if (OnThermochronConnected)
-        OnThermochronConnected();
+void ReaderEngine::doThermochronConnected() {
+    if (onThermochronConnected)
+        onThermochronConnected();
     else
-        CheckMission();
+        checkMission();
 }
 
-void ReaderEngine::DoThermochronDisconnected() {
-    if (OnThermochronDisconnected) OnThermochronDisconnected();
+void ReaderEngine::doThermochronDisconnected() {
+    if (onThermochronDisconnected) onThermochronDisconnected();
 }
 
-void ReaderEngine::DoCheckMissionComplete() {
-    if (OnCheckMissionComplete)
-        OnCheckMissionComplete();
+void ReaderEngine::doCheckMissionComplete() {
+    if (onCheckMissionComplete)
+        onCheckMissionComplete();
     else
-        Verify();
+        verify();
 }
 
-void ReaderEngine::DoReadTimeComplete() {
-    if (OnReadTimeComplete)
-        OnReadTimeComplete();
+void ReaderEngine::doReadTimeComplete() {
+    if (onReadTimeComplete)
+        onReadTimeComplete();
     else
-        Verify();
+        verify();
 }
 
-void ReaderEngine::DoReadError(int16_t error) {
-    if (OnReadError)
-        OnReadError(error);
+void ReaderEngine::doReadError(int16_t error) {
+    if (onReadError)
+        onReadError(error);
     else
-        Verify();
+        verify();
 }
 
-void ReaderEngine::DoReadAlarmComplete() {
-    if (OnReadAlarmComplete)
-        OnReadAlarmComplete();
+void ReaderEngine::doReadAlarmComplete() {
+    if (onReadAlarmComplete)
+        onReadAlarmComplete();
     else
-        ReadHistogram();
+        readHistogram();
 }
 
-void ReaderEngine::DoHistogramReadComplete() {
-    if (OnHistogramReadComplete)
-        OnHistogramReadComplete();
+void ReaderEngine::doHistogramReadComplete() {
+    if (onHistogramReadComplete)
+        onHistogramReadComplete();
     else
-        ReadLog();
+        readLog();
 }
 
-void ReaderEngine::DoLogReadComplete() {
-    if (OnLogReadComplete) OnLogReadComplete();
+void ReaderEngine::doLogReadComplete() {
+    if (onLogReadComplete) onLogReadComplete();
 }
 
-void ReaderEngine::DoReadBigComplete() {
-    if (OnReadBigComplete)
-        OnReadBigComplete();
+void ReaderEngine::doReadBigComplete() {
+    if (onReadBigComplete)
+        onReadBigComplete();
     else
-        Verify();
+        verify();
 }
 
-void ReaderEngine::DoClearMemoryComplete() {
-    if (OnClearMemoryComplete)
-        OnClearMemoryComplete();
+void ReaderEngine::doClearMemoryComplete() {
+    if (onClearMemoryComplete)
+        onClearMemoryComplete();
     else
-        ClearVerify();
+        clearVerify();
 }
 
-void ReaderEngine::DoClearVerifyComplete() {
-    if (OnClearVerifyComplete) OnClearVerifyComplete();
+void ReaderEngine::doClearVerifyComplete() {
+    if (onClearVerifyComplete) onClearVerifyComplete();
 }
 
-void ReaderEngine::DoClearVerifyFail() {
-    if (OnClearVerifyFail)
-        OnClearVerifyFail();
+void ReaderEngine::doClearVerifyFail() {
+    if (onClearVerifyFail)
+        onClearVerifyFail();
     else
-        Clear();
+        clear();
 }
 
-void ReaderEngine::DoStopMissionComplete() {
-    if (OnStopMissionComplete)
-        OnStopMissionComplete();
+void ReaderEngine::doStopMissionComplete() {
+    if (onStopMissionComplete)
+        onStopMissionComplete();
     else
-        ReadTime();
+        readTime();
 }
 
-void ReaderEngine::DoWriteMissionComplete() {
-    if (OnWriteMissionComplete) OnWriteMissionComplete();
-    CheckMission();
+void ReaderEngine::doWriteMissionComplete() {
+    if (onWriteMissionComplete) onWriteMissionComplete();
+    checkMission();
 }
 
 // --- The timer handler --------------------------------------------------------------------
 
-void ReaderEngine::OnTick() {
+void ReaderEngine::onTick() {
     timer_->setEnabled(false);
     if (!driverBound) return;
     if (engineMode == ModeIdle) return;
@@ -449,448 +449,444 @@ void ReaderEngine::OnTick() {
 
 // Mode 0: find the adapter.
 void ReaderEngine::stepOpenPort() {
-    CloseSession();
+    closeSession();
     const int family =
-        PortType == onewire::PortTypeSerial ? FamilySerialAdapterId : FamilyUsbAdapterId;
+        portType == onewire::PortTypeSerial ? FamilySerialAdapterId : FamilyUsbAdapterId;
     std::string rom;
-    const int16_t status = FindFirstFamily(family, rom);
+    const int16_t status = findFirstFamily(family, rom);
     // An adapter without an identification chip that answers its set-up is a reader too
     // (the simulated network and many serial adapters have none).
-    if (status == StatusSuccess || DidSetup) {
-        if (PortType == onewire::PortTypeSerial)
-            DoCommsStatus("Serial Reader found.");
-        else if (PortType == onewire::PortTypeUsb)
-            DoCommsStatus("USB Reader found.");
+    if (status == StatusSuccess || didSetup) {
+        if (portType == onewire::PortTypeSerial)
+            doCommsStatus("Serial Reader found.");
+        else if (portType == onewire::PortTypeUsb)
+            doCommsStatus("USB Reader found.");
         else
-            DoCommsStatus("Simulated Reader found.");
-        SetMode(ModeWaitForLogger);
+            doCommsStatus("Simulated Reader found.");
+        setMode(ModeWaitForLogger);
         return;
     }
-    CloseSession();
-    DoCommsStatus("Reader not found.");
+    closeSession();
+    doCommsStatus("Reader not found.");
     running_ = false;
 }
 
 // Mode 1: wait for a logger.
 void ReaderEngine::stepWaitForLogger() {
-    DoCommsStatus("Waiting for thermochron (temperature logger)");
-    if (!OnlyLogger.empty()) {
+    doCommsStatus("Waiting for thermochron (temperature logger)");
+    if (!onlyLogger.empty()) {
         waitForOneLogger();
         return;
     }
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
-        const int16_t status = FindFirstThermochron(family, rom);
+        const int16_t status = findFirstThermochron(family, rom);
         if (status == StatusSuccess) {
             loggerFound(family, rom);
             return;
         }
-        if (family == FamilyDS1922 && status == StatusNotFound) SetDeviceGone(true);
+        if (family == FamilyDS1922 && status == StatusNotFound) setDeviceGone(true);
     }
 }
 
 void ReaderEngine::waitForOneLogger() {
-    std::string wanted = OnlyLogger;
+    std::string wanted = onlyLogger;
     std::transform(wanted.begin(), wanted.end(), wanted.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
-    const auto family = fw::FamilyFromRomString(wanted);
-    const auto bytes = RegistrationBytes(wanted);
+    const auto family = fw::familyFromRomString(wanted);
+    const auto bytes = registrationBytes(wanted);
     if (!family || !bytes || (*family != FamilyDS1921 && *family != FamilyDS1922)) return;
     std::string rom;
-    int16_t status = FindFirstFamily(*family, rom);
+    int16_t status = findFirstFamily(*family, rom);
     while (status == StatusSuccess && rom != wanted)
-        status = FindNextFamily(*family, rom);
+        status = findNextFamily(*family, rom);
     if (status != StatusSuccess) {
-        SetDeviceGone(true);
+        setDeviceGone(true);
         return;
     }
     // The logger is the current device now; its ROM names it for the page reads.
-    auto& words =
-        *family == FamilyDS1922 ? Images.ds1922.ROM : Images.ds1921.ROM;
+    auto& words = *family == FamilyDS1922 ? images.ds1922.rom : images.ds1921.rom;
     for (int i = 0; i < 8; ++i)
         words[i] = (*bytes)[i];
     loggerFound(*family, rom);
 }
 
 void ReaderEngine::loggerFound(int family, const std::string& rom) {
-    FamilyCode = family;
-    Images.FamilyCode = family;
-    DoCommsStatus("Thermochron found, " + rom);
-    Images.thermochronId = rom;
-    DeviceGone = false;
-    DoThermochronConnected();
-    if (rom != JustFoundRomStr) {
+    familyCode = family;
+    images.familyCode = family;
+    doCommsStatus("Thermochron found, " + rom);
+    images.thermochronId = rom;
+    deviceGone = false;
+    doThermochronConnected();
+    if (rom != justFoundRomStr) {
         // Another logger: nothing of the previous one may stay in the image but the ROM
         // just read, which names the logger for page reads and in the results file (a
         // DS1922/DS1923 page read does not read it again).
         if (family == FamilyDS1922) {
-            const auto rom = Images.ds1922.ROM;
-            Images.ds1922 = Ds1922State{};
-            Images.ds1922.ROM = rom;
+            const auto rom = images.ds1922.rom;
+            images.ds1922 = Ds1922State{};
+            images.ds1922.rom = rom;
         } else {
-            const auto rom = Images.ds1921.ROM;
-            Images.ds1921 = Ds1921State{};
-            Images.ds1921.ROM = rom;
+            const auto rom = images.ds1921.rom;
+            images.ds1921 = Ds1921State{};
+            images.ds1921.rom = rom;
         }
-        JustFound = true;
-        JustFoundRomStr = rom;
+        justFound = true;
+        justFoundRomStr = rom;
     }
 }
 
 // Modes 2 and 7: the registers, or the clock.
 void ReaderEngine::stepReadRegisters(bool clockOnly) {
-    DoCommsStatus(clockOnly ? "Read time" : "Read Status page");
+    doCommsStatus(clockOnly ? "Read time" : "Read Status page");
     int16_t status;
     if (isBig()) {
-        status = readPage(RegisterPage, Images.StatusBuf);
-        if (status == StatusSuccess) status = readPage(RegisterPage2, Images.StatusBuf2);
+        status = readLoggerPage(RegisterPage, images.statusBuf);
+        if (status == StatusSuccess) status = readLoggerPage(RegisterPage2, images.statusBuf2);
         if (status == StatusSuccess)
-            status = readPage(CalibrationPage,
-                              std::span<uint8_t, 32>(Images.ds1922.RAMPages.data() +
-                                                         CalibrationPage * 32,
-                                                     32));
+            status = readLoggerPage(
+                CalibrationPage,
+                std::span<uint8_t, 32>(images.ds1922.ramPages.data() + CalibrationPage * 32, 32));
     } else {
-        status = readPage(RegisterPage, Images.StatusBuf);
+        status = readLoggerPage(RegisterPage, images.statusBuf);
     }
     if (status == StatusSuccess) {
-        JustFound = false;
-        DoCommsStatus("Read Status Page Complete");
-        decodeRegisters(Images);
-        LastStatusTime = timers_->tickMs();
+        justFound = false;
+        doCommsStatus("Read Status Page Complete");
+        decodeRegisters(images);
+        lastStatusTime = timers_->tickMs();
         if (clockOnly) {
-            DoCommsStatus("Read time: Success");
+            doCommsStatus("Read time: Success");
             std::string text;
             if (isBig())
-                Images.ds1922.CurrentDate =
-                    BCDTimeToString(std::span<const uint8_t>(Images.StatusBuf).first(6), true,
-                                    (Images.StatusBuf[4] & 0x80) != 0, text, 1);
+                images.ds1922.currentDate =
+                    bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(6), true,
+                                    (images.statusBuf[4] & 0x80) != 0, text, 1);
             else
-                Images.ds1921.CurrentDate =
-                    BCDTimeToString(std::span<const uint8_t>(Images.StatusBuf).first(7), true,
-                                    (Images.StatusBuf[5] & 0x80) != 0, text, 0);
-            DoReadTimeComplete();
+                images.ds1921.currentDate =
+                    bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(7), true,
+                                    (images.statusBuf[5] & 0x80) != 0, text, 0);
+            doReadTimeComplete();
         } else {
-            DoCommsStatus("Read Status page: Success");
-            DoCheckMissionComplete();
+            doCommsStatus("Read Status page: Success");
+            doCheckMissionComplete();
         }
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, RegisterReadLimit);
-    std::string text = "Error reading status (" + num(ErrorType) + ")";
+    std::string text = "Error reading status (" + num(errorType) + ")";
     bool say = true;
-    if (ErrorType == -7) {
+    if (errorType == -7) {
         text += " Dead or low battery.";
-    } else if (ErrorType == StatusCrcError) {
-        if (JustFound)
+    } else if (errorType == StatusCrcError) {
+        if (justFound)
             text += " Battery or data corruption problem. Replace unit.";
         else
             say = false;
     }
-    if (say) DoCommsStatus(text);
+    if (say) doCommsStatus(text);
     if (limit) {
-        DoReadError(ErrorType);
-        SetMode(ModeWaitForLogger);
+        doReadError(errorType);
+        setMode(ModeWaitForLogger);
     }
 }
 
 // Mode 3: DS1921 alarm time stamps, pages 17 to 19.
 void ReaderEngine::stepAlarmPages() {
     if (cancelledHere()) return;
-    const int page = PageToRead;
+    const int page = pageToRead;
     if (page < 17 || page > 19) { // nobody moved the engine on after the alarm pages
-        Verify();
+        verify();
         return;
     }
-    DoCommsStatus("Read Alarm page: " + num(page));
-    const int16_t status = readPage(
-        page,
-        std::span<uint8_t, 32>(Images.ds1921.TempAlarms.data() + (page - 17) * 32, 32));
+    doCommsStatus("Read Alarm page: " + num(page));
+    const int16_t status = readLoggerPage(
+        page, std::span<uint8_t, 32>(images.ds1921.tempAlarms.data() + (page - 17) * 32, 32));
     if (status == StatusSuccess) {
-        DoCommsStatus("Read Alarm page: " + num(page) + " Success");
+        doCommsStatus("Read Alarm page: " + num(page) + " Success");
         pageDone();
-        PageToRead = static_cast<int16_t>(page + 1);
-        if (PageToRead > 19) DoReadAlarmComplete();
-        OnTick();
+        pageToRead = static_cast<int16_t>(page + 1);
+        if (pageToRead > 19) doReadAlarmComplete();
+        onTick();
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Read Alarm page: " + num(page) + " Error " + num(ErrorType));
-    if (limit) finalFailure("Error reading temperature alarm page (" + num(ErrorType) + ")!");
+    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(errorType));
+    if (limit) finalFailure("Error reading temperature alarm page (" + num(errorType) + ")!");
 }
 
 // Mode 4: DS1921 histogram, pages 64 to 67.
 void ReaderEngine::stepHistogram() {
     if (cancelledHere()) return;
-    const int page = PageToRead;
+    const int page = pageToRead;
     if (page < 64 || page > 67) {
-        Verify();
+        verify();
         return;
     }
-    DoCommsStatus("Read Histogram page: " + num(page));
+    doCommsStatus("Read Histogram page: " + num(page));
     std::array<uint8_t, 32> buf{};
-    const int16_t status = readPage(page, buf);
+    const int16_t status = readLoggerPage(page, buf);
     if (status != StatusSuccess) {
-        SetMode(ModeWaitForLogger);
+        setMode(ModeWaitForLogger);
         return;
     }
-    auto& hist = Images.ds1921.Histogram;
+    auto& hist = images.ds1921.histogram;
     for (int i = 0; i < 16; ++i)
         hist[(page - 64) * 16 + i] = static_cast<uint16_t>(buf[2 * i] | (buf[2 * i + 1] << 8));
-    DoCommsStatus("Read Histogram page: " + num(page) + " Success");
+    doCommsStatus("Read Histogram page: " + num(page) + " Success");
     pageDone();
-    PageToRead = static_cast<int16_t>(page + 1);
-    if (PageToRead < 68)
-        OnTick();
+    pageToRead = static_cast<int16_t>(page + 1);
+    if (pageToRead < 68)
+        onTick();
     else
-        DoHistogramReadComplete();
+        doHistogramReadComplete();
 }
 
 // Mode 5: DS1921 log from page 128, as many pages as the mission needs.
 void ReaderEngine::stepLog() {
     if (cancelledHere()) return;
-    const int page = PageToRead;
+    const int page = pageToRead;
     if (page < 128 || page > 191) {
-        Verify();
+        verify();
         return;
     }
-    DoCommsStatus("Read Log page: " + num(page));
-    const int16_t status = readPage(
-        page,
-        std::span<uint8_t, 32>(Images.ds1921.TempLog.data() + (page - 128) * 32, 32));
+    doCommsStatus("Read Log page: " + num(page));
+    const int16_t status = readLoggerPage(
+        page, std::span<uint8_t, 32>(images.ds1921.tempLog.data() + (page - 128) * 32, 32));
     if (status != StatusSuccess) {
-        SetMode(ModeWaitForLogger);
+        setMode(ModeWaitForLogger);
         return;
     }
-    DoCommsStatus("Read Log page: " + num(page) + " Success");
+    doCommsStatus("Read Log page: " + num(page) + " Success");
     pageDone();
-    PageToRead = static_cast<int16_t>(page + 1);
-    auto& s = Images.ds1921;
-    const int pagesRead = PageToRead - 128;
+    pageToRead = static_cast<int16_t>(page + 1);
+    auto& s = images.ds1921;
+    const int pagesRead = pageToRead - 128;
     if (pagesRead < ds1921LogPages()) {
-        OnTick();
+        onTick();
         return;
     }
 
     // The log is read: take the mission count the log belongs to.
-    s.LastMissionCount = s.MissionCount;
-    const int32_t before = s.MissionCount;
+    s.lastMissionCount = s.missionCount;
+    const int32_t before = s.missionCount;
     std::array<uint8_t, 32> regs{};
-    const int16_t again = readPage(RegisterPage, regs);
+    const int16_t again = readLoggerPage(RegisterPage, regs);
     if (again == StatusSuccess) {
         pageDone();
-        Images.StatusBuf = regs;
-        decodeRegisters(Images);
-        DoCommsStatus("Read Status page: Success");
-        const int seconds = ((Images.StatusBuf[0] >> 4) & 0x7) * 10 + (Images.StatusBuf[0] & 0x0F);
-        if (s.MissionCount != before && seconds > 1) {
-            DoCommsStatus("Using new Mission Count");
-            s.LastMissionCount = s.MissionCount;
+        images.statusBuf = regs;
+        decodeRegisters(images);
+        doCommsStatus("Read Status page: Success");
+        const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
+        if (s.missionCount != before && seconds > 1) {
+            doCommsStatus("Using new Mission Count");
+            s.lastMissionCount = s.missionCount;
             // Samples taken since the registers were last read may lie beyond the pages
             // read so far: read those pages too before the log counts as complete.
-            if (pagesRead < ds1921LogPages() && PageToRead <= 191) {
+            if (pagesRead < ds1921LogPages() && pageToRead <= 191) {
                 pagesTotal_ += ds1921LogPages() - pagesRead + 1;
-                OnTick();
+                onTick();
                 return;
             }
         }
     } else {
-        s.MissionCount = before; // the image keeps the count the log was read for
+        s.missionCount = before; // the image keeps the count the log was read for
     }
-    DownloadRam();
+    downloadRam();
 }
 
 // Mode 17: DS1921 user memory, pages 0 to 15.
 void ReaderEngine::stepUserMemory() {
     if (cancelledHere()) return;
-    const int page = PageToRead;
+    const int page = pageToRead;
     if (page < 0 || page > 15) { // after the log read complete nobody moved the engine on
-        Verify();
+        verify();
         return;
     }
-    const int16_t status = readPage(
-        page, std::span<uint8_t, 32>(Images.ds1921.RAMPages.data() + page * 32, 32));
+    const int16_t status =
+        readLoggerPage(page, std::span<uint8_t, 32>(images.ds1921.ramPages.data() + page * 32, 32));
     if (status != StatusSuccess) {
-        SetMode(ModeWaitForLogger);
+        setMode(ModeWaitForLogger);
         return;
     }
-    DoCommsStatus("Read RAM page: " + num(page) + " Success");
+    doCommsStatus("Read RAM page: " + num(page) + " Success");
     pageDone();
-    PageToRead = static_cast<int16_t>(page + 1);
-    if (PageToRead < 16) {
-        OnTick();
+    pageToRead = static_cast<int16_t>(page + 1);
+    if (pageToRead < 16) {
+        onTick();
         return;
     }
     downloading_ = false; // complete: the image stays as read
     snapshot_.reset();
-    DoLogReadComplete();
-    if (OnDownloadEnded) OnDownloadEnded(DownloadEnd::Complete);
+    doLogReadComplete();
+    if (onDownloadEnded) onDownloadEnded(DownloadEnd::Complete);
 }
 
 // Mode 18: DS1922/DS1923 download, pages 0-19 then 128-383.
 void ReaderEngine::stepDownloadBig() {
     if (cancelledHere()) return;
-    const int page = PageToRead;
+    const int page = pageToRead;
     if (!((page >= 0 && page <= 19) || (page >= 128 && page <= 383))) {
-        Verify();
+        verify();
         return;
     }
-    DoCommsStatus("Read page: " + num(page));
-    auto& big = Images.ds1922;
+    doCommsStatus("Read page: " + num(page));
+    auto& big = images.ds1922;
     uint8_t* dest =
-        page <= 19 ? big.RAMPages.data() + page * 32 : big.TempLog.data() + (page - 128) * 32;
-    const int16_t status = readPage(page, std::span<uint8_t, 32>(dest, 32));
+        page <= 19 ? big.ramPages.data() + page * 32 : big.tempLog.data() + (page - 128) * 32;
+    const int16_t status = readLoggerPage(page, std::span<uint8_t, 32>(dest, 32));
     if (status == StatusSuccess) {
-        ErrorCnt = 0;
+        errorCnt = 0;
         pageDone();
         if (page == 19) {
-            PageToRead = 128;
+            pageToRead = 128;
         } else if (page == 383) {
             // Decode the registers this download read (the saved image holds these very
             // pages, so a reload shows the same mission), then read the clock page again.
-            std::copy_n(big.RAMPages.begin() + 0x200, 32, Images.StatusBuf.begin());
-            std::copy_n(big.RAMPages.begin() + 0x220, 32, Images.StatusBuf2.begin());
-            decodeRegisters(Images);
-            big.LastMissionCount = big.MissionCount;
+            std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
+            std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
+            decodeRegisters(images);
+            big.lastMissionCount = big.missionCount;
             std::array<uint8_t, 32> regs{};
-            if (readPage(RegisterPage, regs) == StatusSuccess) {
+            if (readLoggerPage(RegisterPage, regs) == StatusSuccess) {
                 pageDone();
-                Images.StatusBuf = regs;
-                decodeRegisters(Images);
-                big.LastMissionCount = big.MissionCount;
+                images.statusBuf = regs;
+                decodeRegisters(images);
+                big.lastMissionCount = big.missionCount;
                 downloading_ = false;
                 snapshot_.reset();
-                DoReadBigComplete();
-                if (OnDownloadEnded) OnDownloadEnded(DownloadEnd::Complete);
-                SetMode(ModeWaitForLogger);
+                doReadBigComplete();
+                if (onDownloadEnded) onDownloadEnded(DownloadEnd::Complete);
+                setMode(ModeWaitForLogger);
                 return;
             }
-            PageToRead = 382; // the last two pages and the register read once more
+            pageToRead = 382; // the last two pages and the register read once more
             pagesTotal_ += 3;
             return;
         } else {
-            PageToRead = static_cast<int16_t>(page + 1);
+            pageToRead = static_cast<int16_t>(page + 1);
         }
-        if (PageToRead % 30 != 0) OnTick(); // else let the user interface breathe
+        if (pageToRead % 30 != 0) onTick(); // else let the user interface breathe
         return;
     }
     if (status == StatusNotFound) {
-        ++ErrorCnt;
-        if (ErrorCnt < GoneRetries)
+        ++errorCnt;
+        if (errorCnt < GoneRetries)
             pause(50);
         else
-            SetDeviceGone(true);
+            setDeviceGone(true);
         return;
     }
     if (status == StatusNoSession || status >= 0) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Read Alarm page: " + num(page) + " Error " + num(ErrorType));
-    if (limit) finalFailure("Error reading temperature alarm page (" + num(ErrorType) + ")!");
+    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(errorType));
+    if (limit) finalFailure("Error reading temperature alarm page (" + num(errorType) + ")!");
 }
 
 // Mode 6: is the logger still there? The clock is read again about every 3 seconds.
 void ReaderEngine::stepVerify() {
-    DoCommsStatus("Verify");
-    const int16_t status = CheckPresence();
+    doCommsStatus("Verify");
+    const int16_t status = checkPresence();
     if (status == StatusSuccess) {
-        SetDeviceGone(false);
-        DoCommsStatus("Device Present");
+        setDeviceGone(false);
+        doCommsStatus("Device Present");
     } else if (status == StatusNotFound) {
-        SetDeviceGone(true);
-        DoCommsStatus("Device NOT Present");
+        setDeviceGone(true);
+        doCommsStatus("Device NOT Present");
     }
     if (engineMode == ModeVerify) {
         const uint32_t now = timers_->tickMs();
         const uint32_t ahead = now + 2u * static_cast<uint32_t>(timer_->interval());
-        if (ahead - LastStatusTime > 2999u) SetMode(ModeReadTime);
+        if (ahead - lastStatusTime > 2999u) setMode(ModeReadTime);
     }
 }
 
 // Mode 8: clear the memory.
 void ReaderEngine::stepClear() {
-    DoCommsStatus("Clear memory ");
-    const int16_t status = ClearMemory();
+    doCommsStatus("Clear memory ");
+    const int16_t status = clearMemory();
     if (status == StatusSuccess) {
-        DoCommsStatus("Clear memory: Success");
-        DoClearMemoryComplete();
-        OnTick();
+        doCommsStatus("Clear memory: Success");
+        doClearMemoryComplete();
+        onTick();
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Clear memory: Error " + num(ErrorType));
-    if (limit) finalFailure("Error reading status page (" + num(ErrorType) + ")!");
+    doCommsStatus("Clear memory: Error " + num(errorType));
+    if (limit) finalFailure("Error reading status page (" + num(errorType) + ")!");
 }
 
 // Mode 9: did the clear take?
 void ReaderEngine::stepClearVerify() {
-    DoCommsStatus("Verify clear memory ");
-    const int16_t status = readPage(RegisterPage, Images.StatusBuf);
+    doCommsStatus("Verify clear memory ");
+    const int16_t status = readLoggerPage(RegisterPage, images.statusBuf);
     if (status == StatusSuccess) {
-        const bool cleared = isBig() ? (Images.StatusBuf[0x15] & Ds1922MemoryCleared) != 0
-                                     : (Images.StatusBuf[0x14] & Ds1921MemoryCleared) != 0;
+        const bool cleared = isBig() ? (images.statusBuf[0x15] & Ds1922MemoryCleared) != 0
+                                     : (images.statusBuf[0x14] & Ds1921MemoryCleared) != 0;
         if (cleared) {
-            DoCommsStatus("Verify clear memory: Success");
-            DoClearVerifyComplete();
-            SetMode(ModeWriteMission);
-            WriteMissionMode = 0;
-            OnTick();
+            doCommsStatus("Verify clear memory: Success");
+            doClearVerifyComplete();
+            setMode(ModeWriteMission);
+            writeMissionMode = 0;
+            onTick();
         } else {
-            DoCommsStatus("ERROR, memory is not clear!");
-            DoClearVerifyFail();
+            doCommsStatus("ERROR, memory is not clear!");
+            doClearVerifyFail();
         }
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Clear memory: Error " + num(ErrorType));
-    if (limit) finalFailure("Error reading status page (" + num(ErrorType) + ")!");
+    doCommsStatus("Clear memory: Error " + num(errorType));
+    if (limit) finalFailure("Error reading status page (" + num(errorType) + ")!");
 }
 
 // Mode 10: write the mission registers (three steps on a DS1921, one on a DS1922).
 void ReaderEngine::stepWriteMission() {
-    DoCommsStatus("Write the mission");
-    const int16_t step = WriteMissionMode;
-    BuildRegisterImage();
-    const int16_t status = WriteRegisters();
+    doCommsStatus("Write the mission");
+    const int16_t step = writeMissionMode;
+    buildRegisterImage();
+    const int16_t status = writeRegisters();
     if (status == StatusSuccess) {
         if (!isBig() && step == 0) {
-            DoCommsStatus("Time, time alarm, thresholds set");
-            WriteMissionMode = 1;
-            OnTick();
+            doCommsStatus("Time, time alarm, thresholds set");
+            writeMissionMode = 1;
+            onTick();
         } else if (!isBig() && step == 1) {
-            DoCommsStatus("Control, start delay set");
-            WriteMissionMode = 2;
-            OnTick();
+            doCommsStatus("Control, start delay set");
+            writeMissionMode = 2;
+            onTick();
         } else {
-            WriteMissionMode = 2;
-            DoCommsStatus("Sample rate set");
-            DoWriteMissionComplete();
+            writeMissionMode = 2;
+            doCommsStatus("Sample rate set");
+            doWriteMissionComplete();
         }
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Write mission: Error " + num(ErrorType));
+    doCommsStatus("Write mission: Error " + num(errorType));
     if (limit)
-        finalFailure("Error writing status page (" + num(ErrorType) + "), on step (" + num(step) +
+        finalFailure("Error writing status page (" + num(errorType) + "), on step (" + num(step) +
                      ")");
 }
 
 // Mode 11: stop the mission.
 void ReaderEngine::stepStopMission() {
-    DoCommsStatus("Stop current mission ");
-    const int16_t status = StopMissionDirect();
+    doCommsStatus("Stop current mission ");
+    const int16_t status = stopMissionDirect();
     if (status == StatusSuccess) {
-        DoCommsStatus("Stop current mission: Success ");
-        DoStopMissionComplete();
+        doCommsStatus("Stop current mission: Success ");
+        doStopMissionComplete();
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    DoCommsStatus("Stop mission: Error " + num(ErrorType));
-    if (limit) finalFailure("Error stopping mission (" + num(ErrorType) + ")!");
+    doCommsStatus("Stop mission: Error " + num(errorType));
+    if (limit) finalFailure("Error stopping mission (" + num(errorType) + ")!");
 }
 
 } // namespace fw

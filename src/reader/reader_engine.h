@@ -16,7 +16,7 @@
 // failures in a row to reach the limit (5 for the register read, 11 elsewhere).
 //
 // Beyond the classic engine:
-//  - a download (ReadAlarm) reports progress (pages done of pages to do), measures the bus
+//  - a download (readAlarm) reports progress (pages done of pages to do), measures the bus
 //    time it took, and can be cancelled;
 //  - a download that does not complete (failure limit, logger gone, cancelled, another mode
 //    chosen) puts the memory image back as it was before the download started, so a
@@ -56,120 +56,120 @@ enum class DownloadEnd {
     Complete,   // every page arrived with a good CRC; the completion event has been fired
     Failed,     // a failure limit or a failed page read
     DeviceGone, // the logger left the reader
-    Cancelled,  // CancelDownload, or the owner chose another mode
+    Cancelled,  // cancelDownload, or the owner chose another mode
 };
 
 class ReaderEngine : public ThermochronDevice {
 public:
     ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
-                      std::shared_ptr<EngineTimers> timers);
+                 std::shared_ptr<EngineTimers> timers);
     ~ReaderEngine() override;
 
     // --- Engine fields --------------------------------------------------------------------
-    int16_t PageToRead = 0;
-    int16_t ErrorCnt = 0;
-    int16_t ErrorType = 0;
+    int16_t pageToRead = 0;
+    int16_t errorCnt = 0;
+    int16_t errorType = 0;
     bool running_ = false;
-    bool FastScan = true;
+    bool fastScan = true;
     int32_t fastScanMs = 20;
     int32_t slowScanMs = 1000;
-    uint32_t LastStatusTime = 0;
-    bool JustFound = false;
-    std::string JustFoundRomStr;
+    uint32_t lastStatusTime = 0;
+    bool justFound = false;
+    std::string justFoundRomStr;
     // When set, mode 1 waits for this logger only (registration text) and ignores others on
     // the network; empty: the first logger found, DS1921 family first.
-    std::string OnlyLogger;
+    std::string onlyLogger;
 
     // --- Events (a dispatcher with a default action runs it when no handler is set) -------
-    std::function<void()> OnThermochronConnected;    // default CheckMission
-    std::function<void()> OnThermochronDisconnected; // afterwards engineMode := 1
-    std::function<void()> OnCheckMissionComplete;   // default Verify
-    std::function<void()> OnReadTimeComplete;       // default Verify
-    std::function<void(int16_t Error)> OnReadError; // default Verify
-    std::function<void()> OnReadAlarmComplete;      // default ReadHistogram
-    std::function<void()> OnHistogramReadComplete;  // default ReadLog
-    std::function<void()> OnLogReadComplete;        // none
-    std::function<void()> OnReadBigComplete;        // default Verify
-    std::function<void()> OnClearMemoryComplete;    // default ClearVerify
-    std::function<void()> OnClearVerifyComplete;    // none
-    std::function<void()> OnClearVerifyFail;        // default Clear
-    std::function<void()> OnStopMissionComplete;    // default ReadTime
-    // (OnWriteMissionComplete, OnLEDState, OnCommsStatus, OnSetupOK/OnSetupFail: base classes)
+    std::function<void()> onThermochronConnected;    // default checkMission
+    std::function<void()> onThermochronDisconnected; // afterwards engineMode := 1
+    std::function<void()> onCheckMissionComplete;    // default Verify
+    std::function<void()> onReadTimeComplete;        // default Verify
+    std::function<void(int16_t error)> onReadError;  // default Verify
+    std::function<void()> onReadAlarmComplete;       // default readHistogram
+    std::function<void()> onHistogramReadComplete;   // default readLog
+    std::function<void()> onLogReadComplete;         // none
+    std::function<void()> onReadBigComplete;         // default Verify
+    std::function<void()> onClearMemoryComplete;     // default clearVerify
+    std::function<void()> onClearVerifyComplete;     // none
+    std::function<void()> onClearVerifyFail;         // default Clear
+    std::function<void()> onStopMissionComplete;     // default readTime
+    // (onWriteMissionComplete, onLedState, onCommsStatus, onSetupOk/onSetupFail: base classes)
 
     // Download progress: pages read so far of the pages the download needs (the total can
     // grow when pages are read again).
-    std::function<void(int done, int total)> OnDownloadProgress;
-    // Every end of a download started by ReadAlarm, after the completion event when complete.
-    std::function<void(DownloadEnd)> OnDownloadEnded;
+    std::function<void(int done, int total)> onDownloadProgress;
+    // Every end of a download started by readAlarm, after the completion event when complete.
+    std::function<void(DownloadEnd)> onDownloadEnded;
     // Microseconds of bus time so far (a monotonic count). Unset: the time spent in the
     // download's page reads by the steady clock. The simulated network gives its exact bus
     // time here.
-    std::function<double()> BusTimeSource;
+    std::function<double()> busTimeSource;
 
     // --- Operations -----------------------------------------------------------------------
-    bool StartCommunicating();
-    void StopCommunicating(bool SuppressMessage = false);
-    void PauseCommunicating();
-    void ResumeCommunicating();
-    bool IsCommunicating() const { return running_; }
-    bool IsRunning() const { return running_; }
-    void CheckMission();
-    void Verify();
-    void ReadTime();
-    void ReadAlarm();
-    void ReadHistogram();
-    void ReadLog();
-    void DownloadRam();
-    void Clear();
-    void ClearVerify();
-    void StopCurrentMission();
-    void SetFastScanRate(int32_t ms) { fastScanMs = ms; }
-    void SetSlowScanRate(int32_t ms) { slowScanMs = ms; }
-    int32_t FastScanRate() const { return fastScanMs; }
-    int32_t SlowScanRate() const { return slowScanMs; }
-    int GetType() const;
-    const std::string& thermochronId() const { return Images.thermochronId; }
+    bool startCommunicating();
+    void stopCommunicating(bool suppressMessage = false);
+    void pauseCommunicating();
+    void resumeCommunicating();
+    bool isCommunicating() const { return running_; }
+    bool isRunning() const { return running_; }
+    void checkMission();
+    void verify();
+    void readTime();
+    void readAlarm();
+    void readHistogram();
+    void readLog();
+    void downloadRam();
+    void clear();
+    void clearVerify();
+    void stopCurrentMission();
+    void setFastScanRate(int32_t ms) { fastScanMs = ms; }
+    void setSlowScanRate(int32_t ms) { slowScanMs = ms; }
+    int32_t fastScanRate() const { return fastScanMs; }
+    int32_t slowScanRate() const { return slowScanMs; }
+    int getType() const;
+    const std::string& thermochronId() const { return images.thermochronId; }
 
     // The timer handler; also called directly (and recursively) to run the next step.
-    void OnTick();
+    void onTick();
 
-    void SetDeviceGone(bool gone) override;
+    void setDeviceGone(bool gone) override;
 
     // --- Downloads ------------------------------------------------------------------------
-    bool DownloadInProgress() const { return downloading_; }
+    bool downloadInProgress() const { return downloading_; }
     // Stops a download at the next page: the image goes back to what it was, the engine
-    // polls the logger's presence (Verify) and OnDownloadEnded(Cancelled) follows.
-    void CancelDownload();
-    int PagesDone() const { return pagesDone_; }
-    int PagesTotal() const { return pagesTotal_; }
+    // polls the logger's presence (Verify) and onDownloadEnded(Cancelled) follows.
+    void cancelDownload();
+    int pagesDone() const { return pagesDone_; }
+    int pagesTotal() const { return pagesTotal_; }
     // Bus time of the last download (complete or not), microseconds.
-    double DownloadBusMicros() const { return busMicros_; }
+    double downloadBusMicros() const { return busMicros_; }
 
     EngineTimer& timer() { return *timer_; }
     EngineTimers& timers() { return *timers_; }
 
 protected:
     // Event dispatchers (overridable).
-    virtual void DoThermochronConnected();
-    virtual void DoThermochronDisconnected();
-    virtual void DoCheckMissionComplete();
-    virtual void DoReadTimeComplete();
-    virtual void DoReadError(int16_t error);
-    virtual void DoReadAlarmComplete();
-    virtual void DoHistogramReadComplete();
-    virtual void DoLogReadComplete();
-    virtual void DoReadBigComplete();
-    virtual void DoClearMemoryComplete();
-    virtual void DoClearVerifyComplete();
-    virtual void DoClearVerifyFail();
-    virtual void DoStopMissionComplete();
-    void DoWriteMissionComplete() override;
+    virtual void doThermochronConnected();
+    virtual void doThermochronDisconnected();
+    virtual void doCheckMissionComplete();
+    virtual void doReadTimeComplete();
+    virtual void doReadError(int16_t error);
+    virtual void doReadAlarmComplete();
+    virtual void doHistogramReadComplete();
+    virtual void doLogReadComplete();
+    virtual void doReadBigComplete();
+    virtual void doClearMemoryComplete();
+    virtual void doClearVerifyComplete();
+    virtual void doClearVerifyFail();
+    virtual void doStopMissionComplete();
+    void doWriteMissionComplete() override;
     // Every mode change goes through here: leaving the download modes ends a download.
-    void SetMode(int16_t mode) override;
+    void setMode(int16_t mode) override;
 
 private:
     void setInterval(bool fast);
-    void beep();
+    void failureBeep();
     // Failure bookkeeping: true when the limit has been reached (the count is then reset).
     bool countFailure(int16_t code, int limit);
     // Returns true when the code was handled as "ignore" or "gone" (no failure counted).
@@ -192,9 +192,9 @@ private:
     void stepWriteMission();
     void stepStopMission();
 
-    // Reads a page of the logger in use into `into` (DS1921: ReadPage with the image's ROM
-    // words; DS1922: ReadPage2), timing it when a download runs.
-    int16_t readPage(int page, std::span<uint8_t, 32> into);
+    // Reads a page of the logger in use into `into` (DS1921: readPage with the image's ROM
+    // words; DS1922: readPage2), timing it when a download runs.
+    int16_t readLoggerPage(int page, std::span<uint8_t, 32> into);
     void pageDone();
     bool isDownloadMode(int16_t mode) const;
     void beginDownload(int total);

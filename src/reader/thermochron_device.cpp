@@ -25,45 +25,46 @@ ThermochronDevice::ThermochronDevice(std::shared_ptr<onewire::PortProvider> prov
     : OneWireSession(std::move(provider)) {}
 
 void ThermochronDevice::led(bool on) {
-    if (OnLEDState) OnLEDState(on);
+    if (onLedState) onLedState(on);
 }
 
-void ThermochronDevice::DoCommsStatus(const std::string& Status) {
-    if (Status == CommsStatusString) return;
-    if (OnCommsStatus) OnCommsStatus(Status);
-    CommsStatusString = Status;
+void ThermochronDevice::doCommsStatus(const std::string& status) {
+    if (status == commsStatusString) return;
+    if (onCommsStatus) onCommsStatus(status);
+    commsStatusString = status;
 }
 
-void ThermochronDevice::BuildRegisterImage() {
-    if (OnBuildRegisterImage) OnBuildRegisterImage();
+void ThermochronDevice::buildRegisterImage() {
+    if (onBuildRegisterImage) onBuildRegisterImage();
 }
 
-void ThermochronDevice::SetDeviceGone(bool gone) {
-    DeviceGone = gone;
-    if (OnDeviceGone) OnDeviceGone(gone);
+void ThermochronDevice::setDeviceGone(bool gone) {
+    deviceGone = gone;
+    if (onDeviceGone) onDeviceGone(gone);
 }
 
-void ThermochronDevice::DoWriteMissionComplete() {
-    if (OnWriteMissionComplete) OnWriteMissionComplete();
+void ThermochronDevice::doWriteMissionComplete() {
+    if (onWriteMissionComplete) onWriteMissionComplete();
 }
 
 std::span<int16_t, 8> ThermochronDevice::romWords() {
-    auto& rom = isBig() ? Images.ds1922.ROM : Images.ds1921.ROM;
+    auto& rom = isBig() ? images.ds1922.rom : images.ds1921.rom;
     return std::span<int16_t, 9>(rom).first<8>();
 }
 
 int16_t ThermochronDevice::send(std::span<uint8_t> bytes) {
-    return layer().blockStream(sessionHandle, bytes) == static_cast<int>(bytes.size()) ? StatusSuccess
-                                                                                   : StatusNotFound;
+    return layer().blockStream(sessionHandle, bytes) == static_cast<int>(bytes.size())
+               ? StatusSuccess
+               : StatusNotFound;
 }
 
 int16_t ThermochronDevice::readRegisterPage(std::span<uint8_t, 32> into) {
-    if (isBig()) return ReadPage2(RegisterPage, into);
-    return ReadPage(RegisterPage, into, romWords());
+    if (isBig()) return readPage2(RegisterPage, into);
+    return readPage(RegisterPage, into, romWords());
 }
 
-int16_t ThermochronDevice::ClearMemory() {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t ThermochronDevice::clearMemory() {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     int16_t status = StatusNotFound;
@@ -96,41 +97,41 @@ int16_t ThermochronDevice::ClearMemory() {
         }
     }
     led(false);
-    CloseSession();
+    closeSession();
     return status;
 }
 
 int16_t ThermochronDevice::restartOscillator() {
     const std::array<uint8_t, 1> on{Ds1922ClockOn};
-    int16_t status = WriteScratchpadVerified(on, 1, 0x212);
+    int16_t status = writeScratchpadVerified(on, 1, 0x212);
     if (status == StatusSuccess) {
-        Password.fill(0);
-        status = CopyScratchpadWithPassword(1, 0x212);
+        password.fill(0);
+        status = copyScratchpadWithPassword(1, 0x212);
     }
     return status;
 }
 
-int16_t ThermochronDevice::EnsureClockRunning() {
+int16_t ThermochronDevice::ensureClockRunning() {
     if (!isBig()) return StatusSuccess;
     std::array<uint8_t, 32> regs{};
-    int16_t status = ReadPage2(RegisterPage, regs);
+    int16_t status = readPage2(RegisterPage, regs);
     if (status != StatusSuccess) return status;
     if (regs[0x12] & Ds1922ClockOn) return StatusSuccess;
     return restartOscillator();
 }
 
-int16_t ThermochronDevice::WriteRegisters() {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t ThermochronDevice::writeRegisters() {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
-    auto& buf = Images.WriteStatusBuf;
+    auto& buf = images.writeStatusBuf;
     int16_t status;
     if (!isBig()) {
         int index, ln;
-        switch (WriteMissionMode) {
+        switch (writeMissionMode) {
         case 0:
-            index = Images.mission.SetTime ? 0 : 7;
-            ln = Images.mission.SetTime ? 13 : 6;
+            index = images.mission.setTime ? 0 : 7;
+            ln = images.mission.setTime ? 13 : 6;
             break;
         case 1:
             index = 14, ln = 7;
@@ -139,35 +140,35 @@ int16_t ThermochronDevice::WriteRegisters() {
             index = 13, ln = 1;
             break;
         }
-        status = WriteScratchpadVerified(std::span<const uint8_t>(buf).subspan(index, ln), ln,
+        status = writeScratchpadVerified(std::span<const uint8_t>(buf).subspan(index, ln), ln,
                                          0x200 + index);
-        if (status == StatusSuccess) status = CopyScratchpad(ln, 0x200 + index);
+        if (status == StatusSuccess) status = copyScratchpad(ln, 0x200 + index);
         led(false);
-        CloseSession();
+        closeSession();
         return status;
     }
     buf[0x12] |= Ds1922ClockOn; // a mission image never stops the clock
-    status = WriteScratchpadVerified(buf, 32, 0x200);
+    status = writeScratchpadVerified(buf, 32, 0x200);
     if (status == StatusSuccess) {
-        Password.fill(0);
-        status = CopyScratchpadWithPassword(32, 0x200);
+        password.fill(0);
+        status = copyScratchpadWithPassword(32, 0x200);
     }
     if (status == StatusSuccess) {
         led(false);
-        if (Beep) Beep();
+        if (beep) beep();
         pause(1000);
         const int16_t start = startTransaction();
         std::string text = "1";
         text += std::to_string(start);
-        DoCommsStatus(text);
+        doCommsStatus(text);
         if (start == StatusSuccess) {
-            WriteMissionMode = 2;
-            DoCommsStatus("2");
+            writeMissionMode = 2;
+            doCommsStatus("2");
         } else {
             status = start; // registers written but no mission running: not a success
         }
     }
-    CloseSession();
+    closeSession();
     pause(50);
     return status;
 }
@@ -182,42 +183,42 @@ int16_t ThermochronDevice::startTransaction() {
     return status;
 }
 
-int16_t ThermochronDevice::StartMissionDirect() {
+int16_t ThermochronDevice::startMissionDirect() {
     if (!isBig()) return StatusNothingDone;
-    sessionHandle = OpenSession(PortNum, PortType, true);
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     const int16_t status = startTransaction();
     led(false);
-    CloseSession();
+    closeSession();
     return status;
 }
 
-int16_t ThermochronDevice::StopMissionDirect() {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t ThermochronDevice::stopMissionDirect() {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     int16_t status;
     if (!isBig()) {
         const std::array<uint8_t, 1> zero{0x00}; // status register 0x214: MIP := 0
-        status = WriteScratchpadVerified(zero, 1, 0x214);
-        if (status == StatusSuccess) status = CopyScratchpad(1, 0x214);
+        status = writeScratchpadVerified(zero, 1, 0x214);
+        if (status == StatusSuccess) status = copyScratchpad(1, 0x214);
     } else {
         std::array<uint8_t, 10> stop{0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         status = StatusNotFound;
         if (layer().access(sessionHandle) == 1 && send(stop) == 1) {
-            status = ReadPage2(RegisterPage, Images.StatusBuf);
-            if (status == StatusSuccess && (Images.StatusBuf[0x15] & Ds1922MissionRunning))
+            status = readPage2(RegisterPage, images.statusBuf);
+            if (status == StatusSuccess && (images.statusBuf[0x15] & Ds1922MissionRunning))
                 status = StatusNotFound;
         }
     }
     led(false);
-    CloseSession();
+    closeSession();
     return status;
 }
 
-int16_t ThermochronDevice::ForceConversion() {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t ThermochronDevice::forceConversion() {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     auto& l = layer();
@@ -226,7 +227,7 @@ int16_t ThermochronDevice::ForceConversion() {
         if (l.access(sessionHandle) == 1 && l.touchByte(sessionHandle, 0x44) == 0x44)
             status = StatusSuccess;
     } else {
-        status = EnsureClockRunning();
+        status = ensureClockRunning();
         if (status == StatusSuccess) {
             status = StatusNotFound;
             if (l.access(sessionHandle) == 1 && l.touchByte(sessionHandle, 0x55) == 0x55 &&
@@ -238,76 +239,76 @@ int16_t ThermochronDevice::ForceConversion() {
     return status;
 }
 
-int16_t ThermochronDevice::CheckPresence() {
-    sessionHandle = OpenSession(PortNum, PortType, true);
+int16_t ThermochronDevice::checkPresence() {
+    sessionHandle = openSession(portNum, portType, true);
     if (sessionHandle <= 0) return StatusNoSession;
     led(true);
     layer().rom(sessionHandle, romWords());
-    const int16_t status = layer().strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
+    const int16_t status =
+        layer().strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
     led(false);
-    CloseSession();
+    closeSession();
     return status;
 }
 
-int16_t ThermochronDevice::FindFirstThermochron(int family, std::string& ROMStr) {
-    const int16_t status = FindFirstFamily(family, ROMStr);
+int16_t ThermochronDevice::findFirstThermochron(int family, std::string& romStr) {
+    const int16_t status = findFirstFamily(family, romStr);
     if (status != StatusSuccess) return status;
     if (family == FamilyDS1921 || family == FamilyDS1922) {
-        auto& rom =
-            family == FamilyDS1922 ? Images.ds1922.ROM : Images.ds1921.ROM;
+        auto& rom = family == FamilyDS1922 ? images.ds1922.rom : images.ds1921.rom;
         rom[0] = 0;
         layer().rom(sessionHandle, std::span<int16_t, 9>(rom).first<8>());
         if ((rom[0] & 0x7F) == (family & 0x7F)) {
-            ROMStr = RegistrationText(rom);
-            FamilyCode = family;
-            Images.FamilyCode = family;
+            romStr = registrationText(rom);
+            familyCode = family;
+            images.familyCode = family;
         }
     }
-    Images.thermochronId = ROMStr;
+    images.thermochronId = romStr;
     return status;
 }
 
-int16_t ThermochronDevice::StartWriteMission() {
-    int16_t status = ClearMemory();
+int16_t ThermochronDevice::startWriteMission() {
+    int16_t status = clearMemory();
     if (status != StatusSuccess) return status;
 
-    status = readRegisterPage(Images.StatusBuf);
+    status = readRegisterPage(images.statusBuf);
     if (status == StatusSuccess) {
-        const bool cleared = isBig() ? (Images.StatusBuf[0x15] & Ds1922MemoryCleared)
-                                     : (Images.StatusBuf[0x14] & Ds1921MemoryCleared);
+        const bool cleared = isBig() ? (images.statusBuf[0x15] & Ds1922MemoryCleared)
+                                     : (images.statusBuf[0x14] & Ds1921MemoryCleared);
         if (!cleared) {
-            DoCommsStatus("ERROR, memory is not clear!");
-            SetMode(ModeWaitForLogger);
+            doCommsStatus("ERROR, memory is not clear!");
+            setMode(ModeWaitForLogger);
             return StatusNothingDone;
         }
-        DoCommsStatus("Verify clear memory: Success");
-        SetMode(ModeWriteMission);
-        WriteMissionMode = 0;
-        BuildRegisterImage();
-        status = WriteRegisters();
+        doCommsStatus("Verify clear memory: Success");
+        setMode(ModeWriteMission);
+        writeMissionMode = 0;
+        buildRegisterImage();
+        status = writeRegisters();
         if (status != StatusSuccess) {
             status = StatusFirstWriteStepFailed;
         } else if (!isBig()) {
             for (int16_t step : {int16_t(1), int16_t(2)}) {
-                WriteMissionMode = step;
-                BuildRegisterImage();
-                status = WriteRegisters();
+                writeMissionMode = step;
+                buildRegisterImage();
+                status = writeRegisters();
                 if (status != StatusSuccess) break;
             }
         }
     }
     if (status == StatusSuccess) {
-        DoWriteMissionComplete();
+        doWriteMissionComplete();
         return status;
     }
     if (status == StatusNotFound) {
-        SetDeviceGone(true);
+        setDeviceGone(true);
     } else if (status < 0 && status != StatusNoSession) {
-        DoCommsStatus("Write mission: Error " + std::to_string(status));
-        DoCommsStatus("Error writing status page (" + std::to_string(status) + "), on step (" +
-                      std::to_string(WriteMissionMode) + ")");
+        doCommsStatus("Write mission: Error " + std::to_string(status));
+        doCommsStatus("Error writing status page (" + std::to_string(status) + "), on step (" +
+                      std::to_string(writeMissionMode) + ")");
     }
-    SetMode(ModeWaitForLogger);
+    setMode(ModeWaitForLogger);
     return status;
 }
 

@@ -5,24 +5,24 @@
 // runs one short 1-Wire transaction, or a fixed sequence of them, and returns a status code:
 //
 //     1    done
-//     0    nothing was done (StartMissionDirect on a DS1921; StartWriteMission when the
+//     0    nothing was done (startMissionDirect on a DS1921; startWriteMission when the
 //          memory did not read back as cleared)
 //    -1    the logger did not answer or is no longer there; a DS1922 whose mission still runs
 //          after a stop command
-//    -55   the first register-write step of StartWriteMission failed (whatever the write
+//    -55   the first register-write step of startWriteMission failed (whatever the write
 //          returned)
 //    -200  no session could be opened
 //    other negative: codes of the session layer (one_wire_session.h) passed up
 //
 // Transaction frame: a command opens a session (closing any open one first), fires
-// OnLEDState(true) before and OnLEDState(false) after its transaction and ends the session;
-// ForceConversion leaves its session open, FindFirstThermochron and StartWriteMission use the
+// onLedState(true) before and onLedState(false) after its transaction and ends the session;
+// forceConversion leaves its session open, findFirstThermochron and startWriteMission use the
 // frames of the operations they call.
 //
 // DS1922/DS1923 loggers stop their real-time clock when bit 0 (EOSC) of the RTC control
 // register 0x212 is 0, and a conversion with the clock stopped can leave the logger unusable.
-// The clear sequence writes 0 there; so ClearMemory starts the clock again before it returns,
-// the register image of a mission write always has EOSC set, and ForceConversion starts a
+// The clear sequence writes 0 there; so clearMemory starts the clock again before it returns,
+// the register image of a mission write always has EOSC set, and forceConversion starts a
 // stopped clock before it converts.
 
 #include "onewire/one_wire_session.h"
@@ -46,44 +46,44 @@ public:
     explicit ThermochronDevice(std::shared_ptr<onewire::PortProvider> provider = nullptr);
 
     // The memory images and register buffers of the logger in use.
-    ThermochronImages Images;
-    int16_t WriteMissionMode = 0; // DS1921 register write step: 0, 1, 2
-    int16_t engineMode = 255;       // the engine's mode
-    bool DeviceGone = true;
-    std::string CommsStatusString; // the last status text reported
+    ThermochronImages images;
+    int16_t writeMissionMode = 0; // DS1921 register write step: 0, 1, 2
+    int16_t engineMode = 255;     // the engine's mode
+    bool deviceGone = true;
+    std::string commsStatusString; // the last status text reported
 
     // Events (the engine connects them).
-    std::function<void(bool State)> OnLEDState;
-    std::function<void(const std::string& Status)> OnCommsStatus;
-    std::function<void()> OnWriteMissionComplete;
-    std::function<void(bool gone)> OnDeviceGone;
-    // Fills Images.WriteStatusBuf for the current WriteMissionMode from the mission record.
-    std::function<void()> OnBuildRegisterImage;
-    std::function<void()> Beep;
+    std::function<void(bool state)> onLedState;
+    std::function<void(const std::string& status)> onCommsStatus;
+    std::function<void()> onWriteMissionComplete;
+    std::function<void(bool gone)> onDeviceGone;
+    // Fills Images.writeStatusBuf for the current writeMissionMode from the mission record.
+    std::function<void()> onBuildRegisterImage;
+    std::function<void()> beep;
 
-    int16_t ClearMemory();
-    int16_t WriteRegisters();
-    int16_t StartMissionDirect();
-    int16_t StopMissionDirect();
-    int16_t ForceConversion();
-    int16_t CheckPresence();
-    int16_t FindFirstThermochron(int family, std::string& ROMStr);
+    int16_t clearMemory();
+    int16_t writeRegisters();
+    int16_t startMissionDirect();
+    int16_t stopMissionDirect();
+    int16_t forceConversion();
+    int16_t checkPresence();
+    int16_t findFirstThermochron(int family, std::string& romStr);
     // Clear, check the clear, write the registers (three steps on a DS1921); reports through
     // the status channel and the hooks below. Returns the status of the step that ended it.
-    int16_t StartWriteMission();
+    int16_t startWriteMission();
 
     // DS1922/DS1923: reads the registers and starts the clock if it stands still. 1 when it
     // runs (or the logger is a DS1921), else a failure code.
-    int16_t EnsureClockRunning();
+    int16_t ensureClockRunning();
 
-    // The engine's status channel: fires OnCommsStatus only when the text changes.
-    void DoCommsStatus(const std::string& Status);
+    // The engine's status channel: fires onCommsStatus only when the text changes.
+    void doCommsStatus(const std::string& status);
 
 protected:
-    virtual void BuildRegisterImage();
-    virtual void SetDeviceGone(bool gone);
-    virtual void DoWriteMissionComplete();
-    virtual void SetMode(int16_t mode) { engineMode = mode; }
+    virtual void buildRegisterImage();
+    virtual void setDeviceGone(bool gone);
+    virtual void doWriteMissionComplete();
+    virtual void setMode(int16_t mode) { engineMode = mode; }
 
     void led(bool on);
     // One exchange of fixed bytes; -1 when the count comes back short.
@@ -92,7 +92,7 @@ protected:
     int16_t restartOscillator(); // DS1922: 0x212 := 0x01 (session open)
     int16_t readRegisterPage(std::span<uint8_t, 32> into);
     std::span<int16_t, 8> romWords();
-    bool isBig() const { return FamilyCode == FamilyDS1922; }
+    bool isBig() const { return familyCode == FamilyDS1922; }
 };
 
 } // namespace fw

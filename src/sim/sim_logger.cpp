@@ -118,7 +118,8 @@ double Profile::humidityAt(int64_t t) const {
 // --- Logger -------------------------------------------------------------------------------
 
 SimLogger::SimLogger(Model model, const std::array<uint8_t, 8>& rom, size_t memorySize)
-    : model_(model), rom_(rom), registration_(RegistrationText(std::span<const uint8_t, 8>(rom))),
+    : model_(model), rom_(rom),
+      registration_(fw::registrationText(std::span<const uint8_t, 8>(rom))),
       memory_(memorySize, 0) {}
 
 SimLogger::~SimLogger() = default;

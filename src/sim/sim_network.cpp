@@ -34,9 +34,9 @@ SimLogger* SimNetwork::addLogger(Model model, std::optional<std::array<uint8_t, 
     } else {
         do {
             r = SimLogger::makeRom(model, nextSerial_++);
-        } while (find(RegistrationText(std::span<const uint8_t, 8>(r))));
+        } while (find(registrationText(std::span<const uint8_t, 8>(r))));
     }
-    if (find(RegistrationText(std::span<const uint8_t, 8>(r)))) return nullptr;
+    if (find(registrationText(std::span<const uint8_t, 8>(r)))) return nullptr;
     Entry e;
     e.logger = SimLogger::create(model, r);
     const double t = now();

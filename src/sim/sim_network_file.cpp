@@ -157,7 +157,7 @@ LoggerPlan readLogger(const json& l, const std::string& where, int64_t defaultCl
     if (!model) fail(where + ".model", "unknown model \"" + name->substr(0, 40) + "\"");
     plan.model = *model;
     if (const auto reg = text(l, "registration", where)) {
-        const auto bytes = RegistrationBytes(*reg);
+        const auto bytes = registrationBytes(*reg);
         if (!bytes) fail(where + ".registration", "16 hexadecimal digits are expected");
         if ((*bytes)[0] != familyCode(*model))
             fail(where + ".registration", "the family code does not fit the model");
@@ -231,7 +231,7 @@ LoggerPlan readLogger(const json& l, const std::string& where, int64_t defaultCl
 
 std::string loadNetworkDescription(SimNetwork& network, std::string_view input) {
     const std::string prefix =
-        Translate("The simulated network description is not valid", "RSSimNetworkInvalid") + ": ";
+        translate("The simulated network description is not valid", "RSSimNetworkInvalid") + ": ";
     try {
         if (input.size() > MaxFileBytes) return prefix + "the file is too large";
         const json doc = json::parse(input.begin(), input.end());
@@ -317,7 +317,7 @@ std::unique_ptr<SimNetwork> SimNetwork::fromFile(const std::string& path, std::s
                                                  std::optional<double> start) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = Translate("Could not open the simulated network description", "RSSimNetworkOpen") +
+        error = translate("Could not open the simulated network description", "RSSimNetworkOpen") +
                 ": " + path;
         return nullptr;
     }
@@ -327,7 +327,7 @@ std::unique_ptr<SimNetwork> SimNetwork::fromFile(const std::string& path, std::s
         data.append(buf, size_t(in.gcount()));
         if (data.size() > MaxFileBytes) {
             error =
-                Translate("The simulated network description is not valid", "RSSimNetworkInvalid") +
+                translate("The simulated network description is not valid", "RSSimNetworkInvalid") +
                 ": the file is too large";
             return nullptr;
         }

@@ -37,12 +37,12 @@ void LoadedResults::run(const ThermochronOptions& options, const std::string& na
                         const std::function<LoadResult(ResultsFile&, ThermochronImages&)>& load) {
     session_->options() = options;
     // A structure string that does not parse leaves the default structure in place.
-    session_->descriptions().StringToSlots(options.memoryStructure);
+    session_->descriptions().stringToSlots(options.memoryStructure);
     std::string sessionError;
     session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
         // The calibration-table warning is shown by a window but does not stop a reload.
         if (kind == SessionMessage::Error && sessionError.empty() &&
-            text.rfind(Translate("Error displaying results. Stage: ", "RSErrorDisplayingResults"),
+            text.rfind(translate("Error displaying results. Stage: ", "RSErrorDisplayingResults"),
                        0) == 0)
             sessionError = text;
     };
@@ -58,21 +58,21 @@ void LoadedResults::run(const ThermochronOptions& options, const std::string& na
         if (!processed)
             message_ = !sessionError.empty()
                            ? sessionError
-                           : Translate("Failed to process stored results. \r\nEnsure that the "
+                           : translate("Failed to process stored results. \r\nEnsure that the "
                                        "file was a saved data file.",
                                        "RSFailedProcessRecord");
         break;
     case LoadOutcome::Missing:
-        message_ = Translate("Failed to open to file. Ensure that the file name is valid.",
+        message_ = translate("Failed to open to file. Ensure that the file name is valid.",
                              "RSFailedRead") +
                    ":" + name;
         break;
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:
-        message_ = Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + name;
+        message_ = translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + name;
         break;
     default:
-        message_ = load_.message.empty() ? Translate("Failed to read record.", "RSFailedReadRecord")
+        message_ = load_.message.empty() ? translate("Failed to read record.", "RSFailedReadRecord")
                                          : load_.message;
         break;
     }
@@ -102,12 +102,11 @@ LoadedResults loadResultsBytes(std::span<const uint8_t> bytes, const Thermochron
 DetailsResult LoadedResults::details() {
     DetailsInput input;
     input.images = images_.get();
-    const bool large = images_->FamilyCode == FamilyDS1922;
-    const std::span<const uint8_t> ram =
-        large ? std::span<const uint8_t>(images_->ds1922.RAMPages)
-              : std::span<const uint8_t>(images_->ds1921.RAMPages);
+    const bool large = images_->familyCode == FamilyDS1922;
+    const std::span<const uint8_t> ram = large ? std::span<const uint8_t>(images_->ds1922.ramPages)
+                                               : std::span<const uint8_t>(images_->ds1921.ramPages);
     input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
-    input.TC_Offset = session_->TC_Offset;
+    input.tcOffset = session_->tcOffset;
     input.options = &session_->options();
     return buildDetails(input, session_->descriptions());
 }
@@ -161,7 +160,7 @@ ConversionResult convertToSummaryFile(const std::filesystem::path& file,
     if (target == file) {
         ConversionResult refused;
         refused.message =
-            Translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
+            translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file.string();
         return refused;
     }
     return convertResultsFileToText(file, target, options);
@@ -216,7 +215,7 @@ std::string bulkToCsvText(const std::vector<std::filesystem::path>& files,
         LoadedResults loaded = loadResults(file, options);
         // A file that does not load adds nothing (rather than the previous file's logger).
         if (!loaded.ok()) continue;
-        const int code = loaded.session().TC_Type;
+        const int code = loaded.session().tcType;
         text += "\r\n";
         text += file.string();
         text += '\x04';

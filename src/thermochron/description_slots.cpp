@@ -128,9 +128,9 @@ std::string toEightBit(std::string_view text) {
 } // namespace
 
 int DescriptionSlot::byteCount() const {
-    switch (SlotType) {
+    switch (slotType) {
     case slot_type::Text:
-        return Size > 0 ? Size : 0;
+        return size > 0 ? size : 0;
     case slot_type::Date:
     case slot_type::Integer:
     case slot_type::List:
@@ -140,7 +140,7 @@ int DescriptionSlot::byteCount() const {
     }
 }
 
-const std::string& DescriptionSlots::Default2Structure() {
+const std::string& DescriptionSlots::default2Structure() {
     static const std::string text = [] {
         const char* slots[] = {"S:32:1:Company:Company_Name:1",
                                "S:30:1:Address1:Address1:-1",
@@ -163,28 +163,28 @@ const std::string& DescriptionSlots::Default2Structure() {
 }
 
 DescriptionSlots::DescriptionSlots() {
-    StringToSlots(DefaultStructure);
+    stringToSlots(DefaultStructure);
 }
 
 DescriptionSlot& DescriptionSlots::slot(int n) {
     if (n < 1 || n > SlotCount) throw std::out_of_range("description slot number");
-    return Slots[static_cast<std::size_t>(n - 1)];
+    return slots_[static_cast<std::size_t>(n - 1)];
 }
 
 const DescriptionSlot& DescriptionSlots::slot(int n) const {
     if (n < 1 || n > SlotCount) throw std::out_of_range("description slot number");
-    return Slots[static_cast<std::size_t>(n - 1)];
+    return slots_[static_cast<std::size_t>(n - 1)];
 }
 
-int DescriptionSlots::GetNumberBytes() const {
+int DescriptionSlots::getNumberBytes() const {
     int total = 0;
-    for (const auto& s : Slots)
+    for (const auto& s : slots_)
         total += s.byteCount();
     return total;
 }
 
-int DescriptionSlots::GetNumberPages() const {
-    const int pages = (GetNumberBytes() + 31) / 32;
+int DescriptionSlots::getNumberPages() const {
+    const int pages = (getNumberBytes() + 31) / 32;
     return pages > UserMemoryLimit / 32 ? UserMemoryLimit / 32 : pages;
 }
 
@@ -195,41 +195,41 @@ int DescriptionSlots::slotAddress(int n) const {
     return address;
 }
 
-bool DescriptionSlots::StoreSlot(int Slot, int& Position, std::string_view StoreThis,
-                         std::span<uint8_t> BA) const {
-    if (Slot < 1 || Slot > SlotCount) return false;
-    const DescriptionSlot& s = slot(Slot);
+bool DescriptionSlots::storeSlot(int number, int& position, std::string_view storeThis,
+                                 std::span<uint8_t> ba) const {
+    if (number < 1 || number > SlotCount) return false;
+    const DescriptionSlot& s = slot(number);
     const int count = s.byteCount();
     if (count == 0) return true;
     bool fitted = true;
-    const std::string bytes = s.SlotType == slot_type::Text ? toEightBit(StoreThis) : std::string();
+    const std::string bytes = s.slotType == slot_type::Text ? toEightBit(storeThis) : std::string();
     for (int k = 0; k < count; ++k) {
-        const long long at = static_cast<long long>(Position) + k;
-        if (at < 0 || at >= static_cast<long long>(BA.size())) {
+        const long long at = static_cast<long long>(position) + k;
+        if (at < 0 || at >= static_cast<long long>(ba.size())) {
             fitted = false;
             continue;
         }
         uint8_t value = 0;
-        if (s.SlotType == slot_type::Text)
+        if (s.slotType == slot_type::Text)
             value =
                 static_cast<std::size_t>(k) < bytes.size() ? static_cast<uint8_t>(bytes[k]) : 0x01;
-        BA[static_cast<std::size_t>(at)] = value;
+        ba[static_cast<std::size_t>(at)] = value;
     }
-    Position += count;
+    position += count;
     return fitted;
 }
 
-std::string DescriptionSlots::ProcessSlot(int Slot, int& Position, std::span<const uint8_t> BA) {
-    if (Slot < 1 || Slot > SlotCount) return {};
-    DescriptionSlot& s = slot(Slot);
+std::string DescriptionSlots::processSlot(int number, int& position, std::span<const uint8_t> ba) {
+    if (number < 1 || number > SlotCount) return {};
+    DescriptionSlot& s = slot(number);
     const int count = s.byteCount();
     auto byteAt = [&](int k) -> int {
-        const long long at = static_cast<long long>(Position) + k;
-        if (at < 0 || at >= static_cast<long long>(BA.size())) return -1;
-        return BA[static_cast<std::size_t>(at)];
+        const long long at = static_cast<long long>(position) + k;
+        if (at < 0 || at >= static_cast<long long>(ba.size())) return -1;
+        return ba[static_cast<std::size_t>(at)];
     };
     std::string value;
-    switch (s.SlotType) {
+    switch (s.slotType) {
     case slot_type::Text:
         for (int k = 0; k < count; ++k) {
             const int b = byteAt(k);
@@ -243,7 +243,7 @@ std::string DescriptionSlots::ProcessSlot(int Slot, int& Position, std::span<con
                 value += static_cast<char>(b);
             }
         }
-        s.CurrentValue = value;
+        s.currentValue = value;
         break;
     case slot_type::Date:
         value = "Date";
@@ -261,7 +261,7 @@ std::string DescriptionSlots::ProcessSlot(int Slot, int& Position, std::span<con
     default:
         return {};
     }
-    Position += count;
+    position += count;
     return value;
 }
 
@@ -270,30 +270,30 @@ void DescriptionSlots::processAll(std::span<const uint8_t> userMemory) {
         userMemory = userMemory.first(UserMemoryLimit);
     int position = 0;
     for (int n = 1; n <= SlotCount; ++n)
-        ProcessSlot(n, position, userMemory);
+        processSlot(n, position, userMemory);
 }
 
-std::string DescriptionSlots::SlotToString(int Slot) const {
-    if (Slot < 1 || Slot > SlotCount) return {};
-    const DescriptionSlot& s = slot(Slot);
+std::string DescriptionSlots::slotToString(int number) const {
+    if (number < 1 || number > SlotCount) return {};
+    const DescriptionSlot& s = slot(number);
     if (!s.inUse()) return {};
     std::string text;
-    text += kindLetter(s.SlotType);
+    text += kindLetter(s.slotType);
     text += ':';
-    text += std::to_string(s.Size);
-    text += s.Print ? ":1:" : ":0:";
-    text += s.Description;
+    text += std::to_string(s.size);
+    text += s.print ? ":1:" : ":0:";
+    text += s.description;
     text += ':';
-    text += s.Field;
-    text += s.CustTbl ? ":1" : ":0";
+    text += s.field;
+    text += s.custTbl ? ":1" : ":0";
     return text;
 }
 
-std::string DescriptionSlots::SlotsToString() const {
+std::string DescriptionSlots::slotsToString() const {
     std::string text;
     for (int n = 1; n <= SlotCount; ++n) {
         if (n > 1) text += Separator;
-        text += SlotToString(n);
+        text += slotToString(n);
     }
     return text;
 }
@@ -309,16 +309,16 @@ bool parseSlot(std::string_view text, DescriptionSlot& out, std::string* error) 
     DescriptionSlot s = out;
     switch (text.front()) {
     case 'S':
-        s.SlotType = slot_type::Text;
+        s.slotType = slot_type::Text;
         break;
     case 'D':
-        s.SlotType = slot_type::Date;
+        s.slotType = slot_type::Date;
         break;
     case 'I':
-        s.SlotType = slot_type::Integer;
+        s.slotType = slot_type::Integer;
         break;
     case 'L':
-        s.SlotType = slot_type::List;
+        s.slotType = slot_type::List;
         break;
     default:
         break; // any other letter keeps the kind
@@ -330,40 +330,40 @@ bool parseSlot(std::string_view text, DescriptionSlot& out, std::string* error) 
     if (size < 0) {
         if (error)
             *error =
-                Translate("A description slot is larger than the user memory.", "RSSlotTooLarge");
+                translate("A description slot is larger than the user memory.", "RSSlotTooLarge");
         return false;
     }
-    s.Size = static_cast<int32_t>(size);
-    s.Print = leadingNumberNonZero(part(1));
-    s.Description = std::string(part(2));
-    s.Field = std::string(part(3));
-    s.CustTbl = parseFlag(part(4));
+    s.size = static_cast<int32_t>(size);
+    s.print = leadingNumberNonZero(part(1));
+    s.description = std::string(part(2));
+    s.field = std::string(part(3));
+    s.custTbl = parseFlag(part(4));
     out = std::move(s);
     return true;
 }
 
 } // namespace
 
-bool DescriptionSlots::StringToSlot(std::string_view TheString, int Slot, std::string* error) {
-    if (Slot < 1 || Slot > SlotCount) return false;
-    return parseSlot(TheString, slot(Slot), error);
+bool DescriptionSlots::stringToSlot(std::string_view theString, int number, std::string* error) {
+    if (number < 1 || number > SlotCount) return false;
+    return parseSlot(theString, slot(number), error);
 }
 
-bool DescriptionSlots::StringToSlots(std::string_view TheString, std::string* error) {
+bool DescriptionSlots::stringToSlots(std::string_view theString, std::string* error) {
     std::vector<std::string_view> parts;
-    if (!TheString.empty()) parts = split(TheString, Separator);
+    if (!theString.empty()) parts = split(theString, Separator);
     if (parts.size() > static_cast<std::size_t>(SlotCount)) {
         if (error)
-            *error = Translate("The memory structure has more than 15 description slots.",
+            *error = translate("The memory structure has more than 15 description slots.",
                                "RSTooManySlots");
         return false;
     }
-    std::array<DescriptionSlot, SlotCount> parsed = Slots;
+    std::array<DescriptionSlot, SlotCount> parsed = slots_;
     for (std::size_t i = 0; i < parts.size(); ++i)
         if (!parseSlot(parts[i], parsed[i], error)) return false;
     for (std::size_t i = parts.size(); i < parsed.size(); ++i)
-        parsed[i].SlotType = slot_type::NotUsed;
-    Slots = std::move(parsed);
+        parsed[i].slotType = slot_type::NotUsed;
+    slots_ = std::move(parsed);
     return true;
 }
 

@@ -5,13 +5,13 @@
 // The structure is kept in the settings as one string: the 15 slots joined by the character
 // 0x1C, each slot "letter:size:print:description:field:customer-table" (an empty text for a
 // slot not in use). Structure strings come from settings files and the "Load from string"
-// box, so they are untrusted: StringToSlots refuses a bad string and leaves the slots as
+// box, so they are untrusted: stringToSlots refuses a bad string and leaves the slots as
 // they were.
 //
 // Slots lie one after another from address 0 of user memory in slot order. Bytes 448 and
 // beyond (user memory page 14 onwards) hold the offset block / calibration table and are
 // never part of a description: callers pass buffers of at most UserMemoryLimit bytes, and
-// StoreSlot/ProcessSlot never touch a byte outside the buffer they are given.
+// storeSlot/processSlot never touch a byte outside the buffer they are given.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 namespace fw {
 
-// Slot kinds (`SlotType`).
+// Slot kinds (`slotType`).
 namespace slot_type {
 inline constexpr int NotUsed = -1;
 inline constexpr int Text = 0;    // letter S
@@ -31,15 +31,15 @@ inline constexpr int List = 3;    // letter L
 } // namespace slot_type
 
 struct DescriptionSlot {
-    int32_t SlotType = slot_type::NotUsed;
-    int32_t Size = 0;         // text length in bytes (text slots)
-    std::string Description;  // title shown beside the edit box and in the details
-    bool Print = false;       // the slot is printed
-    std::string Field;        // database column name; "ID" marks the customer key
-    bool CustTbl = false;     // the column belongs to the customer table
-    std::string CurrentValue; // the value last decoded from a logger
+    int32_t slotType = slot_type::NotUsed;
+    int32_t size = 0;         // text length in bytes (text slots)
+    std::string description;  // title shown beside the edit box and in the details
+    bool print = false;       // the slot is printed
+    std::string field;        // database column name; "ID" marks the customer key
+    bool custTbl = false;     // the column belongs to the customer table
+    std::string currentValue; // the value last decoded from a logger
 
-    bool inUse() const { return SlotType >= slot_type::Text && SlotType <= slot_type::List; }
+    bool inUse() const { return slotType >= slot_type::Text && slotType <= slot_type::List; }
     // Bytes the slot takes in user memory: Size for text, 4 for the other kinds, 0 unused.
     int byteCount() const;
 };
@@ -57,60 +57,60 @@ public:
     static constexpr std::string_view SettingsKey = "MemoryStructure";
     static constexpr std::string_view DefaultStructure = "S:48:1:Description";
     // The "Default 2" structure: nine text slots, 163 bytes.
-    static const std::string& Default2Structure();
+    static const std::string& default2Structure();
 
     // A new object holds the default structure.
     DescriptionSlots();
 
-    int NumberSlots() const { return SlotCount; }
+    int numberSlots() const { return SlotCount; }
     // Slots are numbered 1 to 15; slot(n) with n outside 1..15 is an error (std::out_of_range).
     DescriptionSlot& slot(int n);
     const DescriptionSlot& slot(int n) const;
 
     // Total bytes of the slots in use (each slot's size is at most MaxStructureBytes, so this
     // never overflows).
-    int GetNumberBytes() const;
+    int getNumberBytes() const;
     // (bytes + 31) div 32, at most 14: the user memory pages 0-13 the structure covers.
-    int GetNumberPages() const;
+    int getNumberPages() const;
     // Address of the first byte of a slot (sum of the sizes of the slots before it).
     int slotAddress(int n) const;
 
-    // Appends one slot's value to `BA` at `Position` and advances `Position` by the slot's
+    // Appends one slot's value to `ba` at `position` and advances `position` by the slot's
     // byte count. Text slots: the text's 8-bit characters (UTF-8 is converted to Latin-1,
     // other characters become '?'), at most Size, then 0x01 up to Size. Other kinds: 4 zero
-    // bytes. Bytes that would fall outside `BA` are not written (Position still advances).
+    // bytes. Bytes that would fall outside `ba` are not written (Position still advances).
     // Returns false when some byte did not fit.
-    bool StoreSlot(int Slot, int& Position, std::string_view StoreThis,
-                   std::span<uint8_t> BA) const;
+    bool storeSlot(int number, int& position, std::string_view storeThis,
+                   std::span<uint8_t> ba) const;
 
-    // Decodes one slot from `BA` at `Position` and advances `Position`. Text slots keep the
+    // Decodes one slot from `ba` at `position` and advances `position`. Text slots keep the
     // bytes 27..129 (so the 0x01 padding and zeros vanish), returned as UTF-8, and the text
-    // also becomes the slot's CurrentValue; date slots give "Date"; integer and list slots the
+    // also becomes the slot's currentValue; date slots give "Date"; integer and list slots the
     // 4 bytes as a big-endian number with the top bit cleared. A slot not in use gives an
-    // empty text and takes no bytes. Bytes beyond the end of `BA` count as absent.
-    std::string ProcessSlot(int Slot, int& Position, std::span<const uint8_t> BA);
+    // empty text and takes no bytes. Bytes beyond the end of `ba` count as absent.
+    std::string processSlot(int number, int& position, std::span<const uint8_t> ba);
 
-    // Decodes every slot from user memory (bytes 0..447 at most) into CurrentValue.
+    // Decodes every slot from user memory (bytes 0..447 at most) into currentValue.
     void processAll(std::span<const uint8_t> userMemory);
 
-    // String forms. SlotToString of a slot not in use is an empty text.
-    std::string SlotToString(int Slot) const;
-    std::string SlotsToString() const;
+    // String forms. slotToString of a slot not in use is an empty text.
+    std::string slotToString(int number) const;
+    std::string slotsToString() const;
 
     // Parses one slot. An empty text marks the slot not in use and clears it. Returns false
     // (slot unchanged, `error` set) when the size is not a number of at most
     // MaxStructureBytes.
-    bool StringToSlot(std::string_view TheString, int Slot, std::string* error = nullptr);
+    bool stringToSlot(std::string_view theString, int number, std::string* error = nullptr);
     // Parses a whole structure: slots 1, 2, ... in order, every slot after the last given one
     // only marked not in use (its other fields stay). An empty string gives no slot at all.
     // Returns false with all slots unchanged and `error` set (a translated message) for more
     // than 15 slots or a bad size.
-    bool StringToSlots(std::string_view TheString, std::string* error = nullptr);
+    bool stringToSlots(std::string_view theString, std::string* error = nullptr);
 
-    void loadDefault2() { StringToSlots(Default2Structure()); }
+    void loadDefault2() { stringToSlots(default2Structure()); }
 
 private:
-    std::array<DescriptionSlot, SlotCount> Slots;
+    std::array<DescriptionSlot, SlotCount> slots_;
 };
 
 } // namespace fw

@@ -62,7 +62,7 @@ struct Builder {
 };
 
 std::string thresholdText(int count, int code, double offset, const ThermochronOptions& options) {
-    return TCCountToString(count, code, offset, 0, 0, 0, false, options.display());
+    return tcCountToString(count, code, offset, 0, 0, 0, false, options.display());
 }
 
 } // namespace
@@ -101,7 +101,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     const ThermochronOptions& options = input.options ? *input.options : defaultOptions;
     static const ThermochronImages noImages;
     const ThermochronImages& images = input.images ? *input.images : noImages;
-    const bool large = images.FamilyCode == FamilyDS1922;
+    const bool large = images.familyCode == FamilyDS1922;
     const Ds1921State& small = images.ds1921;
     const Ds1922State& big = images.ds1922;
     Builder b{r, LineShading(options.altLines), options};
@@ -112,7 +112,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     b.cert(std::string(kThreeBlanks));
     r.details.heading("Identification");
     const std::string registration =
-        splitRegistration(RegistrationText(large ? big.ROM : small.ROM));
+        splitRegistration(registrationText(large ? big.rom : small.rom));
     b.detailsLine("Serial Number:", registration);
     b.cert("   Serial number: " + registration);
 
@@ -122,18 +122,18 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         b.detailsLine("Issue reading memory", "Error");
     } else {
         std::span<const uint8_t> memory = *input.userMemory;
-        const std::size_t used = static_cast<std::size_t>(descriptions.GetNumberPages()) * 32;
+        const std::size_t used = static_cast<std::size_t>(descriptions.getNumberPages()) * 32;
         if (memory.size() > used) memory = memory.first(used);
         int position = 0;
         for (int n = 1; n <= DescriptionSlots::SlotCount; ++n) {
             // Every slot in use takes its bytes, titled or not, so that the slots after it
             // are read from their own addresses.
-            const std::string value = descriptions.ProcessSlot(n, position, memory);
+            const std::string value = descriptions.processSlot(n, position, memory);
             const DescriptionSlot& slot = descriptions.slot(n);
-            if (!slot.inUse() || slot.Description.empty()) continue;
-            if (n == 1) r.LoggerDescription = value;
-            b.detailsLine(slot.Description + ":", value);
-            b.cert(std::string(kThreeBlanks) + slot.Description + ":" + value);
+            if (!slot.inUse() || slot.description.empty()) continue;
+            if (n == 1) r.loggerDescription = value;
+            b.detailsLine(slot.description + ":", value);
+            b.cert(std::string(kThreeBlanks) + slot.description + ":" + value);
         }
     }
 
@@ -143,8 +143,8 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     b.cert(std::string(kThreeBlanks));
     b.cert("Model");
     b.cert(std::string(kThreeBlanks));
-    r.TC_Type = GetType(images);
-    const int code = r.TC_Type;
+    r.tcType = getType(images);
+    const int code = r.tcType;
     r.showAdjustOffset = options.offsetAllowed && !input.offsetPanelVisible;
     const std::string range = rangeMinText(code, format) + " to " + rangeMaxText(code, format);
     b.detailsLine("Code:", partNumber(code));
@@ -163,10 +163,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     r.calibration = r.details;
 
     // 6. Stored offset.
-    if (input.TC_Offset != 0) {
+    if (input.tcOffset != 0) {
         r.details.blank();
         r.details.heading("Offset");
-        b.detailsLine("Offset: ", formatNumber3(input.TC_Offset));
+        b.detailsLine("Offset: ", formatNumber3(input.tcOffset));
         r.details.blank();
     }
 
@@ -178,18 +178,18 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         r.showSampleSize = true;
     }
 
-    const std::string yes = Translate("Yes", "RSYes");
-    const std::string no = Translate("No", "RSNo");
-    const std::string minText = Translate("Min", "RSMin ");
+    const std::string yes = translate("Yes", "RSYes");
+    const std::string no = translate("No", "RSNo");
+    const std::string minText = translate("Min", "RSMin ");
     int64_t intervalSeconds = 0;
     int64_t deviceCount = 0;
 
     if (!large) {
         // 8. DS1921 status.
         r.showCalibrationCertificate = false;
-        b.statusLine("Current Time:", clockText(small.CurrentDate));
-        b.statusLine("Sample rate:", std::to_string(small.SampleRate) + " minute(s)");
-        if (small.RolloverEnabled) {
+        b.statusLine("Current Time:", clockText(small.currentDate));
+        b.statusLine("Sample rate:", std::to_string(small.sampleRate) + " minute(s)");
+        if (small.rolloverEnabled) {
             b.statusLine("Rollover enabled:", yes);
             b.statusLine("", "The most recent readings will always be available.");
         } else {
@@ -197,42 +197,42 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("", "The initial readings will will always be available.");
         }
         b.statusLine("High limit:",
-                     thresholdText(small.HighThreshold, code, input.TC_Offset, options));
+                     thresholdText(small.highThreshold, code, input.tcOffset, options));
         b.statusLine("Low limit:",
-                     thresholdText(small.LowThreshold, code, input.TC_Offset, options));
-        b.statusLine("Start delay:", std::to_string(small.MissionDelay) + " ( " + minText + ")");
+                     thresholdText(small.lowThreshold, code, input.tcOffset, options));
+        b.statusLine("Start delay:", std::to_string(small.missionDelay) + " ( " + minText + ")");
         r.status.heading("Status");
-        r.DeviceRunning = small.OngoingMission;
-        if (small.OngoingMission)
-            b.statusLine("Status:", Translate("Running", "RSRunning") +
+        r.deviceRunning = small.ongoingMission;
+        if (small.ongoingMission)
+            b.statusLine("Status:", translate("Running", "RSRunning") +
                                         "\tPress the Stop button to stop the device logging.");
         else
             b.statusLine(
                 "Status:",
-                Translate("Stopped", "RSStopped") +
+                translate("Stopped", "RSStopped") +
                     "\tUse the Setup tab to configure the unit and press the Start button.");
-        if (small.RolloverOccured)
+        if (small.rolloverOccured)
             b.statusLine("Memory full:",
-                         yes + (small.RolloverEnabled ? " (earliest log data has been lost)"
+                         yes + (small.rolloverEnabled ? " (earliest log data has been lost)"
                                                       : " (most recent log data has been lost)"),
                          true);
         else
             b.statusLine("Memory full: ", no + " (no data has been lost)");
-        b.statusLine("Mission samples:", std::to_string(small.MissionCount));
-        r.DeviceLogged = small.MissionCount > 5;
-        b.statusLine("Total samples:", std::to_string(small.DeviceCount));
-        intervalSeconds = int64_t{small.SampleRate} * 60;
-        deviceCount = small.DeviceCount;
+        b.statusLine("Mission samples:", std::to_string(small.missionCount));
+        r.deviceLogged = small.missionCount > 5;
+        b.statusLine("Total samples:", std::to_string(small.deviceCount));
+        intervalSeconds = int64_t{small.sampleRate} * 60;
+        deviceCount = small.deviceCount;
     } else {
         // 9. Factory calibration check.
         r.showCalibrationCertificate = false;
         if (const std::optional<double> o = calibrationOffset(code)) {
-            const auto& ram = big.RAMPages;
-            const double R2 = calTemperature(ram, 0x240, *o);
-            const double C2 = calTemperature(ram, 0x242, *o);
-            const double R3 = calTemperature(ram, 0x244, *o);
-            const double C3 = calTemperature(ram, 0x246, *o);
-            if (std::fabs(R2 - C2) < 2 && std::fabs(R3 - C3) < 2) {
+            const auto& ram = big.ramPages;
+            const double r2 = calTemperature(ram, 0x240, *o);
+            const double c2 = calTemperature(ram, 0x242, *o);
+            const double r3 = calTemperature(ram, 0x244, *o);
+            const double c3 = calTemperature(ram, 0x246, *o);
+            if (std::fabs(r2 - c2) < 2 && std::fabs(r3 - c3) < 2) {
                 r.showCalibrationCertificate = true;
                 r.details.heading("Original calibration data");
                 r.calibration.line("", "", false, b.shading);
@@ -247,10 +247,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                     r.calibration.line(label, text, false, b.shading);
                     b.cert(std::string(kThreeBlanks) + std::string(label) + " " + text);
                 };
-                point("Reference temperature:", R2);
-                point("Actual temperature:", C2);
-                point("Reference temperature:", R3);
-                point("Actual temperature:", C3);
+                point("Reference temperature:", r2);
+                point("Actual temperature:", c2);
+                point("Reference temperature:", r3);
+                point("Actual temperature:", c3);
                 if (code == model::DS1923) {
                     point("Reference humidity:", calHumidity(ram, 0x248));
                     point("Actual humidity:", calHumidity(ram, 0x24A));
@@ -261,45 +261,45 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         }
 
         // 10. DS1922/DS1923 status.
-        b.statusLine("Current Time:", clockText(big.CurrentDate));
-        b.statusLine("Sample rate:", std::to_string(big.SampleRate) +
-                                         (big.SampleRateUnits == 2 ? " Second(s)" : " Minute(s)"));
-        b.statusLine("Mode:", big.Conversion12Bit ? "11 bit  (better resolution, reduced log size)"
+        b.statusLine("Current Time:", clockText(big.currentDate));
+        b.statusLine("Sample rate:", std::to_string(big.sampleRate) +
+                                         (big.sampleRateUnits == 2 ? " Second(s)" : " Minute(s)"));
+        b.statusLine("Mode:", big.conversion12Bit ? "11 bit  (better resolution, reduced log size)"
                                                   : "8 bit   (maximum log size, lower resolution)");
-        b.statusLine("Rollover enabled:", big.RolloverEnabled ? yes : no);
+        b.statusLine("Rollover enabled:", big.rolloverEnabled ? yes : no);
         b.statusLine("High limit:",
-                     thresholdText(big.HighThreshold, code, input.TC_Offset, options));
-        b.statusLine("Low limit:", thresholdText(big.LowThreshold, code, input.TC_Offset, options));
-        b.statusLine("Start delay:", std::to_string(big.MissionDelay) + " ( " + minText + ")");
+                     thresholdText(big.highThreshold, code, input.tcOffset, options));
+        b.statusLine("Low limit:", thresholdText(big.lowThreshold, code, input.tcOffset, options));
+        b.statusLine("Start delay:", std::to_string(big.missionDelay) + " ( " + minText + ")");
         r.status.heading("Status");
-        r.DeviceRunning = big.OngoingMission;
-        if (big.OngoingMission) {
-            b.statusLine("Status:", Translate("Running", "RSRunning"));
+        r.deviceRunning = big.ongoingMission;
+        if (big.ongoingMission) {
+            b.statusLine("Status:", translate("Running", "RSRunning"));
             b.statusLine("", "Press the Stop button to stop the device logging.");
         } else {
-            b.statusLine("Status:", Translate("Stopped", "RSStopped"));
+            b.statusLine("Status:", translate("Stopped", "RSStopped"));
             b.statusLine("", "Use the Setup tab to configure the unit and press the Start button.");
         }
-        if (big.RolloverOccured) {
+        if (big.rolloverOccured) {
             b.statusLine("Memory full:", yes, true);
             b.statusLine("",
-                         big.RolloverEnabled ? "Earliest log data has been lost"
+                         big.rolloverEnabled ? "Earliest log data has been lost"
                                              : "Most recent log data has been lost)",
                          true);
         } else {
             b.statusLine("Memory full: ", no + " (no data has been lost)");
         }
-        b.statusLine("Mission samples:", std::to_string(big.MissionCount));
-        r.DeviceLogged = big.MissionCount > 5;
-        b.statusLine("Total samples:", std::to_string(big.DeviceCount));
-        r.TC_HighRes = big.Conversion12Bit;
+        b.statusLine("Mission samples:", std::to_string(big.missionCount));
+        r.deviceLogged = big.missionCount > 5;
+        b.statusLine("Total samples:", std::to_string(big.deviceCount));
+        r.tcHighRes = big.conversion12Bit;
         b.statusLine("Last reading:",
-                     TCCountToString(big.LastTemperature, code, input.TC_Offset, 0, 0, 0,
-                                     r.TC_HighRes, options.display()),
+                     tcCountToString(big.lastTemperature, code, input.tcOffset, 0, 0, 0,
+                                     r.tcHighRes, options.display()),
                      true);
         intervalSeconds =
-            big.SampleRateUnits == 2 ? int64_t{big.SampleRate} : int64_t{big.SampleRate} * 60;
-        deviceCount = big.DeviceCount;
+            big.sampleRateUnits == 2 ? int64_t{big.sampleRate} : int64_t{big.sampleRate} * 60;
+        deviceCount = big.deviceCount;
     }
 
     // 11. Battery check.
@@ -316,7 +316,7 @@ std::string graphTitle(DescriptionSlots& descriptions, std::span<const uint8_t> 
                        const ThermochronOptions& options, std::string_view today) {
     descriptions.processAll(userMemory);
     std::string title;
-    if (options.logDescription) title = descriptions.slot(1).CurrentValue;
+    if (options.logDescription) title = descriptions.slot(1).currentValue;
     if (options.logFixed) title = options.logFixedText + " " + title;
     static constexpr std::string_view marker = "<DATE>";
     std::size_t at = 0;

@@ -7,8 +7,8 @@
 //
 // Also here: the graph title from the descriptions ("Update RAM contents").
 
-#include "thermochron/memory_image.h"
 #include "thermochron/description_slots.h"
+#include "thermochron/memory_image.h"
 #include "thermochron/text_document.h"
 #include "thermochron/thermochron_options.h"
 
@@ -23,26 +23,26 @@ namespace fw {
 inline constexpr const char* DetailsDateTimeFormat = "dd/mm/yyyy hh:nn:ss";
 
 struct DetailsInput {
-    const ThermochronImages* images = nullptr; // the image in use: FamilyCode decides
-    // User memory from address 0 (the image's RAMPages for a reloaded file, the pages read
+    const ThermochronImages* images = nullptr; // the image in use: familyCode decides
+    // User memory from address 0 (the image's ramPages for a reloaded file, the pages read
     // from the logger otherwise); nullopt when a page read failed.
     std::optional<std::span<const uint8_t>> userMemory;
-    double TC_Offset = 0; // stored offset in °C
+    double tcOffset = 0; // stored offset in °C
     const ThermochronOptions* options = nullptr;
     bool offsetPanelVisible = false; // the window's offset panel is showing
 };
 
 struct DetailsResult {
-    TextDocument details;                      // DetailsTxt
-    TextDocument status;                       // ResultsTxt (ms2)
+    TextDocument details;                      // detailsTxt
+    TextDocument status;                       // resultsTxt (ms2)
     TextDocument calibration;                  // ms_calibration
     std::vector<std::string> certificateLines; // sl_calibration
 
-    int TC_Type = 0;
-    bool TC_HighRes = false;
-    bool DeviceRunning = false;
-    bool DeviceLogged = false;
-    std::string LoggerDescription; // value of the first description slot
+    int tcType = 0;
+    bool tcHighRes = false;
+    bool deviceRunning = false;
+    bool deviceLogged = false;
+    std::string loggerDescription; // value of the first description slot
     bool userMemoryFailed = false;
     bool showCalibrationCertificate = false; // "Calibration Certificate" button
     bool showAdjustOffset = false;           // "Adjust offset" button
@@ -54,7 +54,7 @@ struct DetailsResult {
 };
 
 // Runs the details step. Slot values decoded from user memory become the slots'
-// CurrentValue in `descriptions`.
+// currentValue in `descriptions`.
 DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descriptions);
 
 // The battery warning for a device sample counter and sample interval; empty when none.
@@ -64,7 +64,7 @@ std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds);
 std::string splitRegistration(std::string_view text);
 
 // The graph title after a log decode: decodes every slot from user memory (pages 0-13) into
-// CurrentValue; the title is slot 1's value when LogDescription is on, prefixed with
+// currentValue; the title is slot 1's value when LogDescription is on, prefixed with
 // LogFixedText and a blank when LogFixed is on, with every "<DATE>" replaced by `today`.
 std::string graphTitle(DescriptionSlots& descriptions, std::span<const uint8_t> userMemory,
                        const ThermochronOptions& options, std::string_view today);

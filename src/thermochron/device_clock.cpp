@@ -27,11 +27,11 @@ void appendDigits(std::string& text, Digits d) {
 
 } // namespace
 
-char BCD(uint8_t byte, int Position) {
-    return static_cast<char>(0x30 + (Position != 0 ? byte >> 4 : byte & 0x0F));
+char bcd(uint8_t byte, int position) {
+    return static_cast<char>(0x30 + (position != 0 ? byte >> 4 : byte & 0x0F));
 }
 
-uint8_t ToBCD(int n) {
+uint8_t toBcd(int n) {
     return static_cast<uint8_t>((n / 10) * 16 + (n % 10));
 }
 
@@ -40,14 +40,14 @@ std::string_view clockDayName(int dayOfWeekByte) {
     return DayNames[dayOfWeekByte - 1];
 }
 
-DeviceDateTime BCDTimeToString(std::span<const uint8_t> Time, bool HaveSeconds, bool is2000,
-                               std::string& ReturnString, int Format,
+DeviceDateTime bcdTimeToString(std::span<const uint8_t> time, bool haveSeconds, bool is2000,
+                               std::string& returnString, int format,
                                std::string_view userPattern) {
     std::size_t at = 0;
-    auto next = [&]() -> uint8_t { return at < Time.size() ? Time[at++] : (++at, 0); };
+    auto next = [&]() -> uint8_t { return at < time.size() ? time[at++] : (++at, 0); };
 
-    const bool withDay = HaveSeconds && Format == 0;
-    const uint8_t secondsByte = HaveSeconds ? next() : 0;
+    const bool withDay = haveSeconds && format == 0;
+    const uint8_t secondsByte = haveSeconds ? next() : 0;
     const uint8_t minutesByte = next();
     const uint8_t hoursByte = next();
     const uint8_t dayByte = withDay ? next() : 0;
@@ -80,18 +80,18 @@ DeviceDateTime BCDTimeToString(std::span<const uint8_t> Time, bool HaveSeconds, 
     Digits minutes = digits(minutesByte, 0x0F);
     appendDigits(text, minutes);
     Digits seconds{0, 0};
-    if (HaveSeconds) {
+    if (haveSeconds) {
         seconds = digits(secondsByte, 0x0F);
         text += ':';
         appendDigits(text, seconds);
         if (twelveHour) text += pm ? "PM" : "AM";
     }
 
-    ReturnString = text + " ";
+    returnString = text + " ";
     int monthValue = month.value();
     int dateValue = date.value();
     if (monthValue == 0 || dateValue == 0) {
-        ReturnString = "not started yet";
+        returnString = "not started yet";
         if (monthValue == 0) monthValue = 1;
         if (dateValue == 0) dateValue = 1;
     }
@@ -132,10 +132,10 @@ std::optional<ClockFields> clockFields(DeviceDateTime value) {
     auto day = encodeDate(c->year, c->month, c->day);
     if (!day) return std::nullopt;
     return ClockFields{
-        ToBCD(c->second),    ToBCD(c->minute),
-        ToBCD(c->hour),      static_cast<uint8_t>(dayOfWeek(*day)),
-        ToBCD(c->day),       static_cast<uint8_t>(ToBCD(c->month) | (c->year >= 2000 ? 0x80 : 0)),
-        ToBCD(c->year % 100)};
+        toBcd(c->second),    toBcd(c->minute),
+        toBcd(c->hour),      static_cast<uint8_t>(dayOfWeek(*day)),
+        toBcd(c->day),       static_cast<uint8_t>(toBcd(c->month) | (c->year >= 2000 ? 0x80 : 0)),
+        toBcd(c->year % 100)};
 }
 
 } // namespace

@@ -27,10 +27,10 @@ namespace fw {
 
 // The character 0x30 + a nibble of `byte`: the high nibble when Position is not 0, else the low
 // one ('0'..'9' for valid BCD, the next characters of the code table otherwise).
-char BCD(uint8_t byte, int Position);
+char bcd(uint8_t byte, int position);
 
 // (n div 10) x 16 + (n mod 10), kept to 8 bits; meant for 0..99.
-uint8_t ToBCD(int n);
+uint8_t toBcd(int n);
 
 // Day-of-week register value 1 (Sunday) .. 7 (Saturday) to its name; empty for anything else.
 std::string_view clockDayName(int dayOfWeekByte);
@@ -39,13 +39,13 @@ std::string_view clockDayName(int dayOfWeekByte);
 // time pattern, or 0 when that pattern cannot read it.
 inline constexpr std::string_view DefaultClockPattern = "dd/mm/yy hh:nn:ss";
 
-// Reads a clock. ReturnString receives the display text (" Sunday  12/31/2003  23:59:58 ",
+// Reads a clock. returnString receives the display text (" Sunday  12/31/2003  23:59:58 ",
 // month first as the registers hold it), or "not started yet" when month or date is 0.
 // Returns the date-time value; when the registers hold no valid date or time (a nibble above 9,
 // day 32, ...) the fallback value above. A 12-hour clock counts the afternoon: 11:30 PM is
 // 23:30. Bytes beyond the end of `Time` read as 0.
-DeviceDateTime BCDTimeToString(std::span<const uint8_t> Time, bool HaveSeconds, bool is2000,
-                               std::string& ReturnString, int Format,
+DeviceDateTime bcdTimeToString(std::span<const uint8_t> time, bool haveSeconds, bool is2000,
+                               std::string& returnString, int format,
                                std::string_view userPattern = DefaultClockPattern);
 
 // Packs a date-time (rounded to the second) into clock registers, hours in 24-hour form and

@@ -15,43 +15,43 @@ void copyBytes(const std::array<uint8_t, N>& from, std::size_t at, std::size_t c
 
 } // namespace
 
-void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+void moveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
     using namespace harvex21;
-    const auto& r = images.HarvexStatus.Results;
+    const auto& r = images.harvexStatus.results;
     auto& s = images.ds1921;
 
-    copyBytes(r, Registers, 32, images.StatusBuf);
+    copyBytes(r, Registers, 32, images.statusBuf);
     for (std::size_t i = 0; i < 8; ++i)
-        s.ROM[i] = r[Registration + i];
-    copyBytes(r, Log, 2048, s.TempLog);
+        s.rom[i] = r[Registration + i];
+    copyBytes(r, Log, 2048, s.tempLog);
     // The histogram bytes are stored as they come from the device, two per bin, low byte
     // first: exactly the layout of the image's 16-bit bins.
     for (std::size_t bin = 0; bin < 64; ++bin)
-        s.Histogram[bin] =
+        s.histogram[bin] =
             static_cast<uint16_t>(r[Histogram + 2 * bin] | r[Histogram + 2 * bin + 1] << 8);
-    copyBytes(r, AlarmStamps, 96, s.TempAlarms);
-    copyBytes(r, UserMemory, 512, s.RAMPages);
+    copyBytes(r, AlarmStamps, 96, s.tempAlarms);
+    copyBytes(r, UserMemory, 512, s.ramPages);
 
-    images.FamilyCode = FamilyDS1921;
+    images.familyCode = FamilyDS1921;
     if (decodeRegisters) decodeRegisters(images);
-    s.LastMissionCount = s.MissionCount;
+    s.lastMissionCount = s.missionCount;
 }
 
-void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+void moveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
     using namespace harvex41;
-    const auto& r = images.HarvexStatusBig.Results;
+    const auto& r = images.harvexStatusBig.results;
     auto& s = images.ds1922;
 
-    copyBytes(r, Registers, 32, images.StatusBuf);
-    copyBytes(r, Registers2, 32, images.StatusBuf2);
+    copyBytes(r, Registers, 32, images.statusBuf);
+    copyBytes(r, Registers2, 32, images.statusBuf2);
     for (std::size_t i = 0; i < 8; ++i)
-        s.ROM[i] = r[Registration + i];
-    copyBytes(r, Log, 8192, s.TempLog);
-    copyBytes(r, Memory, 640, s.RAMPages);
+        s.rom[i] = r[Registration + i];
+    copyBytes(r, Log, 8192, s.tempLog);
+    copyBytes(r, Memory, 640, s.ramPages);
 
-    images.FamilyCode = FamilyDS1922;
+    images.familyCode = FamilyDS1922;
     if (decodeRegisters) decodeRegisters(images);
-    s.LastMissionCount = s.MissionCount;
+    s.lastMissionCount = s.missionCount;
 }
 
 } // namespace fw

@@ -12,7 +12,7 @@
 
 namespace fw {
 
-// Fills the decoded fields of the image in use from StatusBuf/StatusBuf2 (register decoding).
+// Fills the decoded fields of the image in use from statusBuf/statusBuf2 (register decoding).
 using RegisterDecoder = std::function<void(ThermochronImages&)>;
 
 // Where the collector keeps each part of a family 0x21 logger's memory inside Results.
@@ -37,13 +37,13 @@ inline constexpr std::size_t Registers2 = 576; // device 0x0220-0x023F (inside M
 inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
 } // namespace harvex41
 
-// HarvexStatus -> ds1921 (and StatusBuf); FamilyCode = 0x21; then the register
-// decoding (when given) and LastMissionCount = MissionCount. Fields the collector does not
+// harvexStatus -> ds1921 (and statusBuf); familyCode = 0x21; then the register
+// decoding (when given) and lastMissionCount = missionCount. Fields the collector does not
 // carry keep their values.
-void MoveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+void moveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
 
-// HarvexStatusBig -> ds1922 (and StatusBuf, StatusBuf2); FamilyCode = 0x41; then
-// the register decoding (when given) and LastMissionCount = MissionCount.
-void MoveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+// harvexStatusBig -> ds1922 (and statusBuf, statusBuf2); familyCode = 0x41; then
+// the register decoding (when given) and lastMissionCount = missionCount.
+void moveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
 
 } // namespace fw

@@ -24,15 +24,14 @@ double clampTime(double t) {
 
 // User memory page 14 (device 0x01C0-0x01DF) of the image in use.
 std::span<const uint8_t> page14(const ThermochronImages& images, bool large) {
-    if (large)
-        return std::span<const uint8_t>(images.ds1922.RAMPages).subspan(0x1C0, 32);
-    return std::span<const uint8_t>(images.ds1921.RAMPages).subspan(0x1C0, 32);
+    if (large) return std::span<const uint8_t>(images.ds1922.ramPages).subspan(0x1C0, 32);
+    return std::span<const uint8_t>(images.ds1921.ramPages).subspan(0x1C0, 32);
 }
 
 void takeCalibrationTable(const ThermochronImages& images, bool large, int family,
                           ResultsRecord& record, CalibrationTable& table) {
     table = readCalibrationTable(page14(images, large), family);
-    record.Offsets = table.pairs;
+    record.offsets = table.pairs;
     record.calibrationTablePresent = table.present;
     record.calibrationTableCorrupt = table.corrupt;
 }
@@ -71,7 +70,7 @@ void fillSummaryBase(ResultsRecord& record, int family, double start, int32_t ra
 void decodeSmall(ThermochronImages& images, int modelCode, double offsetC,
                  const ThermochronOptions& options, ResultsRecord& record) {
     const auto& s = images.ds1921;
-    record.TC_HighRes = false;
+    record.tcHighRes = false;
 
     CalibrationTable table;
     takeCalibrationTable(images, false, FamilyDS1921, record, table);
@@ -84,28 +83,28 @@ void decodeSmall(ThermochronImages& images, int modelCode, double offsetC,
             applyTable ? applyCalibration(c, std::span(table.pairs).first(table.used)) : c;
 
     constexpr int32_t capacity = 2048;
-    const RingPlacement ring = ringPlacement(s.LastMissionCount, capacity, s.RolloverEnabled);
-    record.Entries = ring.entries;
-    record.ItemLog.NumberReadings = ring.entries;
-    record.ItemLog.StartOffset = ring.startOffset;
-    fillSummaryBase(record, FamilyDS1921, s.MissionStartDate, s.SampleRate, false,
-                    s.RolloverEnabled, s.HighThreshold, s.LowThreshold);
-    record.mission.missionCount = std::max(s.LastMissionCount, 0);
+    const RingPlacement ring = ringPlacement(s.lastMissionCount, capacity, s.rolloverEnabled);
+    record.entries = ring.entries;
+    record.itemLog.numberReadings = ring.entries;
+    record.itemLog.startOffset = ring.startOffset;
+    fillSummaryBase(record, FamilyDS1921, s.missionStartDate, s.sampleRate, false,
+                    s.rolloverEnabled, s.highThreshold, s.lowThreshold);
+    record.mission.missionCount = std::max(s.lastMissionCount, 0);
     record.mission.capacity = capacity;
-    record.mission.rolloverOccurred = s.LastMissionCount > capacity;
+    record.mission.rolloverOccurred = s.lastMissionCount > capacity;
 
-    const Clock clock{clampTime(s.MissionStartDate), double(s.SampleRate) / 1440.0};
+    const Clock clock{clampTime(s.missionStartDate), double(s.sampleRate) / 1440.0};
     // A log byte has 256 values: convert each once.
     std::array<double, 256> value;
     for (int v = 0; v < 256; ++v)
         value[v] =
-            TCCountToFloat(corrected[v], modelCode, offsetC, 0, 0, 0, false, options.tempFormat);
+            tcCountToFloat(corrected[v], modelCode, offsetC, 0, 0, 0, false, options.tempFormat);
     for (int32_t i = 0; i < ring.entries; ++i) {
         int32_t p = i + ring.startSlot;
         if (p >= capacity) p -= capacity;
-        const uint8_t raw = s.TempLog[p];
+        const uint8_t raw = s.tempLog[p];
         const int32_t count = corrected[raw];
-        record.ItemLog.Readings[i] = count;
+        record.itemLog.readings[i] = count;
         Reading& row = record.readings[i];
         row.sampleNumber = ring.startOffset + i;
         row.time = clock.at(int64_t(ring.startOffset) + i);
@@ -126,47 +125,47 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     takeCalibrationTable(images, true, FamilyDS1922, record, table);
 
     if (options.calibrate && !options.offsetAllowed) {
-        CalcCoefficients(images, modelCode);
+        calcCoefficients(images, modelCode);
         record.factoryCalibrationApplied = true;
     } else {
-        ClearCoefficients(images);
+        clearCoefficients(images);
     }
-    record.TempA = images.TempA;
-    record.TempB = images.TempB;
-    record.TempC = images.TempC;
-    record.HumA = images.HumA;
-    record.HumB = images.HumB;
-    record.HumC = images.HumC;
+    record.tempA = images.tempA;
+    record.tempB = images.tempB;
+    record.tempC = images.tempC;
+    record.humA = images.humA;
+    record.humB = images.humB;
+    record.humC = images.humC;
 
-    const LargeLogLayout layout = largeLogLayout(modelCode, s.RAMPages[0x213]);
+    const LargeLogLayout layout = largeLogLayout(modelCode, s.ramPages[0x213]);
     const bool twoByte = layout.temperatureTwoByte;
-    record.TC_HighRes = twoByte;
+    record.tcHighRes = twoByte;
     record.temperatureLogged = layout.temperatureCapacity > 0;
 
     const RingPlacement ring =
-        ringPlacement(s.MissionCount, layout.temperatureCapacity, s.RolloverEnabled);
-    record.Entries = ring.entries;
-    record.ItemLog.NumberReadings = ring.entries;
-    record.ItemLog.StartOffset = ring.startOffset;
+        ringPlacement(s.missionCount, layout.temperatureCapacity, s.rolloverEnabled);
+    record.entries = ring.entries;
+    record.itemLog.numberReadings = ring.entries;
+    record.itemLog.startOffset = ring.startOffset;
 
-    report.secondsSampleRate = s.Format == '1' && s.SampleRateUnits == 2;
-    fillSummaryBase(record, FamilyDS1922, s.MissionStartDate, s.SampleRate,
-                    report.secondsSampleRate, s.RolloverEnabled, s.HighThreshold, s.LowThreshold);
-    record.mission.missionCount = std::max(s.MissionCount, 0);
+    report.secondsSampleRate = s.format == '1' && s.sampleRateUnits == 2;
+    fillSummaryBase(record, FamilyDS1922, s.missionStartDate, s.sampleRate,
+                    report.secondsSampleRate, s.rolloverEnabled, s.highThreshold, s.lowThreshold);
+    record.mission.missionCount = std::max(s.missionCount, 0);
     record.mission.capacity = layout.temperatureCapacity;
-    record.mission.rolloverOccurred = s.MissionCount > layout.temperatureCapacity;
+    record.mission.rolloverOccurred = s.missionCount > layout.temperatureCapacity;
 
     const double unitsPerDay = report.secondsSampleRate ? 86400.0 : 1440.0;
-    const double start = clampTime(s.MissionStartDate);
-    const Clock clock{start, double(s.SampleRate) / unitsPerDay};
-    const auto& log = s.TempLog;
+    const double start = clampTime(s.missionStartDate);
+    const Clock clock{start, double(s.sampleRate) / unitsPerDay};
+    const auto& log = s.tempLog;
     const TempFormat format = options.tempFormat;
-    const double a = images.TempA, b = images.TempB, c = images.TempC;
+    const double a = images.tempA, b = images.tempB, c = images.tempC;
     // One-byte samples have 256 values: convert each once (two-byte samples one by one).
     std::array<double, 256> value8, celsius8;
     if (!twoByte)
         for (int v = 0; v < 256; ++v) {
-            value8[v] = TCCountToFloat(v, modelCode, offsetC, c, b, a, false, format);
+            value8[v] = tcCountToFloat(v, modelCode, offsetC, c, b, a, false, format);
             celsius8[v] = countToC(v, modelCode, offsetC, c, b, a, false);
         }
     const auto celsiusOf = [&](int32_t count) {
@@ -178,13 +177,13 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
         int32_t p = i + ring.startSlot;
         if (p >= layout.temperatureCapacity) p -= layout.temperatureCapacity;
         const int32_t count = twoByte ? log[2 * p] * 8 + log[2 * p + 1] / 32 : log[p];
-        record.ItemLog.Readings[i] = count;
+        record.itemLog.readings[i] = count;
         Reading& row = record.readings[i];
         row.sampleNumber = ring.startOffset + i;
         row.time = clock.at(int64_t(ring.startOffset) + i);
         row.count = count;
         row.humidityCount = 0;
-        row.value = twoByte ? TCCountToFloat(count, modelCode, offsetC, c, b, a, true, format)
+        row.value = twoByte ? tcCountToFloat(count, modelCode, offsetC, c, b, a, true, format)
                             : value8[count];
         row.humidity = 0;
     }
@@ -196,10 +195,10 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     record.hasHumidity = true;
     record.humidityHighRes = layout.humidityTwoByte;
     const RingPlacement hring =
-        ringPlacement(s.MissionCount, layout.humidityCapacity, s.RolloverEnabled);
+        ringPlacement(s.missionCount, layout.humidityCapacity, s.rolloverEnabled);
     record.humidityEntries = hring.entries;
-    record.HumidityLog.NumberReadings = hring.entries;
-    record.HumidityLog.StartOffset = hring.startOffset;
+    record.humidityLog.numberReadings = hring.entries;
+    record.humidityLog.startOffset = hring.startOffset;
 
     const bool compensate = options.calibrate && record.temperatureLogged;
     record.humidityCompensated = compensate;
@@ -209,12 +208,12 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     std::array<double, 256> humidity8;
     if (!hTwoByte)
         for (int v = 0; v < 256; ++v)
-            humidity8[v] = humidityFromCount(v, false, record.HumA, record.HumB, record.HumC);
+            humidity8[v] = humidityFromCount(v, false, record.humA, record.humB, record.humC);
     for (int32_t i = 0; i < hring.entries; ++i) {
         int32_t p = i + hring.startSlot;
         if (p >= layout.humidityCapacity) p -= layout.humidityCapacity;
         const int32_t count = hTwoByte ? log[h + 2 * p] * 16 + log[h + 2 * p + 1] / 16 : log[h + p];
-        record.HumidityLog.Readings[i] = count;
+        record.humidityLog.readings[i] = count;
         Reading& row = record.readings[i];
         if (i >= record.readingCount) {
             // A humidity-only mission: the rows exist for the humidity alone.
@@ -224,7 +223,7 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
             row.value = 0;
         }
         row.humidityCount = count;
-        double rh = hTwoByte ? humidityFromCount(count, true, record.HumA, record.HumB, record.HumC)
+        double rh = hTwoByte ? humidityFromCount(count, true, record.humA, record.humB, record.humC)
                              : humidity8[count];
         if (compensate) rh = compensation.apply(rh, celsiusOf(row.count), row.time);
         row.humidity = rh;
@@ -329,14 +328,14 @@ LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offse
                           const ThermochronOptions& options, ResultsRecord& record) {
     LogDecodeReport report;
     record.clear();
-    ClearCoefficients(images);
-    record.TC_Type = modelCode;
-    record.TC_Offset = offsetC;
+    clearCoefficients(images);
+    record.tcType = modelCode;
+    record.tcOffset = offsetC;
     record.format = options.tempFormat;
     // The image in use decides the path: a DS1922/DS1923 whose configuration byte names no
     // model (code 0) still has its readings in the large image, not in the DS1921 one.
-    const bool large = images.FamilyCode == FamilyDS1922 ||
-                       (images.FamilyCode != FamilyDS1921 && isLargeFamily(modelCode));
+    const bool large = images.familyCode == FamilyDS1922 ||
+                       (images.familyCode != FamilyDS1921 && isLargeFamily(modelCode));
     if (large)
         decodeLarge(images, modelCode, offsetC, options, record, report);
     else
@@ -345,7 +344,7 @@ LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offse
 }
 
 void decodeHistogram(const ThermochronImages& images, ResultsRecord& record) {
-    const auto& h = images.ds1921.Histogram;
+    const auto& h = images.ds1921.histogram;
     for (int b = 0; b < 64; ++b)
         record.histogram[b] = HistogramBin{h[b], 4 * b};
     record.hasHistogram = true;
@@ -353,11 +352,11 @@ void decodeHistogram(const ThermochronImages& images, ResultsRecord& record) {
 
 void decodeAlarms(const ThermochronImages& images, ResultsRecord& record) {
     const auto& s = images.ds1921;
-    const double start = clampTime(s.MissionStartDate);
-    const double step = double(s.SampleRate) / 1440.0;
+    const double start = clampTime(s.missionStartDate);
+    const double step = double(s.sampleRate) / 1440.0;
     record.alarmCount = 0;
     for (int e = 0; e < 24; ++e) {
-        const uint8_t* entry = &s.TempAlarms[4 * e];
+        const uint8_t* entry = &s.tempAlarms[4 * e];
         const int32_t first = entry[0] | entry[1] << 8 | entry[2] << 16;
         const int32_t length = entry[3];
         if (length == 0) continue;
@@ -390,7 +389,7 @@ std::string histogramLabel(const HistogramBin& bin, int modelCode, bool highRes,
                            const TempDisplay& display) {
     std::string text = display.format == TempFormat::Raw
                            ? std::to_string(bin.lowerEdgeCount)
-                           : formatNumber3(TCCountToFloat(bin.lowerEdgeCount, modelCode, 0, 0, 0, 0,
+                           : formatNumber3(tcCountToFloat(bin.lowerEdgeCount, modelCode, 0, 0, 0, 0,
                                                           highRes, display.format));
     if (display.showUnits == 1) text += display.unitText;
     return text;

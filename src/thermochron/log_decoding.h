@@ -46,10 +46,10 @@ struct LogDecodeReport {
     int failedDriftTerms = 0;       // humidity drift terms that could not be computed
 };
 
-// Decodes the log of the image in use (images.FamilyCode: the DS1922/DS1923 path for family
+// Decodes the log of the image in use (images.familyCode: the DS1922/DS1923 path for family
 // 0x41 images whatever their model code, the DS1921 path for family 0x21; with no family set,
 // the model code decides) into `record`, replacing what it
-// held. `offsetC` is the stored offset (TC_Offset). For the DS1922/DS1923 the factory
+// held. `offsetC` is the stored offset (tcOffset). For the DS1922/DS1923 the factory
 // coefficients of `images` are computed (options.calibrate on and options.offsetAllowed
 // off) or cleared, as the engine holds them for the details text.
 LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offsetC,

@@ -91,10 +91,10 @@ int clampCount(double value) {
 
 // --- Identification ---------------------------------------------------------------------
 
-int GetType(const ThermochronImages& images) {
-    if (images.ds1921.ROM[0] == 0 && images.ds1922.ROM[0] == 0) return 0;
-    if (images.FamilyCode == FamilyDS1921) {
-        const auto& rom = images.ds1921.ROM;
+int getType(const ThermochronImages& images) {
+    if (images.ds1921.rom[0] == 0 && images.ds1922.rom[0] == 0) return 0;
+    if (images.familyCode == FamilyDS1921) {
+        const auto& rom = images.ds1921.rom;
         int id = (rom[6] & 0xFF) * 16 + (rom[5] & 0xFF) / 16;
         switch (id) {
         case 0:
@@ -113,8 +113,8 @@ int GetType(const ThermochronImages& images) {
             return 0;
         }
     }
-    if (images.FamilyCode == FamilyDS1922) {
-        switch (images.StatusBuf2[0x0226 - 0x0220]) {
+    if (images.familyCode == FamilyDS1922) {
+        switch (images.statusBuf2[0x0226 - 0x0220]) {
         case 0x20:
             return model::DS1923;
         case 0x40:
@@ -282,26 +282,26 @@ double countToF(int count, int code, double offset, double c, double b, double a
     return toF(countToC(count, code, offset, c, b, a, highRes));
 }
 
-double TCCountToFloat(int TheCount, int TCType, double offset, double c, double b, double a,
-                      bool HighRes, TempFormat format) {
+double tcCountToFloat(int theCount, int tcType, double offset, double c, double b, double a,
+                      bool highRes, TempFormat format) {
     switch (format) {
     case TempFormat::Celsius:
-        return countToC(TheCount, TCType, offset, c, b, a, HighRes);
+        return countToC(theCount, tcType, offset, c, b, a, highRes);
     case TempFormat::Fahrenheit:
-        return countToF(TheCount, TCType, offset, c, b, a, HighRes);
+        return countToF(theCount, tcType, offset, c, b, a, highRes);
     case TempFormat::Raw:
-        return TheCount;
+        return theCount;
     }
-    return TheCount;
+    return theCount;
 }
 
-std::string TCCountToString(int TheCount, int TCType, double offset, double c, double b, double a,
-                            bool HighRes, const TempDisplay& display) {
+std::string tcCountToString(int theCount, int tcType, double offset, double c, double b, double a,
+                            bool highRes, const TempDisplay& display) {
     if (display.showUnits != 0 && display.showUnits != 1) return {};
     std::string text = display.format == TempFormat::Raw
-                           ? std::to_string(TheCount)
-                           : formatNumber3(TCCountToFloat(TheCount, TCType, offset, c, b, a,
-                                                          HighRes, display.format));
+                           ? std::to_string(theCount)
+                           : formatNumber3(tcCountToFloat(theCount, tcType, offset, c, b, a,
+                                                          highRes, display.format));
     if (display.showUnits == 1) text += display.unitText;
     return text;
 }
@@ -342,16 +342,16 @@ int tempFToCount(int code, double fahrenheit) {
     return tempCToCount(code, (fahrenheit - 32) / 1.8);
 }
 
-double humidityFromCount(int count, bool highRes, double HumA, double HumB, double HumC) {
+double humidityFromCount(int count, bool highRes, double humA, double humB, double humC) {
     double v = highRes ? count / 16.0 : count;
     double rh = ((v * 5.02 / 256) - 0.958) / 0.0307;
-    return rh - (HumA * rh * rh + HumB * rh + HumC);
+    return rh - (humA * rh * rh + humB * rh + humC);
 }
 
 // --- Factory calibration ----------------------------------------------------------------
 
-void CalcCoefficients(ThermochronImages& images, int TypeCode) {
-    const auto& ram = images.ds1922.RAMPages;
+void calcCoefficients(ThermochronImages& images, int typeCode) {
+    const auto& ram = images.ds1922.ramPages;
     auto byteAt = [&](int address) { return static_cast<double>(ram[address]); };
 
     // Reference temperature R1 and count offset of the model. The DS1922L and the DS1923
@@ -360,7 +360,7 @@ void CalcCoefficients(ThermochronImages& images, int TypeCode) {
     // temperature correction.
     double r1;
     double offset;
-    switch (TypeCode) {
+    switch (typeCode) {
     case model::DS1922L:
     case model::DS1923:
         r1 = 60;
@@ -371,7 +371,7 @@ void CalcCoefficients(ThermochronImages& images, int TypeCode) {
         offset = 1;
         break;
     default:
-        images.TempA = images.TempB = images.TempC = 0;
+        images.tempA = images.tempB = images.tempC = 0;
         return;
     }
 
@@ -382,12 +382,12 @@ void CalcCoefficients(ThermochronImages& images, int TypeCode) {
     double e2 = c2 - r2, e3 = c3 - r3;
     double d = (r2 * r2 - r1 * r1) * (r3 - r1) + (r3 * r3 - r1 * r1) * (r1 - r2);
     if (std::fabs(d) < 0.00001) {
-        images.TempA = images.TempB = images.TempC = 0;
+        images.tempA = images.tempB = images.tempC = 0;
         return;
     }
-    images.TempB = (r2 * r2 - r1 * r1) * (e3 - e2) / d;
-    images.TempA = images.TempB * (r1 - r2) / (r2 * r2 - r1 * r1);
-    images.TempC = e2 - images.TempA * r1 * r1 - images.TempB * r1;
+    images.tempB = (r2 * r2 - r1 * r1) * (e3 - e2) / d;
+    images.tempA = images.tempB * (r1 - r2) / (r2 * r2 - r1 * r1);
+    images.tempC = e2 - images.tempA * r1 * r1 - images.tempB * r1;
 
     auto hum = [&](int address) {
         return ((256 * byteAt(address) + byteAt(address + 1)) * 5.02 / 65536 - 0.958) / 0.0307;
@@ -400,17 +400,17 @@ void CalcCoefficients(ThermochronImages& images, int TypeCode) {
     if (g == 0 || q21 == 0) {
         // Reference points that coincide (a blank calibration page) define no curve: leave
         // humidity uncorrected rather than apply an arbitrary polynomial.
-        images.HumA = images.HumB = images.HumC = 0;
+        images.humA = images.humB = images.humC = 0;
         return;
     }
-    images.HumB = (q21 * (f3 - f1) + q3 * q3 * (f1 - f2) + q1 * q1 * (f2 - f1)) / g;
-    images.HumA = (f2 - f1 + (q1 - q2) * images.HumB) / q21;
-    images.HumC = f1 - images.HumA * q1 * q1 - images.HumB * q1;
+    images.humB = (q21 * (f3 - f1) + q3 * q3 * (f1 - f2) + q1 * q1 * (f2 - f1)) / g;
+    images.humA = (f2 - f1 + (q1 - q2) * images.humB) / q21;
+    images.humC = f1 - images.humA * q1 * q1 - images.humB * q1;
 }
 
-void ClearCoefficients(ThermochronImages& images) {
-    images.TempA = images.TempB = images.TempC = 0;
-    images.HumA = images.HumB = images.HumC = 0;
+void clearCoefficients(ThermochronImages& images) {
+    images.tempA = images.tempB = images.tempC = 0;
+    images.humA = images.humB = images.humC = 0;
 }
 
 } // namespace fw

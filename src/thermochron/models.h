@@ -3,7 +3,7 @@
 // the conversions between raw sample counts and temperature / humidity, the texts the
 // program shows for a model, and the factory calibration polynomials of the DS1922/DS1923.
 //
-// Model codes (TC_Type): 0, 1, 2, 16, 32, 48, 64 for DS1921 variants (0 also stands for an
+// Model codes (tcType): 0, 1, 2, 16, 32, 48, 64 for DS1921 variants (0 also stands for an
 // unrecognised DS1921), 128, 131, 132 for DS1922L/T/E and 256 for the DS1923.
 
 #include "thermochron/memory_image.h"
@@ -31,7 +31,7 @@ inline constexpr int DS1923 = 256;
 enum class TempFormat { Celsius = 0, Fahrenheit = 1, Raw = 2 };
 
 struct TempDisplay {
-    TempFormat format = TempFormat::Celsius; // OptTempFormat
+    TempFormat format = TempFormat::Celsius; // optTempFormat
     int showUnits = 0;                       // OptShowUnits: 0 hide, 1 show, others: no text
     std::string unitText = "\xC2\xB0"
                            "C"; // OptDisplayText (UTF-8 "°C")
@@ -40,10 +40,10 @@ struct TempDisplay {
 // --- Identification ---------------------------------------------------------------------
 
 // The model code of the logger in `images`: 0 when no logger (ROM word 0 is 0 in both
-// images); by images.FamilyCode, from the registration bytes 5/6 of ds1921 for
-// family 0x21, from the device configuration byte (device 0x0226, StatusBuf2[6]) for family
+// images); by images.familyCode, from the registration bytes 5/6 of ds1921 for
+// family 0x21, from the device configuration byte (device 0x0226, statusBuf2[6]) for family
 // 0x41; 0 for anything unrecognised.
-int GetType(const ThermochronImages& images);
+int getType(const ThermochronImages& images);
 
 // --- Model table ------------------------------------------------------------------------
 
@@ -90,13 +90,13 @@ double countToC(int count, int code, double offset, double c, double b, double a
 double countToF(int count, int code, double offset, double c, double b, double a, bool highRes);
 
 // The count in the display unit: °C, °F or the count itself.
-double TCCountToFloat(int TheCount, int TCType, double offset, double c, double b, double a,
-                      bool HighRes, TempFormat format);
+double tcCountToFloat(int theCount, int tcType, double offset, double c, double b, double a,
+                      bool highRes, TempFormat format);
 
-// Text of TCCountToFloat: "0.###" (integer for raw), followed directly by the unit text when
+// Text of tcCountToFloat: "0.###" (integer for raw), followed directly by the unit text when
 // units are shown; empty for any other show-units choice.
-std::string TCCountToString(int TheCount, int TCType, double offset, double c, double b, double a,
-                            bool HighRes, const TempDisplay& display);
+std::string tcCountToString(int theCount, int tcType, double offset, double c, double b, double a,
+                            bool highRes, const TempDisplay& display);
 
 // °C / °F value to an 8-bit count of the model (rounded half away from zero, clamped to
 // 0..255); 0 for unknown codes.
@@ -105,13 +105,13 @@ int tempFToCount(int code, double fahrenheit);
 
 // Humidity count to %RH, corrected by the humidity polynomial; 12-bit (high resolution)
 // counts are divided by 16.
-double humidityFromCount(int count, bool highRes, double HumA, double HumB, double HumC);
+double humidityFromCount(int count, bool highRes, double humA, double humB, double humC);
 
 // --- Factory calibration ----------------------------------------------------------------
 
 // Fill TempA..HumC from the calibration page (device 0x0240-0x0253 in the large image's
-// RAMPages).
-void CalcCoefficients(ThermochronImages& images, int TypeCode);
-void ClearCoefficients(ThermochronImages& images);
+// ramPages).
+void calcCoefficients(ThermochronImages& images, int typeCode);
+void clearCoefficients(ThermochronImages& images);
 
 } // namespace fw

@@ -68,10 +68,10 @@ void ReadingsTable::clear() {
 
 void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions& options) {
     clear();
-    const bool humidityColumn = record.TC_Type == model::DS1923;
+    const bool humidityColumn = record.tcType == model::DS1923;
     columns_ = humidityColumn ? 3 : 2;
-    headers_.push_back(Translate("When", "RSWhen"));
-    headers_.push_back(Translate("Reading", "RSReading"));
+    headers_.push_back(translate("When", "RSWhen"));
+    headers_.push_back(translate("Reading", "RSReading"));
     if (humidityColumn) headers_.push_back("%RH");
 
     const auto rows = record.rows();
@@ -81,12 +81,12 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
     // The reading text depends on the count alone for one decode: make each text once.
     const TempDisplay display = options.display();
     auto countText = [&](int count) {
-        return TCCountToString(count, record.TC_Type, record.TC_Offset, record.TempC, record.TempB,
-                               record.TempA, record.TC_HighRes, display);
+        return tcCountToString(count, record.tcType, record.tcOffset, record.tempC, record.tempB,
+                               record.tempA, record.tcHighRes, display);
     };
     // Rows with the same count share one text: the cell of the count's first row.
-    constexpr uint32_t NotYet = UINT32_MAX;
-    std::vector<CellRef> countCells(kCachedCounts, CellRef{NotYet, 0});
+    constexpr uint32_t notYet = UINT32_MAX;
+    std::vector<CellRef> countCells(kCachedCounts, CellRef{notYet, 0});
 
     auto push = [&](std::size_t start) {
         cells_.push_back(
@@ -112,11 +112,11 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
         push(start);
 
         start = text_.size();
-        if (record.temperatureLogged && static_cast<int>(i) < record.Entries) {
+        if (record.temperatureLogged && static_cast<int>(i) < record.entries) {
             const int count = reading.count;
             if (count >= 0 && count < kCachedCounts) {
                 CellRef& shared = countCells[static_cast<std::size_t>(count)];
-                if (shared.offset == NotYet) {
+                if (shared.offset == notYet) {
                     text_ += countText(count);
                     push(start);
                     shared = cells_.back();
@@ -222,18 +222,18 @@ histogramTableRows(const ResultsRecord& record, const ThermochronOptions& option
     for (const HistogramBin& bin : record.histogram) {
         if (bin.count == 0) continue;
         rows.emplace_back(
-            histogramLabel(bin, record.TC_Type, record.TC_HighRes, display),
+            histogramLabel(bin, record.tcType, record.tcHighRes, display),
             std::to_string(histogramValue(bin, options.histogramFormat, record.mission.sampleRate,
                                           record.mission.missionCount)));
     }
     return rows;
 }
 
-std::string IsFloat(std::string_view TheString) {
+std::string isFloat(std::string_view theString) {
     std::string gathered;
     bool seenPoint = false;
-    for (std::size_t i = 0; i < TheString.size(); ++i) {
-        const char c = TheString[i];
+    for (std::size_t i = 0; i < theString.size(); ++i) {
+        const char c = theString[i];
         if (c >= '0' && c <= '9') {
             gathered += c;
         } else if (c == '.') {
@@ -249,23 +249,23 @@ std::string IsFloat(std::string_view TheString) {
     return gathered;
 }
 
-std::string ReadingsToText(const TextTable& Readings, int Format, bool IsHumidity) {
+std::string readingsToText(const TextTable& readings, int format, bool isHumidity) {
     std::string out;
     std::size_t rows = 0;
-    for (const auto& column : Readings)
+    for (const auto& column : readings)
         rows = std::max(rows, column.size());
     auto cellAt = [&](std::size_t column, std::size_t row) -> std::string_view {
-        if (column >= Readings.size() || row >= Readings[column].size()) return {};
-        return Readings[column][row];
+        if (column >= readings.size() || row >= readings[column].size()) return {};
+        return readings[column][row];
     };
     for (std::size_t row = 0; row < rows; ++row) {
         std::vector<std::size_t> order;
-        if (Format == 1) {
-            for (std::size_t c = 0; c < Readings.size(); ++c)
+        if (format == 1) {
+            for (std::size_t c = 0; c < readings.size(); ++c)
                 order.push_back(c);
-        } else if (Format == 2 || Format == 3) {
+        } else if (format == 2 || format == 3) {
             order = {0, 3, 1};
-            if (IsHumidity) {
+            if (isHumidity) {
                 order.push_back(2);
                 order.push_back(4);
             }

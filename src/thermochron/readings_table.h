@@ -3,7 +3,7 @@
 // shows them and the exports, statistics and reports read them. The window's table view is a
 // thin adapter over this model.
 //
-// Columns: "When" (by the time format), "Reading" (TCCountToString of the count), and for the
+// Columns: "When" (by the time format), "Reading" (tcCountToString of the count), and for the
 // DS1923 "%RH". Grid coordinates put the header in row 0 and reading i in row i + 1; the
 // editing operations ("Delete Before", "Delete After") change only the table, never the
 // results record.
@@ -79,14 +79,14 @@ std::vector<std::pair<std::string, std::string>>
 histogramTableRows(const ResultsRecord& record, const ThermochronOptions& options);
 
 // The leading numeric part of a table cell ("12.5°C" -> "12.5", "-3" -> "-3", "1.2.3" -> "").
-std::string IsFloat(std::string_view TheString);
+std::string isFloat(std::string_view theString);
 
 // A text table (columns of text cells of equal length) as tab-separated text for the
 // spreadsheet export: format 1 every column; formats 2 and 3 columns 0, 3, 1 and, with
 // humidity, 2 and 4; other formats nothing for the row. Each row ends with CR LF. A column
 // the table lacks gives an empty cell.
 using TextTable = std::vector<std::vector<std::string>>;
-std::string ReadingsToText(const TextTable& Readings, int Format, bool IsHumidity);
+std::string readingsToText(const TextTable& readings, int format, bool isHumidity);
 
 // "0.###" of a value, the same text as formatNumber3(), without going through the C library
 // for the common case.

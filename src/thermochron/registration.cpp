@@ -15,7 +15,7 @@ int hexValue(char c) {
 
 } // namespace
 
-std::string RegistrationText(std::span<const uint8_t, 8> familyFirst) {
+std::string registrationText(std::span<const uint8_t, 8> familyFirst) {
     std::string text;
     text.reserve(16);
     for (int i = 7; i >= 0; --i) {
@@ -25,14 +25,14 @@ std::string RegistrationText(std::span<const uint8_t, 8> familyFirst) {
     return text;
 }
 
-std::string RegistrationText(const std::array<int16_t, 9>& rom) {
+std::string registrationText(const std::array<int16_t, 9>& rom) {
     std::array<uint8_t, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(rom[i] & 0xFF);
-    return RegistrationText(std::span<const uint8_t, 8>(bytes));
+    return registrationText(std::span<const uint8_t, 8>(bytes));
 }
 
-std::optional<int> FamilyFromRomString(std::string_view text) {
+std::optional<int> familyFromRomString(std::string_view text) {
     if (text.size() < 2) return std::nullopt;
     std::string_view tail = text.substr(text.size() - 2);
     if (tail == "41") return 0x41;
@@ -40,7 +40,7 @@ std::optional<int> FamilyFromRomString(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::array<uint8_t, 8>> RegistrationBytes(std::string_view text) {
+std::optional<std::array<uint8_t, 8>> registrationBytes(std::string_view text) {
     if (text.size() != 16) return std::nullopt;
     std::array<uint8_t, 8> bytes{};
     for (std::size_t i = 0; i < 8; ++i) {

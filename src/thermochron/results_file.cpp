@@ -104,7 +104,7 @@ LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images
 
     auto openFailed = [&] {
         result.outcome = LoadOutcome::OpenFailed;
-        result.message = Translate("Failed to open to file. Ensure that the file name is valid.",
+        result.message = translate("Failed to open to file. Ensure that the file name is valid.",
                                    "RSFailedRead") +
                          ":" + fileName.string();
         result.icon = MessageIcon::Error;
@@ -125,7 +125,7 @@ LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images
     result.layout = layoutForSize(result.fileSize);
     if (!result.layout) {
         result.outcome = LoadOutcome::WrongSize;
-        result.message = Translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
+        result.message = translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
                          std::to_string(result.fileSize);
         result.icon = MessageIcon::Error;
         return result;
@@ -137,7 +137,7 @@ LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
         result.outcome = LoadOutcome::ReadFailed;
-        result.message = Translate("Failed to read record.", "RSFailedReadRecord");
+        result.message = translate("Failed to read record.", "RSFailedReadRecord");
         result.icon = MessageIcon::Warning;
         return result;
     }
@@ -153,7 +153,7 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
     result.layout = layoutForSize(bytes.size());
     if (!result.layout) {
         result.outcome = LoadOutcome::WrongSize;
-        result.message = Translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
+        result.message = translate("The selected file is the wrong size.", "RSWrongSize") + ":" +
                          std::to_string(bytes.size());
         result.icon = MessageIcon::Error;
         return result;
@@ -163,35 +163,35 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
     case ResultsLayout::StateBig: {
         auto& big = images.ds1922;
         big.readFrom(bytes.first<Ds1922State::Size>());
-        images.FamilyCode = FamilyDS1922;
-        result.registration = RegistrationText(big.ROM);
-        // The register pages travel inside RAMPages (device 0x0200-0x023F); model
-        // identification reads the configuration byte from StatusBuf2.
-        std::copy_n(big.RAMPages.begin() + 0x200, 32, images.StatusBuf.begin());
-        std::copy_n(big.RAMPages.begin() + 0x220, 32, images.StatusBuf2.begin());
+        images.familyCode = FamilyDS1922;
+        result.registration = registrationText(big.rom);
+        // The register pages travel inside ramPages (device 0x0200-0x023F); model
+        // identification reads the configuration byte from statusBuf2.
+        std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
+        std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
         break;
     }
     case ResultsLayout::State:
     case ResultsLayout::StateOld: {
         auto& small = images.ds1921;
         small.readFrom(bytes);
-        if (*result.layout == ResultsLayout::StateOld) small.RAMPages.fill(0);
-        images.FamilyCode = FamilyDS1921;
-        result.registration = RegistrationText(small.ROM);
+        if (*result.layout == ResultsLayout::StateOld) small.ramPages.fill(0);
+        images.familyCode = FamilyDS1921;
+        result.registration = registrationText(small.rom);
         break;
     }
     case ResultsLayout::Harvex: {
-        images.HarvexStatus.readFrom(bytes.first<HarvexMission::Size>());
-        MoveHarvexToStatus(images, decodeRegisters_);
+        images.harvexStatus.readFrom(bytes.first<HarvexMission::Size>());
+        moveHarvexToStatus(images, decodeRegisters_);
         result.registration =
-            RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatus.Results.data(), 8));
+            registrationText(std::span<const uint8_t, 8>(images.harvexStatus.results.data(), 8));
         break;
     }
     case ResultsLayout::HarvexBig: {
-        images.HarvexStatusBig.readFrom(bytes.first<HarvexMissionBig::Size>());
-        MoveHarvexBigToStatus(images, decodeRegisters_);
+        images.harvexStatusBig.readFrom(bytes.first<HarvexMissionBig::Size>());
+        moveHarvexBigToStatus(images, decodeRegisters_);
         result.registration =
-            RegistrationText(std::span<const uint8_t, 8>(images.HarvexStatusBig.Results.data(), 8));
+            registrationText(std::span<const uint8_t, 8>(images.harvexStatusBig.results.data(), 8));
         break;
     }
     }
@@ -201,8 +201,7 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
 }
 
 std::vector<uint8_t> ResultsFile::recordBytes(const ThermochronImages& images) {
-    return images.FamilyCode == FamilyDS1922 ? images.ds1922.toBytes()
-                                             : images.ds1921.toBytes();
+    return images.familyCode == FamilyDS1922 ? images.ds1922.toBytes() : images.ds1921.toBytes();
 }
 
 SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fileName) const {
@@ -211,11 +210,10 @@ SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fi
     if (fileName.empty()) return result;
 
     const std::vector<uint8_t> bytes = recordBytes(images);
-    result.registration = images.FamilyCode == FamilyDS1922
-                              ? RegistrationText(images.ds1922.ROM)
-                              : RegistrationText(images.ds1921.ROM);
+    result.registration = images.familyCode == FamilyDS1922 ? registrationText(images.ds1922.rom)
+                                                            : registrationText(images.ds1921.rom);
 
-    const std::string savedIn = Translate("Results saved in file:", "RSSavedIn ");
+    const std::string savedIn = translate("Results saved in file:", "RSSavedIn ");
 
     if (writeFileAtomically(fileName, bytes)) {
         result.outcome = SaveOutcome::Saved;
@@ -245,7 +243,7 @@ SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fi
         break;
     case SaveOutcome::SavedToFallback:
         // Say both that the chosen name failed and where the results went instead.
-        result.message = Translate("Results failed to save to file. Please check the location "
+        result.message = translate("Results failed to save to file. Please check the location "
                                    "and permissions.",
                                    "RSSavedFail ") +
                          "\n" + fileName.string() + "\n\n" + savedIn + "\n" +
@@ -255,9 +253,9 @@ SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fi
         break;
     default:
         result.outcome = SaveOutcome::Failed;
-        result.message = Translate("Failed to write to file. ", "RSFailedWriteFile") + "\n" +
+        result.message = translate("Failed to write to file. ", "RSFailedWriteFile") + "\n" +
                          fileName.string() + "\n\n" +
-                         Translate("Ensure it is a valid location and you have write access to "
+                         translate("Ensure it is a valid location and you have write access to "
                                    "it.",
                                    "RSValidLocation");
         result.icon = MessageIcon::Error;

@@ -63,7 +63,7 @@ struct LoadResult {
     LoadOutcome outcome = LoadOutcome::Missing;
     std::optional<ResultsLayout> layout; // set when the size was one of the five
     std::uintmax_t fileSize = 0;
-    std::string registration; // registration text of the loaded logger (ROMStr)
+    std::string registration; // registration text of the loaded logger (romStr)
     std::string message;      // the message to show, translated; empty when none is due
     MessageIcon icon = MessageIcon::None;
 
@@ -112,7 +112,7 @@ public:
     // Loads record bytes as if they were the content of a ".sav" file of that size.
     LoadResult loadBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const;
 
-    // Writes the image in use (ds1922 when FamilyCode is 0x41, otherwise
+    // Writes the image in use (ds1922 when familyCode is 0x41, otherwise
     // ds1921) to fileName, atomically. When that fails, the same record goes to
     // "<next sequence number>.sav" in the current folder.
     SaveResult save(const ThermochronImages& images, const std::filesystem::path& fileName) const;

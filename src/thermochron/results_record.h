@@ -23,13 +23,13 @@ namespace fw {
 // Largest number of readings a mission can hold (DS1922 with one-byte samples).
 inline constexpr int MaxReadings = 8192;
 
-// Raw sample counts of one decode, oldest first. NumberReadings readings are kept;
-// StartOffset is the sample number of the oldest kept reading (0 unless the log rolled over).
+// Raw sample counts of one decode, oldest first. numberReadings readings are kept;
+// startOffset is the sample number of the oldest kept reading (0 unless the log rolled over).
 struct ItemLogRecord {
-    int32_t ItemID = 0; // not used
-    int32_t NumberReadings = 0;
-    int32_t StartOffset = 0;
-    std::array<int32_t, MaxReadings + 1> Readings{};
+    int32_t itemId = 0; // not used
+    int32_t numberReadings = 0;
+    int32_t startOffset = 0;
+    std::array<int32_t, MaxReadings + 1> readings{};
 };
 
 // One pair of the user calibration table: at raw count `count` add `offset` counts.
@@ -45,7 +45,7 @@ using OffsetsTable = std::array<CalibrationPair, MaxCalibrationPairs>;
 // One row of the readings: reading i of the record.
 struct Reading {
     DeviceDateTime time = 0;   // when the sample was taken (clamped to years 1..9999)
-    int32_t sampleNumber = 0;  // StartOffset + i
+    int32_t sampleNumber = 0;  // startOffset + i
     int32_t count = 0;         // temperature count, after the user calibration table
     int32_t humidityCount = 0; // DS1923 humidity count (12-bit when humidityHighRes)
     double value = 0;          // temperature in the display unit (ResultsRecord::format)
@@ -85,27 +85,27 @@ struct MissionSummary {
 
 struct ResultsRecord {
     // --- Temperature samples ------------------------------------------------------------
-    ItemLogRecord ItemLog;                  // temperature counts, oldest first
-    int32_t Entries = 0;                     // temperature readings (= ItemLog.NumberReadings)
-    int32_t TC_Type = 0;                     // model code the readings were converted with
-    bool TC_HighRes = false;                 // temperature counts are 11-bit samples
-    double TC_Offset = 0;                    // stored offset in °C applied to the readings
+    ItemLogRecord itemLog;                   // temperature counts, oldest first
+    int32_t entries = 0;                     // temperature readings (= itemLog.numberReadings)
+    int32_t tcType = 0;                      // model code the readings were converted with
+    bool tcHighRes = false;                  // temperature counts are 11-bit samples
+    double tcOffset = 0;                     // stored offset in °C applied to the readings
     TempFormat format = TempFormat::Celsius; // unit of Reading::value
 
     // --- Corrections --------------------------------------------------------------------
-    OffsetsTable Offsets{};                 // user calibration table, ascending by count
+    OffsetsTable offsets{};                 // user calibration table, ascending by count
     bool calibrationTablePresent = false;   // page 14 held a table (byte 0 = 0x22)
     bool calibrationTableCorrupt = false;   // ... whose check byte did not match (ignored)
     bool calibrationTableApplied = false;   // the table corrected the counts (DS1921 only)
     bool factoryCalibrationApplied = false; // coefficients computed for this decode
-    double TempA = 0, TempB = 0, TempC = 0; // factory coefficients used (0 when cleared)
-    double HumA = 0, HumB = 0, HumC = 0;
+    double tempA = 0, tempB = 0, tempC = 0; // factory coefficients used (0 when cleared)
+    double humA = 0, humB = 0, humC = 0;
 
     // --- Humidity (DS1923) --------------------------------------------------------------
     bool hasHumidity = false;         // the mission logged humidity
     bool temperatureLogged = true;    // false: a humidity-only mission; value/count are 0
-    ItemLogRecord HumidityLog;       // humidity counts, oldest first
-    int32_t humidityEntries = 0;      // (= HumidityLog.NumberReadings)
+    ItemLogRecord humidityLog;        // humidity counts, oldest first
+    int32_t humidityEntries = 0;      // (= humidityLog.numberReadings)
     bool humidityHighRes = false;     // humidity counts are 12-bit samples
     bool humidityCompensated = false; // temperature and saturation compensation applied
 
@@ -135,23 +135,23 @@ inline void ResultsRecord::clear() {
     // Keep the big arrays in place: only the counts say how much of them is valid, and
     // the decode overwrites every slot it declares valid. The raw Readings arrays are
     // zeroed as the log decoding's preparation demands.
-    ItemLog.ItemID = 0;
-    ItemLog.NumberReadings = 0;
-    ItemLog.StartOffset = 0;
-    ItemLog.Readings.fill(0);
-    HumidityLog.ItemID = 0;
-    HumidityLog.NumberReadings = 0;
-    HumidityLog.StartOffset = 0;
-    HumidityLog.Readings.fill(0);
-    Entries = 0;
-    TC_Type = 0;
-    TC_HighRes = false;
-    TC_Offset = 0;
+    itemLog.itemId = 0;
+    itemLog.numberReadings = 0;
+    itemLog.startOffset = 0;
+    itemLog.readings.fill(0);
+    humidityLog.itemId = 0;
+    humidityLog.numberReadings = 0;
+    humidityLog.startOffset = 0;
+    humidityLog.readings.fill(0);
+    entries = 0;
+    tcType = 0;
+    tcHighRes = false;
+    tcOffset = 0;
     format = TempFormat::Celsius;
-    Offsets.fill(CalibrationPair{});
+    offsets.fill(CalibrationPair{});
     calibrationTablePresent = calibrationTableCorrupt = calibrationTableApplied = false;
     factoryCalibrationApplied = false;
-    TempA = TempB = TempC = HumA = HumB = HumC = 0;
+    tempA = tempB = tempC = humA = humB = humC = 0;
     hasHumidity = false;
     temperatureLogged = true;
     humidityEntries = 0;

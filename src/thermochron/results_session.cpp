@@ -28,17 +28,17 @@ void ResultsSession::decodeRegisters() {
 
 // --- Status handler ----------------------------------------------------------------------
 
-void ResultsSession::ThermochronReaderCheckMissionComplete() {
+void ResultsSession::thermochronReaderCheckMissionComplete() {
     call(hooks_.resetCaption);
-    const bool large = images_.FamilyCode == FamilyDS1922;
+    const bool large = images_.familyCode == FamilyDS1922;
 
     // User memory page 14: from the image for a reloaded file (no logger to ask), else
     // from the logger.
     page14_.reset();
-    if (ReadingFile) {
+    if (readingFile) {
         std::array<uint8_t, 32> page{};
-        const auto& ram = large ? std::span<const uint8_t>(images_.ds1922.RAMPages)
-                                : std::span<const uint8_t>(images_.ds1921.RAMPages);
+        const auto& ram = large ? std::span<const uint8_t>(images_.ds1922.ramPages)
+                                : std::span<const uint8_t>(images_.ds1921.ramPages);
         std::copy_n(ram.begin() + 0x1C0, 32, page.begin());
         page14_ = page;
     } else if (hooks_.readUserPage14) {
@@ -46,31 +46,30 @@ void ResultsSession::ThermochronReaderCheckMissionComplete() {
         if (hooks_.readUserPage14(page)) page14_ = page;
     }
 
-    if (JustConnected2) {
-        TC_Offset = 0;
+    if (justConnected2) {
+        tcOffset = 0;
         if (page14_)
-            if (auto offset = readOffsetBlock(*page14_)) TC_Offset = *offset;
+            if (auto offset = readOffsetBlock(*page14_)) tcOffset = *offset;
 
-        TC_Type = GetType(images_);
+        tcType = getType(images_);
         SettingsFollowUp follow;
-        follow.modelCode = TC_Type;
-        follow.modelChanged = TC_Type != Old_Tc_Type;
-        follow.family = images_.FamilyCode;
+        follow.modelCode = tcType;
+        follow.modelChanged = tcType != oldTcType;
+        follow.family = images_.familyCode;
         follow.showSampleSize = large;
         follow.offerSeconds = large;
-        if (!large || (TC_TimeUnits != "Minute" && TC_TimeUnits != "Second"))
-            TC_TimeUnits = "Minute";
-        follow.timeUnits = TC_TimeUnits;
+        if (!large || (tcTimeUnits != "Minute" && tcTimeUnits != "Second")) tcTimeUnits = "Minute";
+        follow.timeUnits = tcTimeUnits;
         call(hooks_.settingsFollowUp, follow);
-        Old_Tc_Type = TC_Type;
-        JustConnected = false;
+        oldTcType = tcType;
+        justConnected = false;
     }
 
-    if (!ReadingFile) {
+    if (!readingFile) {
         const ListMode mode = hooks_.listMode ? hooks_.listMode() : ListMode::Off;
         if (mode == ListMode::ListPresent)
             call(hooks_.listStatusStep);
-        else if (mode == ListMode::Off && !DeviceInserted)
+        else if (mode == ListMode::Off && !deviceInserted)
             call(hooks_.verifyLogger);
     }
 
@@ -78,9 +77,9 @@ void ResultsSession::ThermochronReaderCheckMissionComplete() {
     call(hooks_.showDetails);
     call(hooks_.insertRule);
 
-    JustConnected2 = false;
-    JustConnected = false;
-    DeviceInserted = false;
+    justConnected2 = false;
+    justConnected = false;
+    deviceInserted = false;
 }
 
 // --- Completion sequences -----------------------------------------------------------------
@@ -92,13 +91,13 @@ bool ResultsSession::runStage(const char* stage, const std::function<void()>& wo
     } catch (const std::exception& e) {
         failedStage_ = stage;
         call(hooks_.message, SessionMessage::Error,
-             Translate("Error displaying results. Stage: ", "RSErrorDisplayingResults") + stage +
+             translate("Error displaying results. Stage: ", "RSErrorDisplayingResults") + stage +
                  ". Error = " + e.what());
     } catch (...) {
         failedStage_ = stage;
         call(hooks_.message, SessionMessage::Error,
-             Translate("Error displaying results. Stage: ", "RSErrorDisplayingResults") + stage +
-                 ". Error = " + Translate("Unknown error", "RSUnknownError"));
+             translate("Error displaying results. Stage: ", "RSErrorDisplayingResults") + stage +
+                 ". Error = " + translate("Unknown error", "RSUnknownError"));
     }
     call(hooks_.enableSave);
     return false;
@@ -107,13 +106,13 @@ bool ResultsSession::runStage(const char* stage, const std::function<void()>& wo
 void ResultsSession::reportCalibration() {
     if (results_->calibrationTableCorrupt)
         call(hooks_.message, SessionMessage::Error,
-             Translate("Calibration data has been corrupted. It will be ignored.",
+             translate("Calibration data has been corrupted. It will be ignored.",
                        "RSCalCorrupted"));
 }
 
 void ResultsSession::decodeLogStep() {
-    const LogDecodeReport report = decodeLog(images_, TC_Type, TC_Offset, options_, *results_);
-    ItemsRead = results_->readingCount;
+    const LogDecodeReport report = decodeLog(images_, tcType, tcOffset, options_, *results_);
+    itemsRead = results_->readingCount;
     reportCalibration();
     if (report.secondsSampleRate && options_.absoluteTimeFormat == "dd/mm/yyyy hh:mm") {
         options_.absoluteTimeFormat = "dd/mm/yyyy hh:mm:ss";
@@ -125,42 +124,42 @@ void ResultsSession::decodeLogStep() {
 
 void ResultsSession::refreshUserMemoryStep() {
     // Pages 0-13 of the image in use hold the descriptions.
-    const auto& ram = images_.FamilyCode == FamilyDS1922
-                          ? std::span<const uint8_t>(images_.ds1922.RAMPages)
-                          : std::span<const uint8_t>(images_.ds1921.RAMPages);
+    const auto& ram = images_.familyCode == FamilyDS1922
+                          ? std::span<const uint8_t>(images_.ds1922.ramPages)
+                          : std::span<const uint8_t>(images_.ds1921.ramPages);
     descriptions_.processAll(ram.first(DescriptionSlots::UserMemoryLimit));
     call(hooks_.refreshUserMemory);
 }
 
 void ResultsSession::thermochronReadComplete() {
     failedStage_.clear();
-    ThermochronMode = 4;
-    call(hooks_.statusLine, Translate("Updating log", "RSUpdatingLog"));
-    TC_Type = GetType(images_);
+    thermochronMode = 4;
+    call(hooks_.statusLine, translate("Updating log", "RSUpdatingLog"));
+    tcType = getType(images_);
 
     if (!runStage("Update log", [&] {
             decodeLogStep();
             call(hooks_.addToMultigraph, *results_);
-            call(hooks_.statusLine, Translate("Updating histogram", "RSUpdatingHistogram"));
+            call(hooks_.statusLine, translate("Updating histogram", "RSUpdatingHistogram"));
         }))
         return;
     if (!runStage("Update histogra", [&] {
             decodeHistogram(images_, *results_);
             call(hooks_.histogramDecoded, *results_);
-            call(hooks_.statusLine, Translate("Updating alarms", "RSUpdatingAlarms"));
+            call(hooks_.statusLine, translate("Updating alarms", "RSUpdatingAlarms"));
         }))
         return;
     if (!runStage("Update alarms", [&] {
             decodeAlarms(images_, *results_);
             call(hooks_.alarmsDecoded, *results_);
-            call(hooks_.statusLine, Translate("Done", "RSDone"));
+            call(hooks_.statusLine, translate("Done", "RSDone"));
         }))
         return;
     runStage("Update RAM contents", [&] {
         refreshUserMemoryStep();
         call(hooks_.showResults);
-        DisplayLog = true;
-        HasSaved = ReadingFile;
+        displayLog = true;
+        hasSaved = readingFile;
         call(hooks_.checkSave);
         const ListMode mode = hooks_.listMode ? hooks_.listMode() : ListMode::Off;
         const bool handled =
@@ -169,19 +168,19 @@ void ResultsSession::thermochronReadComplete() {
     });
 }
 
-void ResultsSession::ThermochronReadBigComplete() {
+void ResultsSession::thermochronReadBigComplete() {
     failedStage_.clear();
-    ThermochronMode = 4;
-    TC_Type = GetType(images_);
+    thermochronMode = 4;
+    tcType = getType(images_);
     if (!runStage("Update log", [&] {
             decodeLogStep();
-            call(hooks_.statusLine, Translate("Done", "RSDone"));
+            call(hooks_.statusLine, translate("Done", "RSDone"));
         }))
         return;
     runStage("Update RAM contents", [&] {
         refreshUserMemoryStep();
         call(hooks_.showResults);
-        DisplayLog = true;
+        displayLog = true;
         // In the list reading mode the list saves (display mode 1) or the engine verifies;
         // in the one-at-a-time mode the insert rule has already decided what follows.
         const ListMode mode = hooks_.listMode ? hooks_.listMode() : ListMode::Off;
@@ -189,29 +188,29 @@ void ResultsSession::ThermochronReadBigComplete() {
             mode == ListMode::ListPresent && hooks_.listAfterRead && hooks_.listAfterRead();
         if (!handled && mode != ListMode::Off) call(hooks_.verifyLogger);
         call(hooks_.addToMultigraph, *results_);
-        HasSaved = ReadingFile;
+        hasSaved = readingFile;
         call(hooks_.checkSave);
     });
 }
 
 bool ResultsSession::processLoadedFile(bool largeImage) {
-    const bool wasReading = ReadingFile;
-    ReadingFile = true;
-    JustConnected = true;
-    JustConnected2 = true;
+    const bool wasReading = readingFile;
+    readingFile = true;
+    justConnected = true;
+    justConnected2 = true;
     bool ok = true;
     try {
-        ThermochronReaderCheckMissionComplete();
-        HasSaved = true;
+        thermochronReaderCheckMissionComplete();
+        hasSaved = true;
         if (largeImage)
-            ThermochronReadBigComplete();
+            thermochronReadBigComplete();
         else
             thermochronReadComplete();
         refreshUserMemoryStep();
     } catch (...) {
         ok = false;
     }
-    ReadingFile = wasReading;
+    readingFile = wasReading;
     return ok;
 }
 

@@ -5,18 +5,18 @@
 // The main window owns one session (and binds its controls to the hooks below);
 // frostwick-cli owns one without any display. Both run the very same steps:
 //
-//   status read / reload  ->  ThermochronReaderCheckMissionComplete()   (status handler)
+//   status read / reload  ->  thermochronReaderCheckMissionComplete()   (status handler)
 //   log read (DS1921)     ->  thermochronReadComplete()                 (log, histogram, alarms)
-//   log read (DS1922/23)  ->  ThermochronReadBigComplete()              (log incl. humidity)
+//   log read (DS1922/23)  ->  thermochronReadBigComplete()              (log incl. humidity)
 //
 // Everything a step hands on to the window (the Settings tab follow-up, the details text,
 // the readings table and graph, tabs and actions, the save check, the online list, the
 // engine's verify request) goes through a hook; an unset hook does nothing.
 
+#include "thermochron/description_slots.h"
 #include "thermochron/memory_image.h"
 #include "thermochron/results_record.h"
 #include "thermochron/status_decoding.h"
-#include "thermochron/description_slots.h"
 #include "thermochron/thermochron_options.h"
 
 #include <array>
@@ -35,7 +35,7 @@ enum class SessionMessage { Error, Warning, Information };
 // What the Settings tab is told after the status of a newly connected logger (or a
 // reloaded file) has been read.
 struct SettingsFollowUp {
-    int modelCode = 0;           // TC_Type now
+    int modelCode = 0;           // tcType now
     bool modelChanged = false;   // differs from the previous status step: re-express limits
     int family = 0;              // FamilyDS1921 / FamilyDS1922
     bool showSampleSize = false; // the sample size choice (family 0x41 only)
@@ -71,7 +71,7 @@ struct ResultsSessionHooks {
     std::function<void()> showDetails;
     // The insert rule that ends every details display (bulk programming, or for a logger
     // just inserted: verify, restart, stop and load, or download). Runs after showDetails,
-    // while DeviceInserted still says whether the logger was just inserted.
+    // while deviceInserted still says whether the logger was just inserted.
     std::function<void()> insertRule;
     // Status line text.
     std::function<void(const std::string&)> statusLine;
@@ -122,23 +122,23 @@ public:
 
     // --- Steps --------------------------------------------------------------------------
 
-    // Register decoding of the image in use (family from images().FamilyCode), for a
+    // Register decoding of the image in use (family from images().familyCode), for a
     // register page read. Does not raise anything: the caller runs the status handler.
     void decodeRegisters();
 
     // The status handler: stored offset, model and Settings tab follow-up (once per newly
     // connected logger), list mode or verify, details text; clears the connect flags.
-    void ThermochronReaderCheckMissionComplete();
+    void thermochronReaderCheckMissionComplete();
 
     // Completion of a DS1921 log read: log, histogram and alarms, then display and save
     // check. A failure shows "Error displaying results. Stage: <stage>. Error = <what>".
     void thermochronReadComplete();
 
     // Completion of a DS1922/DS1923 log read: log (with humidity), display, save check.
-    void ThermochronReadBigComplete();
+    void thermochronReadBigComplete();
 
     // The steps after a results file has been loaded into the images: status handler,
-    // HasSaved, the completion of the image's family. `largeImage`: the image in use is
+    // hasSaved, the completion of the image's family. `largeImage`: the image in use is
     // ds1922. Returns false when a step failed (the caller shows its message).
     bool processLoadedFile(bool largeImage);
 
@@ -146,21 +146,21 @@ public:
     const std::string& failedStage() const { return failedStage_; }
 
     // --- Window-side state (names as the main window knows them) -------------------------
-    int TC_Type = 128;    // model code of the logger on screen
-    int Old_Tc_Type = -1; // model code seen by the previous status step (-1: none yet)
-    double TC_Offset = 0; // stored temperature offset in °C (0 when none)
-    std::string TC_TimeUnits = "Minute"; // unit of the Settings tab's sample rate
-    int ThermochronMode = 0;              // 4 once a log has been displayed
-    bool ReadingFile = false;            // a results file is being processed
-    bool HasSaved = false;               // the results on screen need no save prompt
-    bool HasReloaded = false;
-    bool JustConnected = false;
-    bool JustConnected2 = false;
-    bool DeviceInserted = false;
-    bool DevicePresent = false;
-    bool DisplayLog = false;
-    bool DisplayConfig = false;
-    int ItemsRead = 0; // readings of the last decode
+    int tcType = 128;    // model code of the logger on screen
+    int oldTcType = -1;  // model code seen by the previous status step (-1: none yet)
+    double tcOffset = 0; // stored temperature offset in °C (0 when none)
+    std::string tcTimeUnits = "Minute"; // unit of the Settings tab's sample rate
+    int thermochronMode = 0;            // 4 once a log has been displayed
+    bool readingFile = false;           // a results file is being processed
+    bool hasSaved = false;              // the results on screen need no save prompt
+    bool hasReloaded = false;
+    bool justConnected = false;
+    bool justConnected2 = false;
+    bool deviceInserted = false;
+    bool devicePresent = false;
+    bool displayLog = false;
+    bool displayConfig = false;
+    int itemsRead = 0; // readings of the last decode
 
     // The last page 14 obtained by the status handler (nullopt when its read failed).
     const std::optional<std::array<uint8_t, 32>>& userPage14() const { return page14_; }

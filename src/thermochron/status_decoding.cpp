@@ -90,25 +90,25 @@ int largeLogCapacity(int modelCode, bool twoByteSamples) {
 
 void decodeRegistersDS1921(ThermochronImages& images) {
     auto& s = images.ds1921;
-    const Registers r{images.StatusBuf, images.StatusBuf2};
+    const Registers r{images.statusBuf, images.statusBuf2};
 
-    s.OngoingMission = bit(r[0x214], 5);
-    s.RolloverEnabled = bit(r[0x20E], 3);
+    s.ongoingMission = bit(r[0x214], 5);
+    s.rolloverEnabled = bit(r[0x20E], 3);
     std::string text;
-    s.CurrentDate = BCDTimeToString(r.from(0x200).first(7), true, bit(r[0x205], 7), text, 0);
-    s.TwentyFourHourMode = !bit(r[0x209], 6);
-    s.AfterMidday = bit(r[0x209], 5);
+    s.currentDate = bcdTimeToString(r.from(0x200).first(7), true, bit(r[0x205], 7), text, 0);
+    s.twentyFourHourMode = !bit(r[0x209], 6);
+    s.afterMidday = bit(r[0x209], 5);
 
     const ClockAlarm alarm = decodeClockAlarm(r[0x207], r[0x208], r[0x209], r[0x20A],
-                                              s.TwentyFourHourMode, s.AfterMidday);
-    s.ClockAlarmMode = alarm.mode;
-    s.TimeAlarmSetting.fill(0);
-    for (std::size_t i = 0; i < alarm.text.size() && i + 1 < s.TimeAlarmSetting.size(); ++i)
-        s.TimeAlarmSetting[i] = alarm.text[i];
+                                              s.twentyFourHourMode, s.afterMidday);
+    s.clockAlarmMode = alarm.mode;
+    s.timeAlarmSetting.fill(0);
+    for (std::size_t i = 0; i < alarm.text.size() && i + 1 < s.timeAlarmSetting.size(); ++i)
+        s.timeAlarmSetting[i] = alarm.text[i];
 
-    s.MissionCount = r.u24(0x21A);
-    s.DeviceCount = r.u24(0x21D);
-    s.SampleRate = r[0x20D];
+    s.missionCount = r.u24(0x21A);
+    s.deviceCount = r.u24(0x21D);
+    s.sampleRate = r[0x20D];
 
     // Century of the mission start: the device's flag; else, during a mission, the year of
     // the start estimated back from the clock; else two-digit years below 70 are 20xx.
@@ -117,52 +117,52 @@ void decodeRegistersDS1921(ThermochronImages& images) {
         start2000 = true;
     } else {
         std::optional<CivilDateTime> estimate;
-        if (s.OngoingMission)
+        if (s.ongoingMission)
             estimate =
-                decodeDateTime(s.CurrentDate - double(s.SampleRate) * s.MissionCount / 1440.0);
+                decodeDateTime(s.currentDate - double(s.sampleRate) * s.missionCount / 1440.0);
         start2000 = estimate ? estimate->year > 1999 : bcdValue(r[0x219]) < 70;
     }
-    s.MissionStartDate = BCDTimeToString(r.from(0x215).first(5), false, start2000, text, 0);
+    s.missionStartDate = bcdTimeToString(r.from(0x215).first(5), false, start2000, text, 0);
 
-    s.RolloverOccured = s.MissionCount > 2048;
-    s.MissionDelay = int32_t(r[0x212]) | int32_t(r[0x213]) << 8;
-    s.HighThreshold = r[0x20C];
-    s.HighThresholdC = thresholdC(s.HighThreshold);
-    s.HighThresholdF = toF(s.HighThresholdC);
-    s.LowThreshold = r[0x20B];
-    s.LowThresholdC = thresholdC(s.LowThreshold);
-    s.LowThresholdF = toF(s.LowThresholdC);
-    s.TempConditionalHigh = bit(r[0x20E], 1);
-    s.TempConditionalLow = bit(r[0x20E], 2);
-    s.TimeConditional = bit(r[0x20E], 0);
-    s.TempAlarmHigh = bit(r[0x214], 1);
-    s.TempAlarmLow = bit(r[0x214], 2);
-    s.TimeAlarm = bit(r[0x214], 0);
+    s.rolloverOccured = s.missionCount > 2048;
+    s.missionDelay = int32_t(r[0x212]) | int32_t(r[0x213]) << 8;
+    s.highThreshold = r[0x20C];
+    s.highThresholdC = thresholdC(s.highThreshold);
+    s.highThresholdF = toF(s.highThresholdC);
+    s.lowThreshold = r[0x20B];
+    s.lowThresholdC = thresholdC(s.lowThreshold);
+    s.lowThresholdF = toF(s.lowThresholdC);
+    s.tempConditionalHigh = bit(r[0x20E], 1);
+    s.tempConditionalLow = bit(r[0x20E], 2);
+    s.timeConditional = bit(r[0x20E], 0);
+    s.tempAlarmHigh = bit(r[0x214], 1);
+    s.tempAlarmLow = bit(r[0x214], 2);
+    s.timeAlarm = bit(r[0x214], 0);
 }
 
 void decodeRegistersDS1922(ThermochronImages& images) {
     auto& s = images.ds1922;
-    const Registers r{images.StatusBuf, images.StatusBuf2};
+    const Registers r{images.statusBuf, images.statusBuf2};
 
-    s.Format = '1';
-    s.OngoingMission = bit(r[0x215], 1);
-    s.RolloverEnabled = bit(r[0x213], 4);
+    s.format = '1';
+    s.ongoingMission = bit(r[0x215], 1);
+    s.rolloverEnabled = bit(r[0x213], 4);
     std::string text;
-    s.CurrentDate = BCDTimeToString(r.from(0x200).first(6), true, bit(r[0x204], 7), text, 1);
-    s.TwentyFourHourMode = !bit(r[0x21B], 6);
-    s.AfterMidday = bit(r[0x21B], 5);
-    s.MissionCount = r.u24(0x220);
-    s.DeviceCount = r.u24(0x223);
-    s.Conversion12Bit = bit(r[0x213], 2);
+    s.currentDate = bcdTimeToString(r.from(0x200).first(6), true, bit(r[0x204], 7), text, 1);
+    s.twentyFourHourMode = !bit(r[0x21B], 6);
+    s.afterMidday = bit(r[0x21B], 5);
+    s.missionCount = r.u24(0x220);
+    s.deviceCount = r.u24(0x223);
+    s.conversion12Bit = bit(r[0x213], 2);
     // The latest conversion on the 11-bit scale of the log's two-byte samples: the high byte
     // holds the upper 8 bits, bits 7-5 of the low byte the lower three.
-    if (s.Conversion12Bit)
-        s.LastTemperature = uint16_t(r[0x20D] * 8 + r[0x20C] / 32);
+    if (s.conversion12Bit)
+        s.lastTemperature = uint16_t(r[0x20D] * 8 + r[0x20C] / 32);
     else
-        s.LastTemperature = r[0x20D];
-    s.SampleRateUnits = r[0x212] & 2;
-    s.SampleRate = r[0x207] * 256 + r[0x206];
-    s.MissionStartDate = BCDTimeToString(r.from(0x219).first(6), true, true, text, 1);
+        s.lastTemperature = r[0x20D];
+    s.sampleRateUnits = r[0x212] & 2;
+    s.sampleRate = r[0x207] * 256 + r[0x206];
+    s.missionStartDate = bcdTimeToString(r.from(0x219).first(6), true, true, text, 1);
 
     // Which model the configuration byte (0x0226) names decides the log capacity.
     int code = 0;
@@ -182,15 +182,15 @@ void decodeRegistersDS1922(ThermochronImages& images) {
     default:
         break;
     }
-    s.RolloverOccured = s.MissionCount >= largeLogCapacity(code, s.Conversion12Bit);
-    s.MissionDelay = bit(r[0x215], 4) ? -1 : r.u24(0x216);
-    s.HighThreshold = r[0x209];
-    s.LowThreshold = r[0x208];
-    s.ForceTemperature = r[0x20D];
+    s.rolloverOccured = s.missionCount >= largeLogCapacity(code, s.conversion12Bit);
+    s.missionDelay = bit(r[0x215], 4) ? -1 : r.u24(0x216);
+    s.highThreshold = r[0x209];
+    s.lowThreshold = r[0x208];
+    s.forceTemperature = r[0x20D];
 }
 
 void decodeRegisters(ThermochronImages& images) {
-    if (images.FamilyCode == FamilyDS1922)
+    if (images.familyCode == FamilyDS1922)
         decodeRegistersDS1922(images);
     else
         decodeRegistersDS1921(images);
@@ -200,39 +200,39 @@ namespace {
 
 // The status fields both families keep under the same names.
 template <typename Status> void copyCommonStatus(const Status& s, DecodedStatus& d) {
-    d.clock = s.CurrentDate;
-    d.missionRunning = s.OngoingMission;
-    d.sampleRate = s.SampleRate;
-    d.missionStart = s.MissionStartDate;
-    d.missionCount = s.MissionCount;
-    d.deviceCount = s.DeviceCount;
-    d.lastMissionCount = s.LastMissionCount;
-    d.rolloverEnabled = s.RolloverEnabled;
-    d.rolloverOccurred = s.RolloverOccured;
-    d.highThreshold = s.HighThreshold;
-    d.lowThreshold = s.LowThreshold;
-    d.missionDelay = s.MissionDelay;
-    d.twentyFourHourMode = s.TwentyFourHourMode;
+    d.clock = s.currentDate;
+    d.missionRunning = s.ongoingMission;
+    d.sampleRate = s.sampleRate;
+    d.missionStart = s.missionStartDate;
+    d.missionCount = s.missionCount;
+    d.deviceCount = s.deviceCount;
+    d.lastMissionCount = s.lastMissionCount;
+    d.rolloverEnabled = s.rolloverEnabled;
+    d.rolloverOccurred = s.rolloverOccured;
+    d.highThreshold = s.highThreshold;
+    d.lowThreshold = s.lowThreshold;
+    d.missionDelay = s.missionDelay;
+    d.twentyFourHourMode = s.twentyFourHourMode;
 }
 
 } // namespace
 
 DecodedStatus summarizeStatus(const ThermochronImages& images) {
     DecodedStatus d;
-    d.modelCode = GetType(images);
-    if (images.FamilyCode == FamilyDS1922) {
+    d.modelCode = getType(images);
+    if (images.familyCode == FamilyDS1922) {
         const auto& s = images.ds1922;
         d.family = FamilyDS1922;
         copyCommonStatus(s, d);
-        d.sampleRateSeconds = s.SampleRateUnits == 2;
-        d.highResolution = s.Conversion12Bit;
-        d.lastTemperature = s.LastTemperature;
-    } else if (images.FamilyCode == FamilyDS1921) {
+        d.sampleRateSeconds = s.sampleRateUnits == 2;
+        d.highResolution = s.conversion12Bit;
+        d.lastTemperature = s.lastTemperature;
+    } else if (images.familyCode == FamilyDS1921) {
         const auto& s = images.ds1921;
         d.family = FamilyDS1921;
         copyCommonStatus(s, d);
-        d.clockAlarmMode = s.ClockAlarmMode;
-        const auto& t = s.TimeAlarmSetting;
+        d.clockAlarmMode = s.clockAlarmMode;
+        const auto& t = s.timeAlarmSetting;
         std::size_t n = 0;
         while (n < t.size() && t[n] != 0)
             ++n; // files are untrusted: the text may lack its terminator

@@ -1,5 +1,5 @@
 #pragma once
-// Mission status decoding: the register pages of a logger (StatusBuf, and StatusBuf2 for
+// Mission status decoding: the register pages of a logger (statusBuf, and statusBuf2 for
 // the DS1922/DS1923 family) turned into the decoded fields of the memory image - clock,
 // mission start, counters, sample interval, thresholds, flags - and a summary of those
 // fields for the details text and the command line.
@@ -11,20 +11,20 @@
 
 namespace fw {
 
-// Register decoding of a DS1921 (StatusBuf = device 0x0200-0x021F) into ds1921.
-// ForceTemperature and its °C/°F values keep what the image holds.
+// Register decoding of a DS1921 (statusBuf = device 0x0200-0x021F) into ds1921.
+// forceTemperature and its °C/°F values keep what the image holds.
 void decodeRegistersDS1921(ThermochronImages& images);
 
-// Register decoding of a DS1922/DS1923 (StatusBuf, StatusBuf2 = 0x0220-0x023F) into
-// ds1922. The log capacity behind RolloverOccured comes from the model code of
-// the configuration byte (0x0226 in StatusBuf2).
+// Register decoding of a DS1922/DS1923 (statusBuf, statusBuf2 = 0x0220-0x023F) into
+// ds1922. The log capacity behind rolloverOccured comes from the model code of
+// the configuration byte (0x0226 in statusBuf2).
 void decodeRegistersDS1922(ThermochronImages& images);
 
-// The decoding of the family in images.FamilyCode (DS1921 unless it is 0x41). This is the
+// The decoding of the family in images.familyCode (DS1921 unless it is 0x41). This is the
 // RegisterDecoder the collector moves and the results file take.
 void decodeRegisters(ThermochronImages& images);
 
-// The DS1921 clock alarm: ClockAlarmMode (1-5) and its text (at most 12 characters) from
+// The DS1921 clock alarm: clockAlarmMode (1-5) and its text (at most 12 characters) from
 // the alarm registers 0x207-0x20A and the hour mode.
 struct ClockAlarm {
     int mode = 1;
@@ -41,12 +41,12 @@ int largeLogCapacity(int modelCode, bool twoByteSamples);
 // command line and anything else that describes the mission without converting counts).
 struct DecodedStatus {
     int family = 0;    // FamilyDS1921 / FamilyDS1922; 0 when no image
-    int modelCode = 0; // GetType
-    double clock = 0;  // CurrentDate (device date-time)
+    int modelCode = 0; // getType
+    double clock = 0;  // currentDate (device date-time)
     bool missionRunning = false;
     int32_t sampleRate = 0;
     bool sampleRateSeconds = false; // the sample rate counts seconds (else minutes)
-    double missionStart = 0;        // MissionStartDate
+    double missionStart = 0;        // missionStartDate
     int32_t missionCount = 0;
     int32_t deviceCount = 0;
     int32_t lastMissionCount = 0;
@@ -55,8 +55,8 @@ struct DecodedStatus {
     int32_t highThreshold = 0; // raw counts
     int32_t lowThreshold = 0;
     int32_t missionDelay = 0;    // minutes; -1 waiting for a temperature alarm (DS1922/DS1923)
-    bool highResolution = false; // Conversion12Bit (DS1922/DS1923)
-    int32_t lastTemperature = 0; // LastTemperature (DS1922/DS1923)
+    bool highResolution = false; // conversion12Bit (DS1922/DS1923)
+    int32_t lastTemperature = 0; // lastTemperature (DS1922/DS1923)
     bool twentyFourHourMode = false;
     int clockAlarmMode = 0;     // DS1921
     std::string clockAlarmText; // DS1921

@@ -7,9 +7,9 @@ namespace fw {
 
 void appendExportText(std::string& out, const ReadingsTable& table,
                       const HistogramRows* histogram) {
-    const std::string logValues = Translate("Log Values", "RSLogValues");
-    const std::string reading = Translate("Reading", "RSReading ");
-    const std::string values = Translate("Values", "RSValue");
+    const std::string logValues = translate("Log Values", "RSLogValues");
+    const std::string reading = translate("Reading", "RSReading ");
+    const std::string values = translate("Values", "RSValue");
     std::size_t size = logValues.size() + reading.size() + values.size() + 16 + table.csvSize();
     if (histogram) {
         size += 32;
@@ -26,7 +26,7 @@ void appendExportText(std::string& out, const ReadingsTable& table,
     out += "\r\n";
     table.appendRowsCsv(out);
     if (histogram) {
-        out += Translate("Histogram values", "RSHistogramValues");
+        out += translate("Histogram values", "RSHistogramValues");
         out += "\r\n";
         for (const auto& [label, value] : *histogram) {
             out += label;
@@ -43,21 +43,21 @@ std::string exportText(const ReadingsTable& table, const HistogramRows* histogra
     return out;
 }
 
-ExportResult writeExportText(const std::filesystem::path& FileName, std::string_view text) {
+ExportResult writeExportText(const std::filesystem::path& fileName, std::string_view text) {
     ExportResult result;
-    if (writeFileAtomically(FileName, text, &result.reason)) {
+    if (writeFileAtomically(fileName, text, &result.reason)) {
         result.ok = true;
         return result;
     }
-    result.message = Translate("Failed to write to file. \r\nEnsure that the file name is valid "
+    result.message = translate("Failed to write to file. \r\nEnsure that the file name is valid "
                                "and is not a write protected file.",
                                "RSFailedWrite");
     return result;
 }
 
-ExportResult ExportToFile(const std::filesystem::path& FileName, const ReadingsTable& table,
+ExportResult exportToFile(const std::filesystem::path& fileName, const ReadingsTable& table,
                           const HistogramRows* histogram) {
-    return writeExportText(FileName, exportText(table, histogram));
+    return writeExportText(fileName, exportText(table, histogram));
 }
 
 } // namespace fw

@@ -33,11 +33,11 @@ struct ExportResult {
     std::string reason;  // the system's reason, for logs and the command line
 };
 
-// Writes the export to `FileName`, created anew (atomically: on failure nothing is written
+// Writes the export to `fileName`, created anew (atomically: on failure nothing is written
 // and an existing file is untouched).
-ExportResult ExportToFile(const std::filesystem::path& FileName, const ReadingsTable& table,
+ExportResult exportToFile(const std::filesystem::path& fileName, const ReadingsTable& table,
                           const HistogramRows* histogram);
 // Writes an export text built beforehand.
-ExportResult writeExportText(const std::filesystem::path& FileName, std::string_view text);
+ExportResult writeExportText(const std::filesystem::path& fileName, std::string_view text);
 
 } // namespace fw

@@ -10,7 +10,7 @@ namespace {
 
 // A radio group's stored index, kept inside its list of `count` choices.
 int radioIndex(const IniFile& ini, const char* key, int current, int count) {
-    const int value = ReadIniInteger(ThermochronOptions::Section, key, &ini, current);
+    const int value = readIniInteger(ThermochronOptions::Section, key, &ini, current);
     if (value < 0) return 0;
     if (value >= count) return count - 1;
     return value;
@@ -23,21 +23,21 @@ void ThermochronOptions::load(const IniFile& ini) {
     tempFormat =
         static_cast<TempFormat>(radioIndex(ini, "OptTempFormat", static_cast<int>(tempFormat), 3));
     showUnits = radioIndex(ini, "OptShowUnits", showUnits, 2);
-    unitText = ReadIniString(s, "OptDisplayText", &ini, unitText);
+    unitText = readIniString(s, "OptDisplayText", &ini, unitText);
     timeFormat =
         static_cast<TimeFormat>(radioIndex(ini, "OptTimeFormat", static_cast<int>(timeFormat), 3));
-    absoluteTimeFormat = ReadIniString(s, "AbsoluteTimeFormat", &ini, absoluteTimeFormat);
+    absoluteTimeFormat = readIniString(s, "AbsoluteTimeFormat", &ini, absoluteTimeFormat);
     histogramFormat = static_cast<HistogramFormat>(
         radioIndex(ini, "OptHistogramFormat", static_cast<int>(histogramFormat), 3));
-    calibrate = ReadIniBool(s, "ChkCalibrate", &ini, calibrate);
-    offsetAllowed = ReadIniBool(s, "ChkOffsetAllowed", &ini, offsetAllowed);
-    altLines = ReadIniBool(s, "ChkAltLines", &ini, altLines);
-    showHistogram = ReadIniBool(s, "ShowHistogram", &ini, showHistogram);
-    showAlarms = ReadIniBool(s, "ShowAlarms", &ini, showAlarms);
-    logDescription = ReadIniBool(s, "LogDescription", &ini, logDescription);
-    logFixed = ReadIniBool(s, "LogFixed", &ini, logFixed);
-    logFixedText = ReadIniString(s, "LogFixedText", &ini, logFixedText);
-    memoryStructure = ReadIniString("Global", "MemoryStructure", &ini, memoryStructure);
+    calibrate = readIniBool(s, "ChkCalibrate", &ini, calibrate);
+    offsetAllowed = readIniBool(s, "ChkOffsetAllowed", &ini, offsetAllowed);
+    altLines = readIniBool(s, "ChkAltLines", &ini, altLines);
+    showHistogram = readIniBool(s, "ShowHistogram", &ini, showHistogram);
+    showAlarms = readIniBool(s, "ShowAlarms", &ini, showAlarms);
+    logDescription = readIniBool(s, "LogDescription", &ini, logDescription);
+    logFixed = readIniBool(s, "LogFixed", &ini, logFixed);
+    logFixedText = readIniString(s, "LogFixedText", &ini, logFixedText);
+    memoryStructure = readIniString("Global", "MemoryStructure", &ini, memoryStructure);
 }
 
 void ThermochronOptions::store(IniFile& ini) const {

@@ -14,25 +14,25 @@ namespace fw {
 
 class IniFile;
 
-// OptTimeFormat: the "When" column of the readings.
+// optTimeFormat: the "When" column of the readings.
 enum class TimeFormat { Absolute = 0, Relative = 1, Offset = 2 };
-// OptHistogramFormat: the value column of the histogram table.
+// optHistogramFormat: the value column of the histogram table.
 enum class HistogramFormat { Count = 0, Duration = 1, Percentage = 2 };
 
 struct ThermochronOptions {
     static constexpr const char* Section = "FormControl";
     static constexpr const char* DefaultAbsoluteTimeFormat = "dd/mm/yyyy hh:mm:ss";
 
-    TempFormat tempFormat = TempFormat::Celsius; // OptTempFormat
+    TempFormat tempFormat = TempFormat::Celsius; // optTempFormat
     int showUnits = 0;                           // OptShowUnits: 0 hide, 1 show
     std::string unitText = "\xC2\xB0"            // OptDisplayText ("°C")
                            "C";
-    TimeFormat timeFormat = TimeFormat::Absolute;               // OptTimeFormat
+    TimeFormat timeFormat = TimeFormat::Absolute;               // optTimeFormat
     std::string absoluteTimeFormat = DefaultAbsoluteTimeFormat; // AbsoluteTimeFormat
-    HistogramFormat histogramFormat = HistogramFormat::Count;   // OptHistogramFormat
+    HistogramFormat histogramFormat = HistogramFormat::Count;   // optHistogramFormat
     bool calibrate = false;      // ChkCalibrate: "Show calibrated values if possible"
     bool offsetAllowed = false;  // ChkOffsetAllowed: "Allow offset to be stored in unit"
-    bool altLines = true;        // ChkAltLines: "Alternating line shading" (main window)
+    bool altLines = true;        // chkAltLines: "Alternating line shading" (main window)
     bool showHistogram = false;  // ShowHistogram: the Histogram tab may appear
     bool showAlarms = false;     // ShowAlarms: the Alarms tab may appear
     bool logDescription = false; // LogDescription: graph title from slot 1
@@ -41,7 +41,7 @@ struct ThermochronOptions {
     // Section Global, key MemoryStructure: the description slots (DescriptionSlots string form).
     std::string memoryStructure = "S:48:1:Description";
 
-    // The temperature display choices TCCountToString takes.
+    // The temperature display choices tcCountToString takes.
     TempDisplay display() const { return TempDisplay{tempFormat, showUnits, unitText}; }
 
     // Reads every member from section FormControl (memoryStructure from Global); a missing or

@@ -34,9 +34,9 @@ TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {
                         "[FormControl]\nOptShowUnits=1\nShowHistogram=1\n");
 
     auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
-    b.big().MissionCount = 3;
-    b.big().SampleRate = 1;
-    b.big().MissionStartDate = *encodeDateTime(CivilDateTime{2025, 1, 2, 3, 4, 5, 0});
+    b.big().missionCount = 3;
+    b.big().sampleRate = 1;
+    b.big().missionStartDate = *encodeDateTime(CivilDateTime{2025, 1, 2, 3, 4, 5, 0});
     b.log({160, 164, 168});
     const auto file = b.writeIn(dir, "cold room.sav");
 

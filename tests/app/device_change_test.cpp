@@ -3,10 +3,10 @@
 #include "app/device_change_watcher.h"
 #include "app/main_window.h"
 #include "core/ini_file.h"
-#include "reader/engine_timer.h"
-#include "onewire/port_provider.h"
 #include "main_window_fixture.h"
+#include "onewire/port_provider.h"
 #include "qt_test_app.h"
+#include "reader/engine_timer.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -16,37 +16,36 @@
 namespace fw::app {
 namespace {
 
-
 class DeviceChangeTest : public test::MainWindowFixture {
 protected:
     MainWindowEnvironment environment(bool injectScanner) {
         MainWindowEnvironment env = MainWindowFixture::environment();
         env.timers = std::make_shared<VirtualTimers>(); // the engine never ticks by itself
-        env.beep = [this] { ++beeps; };
-        if (injectScanner) env.adapterScanner = [this] { return adapters; };
+        env.beep = [this] { ++beeps_; };
+        if (injectScanner) env.adapterScanner = [this] { return adapters_; };
         return env;
     }
     // The window with the engine's status texts recorded.
     std::unique_ptr<MainWindow> window(bool injectScanner = true) {
         auto w = std::make_unique<MainWindow>("Frostwick", environment(injectScanner));
-        auto shown = w->reader().OnCommsStatus;
-        w->reader().OnCommsStatus = [this, shown](const std::string& text) {
-            statuses.push_back(text);
+        auto shown = w->reader().onCommsStatus;
+        w->reader().onCommsStatus = [this, shown](const std::string& text) {
+            statuses_.push_back(text);
             shown(text);
         };
         return w;
     }
     int opened() const {
-        return int(std::count(statuses.begin(), statuses.end(), "Opening Port."));
+        return int(std::count(statuses_.begin(), statuses_.end(), "Opening Port."));
     }
 
-    std::string adapters = "1:4";
-    int beeps = 0;
-    std::vector<std::string> statuses;
+    std::string adapters_ = "1:4";
+    int beeps_ = 0;
+    std::vector<std::string> statuses_;
 };
 
 TEST_F(DeviceChangeTest, ChangedAdaptersBeepAndRestartAStoppedEngineOnTheUsbPortOnce) {
-    settings->setValue("FormControl", "ThePort", "0");
+    settings_->setValue("FormControl", "ThePort", "0");
     auto w = window();
     DeviceChangeWatcher* watcher = w->deviceWatcher();
     ASSERT_NE(watcher, nullptr);
@@ -54,36 +53,36 @@ TEST_F(DeviceChangeTest, ChangedAdaptersBeepAndRestartAStoppedEngineOnTheUsbPort
     EXPECT_EQ(watcher->lastAnswer(), "1:4") << "the adapters at start are the starting point";
 
     EXPECT_FALSE(watcher->poll()) << "same adapters: no device change";
-    EXPECT_EQ(beeps, 0);
-    EXPECT_FALSE(w->reader().IsCommunicating());
+    EXPECT_EQ(beeps_, 0);
+    EXPECT_FALSE(w->reader().isCommunicating());
 
-    adapters = "1:4;2:9"; // a second adapter plugged in
+    adapters_ = "1:4;2:9"; // a second adapter plugged in
     EXPECT_TRUE(watcher->poll());
-    EXPECT_EQ(beeps, 1);
-    EXPECT_TRUE(w->reader().IsCommunicating());
-    EXPECT_EQ(w->reader().CommPortType(), onewire::PortTypeUsb);
+    EXPECT_EQ(beeps_, 1);
+    EXPECT_TRUE(w->reader().isCommunicating());
+    EXPECT_EQ(w->reader().commPortType(), onewire::PortTypeUsb);
     EXPECT_EQ(opened(), 1);
 
     EXPECT_FALSE(watcher->poll());
     // One removed while the engine runs: a beep, and the running engine's port is left alone.
-    const QString status = w->StatusText->text();
-    adapters = "2:9";
+    const QString status = w->statusText->text();
+    adapters_ = "2:9";
     EXPECT_TRUE(watcher->poll());
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps_, 2);
     EXPECT_EQ(opened(), 1);
-    EXPECT_EQ(w->StatusText->text().toStdString(), status.toStdString());
+    EXPECT_EQ(w->statusText->text().toStdString(), status.toStdString());
 }
 
 TEST_F(DeviceChangeTest, OnlyTheUsbPortIsRestartedAndTestsNeverScanUnasked) {
     // The port is consulted at the device change: a serial or disabled port only beeps.
-    settings->setValue("FormControl", "ThePort", "0");
+    settings_->setValue("FormControl", "ThePort", "0");
     auto w = window();
     for (const char* port : {"3", "-1"}) {
-        settings->setValue("FormControl", "ThePort", port);
-        w->WMDeviceChange();
-        EXPECT_FALSE(w->reader().IsCommunicating()) << port;
+        settings_->setValue("FormControl", "ThePort", port);
+        w->wmDeviceChange();
+        EXPECT_FALSE(w->reader().isCommunicating()) << port;
     }
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps_, 2);
     EXPECT_EQ(opened(), 0);
 
     EXPECT_EQ(window(false)->deviceWatcher(), nullptr)
@@ -92,28 +91,28 @@ TEST_F(DeviceChangeTest, OnlyTheUsbPortIsRestartedAndTestsNeverScanUnasked) {
 
 TEST_F(DeviceChangeTest, AnAdapterDeviceThatCannotBeOpenedIsExplainedOnTheStatusLine) {
     // Serial port 200: /dev/ttyS199, a node no machine has.
-    settings->setValue("FormControl", "ThePort", "200");
+    settings_->setValue("FormControl", "ThePort", "200");
     auto w = window(false);
-    const QString missing = w->StatusText->text();
+    const QString missing = w->statusText->text();
     EXPECT_TRUE(missing.startsWith("Status: No serial device for the 1-Wire adapter"))
         << missing.toStdString();
     EXPECT_TRUE(missing.endsWith("ttyS199") || missing.endsWith("ttyUSB199"))
         << missing.toStdString();
 
     // The engine's "not found" keeps the advice beside it until a reader is found.
-    auto& status = w->reader().OnCommsStatus;
+    auto& status = w->reader().onCommsStatus;
     status("Opening Port.");
-    EXPECT_EQ(w->StatusText->text(), "Status: Opening Port.");
+    EXPECT_EQ(w->statusText->text(), "Status: Opening Port.");
     status("Reader not found.");
-    EXPECT_TRUE(w->StatusText->text().startsWith("Status: Reader not found. No serial device"));
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
+    EXPECT_TRUE(w->statusText->text().startsWith("Status: Reader not found. No serial device"));
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
     status("Serial Reader found.");
     status("Reader not found.");
-    EXPECT_EQ(w->StatusText->text(), "Status: Reader not found.");
+    EXPECT_EQ(w->statusText->text(), "Status: Reader not found.");
 
     // No adapter to check: nothing is said.
-    settings->setValue("FormControl", "ThePort", "-1");
-    EXPECT_FALSE(window(false)->StatusText->text().contains("1-Wire"));
+    settings_->setValue("FormControl", "ThePort", "-1");
+    EXPECT_FALSE(window(false)->statusText->text().contains("1-Wire"));
 }
 
 } // namespace

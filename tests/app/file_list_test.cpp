@@ -29,8 +29,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace {
 
 using fw::app::FileListColumn;
-using fw::app::FileSortOrder;
 using fw::app::FileSearchResult;
+using fw::app::FileSortOrder;
 
 QString q(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
@@ -48,7 +48,7 @@ void touch(const QString& path, const QDateTime& written) {
 QStringList names(const std::vector<FileSearchResult>& entries) {
     QStringList out;
     for (const auto& e : entries)
-        out << QFileInfo(e.FileName).fileName();
+        out << QFileInfo(e.fileName).fileName();
     return out;
 }
 
@@ -103,29 +103,29 @@ class FileListFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::test::qtApp();
-        folder = q(tmp.path());
-        t0 = QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0));
-        touch(path("0012 Fridge 3.sav"), t0.addDays(3));
-        touch(path("0003 Fridge 3.sav"), t0.addDays(3));
-        touch(path("0002 Alpha.sav"), t0.addDays(1));
-        touch(path("beta.SAV"), t0.addDays(2));
-        touch(path("Zulu.sav"), t0.addDays(5));
-        touch(path("notes.txt"), t0.addDays(2));
+        folder_ = q(tmp_.path());
+        t0_ = QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0));
+        touch(path("0012 Fridge 3.sav"), t0_.addDays(3));
+        touch(path("0003 Fridge 3.sav"), t0_.addDays(3));
+        touch(path("0002 Alpha.sav"), t0_.addDays(1));
+        touch(path("beta.SAV"), t0_.addDays(2));
+        touch(path("Zulu.sav"), t0_.addDays(5));
+        touch(path("notes.txt"), t0_.addDays(2));
         touch(path("edge.sav"), from()); // exactly at the start: not listed
         touch(path("old.sav"), from().addSecs(-1));
         touch(path("future.sav"), to()); // exactly at the end: not listed
-        QDir(folder).mkdir("dir.sav");
+        QDir(folder_).mkdir("dir.sav");
     }
-    QString path(const QString& name) const { return folder + "/" + name; }
-    QDateTime from() const { return t0; }
-    QDateTime to() const { return t0.addDays(10); }
+    QString path(const QString& name) const { return folder_ + "/" + name; }
+    QDateTime from() const { return t0_; }
+    QDateTime to() const { return t0_.addDays(10); }
     std::vector<FileSearchResult> search(FileSortOrder order, const QString& filter = {}) const {
-        return fw::app::searchResultsFiles({folder, filter, from(), to(), order});
+        return fw::app::searchResultsFiles({folder_, filter, from(), to(), order});
     }
 
-    fw::test::TempDir tmp;
-    QString folder;
-    QDateTime t0;
+    fw::test::TempDir tmp_;
+    QString folder_;
+    QDateTime t0_;
 };
 
 TEST_F(FileListFolder, SixOrdersFollowTheirCaptions) {
@@ -151,9 +151,9 @@ TEST_F(FileListFolder, SixOrdersFollowTheirCaptions) {
     EXPECT_EQ(names(search(FileSortOrder::FileNameZA)), fileZA);
 
     const auto entries = search(FileSortOrder::DateOldestFirst);
-    EXPECT_EQ(entries[0].Name, "Alpha");
-    EXPECT_EQ(entries[0].FileName, path("0002 Alpha.sav"));
-    EXPECT_EQ(entries[0].Date, t0.addDays(1));
+    EXPECT_EQ(entries[0].name, "Alpha");
+    EXPECT_EQ(entries[0].fileName, path("0002 Alpha.sav"));
+    EXPECT_EQ(entries[0].date, t0_.addDays(1));
 }
 
 TEST_F(FileListFolder, NameFilterStaysInTheFolder) {
@@ -163,8 +163,8 @@ TEST_F(FileListFolder, NameFilterStaysInTheFolder) {
               (QStringList{"0002 Alpha.sav", "0003 Fridge 3.sav"}));
     // A filter naming another folder finds nothing there (nor here).
     const QString sub = path("sub");
-    QDir(folder).mkdir("sub");
-    touch(sub + "/inner.sav", t0.addDays(1));
+    QDir(folder_).mkdir("sub");
+    touch(sub + "/inner.sav", t0_.addDays(1));
     EXPECT_TRUE(search(FileSortOrder::FileNameAZ, "../").empty());
     EXPECT_TRUE(search(FileSortOrder::FileNameAZ, "sub/").empty());
     // No folder: no list (never the current folder's files).
@@ -173,11 +173,11 @@ TEST_F(FileListFolder, NameFilterStaysInTheFolder) {
 
 TEST_F(FileListFolder, SingleFileListedAndMissingFolderEmpty) {
     fw::test::TempDir other;
-    touch(q(other.file("only.sav")), t0.addDays(1));
+    touch(q(other.file("only.sav")), t0_.addDays(1));
     const auto one = fw::app::searchResultsFiles(
         {q(other.path()) + "/", "", from(), to(), FileSortOrder::DateNewestFirst});
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(one[0].FileName, q(other.file("only.sav")));
+    EXPECT_EQ(one[0].fileName, q(other.file("only.sav")));
     EXPECT_TRUE(fw::app::searchResultsFiles(
                     {path("missing"), "", from(), to(), FileSortOrder::DateNewestFirst})
                     .empty());
@@ -189,100 +189,100 @@ class FileListWidgetTest : public FileListFolder {
 protected:
     void SetUp() override {
         FileListFolder::SetUp();
-        widget = std::make_unique<fw::app::FileListWidget>(folder, nullptr);
-        widget->DateFrom->setDateTime(from());
-        widget->DateTo->setDateTime(to());
-        widget->resize(800, 400);
-        widget->show();
-        widget->UpdateFileList();
+        widget_ = std::make_unique<fw::app::FileListWidget>(folder_, nullptr);
+        widget_->dateFrom->setDateTime(from());
+        widget_->dateTo->setDateTime(to());
+        widget_->resize(800, 400);
+        widget_->show();
+        widget_->updateFileList();
     }
-    QStringList shown() const { return names(widget->entries()); }
-    std::unique_ptr<fw::app::FileListWidget> widget;
+    QStringList shown() const { return names(widget_->entries()); }
+    std::unique_ptr<fw::app::FileListWidget> widget_;
 };
 
 TEST_F(FileListWidgetTest, ControlsCarryTheirNamesAndDefaults) {
     for (const char* name : {"NameFilter", "DateFrom", "DateTo", "cbSort", "BtnSearch", "FileList",
                              "BtnViewSelected", "BtnExplore"})
-        EXPECT_NE(widget->findChild<QWidget*>(name), nullptr) << name;
-    EXPECT_EQ(widget->cbSort->count(), 6);
-    EXPECT_EQ(widget->cbSort->currentText(), "Date (Newest first)");
+        EXPECT_NE(widget_->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(widget_->cbSort->count(), 6);
+    EXPECT_EQ(widget_->cbSort->currentText(), "Date (Newest first)");
     const QDateTime now = QDateTime::currentDateTime();
-    widget->resetDateRange(now);
-    EXPECT_EQ(widget->DateFrom->date(), now.addDays(-365).date());
-    EXPECT_EQ(widget->DateTo->date(), now.addDays(1).date());
+    widget_->resetDateRange(now);
+    EXPECT_EQ(widget_->dateFrom->date(), now.addDays(-365).date());
+    EXPECT_EQ(widget_->dateTo->date(), now.addDays(1).date());
 }
 
 TEST_F(FileListWidgetTest, SearchAndSortFromTheControls) {
     EXPECT_EQ(shown().first(), "Zulu.sav");
-    EXPECT_EQ(widget->FileList->model()->rowCount(), 5);
-    EXPECT_EQ(widget->FileList->model()->index(0, 1).data().toString(), "Zulu");
+    EXPECT_EQ(widget_->fileList->model()->rowCount(), 5);
+    EXPECT_EQ(widget_->fileList->model()->index(0, 1).data().toString(), "Zulu");
 
-    widget->NameFilter->setText("Fridge");
-    QTest::mouseClick(widget->BtnSearch, Qt::LeftButton);
+    widget_->nameFilter->setText("Fridge");
+    QTest::mouseClick(widget_->btnSearch, Qt::LeftButton);
     EXPECT_EQ(shown(), (QStringList{"0003 Fridge 3.sav", "0012 Fridge 3.sav"}));
 
     // Changing the order re-sorts without a new search and keeps the selected file selected.
-    widget->FileList->selectRow(1);
-    widget->cbSort->setCurrentIndex(static_cast<int>(FileSortOrder::FileNameZA));
+    widget_->fileList->selectRow(1);
+    widget_->cbSort->setCurrentIndex(static_cast<int>(FileSortOrder::FileNameZA));
     EXPECT_EQ(shown(), (QStringList{"0012 Fridge 3.sav", "0003 Fridge 3.sav"}));
-    EXPECT_EQ(widget->selectedFileName(), path("0012 Fridge 3.sav"));
+    EXPECT_EQ(widget_->selectedFileName(), path("0012 Fridge 3.sav"));
 }
 
 TEST_F(FileListWidgetTest, HeaderClicksSetTheSortList) {
-    QHeaderView* header = widget->FileList->horizontalHeader();
+    QHeaderView* header = widget_->fileList->horizontalHeader();
     const auto click = [&](int section) {
         const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
     click(1);
-    EXPECT_EQ(widget->cbSort->currentText(), "Name (A-Z)");
+    EXPECT_EQ(widget_->cbSort->currentText(), "Name (A-Z)");
     EXPECT_EQ(shown().first(), "0002 Alpha.sav");
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     click(1);
-    EXPECT_EQ(widget->cbSort->currentText(), "Name (Z-A)");
+    EXPECT_EQ(widget_->cbSort->currentText(), "Name (Z-A)");
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     click(0);
-    EXPECT_EQ(widget->cbSort->currentText(), "Date (Oldest first)");
+    EXPECT_EQ(widget_->cbSort->currentText(), "Date (Oldest first)");
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
     click(2);
-    EXPECT_EQ(widget->cbSort->currentText(), "File Name (A-Z)");
+    EXPECT_EQ(widget_->cbSort->currentText(), "File Name (A-Z)");
 }
 
 TEST_F(FileListWidgetTest, OpeningAndExploring) {
-    QSignalSpy opened(widget.get(), &fw::app::FileListWidget::openRequested);
-    QTest::mouseClick(widget->BtnViewSelected, Qt::LeftButton);
+    QSignalSpy opened(widget_.get(), &fw::app::FileListWidget::openRequested);
+    QTest::mouseClick(widget_->btnViewSelected, Qt::LeftButton);
     EXPECT_EQ(opened.count(), 0); // nothing selected
 
-    widget->FileList->setFocus();
-    widget->FileList->selectRow(2);
-    QTest::mouseClick(widget->BtnViewSelected, Qt::LeftButton);
-    QTest::keyClick(widget->FileList, Qt::Key_Return);
-    const QRect cell = widget->FileList->visualRect(widget->FileList->model()->index(0, 1));
+    widget_->fileList->setFocus();
+    widget_->fileList->selectRow(2);
+    QTest::mouseClick(widget_->btnViewSelected, Qt::LeftButton);
+    QTest::keyClick(widget_->fileList, Qt::Key_Return);
+    const QRect cell = widget_->fileList->visualRect(widget_->fileList->model()->index(0, 1));
     // A double click as the window system delivers it: press, release, then the double click.
-    QTest::mouseClick(widget->FileList->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(widget->FileList->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(widget_->fileList->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(widget_->fileList->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_EQ(opened.count(), 3);
     EXPECT_EQ(opened[0][0].toString(), path("0012 Fridge 3.sav"));
     EXPECT_EQ(opened[1][0].toString(), path("0012 Fridge 3.sav"));
     EXPECT_EQ(opened[2][0].toString(), path("Zulu.sav"));
 
     QStringList explored;
-    widget->openFolder = [&](const QString& f) { explored << f; };
-    QTest::mouseClick(widget->BtnExplore, Qt::LeftButton);
-    EXPECT_EQ(explored, QStringList{folder});
+    widget_->openFolder = [&](const QString& f) { explored << f; };
+    QTest::mouseClick(widget_->btnExplore, Qt::LeftButton);
+    EXPECT_EQ(explored, QStringList{folder_});
 }
 
 TEST_F(FileListFolder, FollowsTheLocationInTheSettings) {
     fw::IniFile ini;
     fw::app::FileListWidget widget("/nowhere", &ini);
     EXPECT_EQ(widget.folder(), "/nowhere");
-    ini.setValue("FormControl", "Location", folder.toStdString());
-    EXPECT_EQ(widget.folder(), folder);
-    widget.DateFrom->setDateTime(from());
-    widget.DateTo->setDateTime(to());
-    widget.UpdateFileList();
+    ini.setValue("FormControl", "Location", folder_.toStdString());
+    EXPECT_EQ(widget.folder(), folder_);
+    widget.dateFrom->setDateTime(from());
+    widget.dateTo->setDateTime(to());
+    widget.updateFileList();
     EXPECT_EQ(widget.entries().size(), 5u);
     ini.setValue("FormControl", "Location", "[MyDocuments]Frostwick");
     EXPECT_EQ(widget.folder(),
@@ -299,17 +299,17 @@ TEST(FileListLarge, ThousandsOfFilesListQuickly) {
                   QString("%1 Logger %2.sav").arg(i, 4, 10, QChar('0')).arg(i % 37).toStdString())),
               t0.addSecs(i * 60));
     fw::app::FileListWidget widget(q(tmp.path()), nullptr);
-    widget.DateFrom->setDateTime(t0.addDays(-1));
-    widget.DateTo->setDateTime(t0.addDays(30));
+    widget.dateFrom->setDateTime(t0.addDays(-1));
+    widget.dateTo->setDateTime(t0.addDays(30));
     widget.show();
     QElapsedTimer timer;
     timer.start();
-    widget.UpdateFileList();
+    widget.updateFileList();
     const qint64 listMs = timer.restart();
     widget.setSortOrder(FileSortOrder::NameZA);
     const qint64 sortMs = timer.elapsed();
     ASSERT_EQ(widget.entries().size(), static_cast<std::size_t>(count));
-    EXPECT_EQ(widget.entries().front().Name, "Logger 9");
+    EXPECT_EQ(widget.entries().front().name, "Logger 9");
     std::printf("[ figures  ] %d files: listed in %lld ms, re-sorted in %lld ms\n", count,
                 static_cast<long long>(listMs), static_cast<long long>(sortMs));
     EXPECT_LT(listMs, 2000);

@@ -95,15 +95,15 @@ class FormStateTest : public ::testing::Test {
 protected:
     void SetUp() override { fw::test::qtApp(); }
     std::optional<std::string> stored(const char* key) const {
-        return ini.value("FormControl", key);
+        return ini_.value("FormControl", key);
     }
-    fw::IniFile ini; // in memory only
+    fw::IniFile ini_; // in memory only
 };
 
 TEST_F(FormStateTest, EveryKindRoundTripsAndGroupBoxesAndOpenEditsStayOut) {
     Window a;
     a.changeAll();
-    SaveControlState(a.root.get(), &ini);
+    saveControlState(a.root.get(), &ini_);
 
     EXPECT_EQ(stored("Check1"), "1");
     EXPECT_EQ(stored("Spin1"), "321");
@@ -120,7 +120,7 @@ TEST_F(FormStateTest, EveryKindRoundTripsAndGroupBoxesAndOpenEditsStayOut) {
         EXPECT_FALSE(stored(absent).has_value()) << absent;
 
     Window b;
-    LoadControlState(b.root.get(), &ini);
+    loadControlState(b.root.get(), &ini_);
     EXPECT_TRUE(b.check->isChecked());
     EXPECT_EQ(b.spin->value(), 321);
     EXPECT_EQ(b.edit->text(), "Fridge 3 = cold; ü");
@@ -138,26 +138,26 @@ TEST_F(FormStateTest, EveryKindRoundTripsAndGroupBoxesAndOpenEditsStayOut) {
 
 TEST_F(FormStateTest, RangeSliderRestoresAcrossItsOldPositionsBothWays) {
     // Saved 190-200, restored over 10-20: a left set first would be clipped at 20.
-    ini.parse("[FormControl]\nRange1_Left=190\nRange1_Right=200\n");
+    ini_.parse("[FormControl]\nRange1_Left=190\nRange1_Right=200\n");
     Window up;
-    LoadControlState(up.root.get(), &ini);
+    loadControlState(up.root.get(), &ini_);
     EXPECT_EQ(up.range->left(), 190);
     EXPECT_EQ(up.range->right(), 200);
 
     // Saved 10-20, restored over 190-200: a right set first would be clipped at 190.
-    ini.parse("[FormControl]\nRange1_Left=10\nRange1_Right=20\n");
-    LoadControlState(up.root.get(), &ini);
+    ini_.parse("[FormControl]\nRange1_Left=10\nRange1_Right=20\n");
+    loadControlState(up.root.get(), &ini_);
     EXPECT_EQ(up.range->left(), 10);
     EXPECT_EQ(up.range->right(), 20);
 }
 
 TEST_F(FormStateTest, MissingOrBadValuesLeaveControlsSensible) {
-    ini.parse("[FormControl]\nSpin1=lots\nRadio1=9\nCombo1=7\nSlider1=-5\nRange1_Left=300\n"
-              "Check1=maybe\n");
+    ini_.parse("[FormControl]\nSpin1=lots\nRadio1=9\nCombo1=7\nSlider1=-5\nRange1_Left=300\n"
+               "Check1=maybe\n");
     Window w;
     w.edit->setText("design");
     w.spin->setValue(12);
-    LoadControlState(w.root.get(), &ini);
+    loadControlState(w.root.get(), &ini_);
     EXPECT_EQ(w.edit->text(), "design"); // no key: unchanged
     EXPECT_EQ(w.spin->value(), 12);      // not a number: unchanged
     EXPECT_FALSE(w.check->isChecked());
@@ -169,18 +169,18 @@ TEST_F(FormStateTest, MissingOrBadValuesLeaveControlsSensible) {
 }
 
 TEST_F(FormStateTest, TextFieldsLiveInGlobalAndFollowEveryChange) {
-    ini.parse("[Global]\nWebURL=https://example.org/\n");
+    ini_.parse("[Global]\nWebURL=https://example.org/\n");
     QLineEdit url;
     url.setObjectName("WebURL");
     QLineEdit login;
     login.setObjectName("WebLogin");
-    SetTextField(&url, &ini);
-    SetTextField(&login, &ini, "guest");
+    setTextField(&url, &ini_);
+    setTextField(&login, &ini_, "guest");
     EXPECT_EQ(url.text(), "https://example.org/");
     EXPECT_EQ(login.text(), "guest");
     QTest::keyClicks(&login, "s");
-    EXPECT_EQ(ini.value("Global", "WebLogin"), "guests");
-    EXPECT_FALSE(ini.value("FormControl", "WebLogin").has_value());
+    EXPECT_EQ(ini_.value("Global", "WebLogin"), "guests");
+    EXPECT_FALSE(ini_.value("FormControl", "WebLogin").has_value());
 }
 
 // A password edit: never written, never read back, and an old stored value is removed, by the
@@ -194,12 +194,12 @@ TEST_F(FormStateTest, PasswordEditsNeverReachTheSettingsFile) {
     auto* secret = make<QLineEdit>(w.root.get(), "Secret1");
     secret->setEchoMode(QLineEdit::Password);
 
-    LoadControlState(w.root.get(), &file);
+    loadControlState(w.root.get(), &file);
     EXPECT_EQ(w.edit->text(), "kept");
     EXPECT_EQ(secret->text(), "");
     secret->setText("typed-secret");
-    SaveControlState(w.root.get(), &file);
-    SetTextField(secret, &file);
+    saveControlState(w.root.get(), &file);
+    setTextField(secret, &file);
     EXPECT_EQ(secret->text(), "");
     QTest::keyClicks(secret, "typed-secret");
     EXPECT_EQ(secret->text(), "typed-secret");
@@ -212,7 +212,7 @@ TEST_F(FormStateTest, PasswordEditsNeverReachTheSettingsFile) {
 
     // Other hidden echo modes are secrets too.
     secret->setEchoMode(QLineEdit::PasswordEchoOnEdit);
-    TextFieldChange(secret, &file);
+    textFieldChange(secret, &file);
     EXPECT_EQ(fw::test::readFileText(tmp.file("settings.ini")).find("secret"), std::string::npos);
 }
 

@@ -59,34 +59,34 @@ class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::test::qtApp();
-        setLanguageFolder(q(tmp.path()));
+        setLanguageFolder(q(tmp_.path()));
     }
     void TearDown() override {
         useLanguageFile(nullptr);
         setLanguageFolder({});
     }
-    fw::test::TempDir tmp;
+    fw::test::TempDir tmp_;
 };
 
 TEST_F(LanguageTest, FileAppliedByComponentName) {
-    fw::test::writeFileText(tmp.file("French.ini"), "\xEF\xBB\xBF[mainfrm]\n"
-                                                    "MainFrm.Caption=Titre\n"
-                                                    "mainfrm.label1.caption=Étiquette\n"
-                                                    "MainFrm.Button1.Caption=\n"
-                                                    "MainFrm.Button1.Hint=Appuyez\n"
-                                                    "MainFrm.Memo1.Lines[0]=fsdef\n"
-                                                    "MainFrm.Memo1.Lines[1]=deux\n"
-                                                    "MainFrm.Radio1.Items[1]=Seconde\n"
-                                                    "MainFrm.Combo1.Items[0]=Alpha FR\n"
-                                                    "MainFrm.Combo1.Items[5]=nothing there\n"
-                                                    "MainFrm.Page1.Caption=Page un\n"
-                                                    "MainFrm.DoRead.Caption=&Lire\n"
-                                                    "MainFrm.Nobody.Caption=ignored\n");
+    fw::test::writeFileText(tmp_.file("French.ini"), "\xEF\xBB\xBF[mainfrm]\n"
+                                                     "MainFrm.Caption=Titre\n"
+                                                     "mainfrm.label1.caption=Étiquette\n"
+                                                     "MainFrm.Button1.Caption=\n"
+                                                     "MainFrm.Button1.Hint=Appuyez\n"
+                                                     "MainFrm.Memo1.Lines[0]=fsdef\n"
+                                                     "MainFrm.Memo1.Lines[1]=deux\n"
+                                                     "MainFrm.Radio1.Items[1]=Seconde\n"
+                                                     "MainFrm.Combo1.Items[0]=Alpha FR\n"
+                                                     "MainFrm.Combo1.Items[5]=nothing there\n"
+                                                     "MainFrm.Page1.Caption=Page un\n"
+                                                     "MainFrm.DoRead.Caption=&Lire\n"
+                                                     "MainFrm.Nobody.Caption=ignored\n");
     Form main("MainFrm");
     Form other("OtherFrm");
-    auto file = LoadLanguage(2);
+    auto file = loadLanguage(2);
     ASSERT_TRUE(file);
-    ApplyLanguage({&main.root}, *file);
+    applyLanguage({&main.root}, *file);
     EXPECT_EQ(main.root.windowTitle(), "Titre");
     EXPECT_EQ(main.label->text(), "Étiquette");
     EXPECT_EQ(main.button->text(), "Button"); // empty value: unchanged
@@ -103,52 +103,52 @@ TEST_F(LanguageTest, FileAppliedByComponentName) {
 }
 
 TEST_F(LanguageTest, MessagesFromMiscWithLineBreaksAndMissingKeysMarked) {
-    fw::test::writeFileText(tmp.file("Spanish.ini"), "[Misc]\n"
-                                                     "rsfailedread=Hola*|*Mundo\n"
-                                                     "RSSavedIn=Resultados guardados en:\n"
-                                                     "RSDone=\n"
-                                                     "RSUnableCreateFolder=No se puede crear\n");
-    useLanguageFile(LoadLanguage(3));
-    EXPECT_EQ(fw::Translate("Failed to open", "RSFailedRead"), "Hola\r\nMundo");
-    EXPECT_EQ(fw::Translate("Results saved in file:", "RSSavedIn "), "Resultados guardados en:");
-    EXPECT_EQ(fw::Translate("Done", "RSDone"), "~Done");
+    fw::test::writeFileText(tmp_.file("Spanish.ini"), "[Misc]\n"
+                                                      "rsfailedread=Hola*|*Mundo\n"
+                                                      "RSSavedIn=Resultados guardados en:\n"
+                                                      "RSDone=\n"
+                                                      "RSUnableCreateFolder=No se puede crear\n");
+    useLanguageFile(loadLanguage(3));
+    EXPECT_EQ(fw::translate("Failed to open", "RSFailedRead"), "Hola\r\nMundo");
+    EXPECT_EQ(fw::translate("Results saved in file:", "RSSavedIn "), "Resultados guardados en:");
+    EXPECT_EQ(fw::translate("Done", "RSDone"), "~Done");
     // A file drops trailing blanks; the translation ends as the built-in text does, so a name
     // appended to it stays apart.
-    EXPECT_EQ(fw::Translate("Unable to create the folder ", "RSUnableCreateFolder"),
+    EXPECT_EQ(fw::translate("Unable to create the folder ", "RSUnableCreateFolder"),
               "No se puede crear ");
-    EXPECT_EQ(fw::Translate("Waiting", "RSWaiting"), "~Waiting");
+    EXPECT_EQ(fw::translate("Waiting", "RSWaiting"), "~Waiting");
     useLanguageFile(nullptr);
-    EXPECT_EQ(fw::Translate("Waiting", "RSWaiting"), "Waiting");
+    EXPECT_EQ(fw::translate("Waiting", "RSWaiting"), "Waiting");
 }
 
 TEST_F(LanguageTest, SetLanguageOnceWithWarningForLanguagesWithoutFile) {
     fw::test::writeFileText(
-        tmp.file("French.ini"),
+        tmp_.file("French.ini"),
         "[MainFrm]\nMainFrm.Label1.Caption=Étiquette\n[Misc]\nRSDone=Terminé\n");
     Form main("MainFrm");
     std::vector<QString> warnings;
     auto warn = [&](const QString& text) { warnings.push_back(text); };
     int current = 0;
 
-    SetLanguage(0, current, &main.root, warn); // English at start: no file, no warning
+    setLanguage(0, current, &main.root, warn); // English at start: no file, no warning
     EXPECT_TRUE(warnings.empty());
     EXPECT_FALSE(fw::languageLoaded());
 
-    SetLanguage(2, current, &main.root, warn);
+    setLanguage(2, current, &main.root, warn);
     EXPECT_EQ(current, 2);
     EXPECT_EQ(main.label->text(), "Étiquette");
-    EXPECT_EQ(fw::Translate("Done", "RSDone"), "Terminé");
+    EXPECT_EQ(fw::translate("Done", "RSDone"), "Terminé");
 
-    SetLanguage(1, current, &main.root, warn); // Portuguese: no file
+    setLanguage(1, current, &main.root, warn); // Portuguese: no file
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].startsWith("This language is not currently supported. \r\n"));
-    EXPECT_EQ(fw::Translate("Done", "RSDone"), "Done"); // built-in, no "~"
+    EXPECT_EQ(fw::translate("Done", "RSDone"), "Done"); // built-in, no "~"
 }
 
 TEST_F(LanguageTest, TemplateListsComponentsAndEveryMessage) {
     Form form("TestFrm");
-    const QString path = q(tmp.file("Custom.ini"));
-    ASSERT_TRUE(WriteLanguageTemplate({&form.root}, path));
+    const QString path = q(tmp_.file("Custom.ini"));
+    ASSERT_TRUE(writeLanguageTemplate({&form.root}, path));
     const fw::IniFile t(std::filesystem::path(path.toStdString()));
     auto v = [&](const char* key) { return t.value("TestFrm", key); };
     EXPECT_EQ(v("TestFrm.Caption"), "Built-in title");
@@ -168,18 +168,19 @@ TEST_F(LanguageTest, TemplateListsComponentsAndEveryMessage) {
               "Failed to process stored results. *|*Ensure that the file was a saved data file.");
 
     // The template read back as a language gives the built-in texts again.
-    fw::test::writeFileText(tmp.file("Custom.ini"), fw::test::readFileText(tmp.file("Custom.ini")));
-    useLanguageFile(LoadLanguage(5));
-    EXPECT_EQ(fw::Translate("x", "RSFailedProcessRecord"),
+    fw::test::writeFileText(tmp_.file("Custom.ini"),
+                            fw::test::readFileText(tmp_.file("Custom.ini")));
+    useLanguageFile(loadLanguage(5));
+    EXPECT_EQ(fw::translate("x", "RSFailedProcessRecord"),
               std::string(fw::defaultMessage("RSFailedProcessRecord")));
-    EXPECT_EQ(fw::Translate("x", "RSSavedIn "), std::string(fw::defaultMessage("RSSavedIn ")));
+    EXPECT_EQ(fw::translate("x", "RSSavedIn "), std::string(fw::defaultMessage("RSSavedIn ")));
 }
 
 // The language files shipped beside the program.
 TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     setLanguageFolder(QFileInfo(FW_APP_PATH).absolutePath());
     for (int number : {0, 2, 3, 5}) {
-        auto file = LoadLanguage(number);
+        auto file = loadLanguage(number);
         ASSERT_TRUE(file) << languageFileName(number).toStdString();
         EXPECT_TRUE(file->hasSection("MainFrm")) << number;
         for (const std::string& key : file->keys("Misc"))
@@ -187,10 +188,10 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
                 << languageFileName(number).toStdString() << ": unknown message " << key;
     }
     for (int number : {2, 3}) {
-        useLanguageFile(LoadLanguage(number));
+        useLanguageFile(loadLanguage(number));
         for (const char* key : {"RSReadingMission", "RSUpdatingLog", "RSDone", "RSSaveResults",
                                 "RSSavedIn ", "RSErrorReadingLogger", "RSDownloadFailed"})
-            EXPECT_NE(fw::Translate(fw::defaultMessage(key), key)[0], '~') << number << key;
+            EXPECT_NE(fw::translate(fw::defaultMessage(key), key)[0], '~') << number << key;
     }
 
     // French on the real main window.
@@ -201,9 +202,9 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     };
     MainWindow main("Frostwick", env);
     int current = 0;
-    SetLanguage(2, current, &main, [](const QString&) { FAIL() << "French has a file"; });
-    EXPECT_EQ(main.TabControl->tabText(main.TabControl->indexOf(main.TabHome)), "Accueil");
-    EXPECT_EQ(main.DoExit->text(), "Quitter");
+    setLanguage(2, current, &main, [](const QString&) { FAIL() << "French has a file"; });
+    EXPECT_EQ(main.tabControl->tabText(main.tabControl->indexOf(main.tabHome)), "Accueil");
+    EXPECT_EQ(main.doExit->text(), "Quitter");
 }
 
 } // namespace

@@ -35,18 +35,18 @@ namespace {
 class MainDownloadTest : public test::SimulatedReaderFixture {
 protected:
     bool runUntil(const std::function<bool()>& done, uint64_t ms = 120000) {
-        return time->runUntil(done, ms);
+        return time_->runUntil(done, ms);
     }
     static bool tabShown(MainWindow& w, QWidget* tab) {
-        return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
+        return w.tabControl->isTabVisible(w.tabControl->indexOf(tab));
     }
     static bool removalPending(MainWindow& w) {
-        return w.insertController().TimerTCDisconnected().enabled();
+        return w.insertController().timerTcDisconnected().enabled();
     }
     // Takes the logger off the reader and lets the window return to waiting.
     void takeOff(MainWindow& w, const sim::SimLogger& logger) {
-        net->setOnBus(logger.registrationText(), false);
-        ASSERT_TRUE(runUntil([&] { return w.insertController().DeviceMode == 0; }, 10000));
+        net_->setOnBus(logger.registrationText(), false);
+        ASSERT_TRUE(runUntil([&] { return w.insertController().deviceMode == 0; }, 10000));
     }
 };
 
@@ -76,135 +76,135 @@ sim::SimLogger* stoppedLogger(sim::SimNetwork& net, sim::Model model, int sample
 
 TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     auto w = window();
-    EXPECT_EQ(w->StatusText->text(), "Status: Waiting for thermochron (temperature logger)");
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
+    EXPECT_EQ(w->statusText->text(), "Status: Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
 
-    sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1922L, 300);
+    sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1922L, 300);
     const QString saved = downloadFile();
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
-    EXPECT_EQ(w->insertController().DeviceMode, 2);
-    EXPECT_EQ(w->insertController().DeviceCurrent, logger->registrationText());
+    EXPECT_EQ(w->insertController().deviceMode, 2);
+    EXPECT_EQ(w->insertController().deviceCurrent, logger->registrationText());
     EXPECT_EQ(w->readingsModel().rowCount(), 300);
-    EXPECT_TRUE(tabShown(*w, w->LogTab));
-    EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/download.sav")), 9016u);
+    EXPECT_TRUE(tabShown(*w, w->logTab));
+    EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/download.sav")), 9016u);
     EXPECT_TRUE(texts().contains("Results saved in file:\n" + saved))
         << texts().join("|").toStdString();
-    EXPECT_FALSE(w->DownloadProgress->isVisible());
-    EXPECT_EQ(w->DoLoad->text(), "Remove device to load");
+    EXPECT_FALSE(w->downloadProgress->isVisible());
+    EXPECT_EQ(w->doLoad->text(), "Remove device to load");
 
     // The saved file reloads to the same readings.
     const std::string firstReading(w->readingsModel().table().cell(0, 1));
 
     // Taken off: one second later the window is back to waiting.
-    net->setOnBus(logger->registrationText(), false);
+    net_->setOnBus(logger->registrationText(), false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
-    EXPECT_TRUE(runUntil([&] { return w->insertController().DeviceMode == 0; }, 1500));
-    EXPECT_EQ(w->DoLoad->text(), "Load");
-    EXPECT_FALSE(tabShown(*w, w->DetailsTab));
+    EXPECT_TRUE(runUntil([&] { return w->insertController().deviceMode == 0; }, 1500));
+    EXPECT_EQ(w->doLoad->text(), "Load");
+    EXPECT_FALSE(tabShown(*w, w->detailsTab));
 
-    w->ReloadFile(saved);
+    w->reloadFile(saved);
     EXPECT_EQ(std::string(w->readingsModel().table().cell(0, 1)), firstReading);
 }
 
 TEST_F(MainDownloadTest, WithoutAutomaticDownloadTheReadActionDownloads) {
-    settings->setValue("Global", "AutoDownload", "0");
+    settings_->setValue("Global", "AutoDownload", "0");
     auto w = window();
-    stoppedLogger(*net, sim::Model::DS1921G, 40);
-    ASSERT_TRUE(runUntil([&] { return w->DoRead->isEnabled(); }, 20000));
-    EXPECT_EQ(w->DoRead->text(), "Read");
-    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
-    EXPECT_FALSE(tabShown(*w, w->LogTab));
-    EXPECT_TRUE(w->ResultsTxt->toPlainText().contains("Mission samples:"));
-    w->DoRead->trigger();
-    EXPECT_EQ(w->StatusText->text().left(8), "Status: ");
-    ASSERT_TRUE(runUntil([&] { return tabShown(*w, w->LogTab); }));
+    stoppedLogger(*net_, sim::Model::DS1921G, 40);
+    ASSERT_TRUE(runUntil([&] { return w->doRead->isEnabled(); }, 20000));
+    EXPECT_EQ(w->doRead->text(), "Read");
+    EXPECT_TRUE(tabShown(*w, w->detailsTab));
+    EXPECT_FALSE(tabShown(*w, w->logTab));
+    EXPECT_TRUE(w->resultsTxt->toPlainText().contains("Mission samples:"));
+    w->doRead->trigger();
+    EXPECT_EQ(w->statusText->text().left(8), "Status: ");
+    ASSERT_TRUE(runUntil([&] { return tabShown(*w, w->logTab); }));
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
 
 // A reload with no logger on the reader must not swallow the removal of the next logger; a
 // logger put back within the second keeps its display.
 TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
-    settings->setValue("Global", "AutoDownload", "0");
+    settings_->setValue("Global", "AutoDownload", "0");
     auto w = window();
     auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
-    w->ReloadFile(QString::fromStdString(b.writeIn(tmp, "old.sav").string()));
-    EXPECT_EQ(w->insertController().DeviceMode, 1);
+    w->reloadFile(QString::fromStdString(b.writeIn(tmp_, "old.sav").string()));
+    EXPECT_EQ(w->insertController().deviceMode, 1);
 
-    sim::SimLogger* logger = stoppedLogger(*net, sim::Model::DS1921G, 20);
-    ASSERT_TRUE(runUntil([&] { return w->DoRead->isEnabled(); }, 20000));
+    sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1921G, 20);
+    ASSERT_TRUE(runUntil([&] { return w->doRead->isEnabled(); }, 20000));
     const std::string rom = logger->registrationText();
 
-    net->setOnBus(rom, false);
+    net_->setOnBus(rom, false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
-    net->setOnBus(rom, true);
+    net_->setOnBus(rom, true);
     ASSERT_TRUE(runUntil([&] { return !removalPending(*w); }, 10000));
-    EXPECT_EQ(w->insertController().DeviceMode, 2);
-    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
+    EXPECT_EQ(w->insertController().deviceMode, 2);
+    EXPECT_TRUE(tabShown(*w, w->detailsTab));
 
-    net->setOnBus(rom, false);
+    net_->setOnBus(rom, false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
-    w->insertController().TimerTCDisconnectedTimer(); // the second has passed
-    EXPECT_EQ(w->insertController().DeviceMode, 0);
-    EXPECT_EQ(w->StatusText->text(), "Status: Waiting");
-    EXPECT_FALSE(tabShown(*w, w->DetailsTab));
+    w->insertController().timerTcDisconnectedTimer(); // the second has passed
+    EXPECT_EQ(w->insertController().deviceMode, 0);
+    EXPECT_EQ(w->statusText->text(), "Status: Waiting");
+    EXPECT_FALSE(tabShown(*w, w->detailsTab));
 }
 
 // The Home tab's boxes drive the insert rule: a stopped logger put on is restarted with its own
 // settings and then left alone; a running one is stopped and downloaded; Stop asks first.
 TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     auto w = window();
-    w->AutoStart->setChecked(true);
-    EXPECT_FALSE(w->AutoDownload->isChecked());
-    sim::SimLogger* ended = stoppedLogger(*net, sim::Model::DS1921G, 30);
+    w->autoStart->setChecked(true);
+    EXPECT_FALSE(w->autoDownload->isChecked());
+    sim::SimLogger* ended = stoppedLogger(*net_, sim::Model::DS1921G, 30);
     ASSERT_TRUE(runUntil([&] { return ended->missionInProgress(); }, 20000));
-    ASSERT_TRUE(runUntil([&] { return w->DoEnd->isEnabled(); }, 20000));
-    EXPECT_TRUE(w->insertController().JustProgrammed);
-    EXPECT_EQ(w->DoStart->text(), "Already running");
-    EXPECT_FALSE(tabShown(*w, w->LogTab)); // nothing downloaded
+    ASSERT_TRUE(runUntil([&] { return w->doEnd->isEnabled(); }, 20000));
+    EXPECT_TRUE(w->insertController().justProgrammed);
+    EXPECT_EQ(w->doStart->text(), "Already running");
+    EXPECT_FALSE(tabShown(*w, w->logTab)); // nothing downloaded
     takeOff(*w, *ended);
 
-    w->AutoStopLogging->setChecked(true);
-    w->AutoDownload->setChecked(true);
-    EXPECT_FALSE(w->AutoStart->isChecked());
-    EXPECT_EQ(settings->value("Global", "AutoStart"), "0");
+    w->autoStopLogging->setChecked(true);
+    w->autoDownload->setChecked(true);
+    EXPECT_FALSE(w->autoStart->isChecked());
+    EXPECT_EQ(settings_->value("Global", "AutoStart"), "0");
     const QString saved = downloadFile();
-    sim::SimLogger* running = runningLogger(*net, 24);
+    sim::SimLogger* running = runningLogger(*net_, 24);
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
     EXPECT_FALSE(running->missionInProgress());
     EXPECT_EQ(w->readingsModel().rowCount(), 24);
-    EXPECT_TRUE(tabShown(*w, w->LogTab));
+    EXPECT_TRUE(tabShown(*w, w->logTab));
     takeOff(*w, *running);
 
     // Stop on a logger left running: only a Yes stops it.
-    w->AutoStopLogging->setChecked(false);
-    w->AutoDownload->setChecked(false);
-    sim::SimLogger* kept = runningLogger(*net, 10);
-    ASSERT_TRUE(runUntil([&] { return w->DoEnd->isEnabled(); }, 20000));
-    messages.clear();
-    answer = QMessageBox::No;
-    w->DoEnd->trigger();
+    w->autoStopLogging->setChecked(false);
+    w->autoDownload->setChecked(false);
+    sim::SimLogger* kept = runningLogger(*net_, 10);
+    ASSERT_TRUE(runUntil([&] { return w->doEnd->isEnabled(); }, 20000));
+    messages_.clear();
+    answer_ = QMessageBox::No;
+    w->doEnd->trigger();
     runUntil([] { return false; }, 3000);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].text.startsWith("Stopping the mission will stop it from recording."));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].text.startsWith("Stopping the mission will stop it from recording."));
     EXPECT_TRUE(kept->missionInProgress());
-    answer = QMessageBox::Yes;
-    w->DoEnd->trigger();
+    answer_ = QMessageBox::Yes;
+    w->doEnd->trigger();
     EXPECT_TRUE(runUntil([&] { return !kept->missionInProgress(); }, 5000));
-    EXPECT_TRUE(runUntil([&] { return w->DoStart->text() == "Start"; }, 10000));
+    EXPECT_TRUE(runUntil([&] { return w->doStart->text() == "Start"; }, 10000));
 }
 
 TEST_F(MainDownloadTest, ALoggerThatCannotBeReadSaysWhyOnTheDetailsTab) {
     auto w = window();
-    sim::SimLogger* dead = stoppedLogger(*net, sim::Model::DS1921G, 10);
+    sim::SimLogger* dead = stoppedLogger(*net_, sim::Model::DS1921G, 10);
     dead->faults().deadBattery = true;
     ASSERT_TRUE(
-        runUntil([&] { return w->DetailsTxt->toPlainText().contains("Error Number"); }, 20000));
-    const QString text = w->DetailsTxt->toPlainText();
+        runUntil([&] { return w->detailsTxt->toPlainText().contains("Error Number"); }, 20000));
+    const QString text = w->detailsTxt->toPlainText();
     EXPECT_TRUE(text.contains("Error reading logger")) << text.toStdString();
     EXPECT_TRUE(text.contains("Battery dead. Unit needs replacing")) << text.toStdString();
-    EXPECT_FALSE(w->DoRead->isEnabled());
-    EXPECT_FALSE(w->DoStart->isEnabled());
-    EXPECT_TRUE(tabShown(*w, w->DetailsTab));
+    EXPECT_FALSE(w->doRead->isEnabled());
+    EXPECT_FALSE(w->doStart->isEnabled());
+    EXPECT_TRUE(tabShown(*w, w->detailsTab));
 }
 
 // Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
@@ -225,18 +225,18 @@ TEST_F(MainDownloadTest, Screenshots) {
     for (const auto& [model, name] : {std::pair{sim::Model::DS1921G, "main_details_ds1921.png"},
                                       std::pair{sim::Model::DS1923, "main_details_ds1923.png"}}) {
         const QString saved = downloadFile();
-        std::filesystem::remove(tmp.file("saves/download.sav"));
-        sim::SimLogger* logger = stoppedLogger(*net, model, 120);
+        std::filesystem::remove(tmp_.file("saves/download.sav"));
+        sim::SimLogger* logger = stoppedLogger(*net_, model, 120);
         ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
-        w->TabControl->setCurrentWidget(w->DetailsTab);
+        w->tabControl->setCurrentWidget(w->detailsTab);
         shoot(name);
         if (model == sim::Model::DS1923) {
-            w->TabControl->setCurrentWidget(w->LogTab);
+            w->tabControl->setCurrentWidget(w->logTab);
             shoot("main_log_table.png");
         }
-        net->setOnBus(logger->registrationText(), false);
+        net_->setOnBus(logger->registrationText(), false);
         runUntil([&] { return removalPending(*w); }, 10000);
-        w->insertController().TimerTCDisconnectedTimer();
+        w->insertController().timerTcDisconnectedTimer();
     }
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("main_log_table.png")));
 }

@@ -35,7 +35,7 @@ QString shippedLanguageFolder() {
 class MainLanguageTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        settings->setValue("FormControl", "ThePort", "-1");
+        settings_->setValue("FormControl", "ThePort", "-1");
         setLanguageFolder(shippedLanguageFolder());
     }
     void TearDown() override {
@@ -50,77 +50,77 @@ protected:
     }
     // A reload of a file of the wrong size: the message of the download and reload path.
     QString wrongSizeMessage(MainWindow& w) {
-        test::writeFileBytes(tmp.file("odd.sav"), std::vector<uint8_t>(9001, 0));
-        messages.clear();
-        w.ReloadFile(QString::fromStdString(tmp.file("odd.sav").string()));
-        return messages.size() == 1 ? messages[0].text
-                                    : QString("(%1 messages)").arg(messages.size());
+        test::writeFileBytes(tmp_.file("odd.sav"), std::vector<uint8_t>(9001, 0));
+        messages_.clear();
+        w.reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
+        return messages_.size() == 1 ? messages_[0].text
+                                     : QString("(%1 messages)").arg(messages_.size());
     }
     static QString tabText(MainWindow& w, QWidget* tab) {
-        return w.TabControl->tabText(w.TabControl->indexOf(tab));
+        return w.tabControl->tabText(w.tabControl->indexOf(tab));
     }
 };
 
 TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessages) {
-    settings->setValue("FormControl", "Language", "2");
+    settings_->setValue("FormControl", "Language", "2");
     auto w = window();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(w->CurrentLanguageID, 2);
-    EXPECT_EQ(tabText(*w, w->TabHome), "Accueil");
-    EXPECT_EQ(tabText(*w, w->DetailsTab), "Détails");
-    EXPECT_EQ(tabText(*w, w->HistogramTab), "Histogramme");
-    EXPECT_EQ(w->DoExit->text(), "Quitter");
-    EXPECT_EQ(w->Help1->title(), "&Aide");
-    EXPECT_EQ(w->AutoDownload->text(), "Télécharger automatiquement les relevés");
-    EXPECT_EQ(w->fileList()->FileList->model()->headerData(2, Qt::Horizontal).toString(),
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(w->currentLanguageId, 2);
+    EXPECT_EQ(tabText(*w, w->tabHome), "Accueil");
+    EXPECT_EQ(tabText(*w, w->detailsTab), "Détails");
+    EXPECT_EQ(tabText(*w, w->histogramTab), "Histogramme");
+    EXPECT_EQ(w->doExit->text(), "Quitter");
+    EXPECT_EQ(w->help1->title(), "&Aide");
+    EXPECT_EQ(w->autoDownload->text(), "Télécharger automatiquement les relevés");
+    EXPECT_EQ(w->fileList()->fileList->model()->headerData(2, Qt::Horizontal).toString(),
               "Nom de fichier");
     // Captions set as the state changes come from the messages.
-    EXPECT_EQ(w->DoRead->text(), "Aucun appareil");
+    EXPECT_EQ(w->doRead->text(), "Aucun appareil");
 
     EXPECT_EQ(wrongSizeMessage(*w), "Le fichier choisi n'a pas la bonne taille.:9001");
-    EXPECT_EQ(Translate("Updating log", "RSUpdatingLog"), "Mise à jour des relevés");
+    EXPECT_EQ(translate("Updating log", "RSUpdatingLog"), "Mise à jour des relevés");
 }
 
 TEST_F(MainLanguageTest, SpanishChosenInTheOptions) {
-    settings->setValue("FormControl", "Language", "3");
+    settings_->setValue("FormControl", "Language", "3");
     auto w = window();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(tabText(*w, w->TabHome), "Inicio");
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(tabText(*w, w->tabHome), "Inicio");
     EXPECT_EQ(wrongSizeMessage(*w), "El archivo seleccionado no tiene el tamaño correcto.:9001");
 }
 
 TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {
-    settings->setValue("FormControl", "Language", "1");
+    settings_->setValue("FormControl", "Language", "1");
     auto w = window();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(messages[0].text, "This language is not currently supported. \r\nPlease contact "
-                                "Nortessa to organise a translation.");
-    EXPECT_EQ(w->CurrentLanguageID, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(messages_[0].text, "This language is not currently supported. \r\nPlease contact "
+                                 "Nortessa to organise a translation.");
+    EXPECT_EQ(w->currentLanguageId, 1);
     EXPECT_FALSE(languageLoaded());
-    EXPECT_EQ(tabText(*w, w->TabHome), "Home");
+    EXPECT_EQ(tabText(*w, w->tabHome), "Home");
     EXPECT_EQ(wrongSizeMessage(*w), "The selected file is the wrong size.:9001");
-    EXPECT_EQ(Translate("Updating log", "RSUpdatingLog"), "Updating log");
+    EXPECT_EQ(translate("Updating log", "RSUpdatingLog"), "Updating log");
 
     // English loads no file and says nothing.
-    messages.clear();
-    settings->setValue("FormControl", "Language", "0");
+    messages_.clear();
+    settings_->setValue("FormControl", "Language", "0");
     auto english = window();
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(english->CurrentLanguageID, 0);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(english->currentLanguageId, 0);
 }
 
 // Every caption, hint and list entry of the main window (as the template writer lists them)
 // is translated in both shipped languages.
 TEST_F(MainLanguageTest, ShippedLanguagesCoverTheMainWindow) {
     auto w = window();
-    const QString path = QString::fromStdString(tmp.file("MainFrm.ini").string());
-    ASSERT_TRUE(WriteLanguageTemplate({w.get()}, path));
-    const IniFile listed(tmp.file("MainFrm.ini"));
+    const QString path = QString::fromStdString(tmp_.file("MainFrm.ini").string());
+    ASSERT_TRUE(writeLanguageTemplate({w.get()}, path));
+    const IniFile listed(tmp_.file("MainFrm.ini"));
     const std::vector<std::string> keys = listed.keys("MainFrm");
     ASSERT_GT(keys.size(), 60u);
     for (int number : {2, 3}) {
-        auto file = LoadLanguage(number);
+        auto file = loadLanguage(number);
         ASSERT_TRUE(file);
         for (const std::string& key : keys) {
             // The title is the product's name; the details panes are the program's output.
@@ -157,7 +157,7 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
     }
     ASSERT_GT(used.size(), 40u);
     for (int number : {2, 3}) {
-        auto file = LoadLanguage(number);
+        auto file = loadLanguage(number);
         ASSERT_TRUE(file);
         for (const std::string& k : used) {
             const auto v = file->value("Misc", k);
@@ -170,67 +170,67 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
 TEST_F(MainLanguageTest, HelpMenuWritesTheTemplateAndSaysWhere) {
     auto w = window();
     // Reachable from the keyboard: Alt+H, then W.
-    EXPECT_TRUE(w->menuBar()->actions().contains(w->Help1->menuAction()));
-    EXPECT_EQ(w->Help1->title(), "&Help");
-    EXPECT_TRUE(w->Help1->actions().contains(w->WriteLanguageTemplate1));
-    EXPECT_TRUE(w->WriteLanguageTemplate1->text().startsWith("&W"));
+    EXPECT_TRUE(w->menuBar()->actions().contains(w->help1->menuAction()));
+    EXPECT_EQ(w->help1->title(), "&Help");
+    EXPECT_TRUE(w->help1->actions().contains(w->writeLanguageTemplate1));
+    EXPECT_TRUE(w->writeLanguageTemplate1->text().startsWith("&W"));
 
-    setLanguageFolder(QString::fromStdString(tmp.path().string()));
-    messages.clear();
-    w->WriteLanguageTemplate1->trigger();
-    const QString path = QString::fromStdString(tmp.file("Custom.ini").string());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
-    EXPECT_EQ(messages[0].text, "Language template written to " + path);
-    const IniFile written(tmp.file("Custom.ini"));
+    setLanguageFolder(QString::fromStdString(tmp_.path().string()));
+    messages_.clear();
+    w->writeLanguageTemplate1->trigger();
+    const QString path = QString::fromStdString(tmp_.file("Custom.ini").string());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages_[0].text, "Language template written to " + path);
+    const IniFile written(tmp_.file("Custom.ini"));
     EXPECT_EQ(written.value("MainFrm", "MainFrm.WriteLanguageTemplate1.Caption"),
               "&Write language template...");
     EXPECT_EQ(written.value("Misc", "RSWrongSize"), "The selected file is the wrong size.");
 
     // A folder that cannot hold the file: the user is told where and why.
-    test::writeFileText(tmp.file("plain"), "not a folder");
-    setLanguageFolder(QString::fromStdString(tmp.file("plain").string()));
-    messages.clear();
-    w->WriteLanguageTemplate1->trigger();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(messages[0].text.startsWith("Failed to write to file. " +
-                                            QString::fromStdString(tmp.file("plain").string())))
-        << messages[0].text.toStdString();
+    test::writeFileText(tmp_.file("plain"), "not a folder");
+    setLanguageFolder(QString::fromStdString(tmp_.file("plain").string()));
+    messages_.clear();
+    w->writeLanguageTemplate1->trigger();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(messages_[0].text.startsWith("Failed to write to file. " +
+                                             QString::fromStdString(tmp_.file("plain").string())))
+        << messages_[0].text.toStdString();
 }
 
 TEST_F(MainLanguageTest, ActionsTabCheckBoxesAreSavedWhenClickedNotWhileLoading) {
-    settings->setValue("FormControl", "UseOutlook", "1");
+    settings_->setValue("FormControl", "UseOutlook", "1");
     auto w = window();
-    EXPECT_TRUE(w->UseOutlook->isChecked());
-    EXPECT_FALSE(w->AutoexportTxtChk->isChecked());
+    EXPECT_TRUE(w->useOutlook->isChecked());
+    EXPECT_FALSE(w->autoexportTxtChk->isChecked());
 
-    w->IsLoading = true;
-    w->SaveToIni(w->ActionsTab);
-    EXPECT_FALSE(settings->hasKey("FormControl", "AutoexportTxtChk"));
-    w->IsLoading = false;
+    w->isLoading = true;
+    w->saveToIni(w->actionsTab);
+    EXPECT_FALSE(settings_->hasKey("FormControl", "AutoexportTxtChk"));
+    w->isLoading = false;
 
-    QTest::mouseClick(w->AutoexportTxtChk, Qt::LeftButton);
-    QTest::mouseClick(w->UseOutlook, Qt::LeftButton);
-    const IniFile onDisk(tmp.file("frostwick.ini"));
+    QTest::mouseClick(w->autoexportTxtChk, Qt::LeftButton);
+    QTest::mouseClick(w->useOutlook, Qt::LeftButton);
+    const IniFile onDisk(tmp_.file("frostwick.ini"));
     EXPECT_EQ(onDisk.value("FormControl", "AutoexportTxtChk"), "1");
     EXPECT_EQ(onDisk.value("FormControl", "UseOutlook"), "0");
     auto again = window();
-    EXPECT_TRUE(again->AutoexportTxtChk->isChecked());
-    EXPECT_FALSE(again->UseOutlook->isChecked());
+    EXPECT_TRUE(again->autoexportTxtChk->isChecked());
+    EXPECT_FALSE(again->useOutlook->isChecked());
 }
 
 TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFile) {
     // An older settings file with the password in the clear.
-    settings->setValue("Global", "WebURL", "https://example.org/upload");
-    settings->setValue("Global", "WebPassword", "old-secret");
-    settings->setValue("FormControl", "WebPassword", "old-secret");
-    ASSERT_TRUE(settings->save());
+    settings_->setValue("Global", "WebURL", "https://example.org/upload");
+    settings_->setValue("Global", "WebPassword", "old-secret");
+    settings_->setValue("FormControl", "WebPassword", "old-secret");
+    ASSERT_TRUE(settings_->save());
 
     OptionsEnvironment optionsEnv;
     optionsEnv.message = [](QMessageBox::Icon, const QString&) {};
     OptionsDialog options(nullptr, optionsEnv);
-    options.UpdateOptions(settings.get());
+    options.updateOptions(settings_.get());
     auto* url = options.findChild<QLineEdit*>("WebURL");
     auto* login = options.findChild<QLineEdit*>("WebLogin");
     auto* password = options.findChild<QLineEdit*>("WebPassword");
@@ -240,23 +240,23 @@ TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFil
     auto w = window();
     EXPECT_EQ(url->text(), "https://example.org/upload");
     EXPECT_EQ(password->text(), "");
-    EXPECT_EQ(test::readFileText(tmp.file("frostwick.ini")).find("old-secret"), std::string::npos);
+    EXPECT_EQ(test::readFileText(tmp_.file("frostwick.ini")).find("old-secret"), std::string::npos);
 
     login->setText("fridge-room");
     password->setText("hunter2-typed");
-    EXPECT_EQ(settings->value("Global", "WebLogin"), "fridge-room");
-    options.SaveBtnClick();
+    EXPECT_EQ(settings_->value("Global", "WebLogin"), "fridge-room");
+    options.saveBtnClick();
     EXPECT_EQ(password->text(), "hunter2-typed"); // kept for the run
-    const std::string text = test::readFileText(tmp.file("frostwick.ini"));
+    const std::string text = test::readFileText(tmp_.file("frostwick.ini"));
     EXPECT_NE(text.find("fridge-room"), std::string::npos);
     EXPECT_EQ(text.find("hunter2-typed"), std::string::npos);
-    EXPECT_FALSE(settings->hasKey("Global", "WebPassword"));
-    EXPECT_FALSE(settings->hasKey("FormControl", "WebPassword"));
+    EXPECT_FALSE(settings_->hasKey("Global", "WebPassword"));
+    EXPECT_FALSE(settings_->hasKey("FormControl", "WebPassword"));
 
     // After the window is gone its handler no longer writes.
     w.reset();
     url->setText("https://example.org/other");
-    EXPECT_EQ(settings->value("Global", "WebURL"), "https://example.org/upload");
+    EXPECT_EQ(settings_->value("Global", "WebURL"), "https://example.org/upload");
 }
 
 } // namespace

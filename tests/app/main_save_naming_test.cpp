@@ -31,11 +31,11 @@ ResultsFileBuilder withDescription(std::string_view description) {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
     b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
     auto& s = b.state();
-    s.MissionCount = s.LastMissionCount = 20;
-    s.DeviceCount = 100;
-    s.SampleRate = 10;
-    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
-    s.CurrentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
+    s.missionCount = s.lastMissionCount = 20;
+    s.deviceCount = 100;
+    s.sampleRate = 10;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
     std::vector<uint8_t> log(20);
     for (std::size_t i = 0; i < log.size(); ++i)
         log[i] = static_cast<uint8_t>(80 + i);
@@ -81,7 +81,7 @@ protected:
         set("OptAutoSave", "1");
     }
     void set(const char* key, const std::string& value) {
-        settings->setValue("FormControl", key, value);
+        settings_->setValue("FormControl", key, value);
     }
     QString q(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
@@ -89,15 +89,15 @@ protected:
         MainWindowEnvironment env = environment();
         env.dialogs.text = [this](const QString& title, const QString& prompt,
                                   const QString& defaultText) {
-            prompts.push_back({title, prompt, defaultText});
-            return textAnswer;
+            prompts_.push_back({title, prompt, defaultText});
+            return textAnswer_;
         };
         env.dialogs.saveFile = [this](const QString& startName, const QString& filter) {
-            dialogs.push_back({startName, filter});
+            dialogs_.push_back({startName, filter});
             QString answer;
-            if (!saveAnswers.empty()) {
-                answer = saveAnswers.front();
-                saveAnswers.pop_front();
+            if (!saveAnswers_.empty()) {
+                answer = saveAnswers_.front();
+                saveAnswers_.pop_front();
             }
             return answer;
         };
@@ -106,9 +106,9 @@ protected:
     // Reloads a file whose description is `description` (the file lies outside the data
     // folder), then lets the save check save it as after a download.
     void reloadAndAutoSave(MainWindow& w, std::string_view description) {
-        w.ReloadFile(q(withDescription(description).writeIn(tmp, "in.sav")));
-        w.session().HasSaved = false;
-        w.CheckSave();
+        w.reloadFile(q(withDescription(description).writeIn(tmp_, "in.sav")));
+        w.session().hasSaved = false;
+        w.checkSave();
     }
     std::vector<std::string> savedNames() const {
         std::vector<std::string> names;
@@ -119,13 +119,13 @@ protected:
         return names;
     }
     std::string nextNumber() const {
-        return settings->value("Global", "NextDBNumber").value_or("(absent)");
+        return settings_->value("Global", "NextDBNumber").value_or("(absent)");
     }
 
-    std::vector<Prompt> prompts;
-    std::optional<QString> textAnswer;
-    std::vector<SaveDialog> dialogs;
-    std::deque<QString> saveAnswers;
+    std::vector<Prompt> prompts_;
+    std::optional<QString> textAnswer_;
+    std::vector<SaveDialog> dialogs_;
+    std::deque<QString> saveAnswers_;
 };
 
 TEST_F(MainSaveNamingTest, SaveNamesTheFileByThePatternOfTheOptions) {
@@ -158,77 +158,77 @@ TEST_F(MainSaveNamingTest, SaveNamesTheFileByThePatternOfTheOptions) {
         SCOPED_TRACE(std::to_string(c.format) + " " + c.description);
         fs::remove_all(saves());
         fs::create_directories(saves());
-        settings->setValue("Global", "NextDBNumber", "1");
+        settings_->setValue("Global", "NextDBNumber", "1");
         set("FileFormat", std::to_string(c.format));
-        prompts.clear();
-        textAnswer = c.request;
+        prompts_.clear();
+        textAnswer_ = c.request;
 
         reloadAndAutoSave(*w, c.description);
 
         EXPECT_EQ(savedNames(), std::vector<std::string>{c.name});
         EXPECT_EQ(nextNumber(), c.next);
-        ASSERT_EQ(prompts.size(), c.asked ? 1u : 0u);
+        ASSERT_EQ(prompts_.size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(prompts[0].title, "File name");
-            EXPECT_EQ(prompts[0].prompt, "Please enter the required filename");
-            EXPECT_EQ(prompts[0].defaultText.toStdString(), c.description);
+            EXPECT_EQ(prompts_[0].title, "File name");
+            EXPECT_EQ(prompts_[0].prompt, "Please enter the required filename");
+            EXPECT_EQ(prompts_[0].defaultText.toStdString(), c.description);
         }
-        EXPECT_TRUE(dialogs.empty());
+        EXPECT_TRUE(dialogs_.empty());
         EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
         // Nothing was written outside the data folder (in.sav is the file reloaded).
-        EXPECT_EQ(tmp.entries(), (std::vector<std::string>{"frostwick.ini", "in.sav", "saves"}));
+        EXPECT_EQ(tmp_.entries(), (std::vector<std::string>{"frostwick.ini", "in.sav", "saves"}));
     }
     // The saved file is the mission on screen.
     EXPECT_EQ(fs::file_size(saves() / "0001 Fridge_3.sav"), 19728u);
 }
 
 TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolder) {
-    fs::create_directories(tmp.file("elsewhere"));
+    fs::create_directories(tmp_.file("elsewhere"));
     auto w = window();
 
     // "Confirm before save" is ticked by default: the automatic save asks, and cancelling it
     // writes nothing.
     reloadAndAutoSave(*w, "Fridge 3");
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].startName, q(saves() / "0001 Fridge_3.sav"));
-    EXPECT_EQ(dialogs[0].filter, "Saved files (*.sav)");
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].startName, q(saves() / "0001 Fridge_3.sav"));
+    EXPECT_EQ(dialogs_[0].filter, "Saved files (*.sav)");
     EXPECT_TRUE(savedNames().empty());
-    EXPECT_TRUE(w->session().HasSaved);
+    EXPECT_TRUE(w->session().hasSaved);
 
     // "Save as..." writes where the dialog says, and the next dialog opens in that folder.
-    saveAnswers = {q(tmp.file("elsewhere/mine.sav"))};
-    w->SaveAs1->trigger();
-    EXPECT_EQ(dialogs.at(1).startName, q(saves() / "0002 Fridge_3.sav"));
-    EXPECT_EQ(fs::file_size(tmp.file("elsewhere/mine.sav")), 19728u);
-    w->SaveAs1->trigger();
-    EXPECT_EQ(dialogs.at(2).startName, q(tmp.file("elsewhere") / "0003 Fridge_3.sav"));
+    saveAnswers_ = {q(tmp_.file("elsewhere/mine.sav"))};
+    w->saveAs1->trigger();
+    EXPECT_EQ(dialogs_.at(1).startName, q(saves() / "0002 Fridge_3.sav"));
+    EXPECT_EQ(fs::file_size(tmp_.file("elsewhere/mine.sav")), 19728u);
+    w->saveAs1->trigger();
+    EXPECT_EQ(dialogs_.at(2).startName, q(tmp_.file("elsewhere") / "0003 Fridge_3.sav"));
 
     // Unticked, Save writes straight away; "Save as..." still asks.
     set("ChkConfirmLocation", "0");
-    w->DoSave->setEnabled(true);
-    w->DoSave->trigger();
-    EXPECT_EQ(dialogs.size(), 3u);
+    w->doSave->setEnabled(true);
+    w->doSave->trigger();
+    EXPECT_EQ(dialogs_.size(), 3u);
     EXPECT_EQ(savedNames(), std::vector<std::string>{"0004 Fridge_3.sav"});
-    w->SaveAs1->trigger();
-    EXPECT_EQ(dialogs.size(), 4u);
+    w->saveAs1->trigger();
+    EXPECT_EQ(dialogs_.size(), 4u);
     EXPECT_EQ(savedNames().size(), 1u);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
 }
 
 TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
     // A missing folder is made, all levels of it.
-    set("Location", tmp.file("a/b/c").string());
+    set("Location", tmp_.file("a/b/c").string());
     window();
-    EXPECT_TRUE(fs::is_directory(tmp.file("a/b/c")));
+    EXPECT_TRUE(fs::is_directory(tmp_.file("a/b/c")));
     EXPECT_TRUE(errors().isEmpty());
 
     // "[MyDocuments]" stands for the user's documents folder.
     {
         ScopedEnv env;
-        env.set("HOME", q(tmp.file("home")).toLocal8Bit());
-        env.set("XDG_CONFIG_HOME", q(tmp.file("home/config")).toLocal8Bit());
+        env.set("HOME", q(tmp_.file("home")).toLocal8Bit());
+        env.set("XDG_CONFIG_HOME", q(tmp_.file("home/config")).toLocal8Bit());
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        ASSERT_TRUE(docs.startsWith(q(tmp.file("home")))) << docs.toStdString();
+        ASSERT_TRUE(docs.startsWith(q(tmp_.file("home")))) << docs.toStdString();
         set("Location", "[MyDocuments]Frostwick");
         window();
         EXPECT_TRUE(fs::is_directory(fs::path(docs.toStdString()) / "Frostwick"));
@@ -236,21 +236,21 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
 
     // A folder that cannot be made (a file stands in its path) is reported at start, and a
     // save then reports it again and writes nothing, without taking a number.
-    test::writeFileText(tmp.file("blocker"), "not a folder");
-    const fs::path refused = tmp.file("blocker/saves");
+    test::writeFileText(tmp_.file("blocker"), "not a folder");
+    const fs::path refused = tmp_.file("blocker/saves");
     set("Location", refused.string());
     set("ChkConfirmLocation", "0");
     auto w = window();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_EQ(errors()[0], "Unable to create the folder " + q(refused));
-    messages.clear();
+    messages_.clear();
     reloadAndAutoSave(*w, "Fridge 3");
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].startsWith("Failed to write to file. \nEnsure that the file name"));
     EXPECT_TRUE(errors()[0].endsWith(" Directory not found"));
     EXPECT_EQ(nextNumber(), "(absent)");
     EXPECT_FALSE(fs::exists(refused));
-    EXPECT_EQ(tmp.entries(),
+    EXPECT_EQ(tmp_.entries(),
               (std::vector<std::string>{"a", "blocker", "frostwick.ini", "home", "in.sav"}));
 }
 
@@ -258,12 +258,12 @@ TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {
 // folder, numbered on from the names already issued.
 TEST_F(MainSaveNamingTest, UnwritableNameFallsBackToTheNextNumber) {
     fs::create_directories(saves() / "0001 Fridge_3.sav"); // a folder where the file would go
-    fs::create_directories(tmp.file("cwd"));
-    test::ScopedCurrentPath cwd(tmp.file("cwd"));
+    fs::create_directories(tmp_.file("cwd"));
+    test::ScopedCurrentPath cwd(tmp_.file("cwd"));
     set("ChkConfirmLocation", "0");
     auto w = window();
     reloadAndAutoSave(*w, "Fridge 3");
-    EXPECT_EQ(fs::file_size(tmp.file("cwd/0002.sav")), 19728u);
+    EXPECT_EQ(fs::file_size(tmp_.file("cwd/0002.sav")), 19728u);
     EXPECT_EQ(nextNumber(), "3");
 }
 
@@ -275,15 +275,15 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
     set("ThePort", "0");
     set("ChkConfirmLocation", "0");
-    settings->setValue("Global", "AutoDownload", "1");
+    settings_->setValue("Global", "AutoDownload", "1");
 
     MainWindowEnvironment env = environment();
     env.startReader = true;
     env.network = net;
     env.timers = time;
     MainWindow w("Frostwick", env);
-    w.reader().BusTimeSource = [net] { return net->busTimeMicros(); };
-    w.ConnectReader();
+    w.reader().busTimeSource = [net] { return net->busTimeMicros(); };
+    w.connectReader();
 
     sim::SimLogger* logger = net->addLogger(sim::Model::DS1922L);
     sim::MissionSetup m;
@@ -304,8 +304,8 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     }();
     EXPECT_EQ(fs::file_size(first), 9016u);
     EXPECT_EQ(nextNumber(), "2");
-    ASSERT_TRUE(w.DoSave->isEnabled());
-    w.DoSave->trigger();
+    ASSERT_TRUE(w.doSave->isEnabled());
+    w.doSave->trigger();
     EXPECT_EQ(savedNames(),
               (std::vector<std::string>{"0001 Walk-in__2.sav", "0002 Walk-in__2.sav"}));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();

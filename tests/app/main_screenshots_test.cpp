@@ -95,7 +95,7 @@ protected:
     // Puts a DS1923 with a finished mission on the reader and waits until it is downloaded;
     // the window then shows its Details tab.
     void downloadDs1923(MainWindow& w) {
-        sim::SimLogger* logger = net->addLogger(sim::Model::DS1923);
+        sim::SimLogger* logger = net_->addLogger(sim::Model::DS1923);
         sim::MissionSetup m;
         m.start = int64_t(test::benchStart()) - 86400 * 30;
         m.rateSeconds = 600;
@@ -104,8 +104,8 @@ protected:
         for (int i = 0; i < m.samples; ++i)
             m.temperaturesC.push_back(2.0 + (i % 13) * 0.5);
         logger->recordMission(m, int64_t(test::benchStart()));
-        ASSERT_TRUE(time->runUntil([&] { return QFileInfo::exists(downloadFile()); }, 120000));
-        w.TabControl->setCurrentWidget(w.DetailsTab);
+        ASSERT_TRUE(time_->runUntil([&] { return QFileInfo::exists(downloadFile()); }, 120000));
+        w.tabControl->setCurrentWidget(w.detailsTab);
         QApplication::processEvents();
     }
     static void save(QWidget& w, const QString& name) {
@@ -170,9 +170,9 @@ TEST_F(MainWindowScreenshots, DarkPaletteKeepsEveryTextReadable) {
     downloadDs1923(*w);
     save(*w, "main_details_ds1923_dark.png");
     // Both details panes: every line in a colour that stands out from its background.
-    expectReadable(*w->DetailsTxt);
-    expectReadable(*w->ResultsTxt);
-    w->TabControl->setCurrentWidget(w->LogTab);
+    expectReadable(*w->detailsTxt);
+    expectReadable(*w->resultsTxt);
+    w->tabControl->setCurrentWidget(w->logTab);
     save(*w, "main_log_table_dark.png");
 }
 
@@ -185,19 +185,19 @@ TEST_F(MainWindowScreenshots, DetailsFollowAPaletteSwitch) {
     {
         const DarkPalette dark;
         QApplication::processEvents();
-        expectReadable(*w->DetailsTxt);
-        expectReadable(*w->ResultsTxt);
+        expectReadable(*w->detailsTxt);
+        expectReadable(*w->resultsTxt);
     }
     QApplication::processEvents();
-    expectReadable(*w->DetailsTxt);
-    expectReadable(*w->ResultsTxt);
+    expectReadable(*w->detailsTxt);
+    expectReadable(*w->resultsTxt);
 
     // Once the logger is gone, a switch leaves the panes' own text alone.
-    w->NoDeviceState();
-    const QString none = w->DetailsTxt->toPlainText();
+    w->noDeviceState();
+    const QString none = w->detailsTxt->toPlainText();
     const DarkPalette dark;
     QApplication::processEvents();
-    EXPECT_EQ(w->DetailsTxt->toPlainText(), none);
+    EXPECT_EQ(w->detailsTxt->toPlainText(), none);
 }
 
 // Laptop screens: the whole window fits 1366x768 less a task bar, and a window of that size
@@ -213,8 +213,8 @@ TEST_F(MainWindowScreenshots, FitsA1366x768Screen) {
     save(*w, "main_no_device_1366x768.png");
     downloadDs1923(*w);
     save(*w, "main_details_ds1923_1366x768.png");
-    expectReadable(*w->DetailsTxt);
-    expectReadable(*w->ResultsTxt);
+    expectReadable(*w->detailsTxt);
+    expectReadable(*w->resultsTxt);
 }
 
 // QT_SCALE_FACTOR=2 on a 3840x2160 screen: the window is drawn at twice its logical size.

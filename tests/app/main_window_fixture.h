@@ -28,17 +28,17 @@ protected:
     // makeSaves false: the "saves" folder is left for the window to make at start.
     explicit MainWindowFixture(bool makeSaves = true);
 
-    std::filesystem::path saves() const { return tmp.file("saves"); }
+    std::filesystem::path saves() const { return tmp_.file("saves"); }
     // The settings, the reader engine made but never started, every message recorded.
     app::MainWindowEnvironment environment();
     // The texts of the messages shown, and of the errors (Critical) among them.
     QStringList texts() const;
     QStringList errors() const;
 
-    TempDir tmp;
-    std::unique_ptr<IniFile> settings;
-    std::vector<Message> messages;
-    QMessageBox::StandardButton answer = QMessageBox::Ok; // what every message box answers
+    TempDir tmp_;
+    std::unique_ptr<IniFile> settings_;
+    std::vector<Message> messages_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok; // what every message box answers
 };
 
 // The reader engine on a simulated network whose clock moves on with the engine's virtual
@@ -54,8 +54,8 @@ protected:
     // The window with its engine connected to the network, 200 ms of virtual time on.
     std::unique_ptr<app::MainWindow> window();
 
-    std::shared_ptr<sim::SimNetwork> net;
-    std::shared_ptr<VirtualTimers> time;
+    std::shared_ptr<sim::SimNetwork> net_;
+    std::shared_ptr<VirtualTimers> time_;
 };
 
 } // namespace fw::test

@@ -45,13 +45,13 @@ ResultsFileBuilder ds1921(int samples) {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
     b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
     auto& s = b.state();
-    s.MissionCount = s.LastMissionCount = samples;
-    s.DeviceCount = 1000;
-    s.SampleRate = 10;
-    s.MissionStartDate = at(2024, 3, 12, 10, 15);
-    s.CurrentDate = at(2024, 3, 13, 8, 0);
-    s.HighThreshold = 100;
-    s.LowThreshold = 70;
+    s.missionCount = s.lastMissionCount = samples;
+    s.deviceCount = 1000;
+    s.sampleRate = 10;
+    s.missionStartDate = at(2024, 3, 12, 10, 15);
+    s.currentDate = at(2024, 3, 13, 8, 0);
+    s.highThreshold = 100;
+    s.lowThreshold = 70;
     std::vector<uint8_t> log(static_cast<std::size_t>(samples));
     for (int i = 0; i < samples; ++i)
         log[std::size_t(i)] = static_cast<uint8_t>(80 + i % 20);
@@ -64,9 +64,9 @@ ResultsFileBuilder ds1923(int samples) {
     auto b = ResultsFileBuilder::forModel(model::DS1923);
     b.device(0x0213, {0x03}); // temperature and humidity, one byte each
     auto& s = b.big();
-    s.MissionCount = samples;
-    s.SampleRate = 1;
-    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    s.missionCount = samples;
+    s.sampleRate = 1;
+    s.missionStartDate = at(2024, 3, 12, 10, 15);
     std::vector<uint8_t> log(8192, 0);
     for (int i = 0; i < samples; ++i) {
         log[std::size_t(i)] = static_cast<uint8_t>(160 + i % 10);
@@ -83,7 +83,7 @@ protected:
         set("FormControl", "ThePort", "-1");
     }
     void set(const char* section, const char* key, const std::string& value) {
-        settings->setValue(section, key, value);
+        settings_->setValue(section, key, value);
     }
 
     // Messages are recorded; the queued answers come first, then Yes where offered, else Ok.
@@ -93,40 +93,40 @@ protected:
             [this, record = env.dialogs.message](QMessageBox::Icon icon, const QString& text,
                                                  QMessageBox::StandardButtons buttons) {
                 record(icon, text, buttons);
-                if (!answers.empty()) {
-                    const auto a = answers.front();
-                    answers.pop_front();
+                if (!answers_.empty()) {
+                    const auto a = answers_.front();
+                    answers_.pop_front();
                     return a;
                 }
                 return (buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
             };
-        env.dialogs.openFile = [this](const QString&, const QString&) { return openAnswer; };
-        env.dialogs.saveFile = [this](const QString&, const QString&) { return saveAnswer; };
+        env.dialogs.openFile = [this](const QString&, const QString&) { return openAnswer_; };
+        env.dialogs.saveFile = [this](const QString&, const QString&) { return saveAnswer_; };
         env.resultsFileName = [this](bool) {
-            return QString::fromStdString(tmp.file("saves/out.sav").string());
+            return QString::fromStdString(tmp_.file("saves/out.sav").string());
         };
         return env;
     }
     std::unique_ptr<MainWindow> window() {
         auto w = std::make_unique<MainWindow>("Frostwick", environment());
-        messages.clear();
+        messages_.clear();
         return w;
     }
     QString write(const ResultsFileBuilder& b, const char* name) {
-        return QString::fromStdString(b.writeIn(tmp, name).string());
+        return QString::fromStdString(b.writeIn(tmp_, name).string());
     }
     static bool tabShown(MainWindow& w, QWidget* tab) {
-        return w.TabControl->isTabVisible(w.TabControl->indexOf(tab));
+        return w.tabControl->isTabVisible(w.tabControl->indexOf(tab));
     }
     static QStringList shownTabs(MainWindow& w) {
         QStringList names;
-        for (int i = 0; i < w.TabControl->count(); ++i)
-            if (w.TabControl->isTabVisible(i)) names << w.TabControl->widget(i)->objectName();
+        for (int i = 0; i < w.tabControl->count(); ++i)
+            if (w.tabControl->isTabVisible(i)) names << w.tabControl->widget(i)->objectName();
         return names;
     }
 
-    std::deque<QMessageBox::StandardButton> answers;
-    QString openAnswer, saveAnswer;
+    std::deque<QMessageBox::StandardButton> answers_;
+    QString openAnswer_, saveAnswer_;
 };
 
 TEST_F(MainWindowTest, ActionStateTable) {
@@ -154,32 +154,32 @@ TEST_F(MainWindowTest, ActionStateTable) {
     auto w = window();
     for (const Case& c : cases) {
         set("FormControl", "DisableStart", c.disableStart ? "1" : "0");
-        w->DoRead->setText("*");
-        w->DoRead->setEnabled(false);
-        w->RefreshActionStates(c.present, c.running, c.saved, c.samples);
+        w->doRead->setText("*");
+        w->doRead->setEnabled(false);
+        w->refreshActionStates(c.present, c.running, c.saved, c.samples);
         SCOPED_TRACE(std::string(c.start) + "/" + c.read);
-        EXPECT_EQ(w->DoStart->text(), c.start);
-        EXPECT_EQ(w->DoEnd->text(), c.stop);
-        EXPECT_EQ(w->DoReprogram->text(), c.reprogram);
-        EXPECT_EQ(w->DoRead->text(), c.read);
-        EXPECT_EQ(w->DoLoad->text(), c.reload);
-        EXPECT_EQ(w->DoStart->isEnabled(), c.startOn);
-        EXPECT_EQ(w->DoEnd->isEnabled(), c.stopOn);
-        EXPECT_EQ(w->DoReprogram->isEnabled(), c.reprogramOn);
-        EXPECT_EQ(w->DoRead->isEnabled(), c.readOn);
-        EXPECT_EQ(w->DoLoad->isEnabled(), c.reloadOn);
+        EXPECT_EQ(w->doStart->text(), c.start);
+        EXPECT_EQ(w->doEnd->text(), c.stop);
+        EXPECT_EQ(w->doReprogram->text(), c.reprogram);
+        EXPECT_EQ(w->doRead->text(), c.read);
+        EXPECT_EQ(w->doLoad->text(), c.reload);
+        EXPECT_EQ(w->doStart->isEnabled(), c.startOn);
+        EXPECT_EQ(w->doEnd->isEnabled(), c.stopOn);
+        EXPECT_EQ(w->doReprogram->isEnabled(), c.reprogramOn);
+        EXPECT_EQ(w->doRead->isEnabled(), c.readOn);
+        EXPECT_EQ(w->doLoad->isEnabled(), c.reloadOn);
     }
 }
 
 TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
     auto w = window();
-    EXPECT_EQ(w->DoStart->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(w->DoRead->shortcut(), QKeySequence("Ctrl+R"));
-    EXPECT_EQ(w->DoEnd->shortcut(), QKeySequence("Ctrl+O"));
-    EXPECT_EQ(w->DoLoad->shortcut(), QKeySequence("Ctrl+L"));
-    EXPECT_EQ(w->DoShowCalibration->shortcut(), QKeySequence("Ctrl+F1"));
-    EXPECT_EQ(w->DoDiagnostics->shortcut(), QKeySequence("Ctrl+Alt+D"));
-    EXPECT_EQ(w->DoBulkProgram->shortcut(), QKeySequence("Ctrl+Alt+B"));
+    EXPECT_EQ(w->doStart->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(w->doRead->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(w->doEnd->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(w->doLoad->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(w->doShowCalibration->shortcut(), QKeySequence("Ctrl+F1"));
+    EXPECT_EQ(w->doDiagnostics->shortcut(), QKeySequence("Ctrl+Alt+D"));
+    EXPECT_EQ(w->doBulkProgram->shortcut(), QKeySequence("Ctrl+Alt+B"));
     // Other windows and the language files find the controls by name.
     for (const char* name : {"TabControl", "DetailsTxt", "ResultsTxt", "TheLog", "FileLocation",
                              "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
@@ -187,22 +187,22 @@ TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
         EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
     const QStringList titles = {"Details",   "Se&ttings", "Settings",    "Lo&g", "&Actions",
                                 "Histogram", "Alarms",    "Calibration", "Home", "Blog/web"};
-    ASSERT_EQ(w->TabControl->count(), titles.size());
+    ASSERT_EQ(w->tabControl->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
-        EXPECT_EQ(w->TabControl->tabText(i), titles[i]);
+        EXPECT_EQ(w->tabControl->tabText(i), titles[i]);
 }
 
 TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     set("FormControl", "ShowHistogram", "1");
     auto w = window();
     EXPECT_EQ(shownTabs(*w), (QStringList{"TabHome", "TabBlog"}));
-    EXPECT_EQ(w->TabControl->currentWidget(), w->TabHome);
-    EXPECT_EQ(w->DetailsTxt->toPlainText(), "No device connected");
+    EXPECT_EQ(w->tabControl->currentWidget(), w->tabHome);
+    EXPECT_EQ(w->detailsTxt->toPlainText(), "No device connected");
 
-    w->ReloadFile(write(ds1921(30), "a.sav"));
+    w->reloadFile(write(ds1921(30), "a.sav"));
     EXPECT_EQ(shownTabs(*w), (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab",
                                           "TabHome", "TabBlog"}));
-    EXPECT_EQ(w->TabControl->currentWidget(), w->LogTab);
+    EXPECT_EQ(w->tabControl->currentWidget(), w->logTab);
 
     // "Close" on the Log tab with every device action disabled clears the display.
     w->findChild<QPushButton*>("btnCloseLog")->click();
@@ -212,47 +212,47 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
 TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     auto w = window();
     const QString file = write(ds1921(30), "Fridge.sav");
-    w->ReloadFile(file);
-    EXPECT_TRUE(messages.empty()) << messages.front().text.toStdString();
-    EXPECT_EQ(w->insertController().DeviceMode, 1);
+    w->reloadFile(file);
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text.toStdString();
+    EXPECT_EQ(w->insertController().deviceMode, 1);
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
     EXPECT_EQ(w->readingsModel().columnCount(), 2);
-    EXPECT_TRUE(w->DetailsTxt->toPlainText().contains("Fridge 3"));
-    EXPECT_TRUE(w->ResultsTxt->toPlainText().contains("Mission samples:"));
-    EXPECT_FALSE(w->DoSave->isEnabled());
-    EXPECT_TRUE(w->SaveAs1->isEnabled());
-    EXPECT_EQ(w->DoStart->text(), "Saved file");
-    EXPECT_TRUE(w->session().HasSaved);
-    EXPECT_FALSE(w->session().ReadingFile);
+    EXPECT_TRUE(w->detailsTxt->toPlainText().contains("Fridge 3"));
+    EXPECT_TRUE(w->resultsTxt->toPlainText().contains("Mission samples:"));
+    EXPECT_FALSE(w->doSave->isEnabled());
+    EXPECT_TRUE(w->saveAs1->isEnabled());
+    EXPECT_EQ(w->doStart->text(), "Saved file");
+    EXPECT_TRUE(w->session().hasSaved);
+    EXPECT_FALSE(w->session().readingFile);
 
     // A DS1923 has the humidity column.
-    w->ReloadFile(write(ds1923(40), "humid.sav"));
+    w->reloadFile(write(ds1923(40), "humid.sav"));
     EXPECT_EQ(w->readingsModel().columnCount(), 3);
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
 
 TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     auto w = window();
-    w->ReloadFile(write(ds1921(30), "good.sav"));
-    const QString before = w->DetailsTxt->toHtml();
-    messages.clear();
+    w->reloadFile(write(ds1921(30), "good.sav"));
+    const QString before = w->detailsTxt->toHtml();
+    messages_.clear();
 
     std::vector<uint8_t> odd(9001, 0);
-    test::writeFileBytes(tmp.file("odd.sav"), odd);
-    w->ReloadFile(QString::fromStdString(tmp.file("odd.sav").string()));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(messages[0].text, "The selected file is the wrong size.:9001");
+    test::writeFileBytes(tmp_.file("odd.sav"), odd);
+    w->reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages_[0].text, "The selected file is the wrong size.:9001");
 
-    messages.clear();
-    w->ReloadFile(QString::fromStdString(tmp.file("missing.sav").string())); // silent
-    test::writeFileText(tmp.file("x.dat"), "hello");
-    w->ReloadFile(QString::fromStdString(tmp.file("x.dat").string())); // ignored
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(w->DetailsTxt->toHtml(), before);
+    messages_.clear();
+    w->reloadFile(QString::fromStdString(tmp_.file("missing.sav").string())); // silent
+    test::writeFileText(tmp_.file("x.dat"), "hello");
+    w->reloadFile(QString::fromStdString(tmp_.file("x.dat").string())); // ignored
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(w->detailsTxt->toHtml(), before);
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
-    EXPECT_FALSE(w->session().ReadingFile);
+    EXPECT_FALSE(w->session().readingFile);
 }
 
 TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
@@ -267,48 +267,48 @@ TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
                           {"2", QMessageBox::No, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.choice) + " " + std::to_string(c.answer));
-        std::filesystem::remove(tmp.file("saves/out.sav"));
+        std::filesystem::remove(tmp_.file("saves/out.sav"));
         set("FormControl", "OptAutoSave", c.choice);
         auto w = window();
-        w->ReloadFile(write(ds1921(10), "in.sav"));
-        w->session().HasSaved = false; // as after a live download
-        messages.clear();
-        if (c.answer != QMessageBox::NoButton) answers.push_back(c.answer);
-        w->CheckSave();
+        w->reloadFile(write(ds1921(10), "in.sav"));
+        w->session().hasSaved = false; // as after a live download
+        messages_.clear();
+        if (c.answer != QMessageBox::NoButton) answers_.push_back(c.answer);
+        w->checkSave();
         const bool asked =
-            !messages.empty() &&
-            messages[0].text == "Results not saved yet. Do you want to save them now?";
+            !messages_.empty() &&
+            messages_[0].text == "Results not saved yet. Do you want to save them now?";
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(std::filesystem::exists(tmp.file("saves/out.sav")), c.saved);
-        EXPECT_TRUE(w->session().HasSaved);
-        answers.clear();
+        EXPECT_EQ(std::filesystem::exists(tmp_.file("saves/out.sav")), c.saved);
+        EXPECT_TRUE(w->session().hasSaved);
+        answers_.clear();
         // Once settled, nothing more is asked or saved.
-        messages.clear();
-        w->CheckSave();
-        EXPECT_TRUE(messages.empty());
+        messages_.clear();
+        w->checkSave();
+        EXPECT_TRUE(messages_.empty());
     }
 }
 
 TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     auto w = window();
-    w->ReloadFile(write(ds1923(40), "in.sav"));
-    w->AutoexportTxtChk->setChecked(true);
-    messages.clear();
-    w->SaveFile(QString::fromStdString(tmp.file("saves/copy.sav").string()));
-    EXPECT_EQ(std::filesystem::file_size(tmp.file("saves/copy.sav")), 9016u);
-    EXPECT_EQ(test::readFileBytes(tmp.file("saves/copy.sav")),
-              test::readFileBytes(tmp.file("in.sav")));
-    EXPECT_TRUE(std::filesystem::exists(tmp.file("saves/copy.txt")));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].icon, QMessageBox::Information);
-    EXPECT_EQ(messages[0].text,
-              "Results saved in file:\n" + QString::fromStdString(tmp.file("saves/copy.sav")));
-    EXPECT_TRUE(w->StatusText->text().startsWith("Status: Results saved in file:"));
+    w->reloadFile(write(ds1923(40), "in.sav"));
+    w->autoexportTxtChk->setChecked(true);
+    messages_.clear();
+    w->saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
+    EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/copy.sav")), 9016u);
+    EXPECT_EQ(test::readFileBytes(tmp_.file("saves/copy.sav")),
+              test::readFileBytes(tmp_.file("in.sav")));
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("saves/copy.txt")));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
+    EXPECT_EQ(messages_[0].text,
+              "Results saved in file:\n" + QString::fromStdString(tmp_.file("saves/copy.sav")));
+    EXPECT_TRUE(w->statusText->text().startsWith("Status: Results saved in file:"));
 
     // The reload action goes through the save check, then the open dialog.
-    openAnswer = QString::fromStdString(tmp.file("in.sav").string());
-    w->DoLoad->setEnabled(true);
-    w->DoLoad->trigger();
+    openAnswer_ = QString::fromStdString(tmp_.file("in.sav").string());
+    w->doLoad->setEnabled(true);
+    w->doLoad->trigger();
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded in.sav");
 }
 
@@ -316,25 +316,26 @@ TEST_F(MainWindowTest, HomeFileListFollowsSavesAndOpensFiles) {
     auto w = window();
     ASSERT_NE(w->fileList(), nullptr);
     EXPECT_TRUE(w->fileList()->entries().empty());
-    w->ReloadFile(write(ds1921(10), "in.sav"));
-    w->SaveFile(QString::fromStdString(tmp.file("saves/kept.sav").string()));
+    w->reloadFile(write(ds1921(10), "in.sav"));
+    w->saveFile(QString::fromStdString(tmp_.file("saves/kept.sav").string()));
     ASSERT_EQ(w->fileList()->entries().size(), 1u);
-    test::writeFileBytes(tmp.file("saves/other.sav"), ds1923(15).bytes());
-    emit w->fileList()->openRequested(QString::fromStdString(tmp.file("saves/other.sav").string()));
+    test::writeFileBytes(tmp_.file("saves/other.sav"), ds1923(15).bytes());
+    emit w->fileList()->openRequested(
+        QString::fromStdString(tmp_.file("saves/other.sav").string()));
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded other.sav");
     EXPECT_EQ(w->readingsModel().rowCount(), 15);
 }
 
 TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
     auto w = window();
-    test::writeFileText(tmp.file("notes.txt"), "x");
+    test::writeFileText(tmp_.file("notes.txt"), "x");
     const QString a = write(ds1921(10), "first.sav");
     const QString b = write(ds1923(20), "second.SAV");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b),
-                  QUrl::fromLocalFile(QString::fromStdString(tmp.file("notes.txt").string())),
-                  QUrl::fromLocalFile(QString::fromStdString(tmp.file("gone.sav").string()))});
-    w->AcceptFiles(MainWindow::droppedFiles(&mime));
+                  QUrl::fromLocalFile(QString::fromStdString(tmp_.file("notes.txt").string())),
+                  QUrl::fromLocalFile(QString::fromStdString(tmp_.file("gone.sav").string()))});
+    w->acceptFiles(MainWindow::droppedFiles(&mime));
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded second.SAV");
     EXPECT_EQ(w->readingsModel().rowCount(), 20);
 }
@@ -343,27 +344,27 @@ TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
     const QString file = write(ds1921(12), "cold room.sav");
     {
         auto w = window();
-        w->OpenCommandLine({tmp.file("cold").string(), "room.sav"});
+        w->openCommandLine({tmp_.file("cold").string(), "room.sav"});
         EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded cold room.sav");
-        EXPECT_FALSE(w->ShutdownTimer->isActive());
+        EXPECT_FALSE(w->shutdownTimer->isActive());
     }
     auto w = window();
-    w->OpenCommandLine({"/o", tmp.file("cold").string(), "room.sav"});
-    const std::string csv = test::readFileText(tmp.file("cold room.csv"));
+    w->openCommandLine({"/o", tmp_.file("cold").string(), "room.sav"});
+    const std::string csv = test::readFileText(tmp_.file("cold room.csv"));
     EXPECT_EQ(csv.rfind("Log Values\r\n", 0), 0u);
-    EXPECT_TRUE(w->ShutdownTimer->isActive());
-    EXPECT_EQ(w->ShutdownTimer->interval(), 1000);
-    EXPECT_TRUE(w->session().HasSaved);
+    EXPECT_TRUE(w->shutdownTimer->isActive());
+    EXPECT_EQ(w->shutdownTimer->interval(), 1000);
+    EXPECT_TRUE(w->session().hasSaved);
 }
 
 TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     auto w = window();
-    w->ReloadFile(write(ds1921(9), "t.sav"));
+    w->reloadFile(write(ds1921(9), "t.sav"));
     auto& model = w->readingsModel();
     const std::string row4 = std::string(model.table().cell(3, 0));
 
     // Ctrl+C on a selection of two rows.
-    w->TheLog->selectionModel()->select(QItemSelection(model.index(1, 0), model.index(2, 1)),
+    w->theLog->selectionModel()->select(QItemSelection(model.index(1, 0), model.index(2, 1)),
                                         QItemSelectionModel::Select);
     w->copySelection();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
@@ -374,71 +375,71 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("When\tReading\r\n"));
 
     // Delete After on the last row asks nothing; Delete Before on row 4 keeps rows 4-9.
-    w->TheLog->setCurrentIndex(model.index(8, 0));
-    messages.clear();
+    w->theLog->setCurrentIndex(model.index(8, 0));
+    messages_.clear();
     w->deleteAfter();
-    EXPECT_TRUE(messages.empty());
-    w->TheLog->setCurrentIndex(model.index(3, 0));
-    answers.push_back(QMessageBox::Yes);
+    EXPECT_TRUE(messages_.empty());
+    w->theLog->setCurrentIndex(model.index(3, 0));
+    answers_.push_back(QMessageBox::Yes);
     w->deleteBefore();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text,
               "Are you sure you want to delete all log entries before this point?");
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(std::string(model.table().cell(0, 0)), row4);
 
     // Table to file: the kind follows the name; the office kinds are refused with a note.
-    saveAnswer = QString::fromStdString(tmp.file("t.html").string());
+    saveAnswer_ = QString::fromStdString(tmp_.file("t.html").string());
     w->tableToFile();
-    EXPECT_EQ(test::readFileText(tmp.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
-    saveAnswer = QString::fromStdString(tmp.file("t.xml").string());
+    EXPECT_EQ(test::readFileText(tmp_.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
+    saveAnswer_ = QString::fromStdString(tmp_.file("t.xml").string());
     w->tableToFile();
-    const std::string xml = test::readFileText(tmp.file("t.xml"));
+    const std::string xml = test::readFileText(tmp_.file("t.xml"));
     EXPECT_NE(xml.find("<Reading><DateTime>" + row4 + "</DateTime><Temperature>"),
               std::string::npos);
-    messages.clear();
-    saveAnswer = QString::fromStdString(tmp.file("t.xls").string());
+    messages_.clear();
+    saveAnswer_ = QString::fromStdString(tmp_.file("t.xls").string());
     w->tableToFile();
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("t.xls")));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains("later version"));
+    EXPECT_FALSE(std::filesystem::exists(tmp_.file("t.xls")));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].text.contains("later version"));
 
     // The Export button exports to "Save to" and proposes the next name.
     set("Global", "NextFileNumber", "7");
-    w->FileLocation->setText(QString::fromStdString(tmp.file("Results7.txt").string()));
+    w->fileLocation->setText(QString::fromStdString(tmp_.file("Results7.txt").string()));
     w->exportButton();
-    EXPECT_TRUE(std::filesystem::exists(tmp.file("Results7.txt")));
-    EXPECT_EQ(w->FileLocation->text(), QString::fromStdString(tmp.file("Results8.txt").string()));
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("Results7.txt")));
+    EXPECT_EQ(w->fileLocation->text(), QString::fromStdString(tmp_.file("Results8.txt").string()));
 }
 
 TEST_F(MainWindowTest, InstructionsPageFollowsTheReaderStatus) {
     set("FormControl", "ThePort", "0");
     auto w = window();
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
-    w->SelectInstructionsPage("USB Reader found.");
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
-    w->SelectInstructionsPage("Reader not found.");
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
-    w->SelectInstructionsPage("Waiting for thermochron (temperature logger)");
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderAbsent);
-    EXPECT_EQ(w->StatusText->text(), "Status: Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    w->selectInstructionsPage("USB Reader found.");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
+    w->selectInstructionsPage("Reader not found.");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    w->selectInstructionsPage("Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    EXPECT_EQ(w->statusText->text(), "Status: Waiting for thermochron (temperature logger)");
     set("FormControl", "ThePort", "-1");
-    w->SelectInstructionsPage("Reader not found.");
-    EXPECT_EQ(w->InstructionPages->currentWidget(), w->ReaderPresent);
+    w->selectInstructionsPage("Reader not found.");
+    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
 }
 
 TEST_F(MainWindowTest, InsertOptionsExcludeEachOtherAndAreStored) {
     auto w = window();
-    w->AutoDownload->setChecked(true);
-    w->AutoExportToMultigraph->setChecked(true);
-    w->AutoStart->setChecked(true);
-    EXPECT_FALSE(w->AutoDownload->isChecked());
-    EXPECT_FALSE(w->AutoExportToMultigraph->isChecked());
-    w->AutoStopLogging->setChecked(true);
-    EXPECT_FALSE(w->AutoStart->isChecked());
-    EXPECT_EQ(settings->value("Global", "AutoStopLogging"), "1");
-    EXPECT_EQ(settings->value("Global", "AutoStart"), "0");
-    EXPECT_EQ(settings->value("Global", "AutoexportToMultigraph"), "0");
+    w->autoDownload->setChecked(true);
+    w->autoExportToMultigraph->setChecked(true);
+    w->autoStart->setChecked(true);
+    EXPECT_FALSE(w->autoDownload->isChecked());
+    EXPECT_FALSE(w->autoExportToMultigraph->isChecked());
+    w->autoStopLogging->setChecked(true);
+    EXPECT_FALSE(w->autoStart->isChecked());
+    EXPECT_EQ(settings_->value("Global", "AutoStopLogging"), "1");
+    EXPECT_EQ(settings_->value("Global", "AutoStart"), "0");
+    EXPECT_EQ(settings_->value("Global", "AutoexportToMultigraph"), "0");
 }
 
 TEST_F(MainWindowTest, ExitAsksFirst) {
@@ -446,13 +447,13 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
     w->show();
     bool closed = false;
     QObject::connect(w.get(), &MainWindow::closed, [&] { closed = true; });
-    answers.push_back(QMessageBox::No);
-    w->DoExit->trigger();
+    answers_.push_back(QMessageBox::No);
+    w->doExit->trigger();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(messages.back().text, "Are you sure you want to exit?");
-    EXPECT_EQ(messages.back().icon, QMessageBox::Warning);
-    answers.push_back(QMessageBox::Yes);
-    w->DoExit->trigger();
+    EXPECT_EQ(messages_.back().text, "Are you sure you want to exit?");
+    EXPECT_EQ(messages_.back().icon, QMessageBox::Warning);
+    answers_.push_back(QMessageBox::Yes);
+    w->doExit->trigger();
     EXPECT_TRUE(closed);
 }
 

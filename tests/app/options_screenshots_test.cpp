@@ -22,16 +22,16 @@ TEST(OptionsScreenshots, EveryPage) {
     env.programFolder = "/opt/frostwick/";
     env.message = [](QMessageBox::Icon, const QString&) {};
     OptionsDialog w(nullptr, env);
-    w.BtnShowAdvancedClick(); // the advanced panels too
+    w.btnShowAdvancedClick(); // the advanced panels too
     w.resize(900, 620);
     w.show();
-    for (int page = 0; page < w.Options->count(); ++page) {
-        w.Options->setCurrentIndex(page);
+    for (int page = 0; page < w.options->count(); ++page) {
+        w.options->setCurrentIndex(page);
         const QString file = folder + QString("/options_%1.png").arg(page);
         EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
     }
-    w.DisplayLocationForm();
-    EXPECT_TRUE(w.SaveLocationForm->grab().save(folder + "/options_save_location.png"));
+    w.displayLocationForm();
+    EXPECT_TRUE(w.saveLocationForm->grab().save(folder + "/options_save_location.png"));
 }
 
 } // namespace

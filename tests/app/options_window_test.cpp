@@ -30,25 +30,25 @@ class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::test::qtApp();
-        std::filesystem::create_directories(tmp.file("docs"));
-        std::filesystem::create_directories(tmp.file("appdata"));
-        std::filesystem::create_directories(tmp.file("program"));
-        env.documentsFolder = q(tmp.file("docs")) + "/";
-        env.appDataFolder = q(tmp.file("appdata")) + "/";
-        env.programFolder = q(tmp.file("program")) + "/";
-        env.message = [this](QMessageBox::Icon icon, const QString& text) {
-            messages.push_back({icon, text});
+        std::filesystem::create_directories(tmp_.file("docs"));
+        std::filesystem::create_directories(tmp_.file("appdata"));
+        std::filesystem::create_directories(tmp_.file("program"));
+        env_.documentsFolder = q(tmp_.file("docs")) + "/";
+        env_.appDataFolder = q(tmp_.file("appdata")) + "/";
+        env_.programFolder = q(tmp_.file("program")) + "/";
+        env_.message = [this](QMessageBox::Icon icon, const QString& text) {
+            messages_.push_back({icon, text});
         };
-        env.applyStyle = [](const QString&) {};
+        env_.applyStyle = [](const QString&) {};
     }
     std::unique_ptr<OptionsDialog> makeWindow() {
-        return std::make_unique<OptionsDialog>(nullptr, env);
+        return std::make_unique<OptionsDialog>(nullptr, env_);
     }
-    QString lastMessage() const { return messages.empty() ? QString() : messages.back().second; }
+    QString lastMessage() const { return messages_.empty() ? QString() : messages_.back().second; }
 
-    fw::test::TempDir tmp;
-    OptionsEnvironment env;
-    std::vector<std::pair<QMessageBox::Icon, QString>> messages;
+    fw::test::TempDir tmp_;
+    OptionsEnvironment env_;
+    std::vector<std::pair<QMessageBox::Icon, QString>> messages_;
 };
 
 TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
@@ -96,13 +96,13 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
           "ShowHistogram", "ShowAlarms", "UseDatabase", "LogFixed", "LogDescription",
           "HideFastStart", "DisableSettingChanges", "DisableStart", "TA_Use2"})
         EXPECT_FALSE(w->flag(off, true)) << off;
-    EXPECT_EQ(w->text("Location"), env.documentsFolder);
+    EXPECT_EQ(w->text("Location"), env_.documentsFolder);
     EXPECT_EQ(w->text("OptDisplayText"), "°C");
     EXPECT_EQ(w->text("AbsoluteTimeFormat"), "dd/mm/yyyy hh:mm:ss");
     EXPECT_EQ(w->text("LogFixedText"), "LogFixedText");
     EXPECT_EQ(w->text("AutoEmail", "?"), "");
-    EXPECT_EQ(w->Options->currentIndex(), OptionsDialog::PageSave);
-    EXPECT_EQ(w->Options->count(), 9);
+    EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
+    EXPECT_EQ(w->options->count(), 9);
     EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
     int windows = 0;
     for (int i = 0; i < w->cbStyles->count(); ++i)
@@ -120,35 +120,35 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
 }
 
 TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
-    fw::IniFile ini(tmp.file("user.ini"));
+    fw::IniFile ini(tmp_.file("user.ini"));
     ini.parse("[FormControl]\nOptTempFormat=0\nOptDisplayText=°C\nDatabaseName=/x.db\n");
     auto w = makeWindow();
-    w->UpdateOptions(&ini);
+    w->updateOptions(&ini);
     int changes = 0;
     QObject::connect(w.get(), &OptionsDialog::optionsChanged, [&] { ++changes; });
     w->show();
 
     // A click on "Fahrenheit": in force at once, unit text follows.
-    w->OptTempFormat->findChildren<QRadioButton*>()[1]->click();
-    EXPECT_EQ(w->TempFormat(), 1);
+    w->optTempFormat->findChildren<QRadioButton*>()[1]->click();
+    EXPECT_EQ(w->tempFormat(), 1);
     EXPECT_EQ(w->text("OptDisplayText"), "°F");
     EXPECT_GT(changes, 0);
     fw::ThermochronOptions live;
     w->copyTo(live);
     EXPECT_EQ(live.tempFormat, fw::TempFormat::Fahrenheit);
 
-    w->CancelBtnClick();
+    w->cancelBtnClick();
     EXPECT_TRUE(w->isHidden());
-    EXPECT_EQ(w->TempFormat(), 1);
+    EXPECT_EQ(w->tempFormat(), 1);
     EXPECT_EQ(ini.value("FormControl", "OptTempFormat"), "0");
 
     // "Raw": no unit text.
     w->show();
-    w->OptTempFormat->findChildren<QRadioButton*>()[2]->click();
+    w->optTempFormat->findChildren<QRadioButton*>()[2]->click();
     EXPECT_EQ(w->text("OptDisplayText"), "");
-    w->SaveBtnClick();
+    w->saveBtnClick();
     EXPECT_TRUE(w->isHidden());
-    const fw::IniFile reread(tmp.file("user.ini"));
+    const fw::IniFile reread(tmp_.file("user.ini"));
     EXPECT_EQ(reread.value("FormControl", "OptTempFormat"), "2");
     EXPECT_EQ(reread.value("FormControl", "OptDisplayText"), "");
     EXPECT_EQ(reread.value("FormControl", "TA_Target3"), "134");     // stage panels are visited
@@ -157,9 +157,9 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
 
     // The next run loads what was saved; the database name starts empty.
     auto next = makeWindow();
-    next->UpdateOptions(const_cast<fw::IniFile*>(&reread));
-    EXPECT_EQ(next->TempFormat(), 2);
-    EXPECT_EQ(next->DatabaseName->fileName(), "");
+    next->updateOptions(const_cast<fw::IniFile*>(&reread));
+    EXPECT_EQ(next->tempFormat(), 2);
+    EXPECT_EQ(next->databaseName->fileName(), "");
 }
 
 TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
@@ -168,8 +168,8 @@ TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "HdrSecurity", "PnlSerial"})
         EXPECT_TRUE(hidden(n)) << n;
 
-    w->BtnShowAdvancedClick();
-    EXPECT_EQ(w->BtnShowAdvanced->text(), "Hide advanced settings");
+    w->btnShowAdvancedClick();
+    EXPECT_EQ(w->btnShowAdvanced->text(), "Hide advanced settings");
     for (const char* n : {"PnlMode", "HdrMode", "PnlType", "PnlSecurity", "PnlThermocron"})
         EXPECT_FALSE(hidden(n)) << n;
     EXPECT_TRUE(hidden("PnlSerial")); // reader type 0
@@ -187,15 +187,15 @@ TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     protocol->setCurrentIndex(2);
     EXPECT_TRUE(hidden("Timeout"));
 
-    w->BtnShowAdvancedClick();
-    EXPECT_EQ(w->BtnShowAdvanced->text(), "Show advanced settings");
+    w->btnShowAdvancedClick();
+    EXPECT_EQ(w->btnShowAdvanced->text(), "Show advanced settings");
     for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "ListSettings"})
         EXPECT_TRUE(hidden(n)) << n;
 }
 
 TEST_F(OptionsTest, LocationTest) {
     auto w = makeWindow();
-    const auto folder = tmp.file("docs");
+    const auto folder = tmp_.file("docs");
     struct Case {
         const char* what;
         std::function<void()> prepare;
@@ -207,23 +207,23 @@ TEST_F(OptionsTest, LocationTest) {
         {"no trailing separator", [] {}, q(folder), true},
         {"a test.txt of the user's is left alone",
          [&] { fw::test::writeFileText(folder / "test.txt", "old"); }, q(folder), true},
-        {"missing folder", [] {}, q(tmp.file("nowhere")), false},
+        {"missing folder", [] {}, q(tmp_.file("nowhere")), false},
         {"a folder named test.txt is left alone",
-         [&] { std::filesystem::create_directories(tmp.file("busy") / "test.txt" / "inner"); },
-         q(tmp.file("busy")), true},
+         [&] { std::filesystem::create_directories(tmp_.file("busy") / "test.txt" / "inner"); },
+         q(tmp_.file("busy")), true},
     };
     for (const Case& c : cases) {
         c.prepare();
-        w->Location->setText(c.location);
-        messages.clear();
-        w->BtnTestClick();
-        ASSERT_EQ(messages.size(), 1u) << c.what;
-        EXPECT_EQ(messages[0].first, c.good ? QMessageBox::Information : QMessageBox::Warning)
+        w->location->setText(c.location);
+        messages_.clear();
+        w->btnTestClick();
+        ASSERT_EQ(messages_.size(), 1u) << c.what;
+        EXPECT_EQ(messages_[0].first, c.good ? QMessageBox::Information : QMessageBox::Warning)
             << c.what;
-        EXPECT_EQ(messages[0].second.startsWith("Location is good."), c.good) << c.what;
+        EXPECT_EQ(messages_[0].second.startsWith("Location is good."), c.good) << c.what;
     }
     EXPECT_EQ(fw::test::readFileText(folder / "test.txt"), "old");
-    EXPECT_TRUE(std::filesystem::exists(tmp.file("busy") / "test.txt" / "inner"));
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("busy") / "test.txt" / "inner"));
 }
 
 TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
@@ -232,28 +232,29 @@ TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
         QString location;
         int choice;
     };
-    for (const Case& c : {Case{env.documentsFolder + "Frostwick", SaveLocationDialog::Documents},
-                          Case{env.appDataFolder + "frostwick/", SaveLocationDialog::AppData},
-                          Case{env.appDataFolder + "Frostwick/", SaveLocationDialog::Custom},
+    for (const Case& c : {Case{env_.documentsFolder + "Frostwick", SaveLocationDialog::Documents},
+                          Case{env_.appDataFolder + "frostwick/", SaveLocationDialog::AppData},
+                          Case{env_.appDataFolder + "Frostwick/", SaveLocationDialog::Custom},
                           Case{"/srv/results", SaveLocationDialog::Custom}}) {
-        w->Location->setText(c.location);
-        w->DisplayLocationForm();
-        EXPECT_EQ(w->SaveLocationForm->RGLocation->itemIndex(), c.choice)
+        w->location->setText(c.location);
+        w->displayLocationForm();
+        EXPECT_EQ(w->saveLocationForm->rgLocation->itemIndex(), c.choice)
             << c.location.toStdString();
-        EXPECT_EQ(w->SaveLocationForm->Location->isHidden(), c.choice != SaveLocationDialog::Custom);
+        EXPECT_EQ(w->saveLocationForm->location->isHidden(),
+                  c.choice != SaveLocationDialog::Custom);
     }
-    SaveLocationDialog* form = w->SaveLocationForm;
+    SaveLocationDialog* form = w->saveLocationForm;
     // A custom folder where nothing can be made: refused, the window stays.
-    form->Location->setText(q(tmp.file("nowhere")));
-    form->BtnSaveClick();
+    form->location->setText(q(tmp_.file("nowhere")));
+    form->btnSaveClick();
     EXPECT_TRUE(lastMessage().startsWith("Invalid location."));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(w->Location->text(), "/srv/results");
+    EXPECT_EQ(w->location->text(), "/srv/results");
     // My documents\Frostwick is made when missing and becomes the location.
-    form->RGLocation->setItemIndex(SaveLocationDialog::Documents);
-    form->BtnSaveClick();
-    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("docs") / "Frostwick"));
-    EXPECT_EQ(w->Location->text(), env.documentsFolder + "Frostwick");
+    form->rgLocation->setItemIndex(SaveLocationDialog::Documents);
+    form->btnSaveClick();
+    EXPECT_TRUE(std::filesystem::is_directory(tmp_.file("docs") / "Frostwick"));
+    EXPECT_EQ(w->location->text(), env_.documentsFolder + "Frostwick");
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -261,17 +262,17 @@ TEST_F(OptionsTest, StoredIndexesStayInsideTheirListsAndSecurityUnlocks) {
     fw::IniFile ini;
     ini.parse("[FormControl]\nOptTempFormat=7\ncbStyles=99\nFileFormat=-3\nThePort=99\n");
     auto w = makeWindow();
-    w->UpdateOptions(&ini);
-    EXPECT_EQ(w->TempFormat(), 2);
+    w->updateOptions(&ini);
+    EXPECT_EQ(w->tempFormat(), 2);
     EXPECT_EQ(w->number("cbStyles"), -1);
     EXPECT_EQ(w->number("FileFormat"), -1);
     EXPECT_EQ(w->number("ThePort"), 30);
 
     EXPECT_FALSE(w->findChild<QWidget*>("DisableStart")->isEnabled());
-    EXPECT_TRUE(w->ChangePasswordBtn->isHidden());
-    w->EnableSecurity();
+    EXPECT_TRUE(w->changePasswordBtn->isHidden());
+    w->enableSecurity();
     EXPECT_TRUE(w->findChild<QWidget*>("DisableStart")->isEnabled());
-    EXPECT_FALSE(w->ChangePasswordBtn->isHidden());
+    EXPECT_FALSE(w->changePasswordBtn->isHidden());
 }
 
 } // namespace

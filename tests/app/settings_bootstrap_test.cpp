@@ -22,23 +22,23 @@ protected:
         fw::test::qtApp();
         std::filesystem::create_directories(program());
         std::filesystem::create_directories(current());
-        folders.userFolder = q(tmp.file("data") / "frostwick");
-        folders.programFolder = q(program());
-        folders.programBaseName = "frostwick";
-        folders.currentFolder = q(current());
+        folders_.userFolder = q(tmp_.file("data") / "frostwick");
+        folders_.programFolder = q(program());
+        folders_.programBaseName = "frostwick";
+        folders_.currentFolder = q(current());
     }
-    std::filesystem::path program() const { return tmp.file("program"); }
-    std::filesystem::path current() const { return tmp.file("current"); }
+    std::filesystem::path program() const { return tmp_.file("program"); }
+    std::filesystem::path current() const { return tmp_.file("current"); }
     std::filesystem::path userIni() const {
-        return tmp.file("data") / "frostwick" / "frostwick.ini";
+        return tmp_.file("data") / "frostwick" / "frostwick.ini";
     }
 
-    fw::test::TempDir tmp;
-    fw::app::BootstrapFolders folders;
+    fw::test::TempDir tmp_;
+    fw::app::BootstrapFolders folders_;
 };
 
 TEST_F(Bootstrap, FirstRunWithNothingCreatesEmptyFileAndMakerTexts) {
-    const auto r = fw::app::runSettingsBootstrap(folders);
+    const auto r = fw::app::runSettingsBootstrap(folders_);
     ASSERT_TRUE(r.errorText.isEmpty());
     ASSERT_TRUE(r.inifile);
     EXPECT_FALSE(r.inifile2);
@@ -56,7 +56,7 @@ TEST_F(Bootstrap, FirstRunWithNothingCreatesEmptyFileAndMakerTexts) {
     EXPECT_FALSE(r.darkScheme);
 
     // The next start finds the file: no longer a first run.
-    const auto again = fw::app::runSettingsBootstrap(folders);
+    const auto again = fw::app::runSettingsBootstrap(folders_);
     EXPECT_FALSE(again.firstRun);
     EXPECT_TRUE(again.errorText.isEmpty());
 }
@@ -67,7 +67,7 @@ TEST_F(Bootstrap, ProgramFolderIniSeedsTheUserFileAndDefaultIniIsNotRead) {
     writeFileText(program() / "frostwick.ini", seed);
     writeFileText(program() / "default.ini", "[Global]\nCompany=18\nProductName=Other\n");
 
-    const auto r = fw::app::runSettingsBootstrap(folders);
+    const auto r = fw::app::runSettingsBootstrap(folders_);
     ASSERT_TRUE(r.inifile);
     EXPECT_FALSE(r.inifile2);
     EXPECT_TRUE(r.firstRun);
@@ -81,7 +81,7 @@ TEST_F(Bootstrap, ProgramFolderIniSeedsTheUserFileAndDefaultIniIsNotRead) {
 
     // An existing user file is never replaced by the seed.
     writeFileText(program() / "frostwick.ini", "[Global]\nProductName=Changed seed\n");
-    const auto again = fw::app::runSettingsBootstrap(folders);
+    const auto again = fw::app::runSettingsBootstrap(folders_);
     EXPECT_EQ(again.productName, "Frostwick Lab");
     EXPECT_EQ(readFileText(userIni()), seed);
 }
@@ -93,7 +93,7 @@ TEST_F(Bootstrap, DefaultIniAppliesCompanyDefaults) {
     };
     for (const Case c : {Case{18, true}, Case{5, false}}) {
         SCOPED_TRACE(c.company);
-        std::filesystem::remove_all(tmp.file("data"));
+        std::filesystem::remove_all(tmp_.file("data"));
         std::filesystem::remove(current() / "logo.jpg");
         writeFileText(program() / "default.ini",
                       "[Global]\nCompany=" + std::to_string(c.company) +
@@ -102,7 +102,7 @@ TEST_F(Bootstrap, DefaultIniAppliesCompanyDefaults) {
         oemLogo.fill(Qt::blue);
         ASSERT_TRUE(oemLogo.save(q(current() / fw::app::kOemLogoFile), "JPG"));
 
-        const auto r = fw::app::runSettingsBootstrap(folders);
+        const auto r = fw::app::runSettingsBootstrap(folders_);
         ASSERT_TRUE(r.inifile);
         ASSERT_TRUE(r.inifile2);
         EXPECT_TRUE(r.firstRun);
@@ -136,19 +136,19 @@ TEST_F(Bootstrap, LogoIconAndDarkScheme) {
     icon.fill(Qt::red);
     ASSERT_TRUE(icon.save(q(program() / "Coldmark.ico"), "ICO"));
 
-    auto r = fw::app::runSettingsBootstrap(folders);
+    auto r = fw::app::runSettingsBootstrap(folders_);
     EXPECT_TRUE(r.darkScheme);
     EXPECT_EQ(r.logoPath, q(current() / "nortessa.jpg"));
     EXPECT_EQ(r.iconPath, q(program() / "Coldmark.ico"));
 
     writeFileText(current() / "logo.jpg", "x");
-    r = fw::app::runSettingsBootstrap(folders);
+    r = fw::app::runSettingsBootstrap(folders_);
     EXPECT_EQ(r.logoPath, q(current() / "logo.jpg")) << "logo.jpg comes first";
 }
 
 TEST_F(Bootstrap, UnableToCreateUserFile) {
-    writeFileText(tmp.file("data"), "a file where the data folder should be");
-    const auto r = fw::app::runSettingsBootstrap(folders);
+    writeFileText(tmp_.file("data"), "a file where the data folder should be");
+    const auto r = fw::app::runSettingsBootstrap(folders_);
     EXPECT_FALSE(r.inifile);
     EXPECT_FALSE(r.firstRun);
     EXPECT_EQ(r.errorText, "Unable to initialise ini file: " + q(userIni()));

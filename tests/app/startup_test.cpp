@@ -26,49 +26,49 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fw::test::qtApp();
-        std::filesystem::create_directories(tmp.file("program"));
-        std::filesystem::create_directories(tmp.file("current"));
-        hooks.folders.userFolder = q(tmp.file("data") / "frostwick");
-        hooks.folders.programFolder = q(tmp.file("program"));
-        hooks.folders.programBaseName = "frostwick";
-        hooks.folders.currentFolder = q(tmp.file("current"));
-        hooks.errorDialog = [this](const QString& text) { errors.push_back(text); };
-        hooks.forms = fw::app::standardFormSteps();
+        std::filesystem::create_directories(tmp_.file("program"));
+        std::filesystem::create_directories(tmp_.file("current"));
+        hooks_.folders.userFolder = q(tmp_.file("data") / "frostwick");
+        hooks_.folders.programFolder = q(tmp_.file("program"));
+        hooks_.folders.programBaseName = "frostwick";
+        hooks_.folders.currentFolder = q(tmp_.file("current"));
+        hooks_.errorDialog = [this](const QString& text) { errors_.push_back(text); };
+        hooks_.forms = fw::app::standardFormSteps();
     }
     void seed(const std::string& text) {
-        writeFileText(tmp.file("program") / "frostwick.ini", text);
+        writeFileText(tmp_.file("program") / "frostwick.ini", text);
     }
     void record(const char* what) {
-        calls.emplace_back(what);
+        calls_.emplace_back(what);
         // Each step runs with the status line of its own step.
-        statusAtCall.push_back(fw::app::splashForm()->StatusText->text());
+        statusAtCall_.push_back(fw::app::splashForm()->statusText->text());
     }
 
-    fw::test::TempDir tmp;
-    fw::app::StartupHooks hooks;
-    std::vector<QString> errors;
-    std::vector<std::string> calls;
-    std::vector<QString> statusAtCall;
+    fw::test::TempDir tmp_;
+    fw::app::StartupHooks hooks_;
+    std::vector<QString> errors_;
+    std::vector<std::string> calls_;
+    std::vector<QString> statusAtCall_;
 };
 
 TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
     seed("[Global]\nProductName=Frostwick Lab\n");
     fw::IniFile* loadedFrom = nullptr;
-    hooks.createOptions = [&] { record("options"); };
-    hooks.loadOptions = [&](fw::IniFile* ini) {
+    hooks_.createOptions = [&] { record("options"); };
+    hooks_.loadOptions = [&](fw::IniFile* ini) {
         record("load options");
         loadedFrom = ini;
     };
-    hooks.createReportConfiguration = [&] { record("report configuration"); };
-    hooks.createMainWindow = [&](const QString& product) {
+    hooks_.createReportConfiguration = [&] { record("report configuration"); };
+    hooks_.createMainWindow = [&](const QString& product) {
         record("main");
         return std::make_unique<fw::app::MainWindow>(product);
     };
-    hooks.createOnlineList = [&] { record("list"); };
-    for (auto& step : hooks.forms)
+    hooks_.createOnlineList = [&] { record("list"); };
+    for (auto& step : hooks_.forms)
         step.create = [&, text = step.text] { record(text); };
 
-    fw::app::Startup startup(hooks);
+    fw::app::Startup startup(hooks_);
     startup.run();
 
     fw::app::SplashScreen* splash = startup.splash();
@@ -76,7 +76,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
     EXPECT_EQ(fw::app::splashForm(), splash);
     EXPECT_EQ(fw::app::settingsFile(), splash->inifile());
     EXPECT_EQ(loadedFrom, splash->inifile());
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 
     const std::vector<std::string> expectedCalls = {"options",
                                                     "load options",
@@ -90,7 +90,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
                                                     "Loading module: Harvex",
                                                     "Loading module: Multigraph",
                                                     "Loading module: RISetup"};
-    EXPECT_EQ(calls, expectedCalls);
+    EXPECT_EQ(calls_, expectedCalls);
     const std::vector<QString> expectedStatus = {"Loading module: Configuration",
                                                  "Loading module: Reading Configuration",
                                                  "Loading module: Report Configuration",
@@ -103,7 +103,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
                                                  "Loading module: Harvex",
                                                  "Loading module: Multigraph",
                                                  "Loading module: RISetup"};
-    EXPECT_EQ(statusAtCall, expectedStatus);
+    EXPECT_EQ(statusAtCall_, expectedStatus);
 
     EXPECT_EQ(splash->findChild<QProgressBar*>("Progress")->value(), 15);
     EXPECT_EQ(splash->findChild<QLabel*>("StatusText")->text(), "Done");
@@ -130,20 +130,20 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
 
 TEST_F(StartupTest, FailingWindowShowsItsErrorAndStartUpGoesOn) {
     std::vector<std::string> created;
-    for (auto& step : hooks.forms)
+    for (auto& step : hooks_.forms)
         step.create = [&, text = std::string(step.text)] { created.push_back(text); };
-    hooks.forms[2].create = [] { throw std::runtime_error("no memory usage today"); };
-    hooks.forms[5].create = [] { throw 42; };
+    hooks_.forms[2].create = [] { throw std::runtime_error("no memory usage today"); };
+    hooks_.forms[5].create = [] { throw 42; };
 
-    fw::app::Startup startup(hooks);
+    fw::app::Startup startup(hooks_);
     startup.run();
 
-    EXPECT_EQ(errors, (std::vector<QString>{"Error creating memory usage form.",
-                                            "Error creating Multigraph."}));
+    EXPECT_EQ(errors_, (std::vector<QString>{"Error creating memory usage form.",
+                                             "Error creating Multigraph."}));
     EXPECT_EQ(created.size(), 5u);
     EXPECT_EQ(created.back(), "Loading module: RISetup");
-    EXPECT_EQ(startup.splash()->Progress->value(), 15);
-    EXPECT_EQ(startup.splash()->StatusText->text(), "Done");
+    EXPECT_EQ(startup.splash()->progress->value(), 15);
+    EXPECT_EQ(startup.splash()->statusText->text(), "Done");
     EXPECT_TRUE(startup.mainWindow()->isVisible());
 }
 
@@ -161,15 +161,15 @@ TEST_F(StartupTest, OnlineListShownByReadingMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        std::filesystem::remove_all(tmp.file("data"));
+        std::filesystem::remove_all(tmp_.file("data"));
         seed(c.settings);
         int shows = 0;
         bool onTop = false;
-        hooks.showOnlineList = [&](bool stayOnTop) {
+        hooks_.showOnlineList = [&](bool stayOnTop) {
             ++shows;
             onTop = stayOnTop;
         };
-        fw::app::Startup startup(hooks);
+        fw::app::Startup startup(hooks_);
         startup.run();
         EXPECT_EQ(shows, c.shown ? 1 : 0);
         EXPECT_EQ(onTop, c.onTop);
@@ -178,26 +178,26 @@ TEST_F(StartupTest, OnlineListShownByReadingMode) {
 
 TEST_F(StartupTest, SplashGoesAfterTimerAndFirstRunIsOfferedOnce) {
     int prompts = 0;
-    hooks.firstRunPrompt = [&] { ++prompts; };
+    hooks_.firstRunPrompt = [&] { ++prompts; };
     {
-        fw::app::Startup startup(hooks);
+        fw::app::Startup startup(hooks_);
         startup.run();
-        EXPECT_TRUE(startup.mainWindow()->FirstRun) << "a new settings file is a first run";
-        startup.splash()->Timer1Timer();
+        EXPECT_TRUE(startup.mainWindow()->firstRun) << "a new settings file is a first run";
+        startup.splash()->timer1Timer();
         EXPECT_FALSE(startup.splash()->isVisible());
-        EXPECT_FALSE(startup.splash()->Timer1->isActive());
+        EXPECT_FALSE(startup.splash()->timer1->isActive());
         EXPECT_EQ(prompts, 1);
         EXPECT_TRUE(startup.mainWindow()->isVisible());
     }
-    fw::app::Startup second(hooks);
+    fw::app::Startup second(hooks_);
     second.run();
-    EXPECT_FALSE(second.mainWindow()->FirstRun);
-    second.splash()->Timer1Timer();
+    EXPECT_FALSE(second.mainWindow()->firstRun);
+    second.splash()->timer1Timer();
     EXPECT_EQ(prompts, 1);
 }
 
 TEST_F(StartupTest, ClosingMainWindowClosesSplash) {
-    fw::app::Startup startup(hooks);
+    fw::app::Startup startup(hooks_);
     startup.run();
     ASSERT_TRUE(startup.splash()->isVisible());
     EXPECT_TRUE(startup.mainWindow()->close());
@@ -205,15 +205,15 @@ TEST_F(StartupTest, ClosingMainWindowClosesSplash) {
 }
 
 TEST_F(StartupTest, SettingsFileThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
-    writeFileText(tmp.file("data"), "blocks the data folder");
-    fw::app::Startup startup(hooks);
+    writeFileText(tmp_.file("data"), "blocks the data folder");
+    fw::app::Startup startup(hooks_);
     startup.run();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith("Unable to initialise ini file: "));
-    EXPECT_TRUE(errors[0].endsWith("frostwick.ini"));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].startsWith("Unable to initialise ini file: "));
+    EXPECT_TRUE(errors_[0].endsWith("frostwick.ini"));
     EXPECT_EQ(startup.splash()->inifile(), nullptr);
-    EXPECT_EQ(startup.splash()->ProductName->text(), "Frostwick is loading");
-    EXPECT_EQ(startup.splash()->StatusText->text(), "Done");
+    EXPECT_EQ(startup.splash()->productName->text(), "Frostwick is loading");
+    EXPECT_EQ(startup.splash()->statusText->text(), "Done");
     EXPECT_EQ(startup.mainWindow()->windowTitle(), "Frostwick");
 }
 
@@ -222,16 +222,16 @@ class SplashTest : public StartupTest {};
 TEST_F(SplashTest, WideLogoWidensSplashAndCentresLogo) {
     QImage logo(300, 100, QImage::Format_RGB32);
     logo.fill(Qt::darkCyan);
-    ASSERT_TRUE(logo.save(q(tmp.file("current") / "logo.jpg"), "JPG"));
+    ASSERT_TRUE(logo.save(q(tmp_.file("current") / "logo.jpg"), "JPG"));
     fw::app::SplashScreen splash;
-    splash.runBootstrap(hooks.folders, hooks.errorDialog);
+    splash.runBootstrap(hooks_.folders, hooks_.errorDialog);
     EXPECT_EQ(splash.width(), 580);
-    EXPECT_EQ(splash.Image1->geometry(), QRect(190, 42, 200, 66));
-    EXPECT_FALSE(splash.Image1->pixmap().isNull());
+    EXPECT_EQ(splash.image1->geometry(), QRect(190, 42, 200, 66));
+    EXPECT_FALSE(splash.image1->pixmap().isNull());
     // The lines follow the new width.
-    EXPECT_EQ(splash.Progress->geometry().right(), 580 - 11);
+    EXPECT_EQ(splash.progress->geometry().right(), 580 - 11);
     if (const char* dir = std::getenv("FW_SPLASH_SHOT_DIR")) {
-        splash.Version->setText("Version 9.15");
+        splash.version->setText("Version 9.15");
         splash.grab().save(QString(dir) + "/wide_logo.png");
     }
 }
@@ -239,24 +239,24 @@ TEST_F(SplashTest, WideLogoWidensSplashAndCentresLogo) {
 TEST_F(SplashTest, ColdmarkSchemeIsDarkAndReadable) {
     seed("[Global]\nProductName=Coldmark\nCOMPANYNAME=Hidden\n");
     fw::app::SplashScreen splash;
-    splash.runBootstrap(hooks.folders, hooks.errorDialog);
+    splash.runBootstrap(hooks_.folders, hooks_.errorDialog);
     splash.step(0, "Loading module: Configuration");
     splash.show();
 
     EXPECT_EQ(splash.windowTitle(), "Coldmark");
     EXPECT_EQ(splash.palette().color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(splash.ProductName->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(splash.productName->palette().color(QPalette::WindowText), QColor(Qt::white));
     const QColor pale(0xC8, 0xC8, 0xFF);
-    for (QLabel* label : {splash.Contact, splash.Quote, splash.StatusText, splash.Version})
+    for (QLabel* label : {splash.contact, splash.quote, splash.statusText, splash.version})
         EXPECT_EQ(label->palette().color(QPalette::WindowText), pale)
             << label->objectName().toStdString();
-    EXPECT_TRUE(splash.CompanyName->isHidden());
-    EXPECT_EQ(splash.Progress->value(), 1);
+    EXPECT_TRUE(splash.companyName->isHidden());
+    EXPECT_EQ(splash.progress->value(), 1);
 
     const QImage shot = splash.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(3, 3)), QColor(Qt::black));
     // Some of the product line is drawn in white on the black background.
-    const QRect line = splash.ProductName->geometry();
+    const QRect line = splash.productName->geometry();
     bool white = false;
     for (int y = line.top(); y <= line.bottom() && !white; ++y)
         for (int x = line.left(); x <= line.right() && !white; ++x)
@@ -269,11 +269,11 @@ TEST_F(SplashTest, ColdmarkSchemeIsDarkAndReadable) {
 TEST_F(SplashTest, StepSetsOrAdvancesProgress) {
     fw::app::SplashScreen splash;
     splash.step(3, "first");
-    EXPECT_EQ(splash.Progress->value(), 3);
+    EXPECT_EQ(splash.progress->value(), 3);
     splash.step(0, "");
-    EXPECT_EQ(splash.Progress->value(), 4);
-    EXPECT_EQ(splash.StatusText->text(), "first") << "an empty text keeps the status line";
-    EXPECT_EQ(splash.Progress->maximum(), 15);
+    EXPECT_EQ(splash.progress->value(), 4);
+    EXPECT_EQ(splash.statusText->text(), "first") << "an empty text keeps the status line";
+    EXPECT_EQ(splash.progress->maximum(), 15);
 }
 
 } // namespace

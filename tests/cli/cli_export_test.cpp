@@ -25,9 +25,9 @@ test::ProcessResult cli(std::vector<std::string> args) {
 ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
     auto& s = b.state();
-    s.MissionCount = s.LastMissionCount = static_cast<int32_t>(log.size());
-    s.SampleRate = 5;
-    s.MissionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 23, 55, 0, 0});
+    s.missionCount = s.lastMissionCount = static_cast<int32_t>(log.size());
+    s.sampleRate = 5;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 23, 55, 0, 0});
     b.log(log);
     const uint16_t bins[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
     b.histogram(bins);

@@ -38,33 +38,33 @@ TEST(MyDocuments, DataFolderFromTheSettings) {
 
 TEST(CreateFullDirectory, MakesEveryMissingFolder) {
     fw::test::TempDir dir;
-    EXPECT_TRUE(fw::CreateFullDirectory(dir.path() / "a" / "b" / "c"));
+    EXPECT_TRUE(fw::createFullDirectory(dir.path() / "a" / "b" / "c"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
     // Existing folders and a trailing separator are fine.
-    EXPECT_TRUE(fw::CreateFullDirectory(dir.path().string() + "/a/b/d/"));
+    EXPECT_TRUE(fw::createFullDirectory(dir.path().string() + "/a/b/d/"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "d"));
-    EXPECT_TRUE(fw::CreateFullDirectory(dir.path()));
+    EXPECT_TRUE(fw::createFullDirectory(dir.path()));
 }
 
 TEST(CreateFullDirectory, FailsAtAFileInTheWay) {
     fw::test::TempDir dir;
     fw::test::writeFileText(dir.file("plain"), "x");
-    EXPECT_FALSE(fw::CreateFullDirectory(dir.path() / "plain"));
-    EXPECT_FALSE(fw::CreateFullDirectory(dir.path() / "plain" / "sub"));
-    EXPECT_FALSE(fw::CreateFullDirectory(""));
+    EXPECT_FALSE(fw::createFullDirectory(dir.path() / "plain"));
+    EXPECT_FALSE(fw::createFullDirectory(dir.path() / "plain" / "sub"));
+    EXPECT_FALSE(fw::createFullDirectory(""));
     EXPECT_FALSE(fs::exists(dir.path() / "plain" / "sub"));
 }
 
 TEST(TestFileLocation, WritableFolderLeavesNothingBehind) {
     fw::test::TempDir dir;
-    EXPECT_TRUE(fw::TestFileLocation(dir.path()));
+    EXPECT_TRUE(fw::testFileLocation(dir.path()));
     EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(TestFileLocation, NeverTouchesAnExistingTestFile) {
     fw::test::TempDir dir;
     fw::test::writeFileText(dir.file("test.txt"), "the user's own notes");
-    EXPECT_TRUE(fw::TestFileLocation(dir.path()));
+    EXPECT_TRUE(fw::testFileLocation(dir.path()));
     EXPECT_EQ(fw::test::readFileText(dir.file("test.txt")), "the user's own notes");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"test.txt"});
 }
@@ -72,12 +72,12 @@ TEST(TestFileLocation, NeverTouchesAnExistingTestFile) {
 TEST(TestFileLocation, RejectsWhatIsNoWritableFolder) {
     fw::test::TempDir dir;
     fw::test::writeFileText(dir.file("plain"), "x");
-    EXPECT_FALSE(fw::TestFileLocation(dir.path() / "missing"));
-    EXPECT_FALSE(fw::TestFileLocation(dir.path() / "plain"));
-    EXPECT_FALSE(fw::TestFileLocation(""));
+    EXPECT_FALSE(fw::testFileLocation(dir.path() / "missing"));
+    EXPECT_FALSE(fw::testFileLocation(dir.path() / "plain"));
+    EXPECT_FALSE(fw::testFileLocation(""));
     // No file can be made here, not even by the administrator.
     if (fs::is_directory("/proc/self")) {
-        EXPECT_FALSE(fw::TestFileLocation("/proc/self"));
+        EXPECT_FALSE(fw::testFileLocation("/proc/self"));
     }
 }
 

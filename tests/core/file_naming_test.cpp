@@ -19,9 +19,9 @@ namespace {
 TEST(NextSequenceNumber, CountsFromOneAndLeavesTheNextStored) {
     fw::test::TempDir dir;
     fw::IniFile ini(dir.file("user.ini"));
-    EXPECT_EQ(fw::NextSequenceNumber(&ini), "0001");
-    EXPECT_EQ(fw::NextSequenceNumber(&ini), "0002");
-    EXPECT_EQ(fw::NextSequenceNumber(&ini), "0003");
+    EXPECT_EQ(fw::nextSequenceNumber(&ini), "0001");
+    EXPECT_EQ(fw::nextSequenceNumber(&ini), "0002");
+    EXPECT_EQ(fw::nextSequenceNumber(&ini), "0003");
     // Kept in the settings file on disk, not only in memory.
     fw::IniFile reread(dir.file("user.ini"));
     EXPECT_EQ(reread.value("Global", "NextDBNumber"), "4");
@@ -47,7 +47,7 @@ TEST(NextSequenceNumber, FourDigitsOfTheStoredNumber) {
     for (const Case& c : cases) {
         fw::IniFile ini;
         ini.setValue("Global", "NextDBNumber", c.stored);
-        EXPECT_EQ(fw::NextSequenceNumber(&ini), c.text) << c.stored;
+        EXPECT_EQ(fw::nextSequenceNumber(&ini), c.text) << c.stored;
         EXPECT_EQ(ini.value("Global", "NextDBNumber"), c.next) << c.stored;
     }
 }
@@ -94,7 +94,7 @@ TEST(CleanUpFileName, ReplacesAndDropsCharacters) {
         {"a.b", "a.b"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fw::CleanUpFileName(c.in), c.out) << c.in;
+        EXPECT_EQ(fw::cleanUpFileName(c.in), c.out) << c.in;
 }
 
 TEST(CleanUpFileName, HostileDescriptionsStayOneNameInTheFolder) {
@@ -112,7 +112,7 @@ TEST(CleanUpFileName, HostileDescriptionsStayOneNameInTheFolder) {
         "\xef\xbc\x8f..", // full-width solidus
     };
     for (const std::string& h : hostile) {
-        const std::string name = fw::CleanUpFileName(h);
+        const std::string name = fw::cleanUpFileName(h);
         EXPECT_EQ(name.find('/'), std::string::npos) << h;
         EXPECT_EQ(name.find('\\'), std::string::npos) << h;
         EXPECT_NE(name.find_first_not_of('.'), std::string::npos) << h;
@@ -120,16 +120,16 @@ TEST(CleanUpFileName, HostileDescriptionsStayOneNameInTheFolder) {
         EXPECT_EQ((folder / name).parent_path(), folder) << h;
         EXPECT_EQ((folder / name).filename(), name) << h;
     }
-    EXPECT_EQ(fw::CleanUpFileName(".."), "Unknown");
+    EXPECT_EQ(fw::cleanUpFileName(".."), "Unknown");
 }
 
 TEST(CleanUpFileName, LongTextIsCutOnWholeCharacters) {
     const std::string longAscii(300, 'a');
-    EXPECT_EQ(fw::CleanUpFileName(longAscii), std::string(fw::kMaxCleanNameBytes, 'a'));
+    EXPECT_EQ(fw::cleanUpFileName(longAscii), std::string(fw::kMaxCleanNameBytes, 'a'));
     std::string lStrokes;
     for (int i = 0; i < 80; ++i)
         lStrokes += "\xc5\x81";
-    const std::string cut = fw::CleanUpFileName("a" + lStrokes);
+    const std::string cut = fw::cleanUpFileName("a" + lStrokes);
     EXPECT_EQ(cut.size(), 99u); // "a" and 49 two-byte characters: the 50th would pass 100
 }
 
@@ -177,25 +177,25 @@ TEST(FileNamePatterns, AllTwelveAndTheFallback) {
     }
 }
 
-// --- GetFileName ---------------------------------------------------------------------------
+// --- getFileName ---------------------------------------------------------------------------
 
 class GetFileNameTest : public ::testing::Test {
 protected:
     GetFileNameTest() {
-        options.folder = dir.path() / "data";
-        options.confirmBeforeSave = false;
-        hooks.nextNumber = fw::sequenceNumberSource(&ini);
-        hooks.now = [] { return *fw::encodeDateTime({2024, 3, 5, 14, 7, 0, 0}); };
-        hooks.showError = [this](const std::string& m) { errors.push_back(m); };
-        hooks.askRequest = [this](const std::string& d) -> std::optional<std::string> {
-            asked.push_back(d);
-            return answer;
+        options_.folder = dir_.path() / "data";
+        options_.confirmBeforeSave = false;
+        hooks_.nextNumber = fw::sequenceNumberSource(&ini_);
+        hooks_.now = [] { return *fw::encodeDateTime({2024, 3, 5, 14, 7, 0, 0}); };
+        hooks_.showError = [this](const std::string& m) { errors_.push_back(m); };
+        hooks_.askRequest = [this](const std::string& d) -> std::optional<std::string> {
+            asked_.push_back(d);
+            return answer_;
         };
-        hooks.askSaveAs = [this](const fs::path& folder, const std::string& name,
-                                 const std::string& filterName,
-                                 const std::string& filterPattern) -> std::optional<fs::path> {
-            dialogs.push_back({folder, name, filterName + "|" + filterPattern});
-            return saveAnswer;
+        hooks_.askSaveAs = [this](const fs::path& folder, const std::string& name,
+                                  const std::string& filterName,
+                                  const std::string& filterPattern) -> std::optional<fs::path> {
+            dialogs_.push_back({folder, name, filterName + "|" + filterPattern});
+            return saveAnswer_;
         };
     }
     struct Dialog {
@@ -203,92 +203,94 @@ protected:
         std::string name;
         std::string filter;
     };
-    fw::test::TempDir dir;
-    fw::IniFile ini;
-    fw::FileNameOptions options;
-    fw::FileNameHooks hooks;
-    std::vector<std::string> errors;
-    std::vector<std::string> asked;
-    std::optional<std::string> answer = "Bay 4";
-    std::vector<Dialog> dialogs;
-    std::optional<fs::path> saveAnswer;
+    fw::test::TempDir dir_;
+    fw::IniFile ini_;
+    fw::FileNameOptions options_;
+    fw::FileNameHooks hooks_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> asked_;
+    std::optional<std::string> answer_ = "Bay 4";
+    std::vector<Dialog> dialogs_;
+    std::optional<fs::path> saveAnswer_;
 };
 
 TEST_F(GetFileNameTest, MakesTheFolderAndNamesTheFile) {
-    fw::FileNamer namer(hooks);
-    EXPECT_EQ(namer.GetFileName("Fridge 3", false, options), options.folder / "0001 Fridge_3.sav");
-    EXPECT_TRUE(fs::is_directory(options.folder));
-    EXPECT_EQ(namer.GetFileName("Fridge 3", false, options), options.folder / "0002 Fridge_3.sav");
-    EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(asked.empty());
+    fw::FileNamer namer(hooks_);
+    EXPECT_EQ(namer.getFileName("Fridge 3", false, options_),
+              options_.folder / "0001 Fridge_3.sav");
+    EXPECT_TRUE(fs::is_directory(options_.folder));
+    EXPECT_EQ(namer.getFileName("Fridge 3", false, options_),
+              options_.folder / "0002 Fridge_3.sav");
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_TRUE(asked_.empty());
 }
 
 TEST_F(GetFileNameTest, RequestAsksWithTheSlotDefault) {
-    options.fileFormat = 9;
-    fw::FileNamer namer(hooks);
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options, "Slot one"),
-              options.folder / "Bay_4.sav");
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Slot one");
+    options_.fileFormat = 9;
+    fw::FileNamer namer(hooks_);
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_, "Slot one"),
+              options_.folder / "Bay_4.sav");
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "Slot one");
     // A cancelled input box keeps its default, like the classic input box.
-    answer.reset();
-    namer.setHooks(hooks);
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options, "Slot one"),
-              options.folder / "Slot_one.sav");
+    answer_.reset();
+    namer.setHooks(hooks_);
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_, "Slot one"),
+              options_.folder / "Slot_one.sav");
     // A hostile answer stays a name inside the folder.
-    answer = "..";
-    namer.setHooks(hooks);
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options), options.folder / "Unknown.sav");
-    EXPECT_EQ(ini.value("Global", "NextDBNumber"), std::nullopt); // no number taken
+    answer_ = "..";
+    namer.setHooks(hooks_);
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_), options_.folder / "Unknown.sav");
+    EXPECT_EQ(ini_.value("Global", "NextDBNumber"), std::nullopt); // no number taken
 }
 
 TEST_F(GetFileNameTest, SerialReadersHaveNoExtensionAndTheirOwnDescription) {
-    options.fileFormat = 6;
-    options.loggerType = 1;
-    fw::FileNamer namer(hooks);
-    options.serialProtocol = 3;
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options), options.folder / "Texmate");
-    options.serialProtocol = 4;
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options), options.folder / "Logtag");
-    options.serialProtocol = 0;
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options), options.folder / "Fridge");
+    options_.fileFormat = 6;
+    options_.loggerType = 1;
+    fw::FileNamer namer(hooks_);
+    options_.serialProtocol = 3;
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_), options_.folder / "Texmate");
+    options_.serialProtocol = 4;
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_), options_.folder / "Logtag");
+    options_.serialProtocol = 0;
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_), options_.folder / "Fridge");
     // Without an extension a description of dots would have named the folder above.
-    EXPECT_EQ(namer.GetFileName("..", false, options), options.folder / "Unknown");
+    EXPECT_EQ(namer.getFileName("..", false, options_), options_.folder / "Unknown");
 }
 
 TEST_F(GetFileNameTest, FolderThatCannotBeMadeGivesNoNameAndTakesNoNumber) {
-    fw::test::writeFileText(dir.file("file"), "x");
-    options.folder = dir.file("file") / "sub";
-    fw::FileNamer namer(hooks);
-    EXPECT_TRUE(namer.GetFileName("Fridge", true, options).empty());
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Failed to write to file. \r\nEnsure that the file name is valid and is "
-                         "not a write protected file. Directory not found");
-    EXPECT_TRUE(dialogs.empty());
-    EXPECT_FALSE(ini.hasKey("Global", "NextDBNumber"));
+    fw::test::writeFileText(dir_.file("file"), "x");
+    options_.folder = dir_.file("file") / "sub";
+    fw::FileNamer namer(hooks_);
+    EXPECT_TRUE(namer.getFileName("Fridge", true, options_).empty());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "Failed to write to file. \r\nEnsure that the file name is valid and is "
+                          "not a write protected file. Directory not found");
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_FALSE(ini_.hasKey("Global", "NextDBNumber"));
 
-    options.folder.clear(); // never a name relative to wherever the program runs
-    EXPECT_TRUE(namer.GetFileName("Fridge", false, options).empty());
-    EXPECT_EQ(errors.size(), 2u);
+    options_.folder.clear(); // never a name relative to wherever the program runs
+    EXPECT_TRUE(namer.getFileName("Fridge", false, options_).empty());
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
 TEST_F(GetFileNameTest, SaveDialogProposesTheNameAndRemembersItsFolder) {
-    fw::FileNamer namer(hooks);
+    fw::FileNamer namer(hooks_);
     // "Confirm before save" shows the dialog like Save as does.
-    options.confirmBeforeSave = true;
-    saveAnswer = dir.path() / "elsewhere" / "mine.sav";
-    EXPECT_EQ(namer.GetFileName("Fridge", false, options), *saveAnswer);
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].folder, options.folder);
-    EXPECT_EQ(dialogs[0].name, "0001 Fridge.sav");
-    EXPECT_EQ(dialogs[0].filter, "Saved files|*.sav");
+    options_.confirmBeforeSave = true;
+    saveAnswer_ = dir_.path() / "elsewhere" / "mine.sav";
+    EXPECT_EQ(namer.getFileName("Fridge", false, options_), *saveAnswer_);
+    ASSERT_EQ(dialogs_.size(), 1u);
+    EXPECT_EQ(dialogs_[0].folder, options_.folder);
+    EXPECT_EQ(dialogs_[0].name, "0001 Fridge.sav");
+    EXPECT_EQ(dialogs_[0].filter, "Saved files|*.sav");
 
     // Cancel: no name (and so nothing is written).
-    options.confirmBeforeSave = false;
-    saveAnswer.reset();
-    EXPECT_TRUE(namer.GetFileName("Fridge", true, options).empty());
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[1].folder, dir.path() / "elsewhere");
+    options_.confirmBeforeSave = false;
+    saveAnswer_.reset();
+    EXPECT_TRUE(namer.getFileName("Fridge", true, options_).empty());
+    ASSERT_EQ(dialogs_.size(), 2u);
+    EXPECT_EQ(dialogs_[1].folder, dir_.path() / "elsewhere");
 }
 
 } // namespace

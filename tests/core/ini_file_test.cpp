@@ -16,11 +16,11 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "fw_ini_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir_ = pattern;
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::remove_all(dir_, ec);
         fw::setProgramIniPath({});
     }
     static std::string slurp(const fs::path& p) {
@@ -32,7 +32,7 @@ protected:
     static void spit(const fs::path& p, std::string_view text) {
         std::ofstream(p, std::ios::binary) << text;
     }
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST(IniFileParse, ReadsTolerantly) {
@@ -129,28 +129,28 @@ TEST(IniFileEdit, RemoveKeyAndSection) {
 }
 
 TEST_F(TempFolder, SaveRewritesWholeFileAtomically) {
-    const fs::path file = dir / "frostwick.ini";
+    const fs::path file = dir_ / "frostwick.ini";
     spit(file, "[Global]\r\nProductName=Frostwick\r\n");
     fw::IniFile ini(file);
     ASSERT_TRUE(ini.loaded());
     spit(file, "[Global]\r\nProductName=changed behind our back\r\n");
     EXPECT_EQ(ini.value("Global", "ProductName"), "Frostwick") << "reads never touch the disk";
 
-    EXPECT_TRUE(fw::WriteIniInteger("Global", "COMPANY", &ini, 18));
+    EXPECT_TRUE(fw::writeIniInteger("Global", "COMPANY", &ini, 18));
     EXPECT_EQ(slurp(file), "[Global]\r\nProductName=Frostwick\r\nCOMPANY=18\r\n");
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
         ++entries;
     EXPECT_EQ(entries, 1) << "no temporary file left behind";
 }
 
 TEST_F(TempFolder, FailingWriteKeepsValueInMemory) {
-    const fs::path blocker = dir / "not-a-folder";
+    const fs::path blocker = dir_ / "not-a-folder";
     spit(blocker, "x");
     fw::IniFile ini(blocker / "frostwick.ini");
     EXPECT_TRUE(ini.loaded());
-    EXPECT_FALSE(fw::WriteIniString("Global", "ProductName", &ini, "Kept"));
-    EXPECT_EQ(fw::ReadIniString("Global", "ProductName", &ini, "Frostwick"), "Kept");
+    EXPECT_FALSE(fw::writeIniString("Global", "ProductName", &ini, "Kept"));
+    EXPECT_EQ(fw::readIniString("Global", "ProductName", &ini, "Frostwick"), "Kept");
     std::string why;
     EXPECT_FALSE(ini.save(&why));
     EXPECT_FALSE(why.empty());
@@ -158,28 +158,28 @@ TEST_F(TempFolder, FailingWriteKeepsValueInMemory) {
 
 TEST_F(TempFolder, UnreadableFileIsNeverOverwritten) {
     // A folder where the file should be: it exists but cannot be read as settings.
-    const fs::path file = dir / "frostwick.ini";
+    const fs::path file = dir_ / "frostwick.ini";
     fs::create_directory(file);
     fs::path inside = file / "keep.txt";
     spit(inside, "precious");
     fw::IniFile ini(file);
     EXPECT_FALSE(ini.loaded());
-    EXPECT_FALSE(fw::WriteIniString("Global", "A", &ini, "1"));
-    EXPECT_EQ(fw::ReadIniString("Global", "A", &ini, ""), "1");
+    EXPECT_FALSE(fw::writeIniString("Global", "A", &ini, "1"));
+    EXPECT_EQ(fw::readIniString("Global", "A", &ini, ""), "1");
     EXPECT_EQ(slurp(inside), "precious");
 }
 
 TEST_F(TempFolder, AbsentObjectUsesProgramFolderIniForOneCall) {
-    const fs::path programIni = dir / "frostwick.ini";
-    EXPECT_EQ(fw::ReadIniString("Global", "ProductName", nullptr, "Frostwick"), "Frostwick");
-    EXPECT_FALSE(fw::WriteIniString("Global", "ProductName", nullptr, "x")) << "no file set yet";
+    const fs::path programIni = dir_ / "frostwick.ini";
+    EXPECT_EQ(fw::readIniString("Global", "ProductName", nullptr, "Frostwick"), "Frostwick");
+    EXPECT_FALSE(fw::writeIniString("Global", "ProductName", nullptr, "x")) << "no file set yet";
 
     fw::setProgramIniPath(programIni);
-    EXPECT_TRUE(fw::WriteIniBool("Global", "Flag", nullptr, true));
-    EXPECT_TRUE(fw::WriteIniString("Global", "ProductName", nullptr, "Seeded"));
+    EXPECT_TRUE(fw::writeIniBool("Global", "Flag", nullptr, true));
+    EXPECT_TRUE(fw::writeIniString("Global", "ProductName", nullptr, "Seeded"));
     EXPECT_EQ(slurp(programIni), "[Global]\nFlag=1\nProductName=Seeded\n");
-    EXPECT_TRUE(fw::ReadIniBool("Global", "Flag", nullptr, false));
-    EXPECT_EQ(fw::ReadIniString("global", "productname", nullptr, ""), "Seeded");
+    EXPECT_TRUE(fw::readIniBool("Global", "Flag", nullptr, false));
+    EXPECT_EQ(fw::readIniString("global", "productname", nullptr, ""), "Seeded");
 }
 
 TEST(IniStore, TypedReadsFallBackToDefault) {
@@ -190,19 +190,19 @@ TEST(IniStore, TypedReadsFallBackToDefault) {
         {"I1", 42}, {"I2", -7}, {"I3", 255}, {"I4", 16},          {"I5", -1},
         {"I6", -1}, {"I7", -1}, {"I8", -1},  {"I9", -2147483648}, {"missing", -1}};
     for (const auto& [key, expected] : ints)
-        EXPECT_EQ(fw::ReadIniInteger("G", key, &ini, -1), expected) << key;
-    EXPECT_EQ(fw::ReadIniInteger("G", "I5", &ini, 3), 3);
+        EXPECT_EQ(fw::readIniInteger("G", key, &ini, -1), expected) << key;
+    EXPECT_EQ(fw::readIniInteger("G", "I5", &ini, 3), 3);
 
     const std::tuple<const char*, bool, bool> bools[] = {
         {"B1", false, true}, {"B2", true, false},  {"B3", false, true}, {"B4", true, false},
         {"B5", true, true},  {"B5", false, false}, {"B6", false, true}, {"none", true, true}};
     for (const auto& [key, def, expected] : bools)
-        EXPECT_EQ(fw::ReadIniBool("G", key, &ini, def), expected) << key << " default " << def;
+        EXPECT_EQ(fw::readIniBool("G", key, &ini, def), expected) << key << " default " << def;
 
-    fw::WriteIniBool("G", "B1", &ini, false);
-    fw::WriteIniInteger("G", "I2", &ini, -123);
+    fw::writeIniBool("G", "B1", &ini, false);
+    fw::writeIniInteger("G", "I2", &ini, -123);
     EXPECT_EQ(ini.value("G", "B1"), "0");
-    EXPECT_EQ(fw::ReadIniInteger("G", "I2", &ini, 0), -123);
+    EXPECT_EQ(fw::readIniInteger("G", "I2", &ini, 0), -123);
 }
 
 } // namespace

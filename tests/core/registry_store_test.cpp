@@ -16,26 +16,26 @@ protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "fw_reg_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        file = dir / "config" / "frostwick" / "registry.ini";
-        fw::setRegistryStore(fw::RegistryStore(file, "frostwick"));
+        dir_ = pattern;
+        file_ = dir_ / "config" / "frostwick" / "registry.ini";
+        fw::setRegistryStore(fw::RegistryStore(file_, "frostwick"));
     }
     void TearDown() override {
         fw::setRegistryStore({});
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::remove_all(dir_, ec);
     }
-    fs::path dir;
-    fs::path file;
+    fs::path dir_;
+    fs::path file_;
 };
 
 TEST_F(RegistryStoreTest, ReadOfMissingValueStoresTheDefault) {
-    EXPECT_EQ(fw::ReadRegString("LastEmail", "nobody@example.org", "Software\\Frostwick"),
+    EXPECT_EQ(fw::readRegString("LastEmail", "nobody@example.org", "Software\\Frostwick"),
               "nobody@example.org");
-    EXPECT_EQ(fw::ReadRegInteger("Count", 7), 7);
-    EXPECT_TRUE(fw::ReadRegBool("Flag", true));
+    EXPECT_EQ(fw::readRegInteger("Count", 7), 7);
+    EXPECT_TRUE(fw::readRegBool("Flag", true));
 
-    fw::IniFile stored(file);
+    fw::IniFile stored(file_);
     EXPECT_EQ(stored.value("HKEY_LOCAL_MACHINE\\Software\\Frostwick", "LastEmail"),
               "nobody@example.org");
     const std::string appPaths =
@@ -44,38 +44,38 @@ TEST_F(RegistryStoreTest, ReadOfMissingValueStoresTheDefault) {
     EXPECT_EQ(stored.value(appPaths, "Flag"), "1");
 
     // Once stored, another default does not replace it.
-    EXPECT_EQ(fw::ReadRegInteger("Count", 1), 7);
-    EXPECT_EQ(fw::ReadRegString("lastemail", "", "software\\frostwick"), "nobody@example.org");
+    EXPECT_EQ(fw::readRegInteger("Count", 1), 7);
+    EXPECT_EQ(fw::readRegString("lastemail", "", "software\\frostwick"), "nobody@example.org");
 }
 
 TEST_F(RegistryStoreTest, WritesAreSeenByLaterReadsAndRootsAreSeparate) {
-    fw::WriteRegString("Name", "machine", "Software\\Frostwick");
-    fw::WriteRegString("Name", "user", "Software\\Frostwick", fw::RegRoot::CurrentUser);
-    fw::WriteRegInteger("Number", -5, "Software\\Frostwick");
-    fw::WriteRegBool("On", false, "Software\\Frostwick");
-    EXPECT_EQ(fw::ReadRegString("Name", "", "Software\\Frostwick"), "machine");
-    EXPECT_EQ(fw::ReadRegString("Name", "", "Software\\Frostwick", fw::RegRoot::CurrentUser),
+    fw::writeRegString("Name", "machine", "Software\\Frostwick");
+    fw::writeRegString("Name", "user", "Software\\Frostwick", fw::RegRoot::CurrentUser);
+    fw::writeRegInteger("Number", -5, "Software\\Frostwick");
+    fw::writeRegBool("On", false, "Software\\Frostwick");
+    EXPECT_EQ(fw::readRegString("Name", "", "Software\\Frostwick"), "machine");
+    EXPECT_EQ(fw::readRegString("Name", "", "Software\\Frostwick", fw::RegRoot::CurrentUser),
               "user");
-    EXPECT_EQ(fw::ReadRegInteger("Number", 0, "Software\\Frostwick"), -5);
-    EXPECT_FALSE(fw::ReadRegBool("On", true, "Software\\Frostwick"));
+    EXPECT_EQ(fw::readRegInteger("Number", 0, "Software\\Frostwick"), -5);
+    EXPECT_FALSE(fw::readRegBool("On", true, "Software\\Frostwick"));
 
     // A value that is not a number reads as the default and is left alone.
-    fw::WriteRegString("Number", "garbage", "Software\\Frostwick");
-    EXPECT_EQ(fw::ReadRegInteger("Number", 3, "Software\\Frostwick"), 3);
-    EXPECT_EQ(fw::ReadRegString("Number", "", "Software\\Frostwick"), "garbage");
+    fw::writeRegString("Number", "garbage", "Software\\Frostwick");
+    EXPECT_EQ(fw::readRegInteger("Number", 3, "Software\\Frostwick"), 3);
+    EXPECT_EQ(fw::readRegString("Number", "", "Software\\Frostwick"), "garbage");
 }
 
 TEST_F(RegistryStoreTest, KeyThatCannotBeOpenedGivesDefaultsAndWritesNothing) {
-    fs::create_directories(dir);
-    std::ofstream(dir / "blocker") << "x";
-    fw::setRegistryStore(fw::RegistryStore(dir / "blocker" / "registry.ini", "frostwick"));
-    EXPECT_EQ(fw::ReadRegString("A", "default"), "default");
-    EXPECT_EQ(fw::ReadRegInteger("B", 4), 4);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "blocker") << "x";
+    fw::setRegistryStore(fw::RegistryStore(dir_ / "blocker" / "registry.ini", "frostwick"));
+    EXPECT_EQ(fw::readRegString("A", "default"), "default");
+    EXPECT_EQ(fw::readRegInteger("B", 4), 4);
     EXPECT_FALSE(fw::registryStore().writeString("A", "value"));
-    EXPECT_EQ(fw::ReadRegString("A", "default"), "default");
+    EXPECT_EQ(fw::readRegString("A", "default"), "default");
 
     fw::setRegistryStore({});
-    EXPECT_EQ(fw::ReadRegString("A", "unset store"), "unset store");
+    EXPECT_EQ(fw::readRegString("A", "unset store"), "unset store");
 }
 
 } // namespace

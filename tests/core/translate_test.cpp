@@ -7,11 +7,11 @@ namespace {
 
 TEST(Translate, BuiltInTextMarkedWhenLanguageLacksKey) {
     fw::clearLanguage();
-    EXPECT_EQ(fw::Translate("Failed to read record.", "RSFailedReadRecord"),
+    EXPECT_EQ(fw::translate("Failed to read record.", "RSFailedReadRecord"),
               "Failed to read record.");
     fw::setLanguage({{"RSFailedReadRecord", "Échec de lecture."}});
-    EXPECT_EQ(fw::Translate("Failed to read record.", "RSFailedReadRecord"), "Échec de lecture.");
-    EXPECT_EQ(fw::Translate("The selected file is the wrong size.", "RSWrongSize"),
+    EXPECT_EQ(fw::translate("Failed to read record.", "RSFailedReadRecord"), "Échec de lecture.");
+    EXPECT_EQ(fw::translate("The selected file is the wrong size.", "RSWrongSize"),
               "~The selected file is the wrong size.");
     fw::clearLanguage();
 }

@@ -67,9 +67,9 @@ struct DeviceBench {
     // Binds the reader to the simulated port; waits advance the virtual clock.
     template <class Reader> void connect(Reader& reader) {
         reader.bindDriver();
-        reader.SelectPort(onewire::PortTypeSim, 0);
+        reader.selectPort(onewire::PortTypeSim, 0);
         auto network = net;
-        reader.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
+        reader.sleep = [network](int ms) { network->advance(ms / 1000.0); };
     }
 };
 

@@ -24,15 +24,15 @@ struct ReaderRig {
         bench.connect(engine);
         auto net = bench.net;
         auto t = time;
-        engine.Sleep = [t](int ms) { t->sleep(ms); };
+        engine.sleep = [t](int ms) { t->sleep(ms); };
         time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
-        engine.OnCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        engine.BusTimeSource = [net] { return net->busTimeMicros(); };
+        engine.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        engine.busTimeSource = [net] { return net->busTimeMicros(); };
     }
 
     // Starts the engine and runs it until it waits for a logger.
     void start() {
-        engine.StartCommunicating();
+        engine.startCommunicating();
         time->advance(100);
     }
 

@@ -5,9 +5,9 @@
 #include "emulators/device_bench.h"
 #include "emulators/ds2480b_emulator.h"
 #include "onewire/ds2480b_link.h"
+#include "reader/thermochron_device.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
-#include "reader/thermochron_device.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +37,13 @@ struct SerialRig {
             return link;
         });
         dev.bindDriver();
-        dev.SelectPort(PortTypeSerial, 1);
+        dev.selectPort(PortTypeSerial, 1);
         auto network = net;
-        dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
-        dev.OnBuildRegisterImage = [this] { buildImage(); };
+        dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
+        dev.onBuildRegisterImage = [this] { buildImage(); };
         provider->addPort(PortTypeSim, 0, [this] { return net->makeLink(); });
         reference.bindDriver();
-        reference.SelectPort(PortTypeSim, 0);
+        reference.selectPort(PortTypeSim, 0);
     }
 
     // The page as a reader straight on the simulated network sees it (reserved bytes of
@@ -51,20 +51,19 @@ struct SerialRig {
     std::vector<uint8_t> referencePage(int p) {
         std::string text;
         std::array<uint8_t, 32> page{};
-        if (reference.FindFirstThermochron(dev.FamilyCode, text) != 1) return {};
-        if (reference.ReadPage(
-                p, page, std::span<int16_t, 9>(reference.Images.ds1921.ROM).first<8>()) !=
-            1)
+        if (reference.findFirstThermochron(dev.familyCode, text) != 1) return {};
+        if (reference.readPage(p, page,
+                               std::span<int16_t, 9>(reference.images.ds1921.rom).first<8>()) != 1)
             return {};
         return {page.begin(), page.end()};
     }
 
     // A one-minute mission starting now, the clock set to the bench time.
     void buildImage() {
-        auto& b = dev.Images.WriteStatusBuf;
+        auto& b = dev.images.writeStatusBuf;
         b.fill(0);
-        if (dev.FamilyCode == 0x21) {
-            dev.Images.mission.SetTime = true;
+        if (dev.familyCode == 0x21) {
+            dev.images.mission.setTime = true;
             const uint8_t clock[7] = {0x00, 0x00, 0x08, 0x03, 0x01, 0x92, 0x26};
             std::copy(std::begin(clock), std::end(clock), b.begin());
             b[0x0B] = 0x20;
@@ -82,9 +81,7 @@ struct SerialRig {
         }
     }
 
-    std::span<int16_t, 8> rom() {
-        return std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>();
-    }
+    std::span<int16_t, 8> rom() { return std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>(); }
 
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
     std::unique_ptr<Link> busLink;
@@ -110,16 +107,16 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
         SCOPED_TRACE(std::string(sim::modelName(c.model)));
         auto* logger = rig.net->addLogger(c.model);
         std::string text;
-        ASSERT_EQ(rig.dev.FindFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), 1);
         EXPECT_EQ(text, logger->registrationText());
         ASSERT_NE(rig.lastLink, nullptr);
 
         // Clear, verified register writes and start; the mission runs for an hour; stop.
-        ASSERT_EQ(rig.dev.StartWriteMission(), 1);
+        ASSERT_EQ(rig.dev.startWriteMission(), 1);
         EXPECT_TRUE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning());
         rig.net->advance(3600 + 30);
-        ASSERT_EQ(rig.dev.StopMissionDirect(), 1);
+        ASSERT_EQ(rig.dev.stopMissionDirect(), 1);
         EXPECT_FALSE(logger->missionInProgress());
         const uint32_t samples = counter3(logger->memory(), c.missionCounter);
         EXPECT_GE(samples, 59u);
@@ -128,7 +125,7 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
         // The whole memory, page by page, as the engine downloads it.
         std::array<uint8_t, 32> page{};
         for (int p = c.firstPage; p <= c.lastPage; ++p) {
-            ASSERT_EQ(rig.dev.ReadPage(p, page, rig.rom()), 1) << p;
+            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), 1) << p;
             ASSERT_EQ(std::vector<uint8_t>(page.begin(), page.end()), rig.referencePage(p))
                 << "page " << p;
         }
@@ -143,14 +140,14 @@ TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
         SerialRig rig(line);
         ASSERT_NE(rig.net->addLogger(sim::Model::DS1922L), nullptr);
         std::string text;
-        ASSERT_EQ(rig.dev.FindFirstThermochron(0x41, text), 1);
-        rig.dev.SetOverdriveAllowed(true);
-        ASSERT_TRUE(rig.dev.OverDriveOn);
+        ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), 1);
+        rig.dev.setOverdriveAllowed(true);
+        ASSERT_TRUE(rig.dev.overDriveOn);
         std::array<uint8_t, 32> page{};
         std::vector<std::vector<uint8_t>> pages;
         rig.net->clearBusTime();
         for (int p = 16; p < 20; ++p) {
-            ASSERT_EQ(rig.dev.ReadPage(p, page, rig.rom()), 1) << p;
+            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), 1) << p;
             pages.emplace_back(page.begin(), page.end());
         }
         EXPECT_EQ(rig.busLink->speed(), Speed::Overdrive);
@@ -168,19 +165,19 @@ TEST(Ds2480bNetwork, AdapterUnpluggedMidDownloadGivesAStatusWithinASecond) {
     SerialRig rig;
     auto* logger = rig.net->addLogger(sim::Model::DS1922L);
     std::string text;
-    ASSERT_EQ(rig.dev.FindFirstThermochron(0x41, text), 1);
+    ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), 1);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(rig.dev.ReadPage(128, page, rig.rom()), 1);
+    ASSERT_EQ(rig.dev.readPage(128, page, rig.rom()), 1);
 
     rig.emu.stopAnsweringAfter(20); // inside the next page's exchange
     const auto t0 = std::chrono::steady_clock::now();
-    const int16_t r = rig.dev.ReadPage(129, page, rig.rom());
+    const int16_t r = rig.dev.readPage(129, page, rig.rom());
     EXPECT_LT(r, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 
     // Back in: the driver resynchronises and the download carries on.
     rig.emu.setAnswering(true);
-    ASSERT_EQ(rig.dev.ReadPage(129, page, rig.rom()), 1);
+    ASSERT_EQ(rig.dev.readPage(129, page, rig.rom()), 1);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 129 * 32));
 }
 

@@ -27,7 +27,7 @@ struct UsbRig {
             });
         dev.bindDriver();
         auto network = net;
-        dev.Sleep = [network](int ms) { network->advance(ms / 1000.0); };
+        dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
     }
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
     std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
@@ -37,25 +37,25 @@ struct UsbRig {
 
 TEST(Ds2490Network, ScanFindsTheAdapterAndPagesAreReadAndWrittenVerified) {
     UsbRig rig({0, 2});
-    rig.dev.SetCommPort(0); // USB: scan the ports
-    EXPECT_EQ(rig.dev.PortNum, 2);
-    EXPECT_EQ(rig.dev.PortType, PortTypeUsb);
+    rig.dev.setCommPort(0); // USB: scan the ports
+    EXPECT_EQ(rig.dev.portNum, 2);
+    EXPECT_EQ(rig.dev.portType, PortTypeUsb);
 
     for (const auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = rig.net->addLogger(model);
         std::string text;
-        ASSERT_EQ(rig.dev.FindFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), 1);
         EXPECT_EQ(text, logger->registrationText());
 
         // A verified write into user memory, then the page read back.
         std::array<uint8_t, 32> data{};
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<uint8_t>(0xE0 + i);
-        ASSERT_EQ(rig.dev.WritePage(data, 32, 0x40), 1);
+        ASSERT_EQ(rig.dev.writePage(data, 32, 0x40), 1);
         std::array<uint8_t, 32> page{};
-        auto rom = std::span<int16_t, 9>(rig.dev.Images.ds1921.ROM).first<8>();
-        ASSERT_EQ(rig.dev.ReadPage(2, page, rom), 1);
+        auto rom = std::span<int16_t, 9>(rig.dev.images.ds1921.rom).first<8>();
+        ASSERT_EQ(rig.dev.readPage(2, page, rom), 1);
         EXPECT_EQ(page, data);
         rig.net->removeLogger(logger->registrationText());
     }

@@ -58,7 +58,7 @@ TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
         std::array<int16_t, 9> w{};
         for (int i = 0; i < 8; ++i)
             w[i] = rom[i];
-        EXPECT_TRUE(found.insert(bench.net->logger(RegistrationText(w)) ? RegistrationText(w) : "?")
+        EXPECT_TRUE(found.insert(bench.net->logger(registrationText(w)) ? registrationText(w) : "?")
                         .second);
         ASSERT_LE(found.size(), 5u);
     }

@@ -17,8 +17,8 @@ struct ReaderTest : ::testing::Test {
     int setupOk = 0, setupFail = 0;
 
     void SetUp() override {
-        reader.OnSetupOK = [this] { ++setupOk; };
-        reader.OnSetupFail = [this] { ++setupFail; };
+        reader.onSetupOk = [this] { ++setupOk; };
+        reader.onSetupFail = [this] { ++setupFail; };
         bench.connect(reader);
     }
     std::span<int16_t, 8> words(std::array<int16_t, 9>& rom) {
@@ -38,17 +38,17 @@ TEST(ReaderNoAdapter, FindFailsAndReadsHaveNoSession) {
     OneWireSession reader; // no adapters at all
     EXPECT_TRUE(reader.bindDriver());
     std::string rom;
-    EXPECT_EQ(reader.FindFirstFamily(0x21, rom), -1);
-    EXPECT_EQ(reader.FindNextFamily(0x21, rom), -1);
+    EXPECT_EQ(reader.findFirstFamily(0x21, rom), -1);
+    EXPECT_EQ(reader.findNextFamily(0x21, rom), -1);
     std::array<uint8_t, 32> page{};
     std::array<int16_t, 8> words{};
-    EXPECT_EQ(reader.ReadPage(16, page, words), -200);
-    reader.FamilyCode = 0x41;
-    EXPECT_EQ(reader.ReadPage2(16, page), -1);
+    EXPECT_EQ(reader.readPage(16, page, words), -200);
+    reader.familyCode = 0x41;
+    EXPECT_EQ(reader.readPage2(16, page), -1);
     const std::array<uint8_t, 1> b{0};
-    EXPECT_EQ(reader.WritePage(b, 1, 0), -200);
-    reader.OverDriveEnable = true;
-    EXPECT_FALSE(reader.DoOverdrive());
+    EXPECT_EQ(reader.writePage(b, 1, 0), -200);
+    reader.overDriveEnable = true;
+    EXPECT_FALSE(reader.doOverdrive());
     EXPECT_EQ(reader.layer().openSessions(), 0);
 }
 
@@ -62,9 +62,9 @@ TEST(ReaderBinding, UnavailableDriverMeansNotLoadedAndPortIsIgnored) {
     OneWireSession reader(provider);
     EXPECT_FALSE(reader.bindDriver());
     EXPECT_EQ(*reader.layer().bindingError(), "Could not load libusb-1.0");
-    reader.SetCommPort(3); // ignored while the layer is not usable
-    EXPECT_EQ(reader.PortType, PortTypeUsb);
-    EXPECT_EQ(reader.PortNum, 0);
+    reader.setCommPort(3); // ignored while the layer is not usable
+    EXPECT_EQ(reader.portType, PortTypeUsb);
+    EXPECT_EQ(reader.portNum, 0);
 }
 
 TEST(ReaderUsb, FindUsbPortTakesTheLastWorkingAdapter) {
@@ -72,14 +72,14 @@ TEST(ReaderUsb, FindUsbPortTakesTheLastWorkingAdapter) {
     auto provider = std::make_shared<PortProvider>();
     OneWireSession reader(provider);
     ASSERT_TRUE(reader.bindDriver());
-    reader.SetCommPort(0);
-    EXPECT_EQ(reader.PortNum, 1); // none: 1
-    EXPECT_EQ(reader.PortType, PortTypeUsb);
+    reader.setCommPort(0);
+    EXPECT_EQ(reader.portNum, 1); // none: 1
+    EXPECT_EQ(reader.portType, PortTypeUsb);
 
     for (int16_t n : {0, 2})
         provider->addPort(PortTypeUsb, n, [net] { return net->makeLink(); });
-    reader.SetCommPort(0);
-    EXPECT_EQ(reader.PortNum, 2);
+    reader.setCommPort(0);
+    EXPECT_EQ(reader.portNum, 2);
     EXPECT_EQ(reader.layer().openSessions(), 0);
 }
 
@@ -90,26 +90,26 @@ TEST_F(ReaderTest, SetCommPortKeepsDidSetupOnlyOnTheSamePort) {
     bench.provider->addPort(PortTypeUsb, 0, [net] { return net->makeLink(); });
     std::string rom;
 
-    reader.SetCommPort(3);
-    reader.FindFirstFamily(0x21, rom);
-    ASSERT_TRUE(reader.DidSetup);
-    reader.SetCommPort(3);
-    EXPECT_TRUE(reader.DidSetup);
+    reader.setCommPort(3);
+    reader.findFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.didSetup);
+    reader.setCommPort(3);
+    EXPECT_TRUE(reader.didSetup);
     EXPECT_GT(reader.sessionHandle, 0); // same port: the session stays
-    reader.SetCommPort(4);
-    EXPECT_FALSE(reader.DidSetup);
+    reader.setCommPort(4);
+    EXPECT_FALSE(reader.didSetup);
     EXPECT_EQ(reader.sessionHandle, 0); // a session on the old port is closed
 
-    reader.FindFirstFamily(0x21, rom);
-    ASSERT_TRUE(reader.DidSetup);
-    reader.SetCommPort(0); // serial -> USB clears it
-    EXPECT_FALSE(reader.DidSetup);
-    EXPECT_EQ(reader.PortType, PortTypeUsb);
-    EXPECT_EQ(reader.PortNum, 0);
-    reader.FindFirstFamily(0x21, rom);
-    ASSERT_TRUE(reader.DidSetup);
-    reader.SetCommPort(0); // already USB: kept
-    EXPECT_TRUE(reader.DidSetup);
+    reader.findFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.didSetup);
+    reader.setCommPort(0); // serial -> USB clears it
+    EXPECT_FALSE(reader.didSetup);
+    EXPECT_EQ(reader.portType, PortTypeUsb);
+    EXPECT_EQ(reader.portNum, 0);
+    reader.findFirstFamily(0x21, rom);
+    ASSERT_TRUE(reader.didSetup);
+    reader.setCommPort(0); // already USB: kept
+    EXPECT_TRUE(reader.didSetup);
     EXPECT_EQ(setupFail, 0);
     EXPECT_GE(setupOk, 3);
 }
@@ -119,10 +119,10 @@ TEST_F(ReaderTest, FindFirstAndNextWalkOneFamily) {
     auto* b = bench.net->addLogger(sim::Model::DS1923);
     bench.net->addLogger(sim::Model::DS1921G);
     std::string rom;
-    ASSERT_EQ(reader.FindFirstFamily(0x41, rom), 1);
-    EXPECT_EQ(reader.FamilyCode, 0x41);
+    ASSERT_EQ(reader.findFirstFamily(0x41, rom), 1);
+    EXPECT_EQ(reader.familyCode, 0x41);
     std::vector<std::string> seen{rom};
-    while (reader.FindNextFamily(0x41, rom) == 1)
+    while (reader.findNextFamily(0x41, rom) == 1)
         seen.push_back(rom);
     std::sort(seen.begin(), seen.end());
     std::vector<std::string> want{a->registrationText(), b->registrationText()};
@@ -130,19 +130,19 @@ TEST_F(ReaderTest, FindFirstAndNextWalkOneFamily) {
     EXPECT_EQ(seen, want);
     EXPECT_EQ(reader.layer().openSessions(), 1); // searches keep their session
 
-    ASSERT_EQ(reader.GotoDevice(b->registrationText()), 1);
-    EXPECT_EQ(reader.FamilyCode, 0x41);
+    ASSERT_EQ(reader.gotoDevice(b->registrationText()), 1);
+    EXPECT_EQ(reader.familyCode, 0x41);
     bench.net->setOnBus(b->registrationText(), false);
-    EXPECT_EQ(reader.GotoDevice(b->registrationText()), -1);
-    EXPECT_EQ(reader.GotoDevice("not a registration"), -1);
-    EXPECT_EQ(reader.FindFirstFamily(0x09, rom), -1);
+    EXPECT_EQ(reader.gotoDevice(b->registrationText()), -1);
+    EXPECT_EQ(reader.gotoDevice("not a registration"), -1);
+    EXPECT_EQ(reader.findFirstFamily(0x09, rom), -1);
 }
 
 TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere) {
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
     auto rom = romOf(*logger);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(reader.ReadPage(16, page, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, page, words(rom)), 1);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 0x200));
     const int32_t session = reader.sessionHandle;
 
@@ -157,7 +157,7 @@ TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere
         logger->faults().crcErrorOnRead = logger->pageReads() + 1;
         logger->faults().crcErrorRepeat = c.badReads;
         const int before = logger->pageReads();
-        EXPECT_EQ(reader.ReadPage(16, page, words(rom)), c.result);
+        EXPECT_EQ(reader.readPage(16, page, words(rom)), c.result);
         EXPECT_EQ(logger->pageReads() - before, c.reads);
     }
     logger->faults() = {};
@@ -166,20 +166,20 @@ TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere
 
     // Word 0 zero: the current device is read and its ROM copied out.
     std::array<int16_t, 9> zero{};
-    ASSERT_EQ(reader.ReadPage(0, page, words(zero)), 1);
+    ASSERT_EQ(reader.readPage(0, page, words(zero)), 1);
     EXPECT_EQ(zero, rom);
 
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(reader.ReadPage(16, page, words(rom)), -1);
-    EXPECT_EQ(reader.ReadPage(-1, page, words(rom)), StatusBadArgument);
+    EXPECT_EQ(reader.readPage(16, page, words(rom)), -1);
+    EXPECT_EQ(reader.readPage(-1, page, words(rom)), StatusBadArgument);
 }
 
 TEST_F(ReaderTest, Ds1922ReadPageRetriesFiveTimesOnBadCrc) {
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     std::string text;
-    ASSERT_EQ(reader.FindFirstFamily(0x41, text), 1);
+    ASSERT_EQ(reader.findFirstFamily(0x41, text), 1);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(reader.ReadPage2(0, page), 1);
+    ASSERT_EQ(reader.readPage2(0, page), 1);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin()));
 
     struct Case {
@@ -193,15 +193,15 @@ TEST_F(ReaderTest, Ds1922ReadPageRetriesFiveTimesOnBadCrc) {
         logger->faults().crcErrorRepeat = c.badReads;
         const int before = logger->pageReads();
         std::array<int16_t, 8> unused{};
-        EXPECT_EQ(reader.ReadPage(16, page, unused), c.result); // family 0x41: ReadPage2
+        EXPECT_EQ(reader.readPage(16, page, unused), c.result); // family 0x41: readPage2
         EXPECT_EQ(logger->pageReads() - before, c.reads);
     }
     logger->faults() = {};
     logger->faults().deadBattery = true;
-    EXPECT_EQ(reader.ReadPage2(16, page), -5);
+    EXPECT_EQ(reader.readPage2(16, page), -5);
     logger->faults() = {};
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(reader.ReadPage2(16, page), -1);
+    EXPECT_EQ(reader.readPage2(16, page), -1);
 }
 
 TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
@@ -209,9 +209,9 @@ TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
         SCOPED_TRACE(int(model));
         auto* logger = bench.net->addLogger(model);
         std::string text;
-        ASSERT_EQ(reader.FindFirstFamily(logger->family(), text), 1);
+        ASSERT_EQ(reader.findFirstFamily(logger->family(), text), 1);
         const std::array<uint8_t, 5> data{1, 2, 3, 4, 5};
-        EXPECT_EQ(reader.WritePage(data, 5, 0x1C0 + 27), 1);
+        EXPECT_EQ(reader.writePage(data, 5, 0x1C0 + 27), 1);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
         EXPECT_EQ(reader.sessionHandle, 0);
         EXPECT_EQ(reader.layer().openSessions(), 0);
@@ -221,19 +221,19 @@ TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
             if (d.size() >= 4 && d[0] == 0xAA) d.back() ^= 0x01;
         };
         const std::array<uint8_t, 5> other{9, 9, 9, 9, 9};
-        EXPECT_EQ(reader.WritePage(other, 5, 0x1C0 + 27), -301);
+        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 27), -301);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
         bench.hooks->afterBlock = nullptr;
 
         // Bad arguments send nothing.
         bench.net->clearBusTime();
-        EXPECT_EQ(reader.WritePage(other, 5, 0x1C0 + 28), StatusBadArgument); // crosses the page
-        EXPECT_EQ(reader.WritePage(other, 0, 0x1C0), StatusBadArgument);
-        EXPECT_EQ(reader.WritePage(other, 6, 0x1C0), StatusBadArgument); // more than the buffer
+        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 28), StatusBadArgument); // crosses the page
+        EXPECT_EQ(reader.writePage(other, 0, 0x1C0), StatusBadArgument);
+        EXPECT_EQ(reader.writePage(other, 6, 0x1C0), StatusBadArgument); // more than the buffer
         EXPECT_EQ(bench.net->busStats().resets, 0);
 
         bench.net->setOnBus(logger->registrationText(), false);
-        EXPECT_EQ(reader.WritePage(data, 5, 0x1C0), -1);
+        EXPECT_EQ(reader.writePage(data, 5, 0x1C0), -1);
         bench.net->removeLogger(logger->registrationText());
     }
 }
@@ -242,14 +242,14 @@ TEST_F(ReaderTest, OverdriveDownloadMatchesStandardAndCanBeSwitchedOff) {
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
     auto rom = romOf(*logger);
     std::array<uint8_t, 32> standard{}, fast{};
-    ASSERT_EQ(reader.ReadPage(16, standard, words(rom)), 1);
-    reader.SetOverdriveAllowed(true);
-    EXPECT_TRUE(reader.OverDriveOn);
-    ASSERT_EQ(reader.ReadPage(16, fast, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, standard, words(rom)), 1);
+    reader.setOverdriveAllowed(true);
+    EXPECT_TRUE(reader.overDriveOn);
+    ASSERT_EQ(reader.readPage(16, fast, words(rom)), 1);
     EXPECT_TRUE(logger->overdrive());
     EXPECT_EQ(fast, standard);
-    reader.SetOverdriveAllowed(false);
-    EXPECT_FALSE(reader.OverDriveOn);
-    ASSERT_EQ(reader.ReadPage(16, fast, words(rom)), 1);
+    reader.setOverdriveAllowed(false);
+    EXPECT_FALSE(reader.overDriveOn);
+    ASSERT_EQ(reader.readPage(16, fast, words(rom)), 1);
     EXPECT_FALSE(logger->overdrive());
 }

@@ -1,6 +1,6 @@
 #include "onewire/one_wire_session.h"
-#include "reader/port_setup.h"
 #include "onewire/port_name.h"
+#include "reader/port_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,8 @@ TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
     ASSERT_TRUE(reader.bindDriver());
     selectPort(reader, *parsePortName("sim"));
     std::string rom;
-    EXPECT_EQ(reader.FindFirstFamily(0x21, rom), 1);
-    EXPECT_EQ(reader.FindFirstFamily(0x41, rom), 1);
+    EXPECT_EQ(reader.findFirstFamily(0x21, rom), 1);
+    EXPECT_EQ(reader.findFirstFamily(0x41, rom), 1);
 
     auto missing = preparePort(*provider, *parsePortName("sim:/nonexistent/net.json"), error);
     EXPECT_FALSE(missing);

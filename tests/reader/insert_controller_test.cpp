@@ -1,8 +1,8 @@
 // Insert automation without a window: loggers put on and taken off the reader, the one-second
 // removal timer, the insert rule's automatic actions, read errors and the reader indicator,
 // all on the simulated network in virtual time.
-#include "reader/insert_controller.h"
 #include "emulators/reader_test_rig.h"
+#include "reader/insert_controller.h"
 #include "sim/sim_ds1921.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ using namespace fw::test;
 namespace {
 
 struct InsertTest : ::testing::Test, ReaderRig {
-    ResultsSession session{engine.Images};
+    ResultsSession session{engine.images};
     InsertController ctl{engine, session, *time};
     int saveChecks = 0, details = 0, decoded = 0, statusReads = 0;
     std::optional<ReadErrorDetails> readError;
@@ -29,7 +29,7 @@ struct InsertTest : ::testing::Test, ReaderRig {
             statuses.push_back(s);
             if (s == "Read Status page") ++statusReads;
         };
-        ASSERT_TRUE(ctl.ConnectReader());
+        ASSERT_TRUE(ctl.connectReader());
         time->advance(100);
     }
 
@@ -56,22 +56,22 @@ struct InsertTest : ::testing::Test, ReaderRig {
 } // namespace
 
 TEST_F(InsertTest, InsertShowsTheLoggerAndRemovalResetsTheWindowASecondLater) {
-    EXPECT_EQ(ctl.ReaderPage, "ReaderPresent");
+    EXPECT_EQ(ctl.readerPage, "ReaderPresent");
     auto* l = addStopped(0);
     settle();
-    EXPECT_EQ(ctl.DeviceMode, 2);
-    EXPECT_EQ(ctl.DeviceCurrent, l->registrationText());
-    EXPECT_FALSE(session.DeviceInserted); // the rule acted once
+    EXPECT_EQ(ctl.deviceMode, 2);
+    EXPECT_EQ(ctl.deviceCurrent, l->registrationText());
+    EXPECT_FALSE(session.deviceInserted); // the rule acted once
     EXPECT_EQ(statusReads, 1);
     EXPECT_GE(details, 1);
 
     bench.net->setOnBus(l->registrationText(), false);
-    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
-    EXPECT_EQ(ctl.DeviceMode, 2); // not yet
+    ASSERT_TRUE(time->runUntil([&] { return ctl.timerTcDisconnected().enabled(); }, 5000));
+    EXPECT_EQ(ctl.deviceMode, 2); // not yet
     time->advance(1000);
-    EXPECT_EQ(ctl.DeviceMode, 0);
-    EXPECT_EQ(ctl.DeviceCurrent, "");
-    EXPECT_EQ(ctl.StatusBarText.substr(0, 7), "Waiting");
+    EXPECT_EQ(ctl.deviceMode, 0);
+    EXPECT_EQ(ctl.deviceCurrent, "");
+    EXPECT_EQ(ctl.statusBarText.substr(0, 7), "Waiting");
     EXPECT_EQ(saveChecks, 1);
 }
 
@@ -80,13 +80,13 @@ TEST_F(InsertTest, LoggerPutBackWithinASecondKeepsTheDisplayAndIsNotReRead) {
     settle();
     const std::string id = l->registrationText();
     bench.net->setOnBus(id, false);
-    ASSERT_TRUE(time->runUntil([&] { return ctl.TimerTCDisconnected().enabled(); }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return ctl.timerTcDisconnected().enabled(); }, 5000));
     time->advance(300);
     bench.net->setOnBus(id, true);
     settle(5000);
-    EXPECT_FALSE(ctl.TimerTCDisconnected().enabled());
-    EXPECT_EQ(ctl.DeviceMode, 2);
-    EXPECT_EQ(ctl.DeviceCurrent, id);
+    EXPECT_FALSE(ctl.timerTcDisconnected().enabled());
+    EXPECT_EQ(ctl.deviceMode, 2);
+    EXPECT_EQ(ctl.deviceCurrent, id);
     EXPECT_EQ(statusReads, 1);
     EXPECT_EQ(saveChecks, 0);
     EXPECT_NE(engine.engineMode, ModeWaitForLogger); // polled, not searched for
@@ -99,22 +99,22 @@ TEST_F(InsertTest, SwappedLoggersGetTheSaveCheckAndAFreshRead) {
         settle();
         const int checks = saveChecks, reads = statusReads;
         bench.net->removeLogger(a->registrationText());
-        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 5000));
         time->advance(gapMs);
         auto* b = addStopped(5);
         settle();
         EXPECT_EQ(saveChecks, checks + 1);
         EXPECT_EQ(statusReads, reads + 1);
-        EXPECT_EQ(ctl.DeviceCurrent, b->registrationText());
-        EXPECT_EQ(ctl.DeviceMode, 2);
+        EXPECT_EQ(ctl.deviceCurrent, b->registrationText());
+        EXPECT_EQ(ctl.deviceMode, 2);
         bench.net->removeLogger(b->registrationText());
         settle();
     }
 }
 
 TEST_F(InsertTest, InsertRuleActions) {
-    // AutoDownload: a logger with samples is downloaded, one without is only polled.
-    ctl.SetAutoDownload(true);
+    // autoDownload: a logger with samples is downloaded, one without is only polled.
+    ctl.setAutoDownload(true);
     auto* withSamples = addStopped(120);
     settle();
     EXPECT_EQ(decoded, 1);
@@ -127,8 +127,8 @@ TEST_F(InsertTest, InsertRuleActions) {
     bench.net->removeLogger(empty->registrationText());
     settle();
 
-    // AutoStopLogging + AutoDownload: a running logger is stopped, then downloaded.
-    ctl.SetAutoStopLogging(true);
+    // autoStopLogging + autoDownload: a running logger is stopped, then downloaded.
+    ctl.setAutoStopLogging(true);
     auto* running = addRunning();
     settle();
     EXPECT_FALSE(running->missionInProgress());
@@ -136,18 +136,18 @@ TEST_F(InsertTest, InsertRuleActions) {
     bench.net->removeLogger(running->registrationText());
     settle();
 
-    // AutoStart (unticks the others): an ended mission is restarted with its own settings and
+    // autoStart (unticks the others): an ended mission is restarted with its own settings and
     // then left alone.
-    ctl.SetAutoStart(true);
-    EXPECT_FALSE(ctl.settings.AutoDownload);
-    EXPECT_FALSE(ctl.settings.AutoStopLogging);
+    ctl.setAutoStart(true);
+    EXPECT_FALSE(ctl.settings.autoDownload);
+    EXPECT_FALSE(ctl.settings.autoStopLogging);
     auto* ended = addStopped(30);
     const auto before = ended->memory();
     const uint8_t low = before[sim::ds1921::RegLow], high = before[sim::ds1921::RegHigh];
     const uint8_t rate = before[sim::ds1921::RegRate];
     settle();
     EXPECT_TRUE(ended->missionInProgress());
-    EXPECT_TRUE(ctl.JustProgrammed);
+    EXPECT_TRUE(ctl.justProgrammed);
     const auto after = ended->memory();
     EXPECT_EQ(after[sim::ds1921::RegLow], low);
     EXPECT_EQ(after[sim::ds1921::RegHigh], high);
@@ -158,15 +158,15 @@ TEST_F(InsertTest, InsertRuleActions) {
 }
 
 TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
-    ctl.SetAutoDownload(true);
+    ctl.setAutoDownload(true);
     auto* l = bench.net->addLogger(sim::Model::DS1922L);
     recordStopped(*l, 3000);
     l->faults().vanishAfterReads = 3 + 1 + 100; // status read, page 14, then part of the log
     settle(5000);
     EXPECT_EQ(decoded, 0);
-    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(ctl.deviceMode, 0);
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
-    EXPECT_FALSE(session.DisplayLog);
+    EXPECT_FALSE(session.displayLog);
 }
 
 TEST_F(InsertTest, DeadBatteryShowsTheReadErrorDetails) {
@@ -197,9 +197,9 @@ TEST_F(InsertTest, ReaderIndicatorFollowsTheStatusTexts) {
         {-1, "Reader not found.", "ReaderPresent"}, {0, "Verify", "ReaderPresent"},
     };
     for (const auto& c : cases) {
-        ctl.settings.ThePort = c.port;
-        ctl.ThermochronReaderCommsStatus(c.status);
-        EXPECT_EQ(ctl.ReaderPage, c.page) << c.status << " port " << c.port;
+        ctl.settings.thePort = c.port;
+        ctl.thermochronReaderCommsStatus(c.status);
+        EXPECT_EQ(ctl.readerPage, c.page) << c.status << " port " << c.port;
     }
 }
 
@@ -213,35 +213,35 @@ TEST_F(InsertTest, ClockReadsEndInPresencePolling) {
     EXPECT_GT(count("Verify"), 0);
     EXPECT_GT(count("Read time"), 0);
     EXPECT_LE(count("Read time"), 4);
-    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.deviceMode, 2);
 }
 
 // A results file reloaded (its steps run through the session) is no logger: the insert rule
 // leaves it alone and the engine keeps searching for the next logger.
 TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
-    ctl.SetAutoDownload(true);
+    ctl.setAutoDownload(true);
     auto* first = addStopped(30);
     settle();
     ASSERT_EQ(decoded, 1);
     bench.net->removeLogger(first->registrationText());
     settle();
-    ASSERT_EQ(ctl.DeviceMode, 0);
+    ASSERT_EQ(ctl.deviceMode, 0);
     ASSERT_EQ(engine.engineMode, ModeWaitForLogger);
 
-    ctl.SetAutoStart(true);        // would restart the (stopped) mission of the image
-    session.DeviceInserted = true; // as if a logger had just been put on
-    ctl.DeviceMode = 1;            // the window shows a reloaded file
+    ctl.setAutoStart(true);        // would restart the (stopped) mission of the image
+    session.deviceInserted = true; // as if a logger had just been put on
+    ctl.deviceMode = 1;            // the window shows a reloaded file
     EXPECT_TRUE(session.processLoadedFile(false));
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
-    EXPECT_FALSE(ctl.JustProgrammed);
-    ctl.DoReadExecute(); // no logger on the reader: nothing to download
+    EXPECT_FALSE(ctl.justProgrammed);
+    ctl.doReadExecute(); // no logger on the reader: nothing to download
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 
-    ctl.SetAutoStart(false);
+    ctl.setAutoStart(false);
     auto* next = addStopped(5);
     settle();
-    EXPECT_EQ(ctl.DeviceMode, 2);
-    EXPECT_EQ(ctl.DeviceCurrent, next->registrationText());
+    EXPECT_EQ(ctl.deviceMode, 2);
+    EXPECT_EQ(ctl.deviceCurrent, next->registrationText());
 }
 
 TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
@@ -264,12 +264,12 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
             ++asked;
             return answer;
         };
-        ctl.SetAutoStopLogging(c.autoStop);
-        ctl.settings.DisableStart = c.disableStart;
+        ctl.setAutoStopLogging(c.autoStop);
+        ctl.settings.disableStart = c.disableStart;
         auto* l = addRunning();
         settle();
-        ASSERT_EQ(ctl.DeviceMode, 2);
-        if (!c.autoStop) ctl.DoEndNow(true);
+        ASSERT_EQ(ctl.deviceMode, 2);
+        if (!c.autoStop) ctl.doEndNow(true);
         settle();
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(l->missionInProgress(), !c.stopped);
@@ -277,9 +277,9 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
         settle();
     }
     asked = 0;
-    ctl.settings.DisableStart = false;
+    ctl.settings.disableStart = false;
     ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
-    ctl.DoEndNow(true); // nothing on the reader: nothing asked, nothing stopped
+    ctl.doEndNow(true); // nothing on the reader: nothing asked, nothing stopped
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 }
@@ -288,15 +288,15 @@ TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
     int beeps = 0, searches = 0;
     ctl.hooks.beep = [&] { ++beeps; };
     ctl.hooks.prepareUsbSearch = [&] { ++searches; };
-    engine.StopCommunicating(true);
-    ctl.WMDeviceChange(); // the simulated port is never plugged in
-    ctl.settings.ReaderEnabled = false;
-    ctl.WMDeviceChange();
-    EXPECT_FALSE(ctl.ConnectReader()); // disabled at start: off until the next start
+    engine.stopCommunicating(true);
+    ctl.wmDeviceChange(); // the simulated port is never plugged in
+    ctl.settings.readerEnabled = false;
+    ctl.wmDeviceChange();
+    EXPECT_FALSE(ctl.connectReader()); // disabled at start: off until the next start
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(searches, 0);
-    EXPECT_FALSE(engine.IsCommunicating());
-    EXPECT_EQ(engine.CommPortType(), onewire::PortTypeSim);
+    EXPECT_FALSE(engine.isCommunicating());
+    EXPECT_EQ(engine.commPortType(), onewire::PortTypeSim);
 }
 
 // A file reloaded over a logger on the reader: the engine, searching again, finds the logger
@@ -305,16 +305,16 @@ TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
 TEST_F(InsertTest, LoggerReadAgainAfterAReloadIsResetWhenRemoved) {
     auto* l = addStopped(20);
     settle();
-    ASSERT_EQ(ctl.DeviceMode, 2);
-    session.HasReloaded = true; // what the window's reload sets with a logger present
-    ctl.DeviceMode = 1;
-    engine.ResumeCommunicating();
+    ASSERT_EQ(ctl.deviceMode, 2);
+    session.hasReloaded = true; // what the window's reload sets with a logger present
+    ctl.deviceMode = 1;
+    engine.resumeCommunicating();
     settle();
     EXPECT_EQ(statusReads, 2);
-    EXPECT_EQ(ctl.DeviceMode, 2);
+    EXPECT_EQ(ctl.deviceMode, 2);
     bench.net->removeLogger(l->registrationText());
     settle();
-    EXPECT_EQ(ctl.DeviceMode, 0);
+    EXPECT_EQ(ctl.deviceMode, 0);
     EXPECT_EQ(saveChecks, 1);
-    EXPECT_FALSE(session.HasReloaded);
+    EXPECT_FALSE(session.hasReloaded);
 }

@@ -24,18 +24,18 @@ struct EngineTest : ::testing::Test, ReaderRig {
     std::vector<DownloadEnd> ends;
 
     void SetUp() override {
-        engine.OnThermochronConnected = [this] {
+        engine.onThermochronConnected = [this] {
             ++connected;
-            engine.CheckMission();
+            engine.checkMission();
         };
-        engine.OnThermochronDisconnected = [this] { ++disconnected; };
-        engine.OnLogReadComplete = [this] {
+        engine.onThermochronDisconnected = [this] { ++disconnected; };
+        engine.onLogReadComplete = [this] {
             ++logComplete;
-            engine.Verify();
+            engine.verify();
         };
-        engine.OnReadBigComplete = [this] { ++bigComplete; };
-        engine.OnReadError = [this](int16_t e) { readErrors.push_back(e); };
-        engine.OnDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        engine.onReadBigComplete = [this] { ++bigComplete; };
+        engine.onReadError = [this](int16_t e) { readErrors.push_back(e); };
+        engine.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
     }
 
     // Inserts a logger and runs until its registers are read (engine polling presence).
@@ -45,8 +45,8 @@ struct EngineTest : ::testing::Test, ReaderRig {
         return logger;
     }
     bool runDownload() {
-        engine.ReadAlarm();
-        return time->runUntil([&] { return !engine.DownloadInProgress(); }, 60000);
+        engine.readAlarm();
+        return time->runUntil([&] { return !engine.downloadInProgress(); }, 60000);
     }
 };
 
@@ -56,13 +56,13 @@ TEST_F(EngineTest, WithoutAdapterTheEngineStopsWithReaderNotFound) {
     DeviceBench empty; // a provider with no port at all
     ReaderEngine lonely{std::make_shared<onewire::PortProvider>(), time};
     std::vector<std::string> seen;
-    lonely.OnCommsStatus = [&](const std::string& s) { seen.push_back(s); };
-    ASSERT_TRUE(lonely.StartCommunicating());
+    lonely.onCommsStatus = [&](const std::string& s) { seen.push_back(s); };
+    ASSERT_TRUE(lonely.startCommunicating());
     time->advance(200);
     EXPECT_EQ(seen, (std::vector<std::string>{"Opening Port.", "Reader not found."}));
-    EXPECT_FALSE(lonely.IsRunning());
+    EXPECT_FALSE(lonely.isRunning());
     EXPECT_FALSE(lonely.timer().enabled());
-    EXPECT_FALSE(lonely.StartCommunicating() && lonely.StartCommunicating()); // restartable once
+    EXPECT_FALSE(lonely.startCommunicating() && lonely.startCommunicating()); // restartable once
 }
 
 TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
@@ -85,18 +85,18 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         EXPECT_EQ(logComplete, 1);
         EXPECT_EQ(ends.back(), DownloadEnd::Complete);
         EXPECT_EQ(countPrefix("Read Log page: ") / 2, c.logPages);
-        EXPECT_EQ(engine.PagesDone(), engine.PagesTotal());
-        EXPECT_EQ(engine.PagesTotal(), 3 + 4 + c.logPages + 1 + 16);
+        EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
+        EXPECT_EQ(engine.pagesTotal(), 3 + 4 + c.logPages + 1 + 16);
         const auto mem = logger->memory();
-        const auto& img = engine.Images.ds1921;
-        EXPECT_TRUE(sameBytes(std::span(img.TempLog).first(c.logPages * 32),
+        const auto& img = engine.images.ds1921;
+        EXPECT_TRUE(sameBytes(std::span(img.tempLog).first(c.logPages * 32),
                               mem.subspan(0x1000, c.logPages * 32)));
-        EXPECT_TRUE(sameBytes(std::span(img.TempAlarms).first(96), mem.subspan(0x220, 96)));
-        EXPECT_TRUE(sameBytes(img.RAMPages, mem.subspan(0, 512)));
+        EXPECT_TRUE(sameBytes(std::span(img.tempAlarms).first(96), mem.subspan(0x220, 96)));
+        EXPECT_TRUE(sameBytes(img.ramPages, mem.subspan(0, 512)));
         for (int i = 0; i < 64; ++i)
-            ASSERT_EQ(img.Histogram[i], mem[0x800 + 2 * i] | (mem[0x801 + 2 * i] << 8));
-        EXPECT_EQ(img.LastMissionCount, c.samples);
-        EXPECT_GT(engine.DownloadBusMicros(), 0.0);
+            ASSERT_EQ(img.histogram[i], mem[0x800 + 2 * i] | (mem[0x801 + 2 * i] << 8));
+        EXPECT_EQ(img.lastMissionCount, c.samples);
+        EXPECT_GT(engine.downloadBusMicros(), 0.0);
         bench.net->removeLogger(logger->registrationText());
         ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeWaitForLogger; }, 5000));
     }
@@ -115,25 +115,25 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
 
     int timerTicks = 0;
-    engine.ReadAlarm(); // runs the first pages at once
-    const int firstChain = engine.PagesDone();
+    engine.readAlarm(); // runs the first pages at once
+    const int firstChain = engine.pagesDone();
     EXPECT_EQ(firstChain, 20 + 22); // pages 0-19 and 128-149: page 150 waits for the timer
-    while (engine.DownloadInProgress() && time->fireNext())
+    while (engine.downloadInProgress() && time->fireNext())
         ++timerTicks;
     EXPECT_EQ(bigComplete, 1);
     EXPECT_EQ(ends.back(), DownloadEnd::Complete);
     EXPECT_EQ(timerTicks, 8); // at 150, 180, ..., 360
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
-    EXPECT_EQ(engine.PagesDone(), 277);
+    EXPECT_EQ(engine.pagesDone(), 277);
     const auto mem = logger->memory();
-    const auto& big = engine.Images.ds1922;
-    EXPECT_TRUE(sameBytes(std::span(big.RAMPages).first(512), mem.subspan(0, 512)));
+    const auto& big = engine.images.ds1922;
+    EXPECT_TRUE(sameBytes(std::span(big.ramPages).first(512), mem.subspan(0, 512)));
     EXPECT_TRUE(
-        sameBytes(std::span(big.RAMPages).subspan(0x220, 7), mem.subspan(0x220, 7))); // counters
-    EXPECT_TRUE(sameBytes(std::span(big.RAMPages).subspan(0x240, 0x14), mem.subspan(0x240, 0x14)));
-    EXPECT_TRUE(sameBytes(std::span(big.TempLog).first(8192), mem.subspan(0x1000, 8192)));
-    EXPECT_EQ(big.MissionCount, 3000);
-    EXPECT_EQ(RegistrationText(big.ROM), logger->registrationText()); // names the results file
+        sameBytes(std::span(big.ramPages).subspan(0x220, 7), mem.subspan(0x220, 7))); // counters
+    EXPECT_TRUE(sameBytes(std::span(big.ramPages).subspan(0x240, 0x14), mem.subspan(0x240, 0x14)));
+    EXPECT_TRUE(sameBytes(std::span(big.tempLog).first(8192), mem.subspan(0x1000, 8192)));
+    EXPECT_EQ(big.missionCount, 3000);
+    EXPECT_EQ(registrationText(big.rom), logger->registrationText()); // names the results file
 }
 
 TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {
@@ -168,13 +168,13 @@ TEST_F(EngineTest, CrcErrorsDuringADownloadAreRetriedAndTheImageIsExact) {
         EXPECT_EQ(ends.back(), DownloadEnd::Complete);
         const auto mem = logger->memory();
         if (logger->family() == 0x21)
-            EXPECT_TRUE(sameBytes(std::span(engine.Images.ds1921.TempLog).first(23 * 32),
+            EXPECT_TRUE(sameBytes(std::span(engine.images.ds1921.tempLog).first(23 * 32),
                                   mem.subspan(0x1000, 23 * 32)));
         else
-            EXPECT_TRUE(sameBytes(std::span(engine.Images.ds1922.TempLog).first(8192),
+            EXPECT_TRUE(sameBytes(std::span(engine.images.ds1922.tempLog).first(8192),
                                   mem.subspan(0x1000, 8192)));
         bench.net->removeLogger(logger->registrationText());
-        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 5000));
     }
 }
 
@@ -185,17 +185,17 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         auto* logger = bench.net->addLogger(model);
         recordStopped(*logger, 1500);
         ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
-        const ThermochronImages before = engine.Images;
+        const ThermochronImages before = engine.images;
         logger->faults().vanishAfterReads = logger->pageReads() + 40;
         const int completes = logComplete + bigComplete;
         const int gone = disconnected;
-        engine.ReadAlarm();
+        engine.readAlarm();
         ASSERT_TRUE(time->runUntil([&] { return disconnected > gone; }, 10000));
-        EXPECT_FALSE(engine.DownloadInProgress());
+        EXPECT_FALSE(engine.downloadInProgress());
         EXPECT_NE(ends.back(), DownloadEnd::Complete);
         EXPECT_EQ(logComplete + bigComplete, completes);
-        EXPECT_TRUE(engine.Images.ds1921 == before.ds1921);
-        EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
+        EXPECT_TRUE(engine.images.ds1921 == before.ds1921);
+        EXPECT_TRUE(engine.images.ds1922 == before.ds1922);
         EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
         EXPECT_TRUE(engine.thermochronId().empty());
         // Disconnected fires once; further searching fires nothing.
@@ -222,7 +222,7 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
     (void)logger;
     // Every register read fails, alternately with a CRC error (-7) and an empty answer (-3).
     bool crcPhase = false;
-    engine.OnCommsStatus = [&](const std::string& s) {
+    engine.onCommsStatus = [&](const std::string& s) {
         statuses.push_back(s);
         if (s == "Read Status page") crcPhase = !crcPhase;
     };
@@ -233,9 +233,9 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
         else
             std::fill(data.begin(), data.end(), 0xFF);
     };
-    engine.OnThermochronConnected = [&] {
+    engine.onThermochronConnected = [&] {
         ++connected;
-        if (engine.engineMode == ModeWaitForLogger) engine.CheckMission();
+        if (engine.engineMode == ModeWaitForLogger) engine.checkMission();
     };
     time->advance(10000);
     EXPECT_TRUE(readErrors.empty());
@@ -263,61 +263,61 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     recordStopped(*a, 40);
     ASSERT_TRUE(runDownload());
     const std::string idA = a->registrationText();
-    const auto logA = engine.Images.ds1921.TempLog;
+    const auto logA = engine.images.ds1921.tempLog;
 
     bench.net->setOnBus(idA, false);
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 1; }, 5000));
     bench.net->setOnBus(idA, true);
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
-    EXPECT_FALSE(engine.JustFound);
-    EXPECT_EQ(engine.Images.ds1921.TempLog, logA);
+    EXPECT_FALSE(engine.justFound);
+    EXPECT_EQ(engine.images.ds1921.tempLog, logA);
 
     bench.net->setOnBus(idA, false);
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 2; }, 5000));
     auto* b = bench.net->addLogger(sim::Model::DS1921G);
     bool sawJustFound = false;
-    engine.OnCheckMissionComplete = [&] { engine.Verify(); };
-    engine.OnThermochronConnected = [&] { engine.CheckMission(); };
+    engine.onCheckMissionComplete = [&] { engine.verify(); };
+    engine.onThermochronConnected = [&] { engine.checkMission(); };
     ASSERT_TRUE(time->runUntil(
         [&] {
-            if (engine.JustFound) sawJustFound = true;
+            if (engine.justFound) sawJustFound = true;
             return engine.engineMode == ModeVerify;
         },
         5000));
     EXPECT_TRUE(sawJustFound);
     EXPECT_EQ(engine.thermochronId(), b->registrationText());
-    EXPECT_EQ(std::count(engine.Images.ds1921.TempLog.begin(),
-                         engine.Images.ds1921.TempLog.end(), 0),
-              2050); // the other logger's log is gone
+    EXPECT_EQ(
+        std::count(engine.images.ds1921.tempLog.begin(), engine.images.ds1921.tempLog.end(), 0),
+        2050); // the other logger's log is gone
 }
 
 TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     start();
     auto* logger = insert(sim::Model::DS1922L);
     recordStopped(*logger, 400);
-    const ThermochronImages before = engine.Images;
-    engine.ReadAlarm();
-    ASSERT_TRUE(engine.DownloadInProgress()); // waiting for the timer at page 130
-    engine.CancelDownload();
-    EXPECT_FALSE(engine.DownloadInProgress());
+    const ThermochronImages before = engine.images;
+    engine.readAlarm();
+    ASSERT_TRUE(engine.downloadInProgress()); // waiting for the timer at page 130
+    engine.cancelDownload();
+    EXPECT_FALSE(engine.downloadInProgress());
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
     EXPECT_EQ(engine.engineMode, ModeVerify);
-    EXPECT_TRUE(engine.Images.ds1922 == before.ds1922);
+    EXPECT_TRUE(engine.images.ds1922 == before.ds1922);
 
     // Cancelled from the progress signal, in the middle of a DS1921 call chain.
     bench.net->removeLogger(logger->registrationText());
-    ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 5000));
     auto* small = insert(sim::Model::DS1921G);
     recordStopped(*small, 900);
-    const ThermochronImages before2 = engine.Images;
-    engine.OnDownloadProgress = [&](int done, int) {
-        if (done == 12) engine.CancelDownload();
+    const ThermochronImages before2 = engine.images;
+    engine.onDownloadProgress = [&](int done, int) {
+        if (done == 12) engine.cancelDownload();
     };
-    engine.ReadAlarm();
-    EXPECT_FALSE(engine.DownloadInProgress());
-    EXPECT_EQ(engine.PagesDone(), 12);
+    engine.readAlarm();
+    EXPECT_FALSE(engine.downloadInProgress());
+    EXPECT_EQ(engine.pagesDone(), 12);
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
-    EXPECT_TRUE(engine.Images.ds1921 == before2.ds1921);
+    EXPECT_TRUE(engine.images.ds1921 == before2.ds1921);
     EXPECT_EQ(logComplete, 0);
 }
 
@@ -331,19 +331,19 @@ TEST_F(EngineTest, Ds1921LogReadFollowsSamplesTakenSinceTheStatusRead) {
         m.temperaturesC.push_back(3.0 + (i % 9) * 0.5);
     ASSERT_EQ(logger->recordMission(m, int64_t(benchStart()) + 20), "");
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
-    const int32_t counted = engine.Images.ds1921.MissionCount;
+    const int32_t counted = engine.images.ds1921.missionCount;
     ASSERT_LE(counted, 101);
 
     // The Read comes two hours after the status read: 120 samples more than it counted.
-    engine.PauseCommunicating();
+    engine.pauseCommunicating();
     bench.net->advance(2 * 3600);
     ASSERT_TRUE(runDownload());
     EXPECT_EQ(logComplete, 1);
-    const auto& img = engine.Images.ds1921;
-    EXPECT_GE(img.LastMissionCount, counted + 119);
+    const auto& img = engine.images.ds1921;
+    EXPECT_GE(img.lastMissionCount, counted + 119);
     EXPECT_TRUE(saw("Using new Mission Count"));
     // Every sample the log is decoded with was read from the logger.
     const auto mem = logger->memory();
-    EXPECT_TRUE(sameBytes(std::span(img.TempLog).first(img.LastMissionCount),
-                          mem.subspan(0x1000, img.LastMissionCount)));
+    EXPECT_TRUE(sameBytes(std::span(img.tempLog).first(img.lastMissionCount),
+                          mem.subspan(0x1000, img.lastMissionCount)));
 }

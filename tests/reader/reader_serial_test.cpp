@@ -38,20 +38,20 @@ struct SerialEngineTest : ::testing::Test {
         auto n = net;
         time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
         engine.bindDriver();
-        engine.SelectPort(PortTypeSerial, 1);
-        engine.OnCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        engine.OnLogReadComplete = [this] {
+        engine.selectPort(PortTypeSerial, 1);
+        engine.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        engine.onLogReadComplete = [this] {
             ++completions;
-            engine.Verify();
+            engine.verify();
         };
-        engine.OnReadBigComplete = [this] { ++completions; };
-        engine.OnDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
-        ASSERT_TRUE(engine.StartCommunicating());
+        engine.onReadBigComplete = [this] { ++completions; };
+        engine.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        ASSERT_TRUE(engine.startCommunicating());
         time->advance(100);
         ASSERT_TRUE(std::count(statuses.begin(), statuses.end(), "Serial Reader found."));
     }
     void TearDown() override {
-        engine.StopCommunicating(true);
+        engine.stopCommunicating(true);
         emu.stop();
     }
     sim::SimLogger* insert(sim::Model model, int samples) {
@@ -78,32 +78,32 @@ TEST_F(SerialEngineTest, WholeDownloadsWithCrcErrorsOnTheWay) {
         l->faults().crcErrorOnRead = l->pageReads() + 25;
         l->faults().crcErrorRepeat = 2;
         const int before = completions;
-        engine.ReadAlarm();
-        ASSERT_TRUE(time->runUntil([&] { return !engine.DownloadInProgress(); }, 60000));
+        engine.readAlarm();
+        ASSERT_TRUE(time->runUntil([&] { return !engine.downloadInProgress(); }, 60000));
         EXPECT_EQ(completions, before + 1);
         EXPECT_EQ(ends.back(), DownloadEnd::Complete);
         const auto mem = l->memory();
         if (l->family() == 0x21) {
-            const auto& log = engine.Images.ds1921.TempLog;
+            const auto& log = engine.images.ds1921.tempLog;
             EXPECT_TRUE(std::equal(log.begin(), log.begin() + 1000, mem.begin() + 0x1000));
         } else {
-            const auto& log = engine.Images.ds1922.TempLog;
+            const auto& log = engine.images.ds1922.tempLog;
             EXPECT_TRUE(std::equal(log.begin(), log.begin() + 8192, mem.begin() + 0x1000));
         }
         net->removeLogger(l->registrationText());
-        ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 10000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 10000));
     }
 }
 
 TEST_F(SerialEngineTest, LoggerTakenOffMidDownloadCompletesNothing) {
     auto* l = insert(sim::Model::DS1922L, 2000);
-    const auto before = engine.Images.ds1922;
+    const auto before = engine.images.ds1922;
     l->faults().vanishAfterReads = l->pageReads() + 60;
-    engine.ReadAlarm();
-    ASSERT_TRUE(time->runUntil([&] { return engine.DeviceGone; }, 20000));
+    engine.readAlarm();
+    ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 20000));
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(ends.back(), DownloadEnd::DeviceGone);
-    EXPECT_TRUE(engine.Images.ds1922 == before);
+    EXPECT_TRUE(engine.images.ds1922 == before);
     EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
 }
 
@@ -115,15 +115,15 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     m.temperaturesC = {4.0, 4.5, 5.0, 5.5, 6.0, 6.5};
     ASSERT_EQ(l->recordMission(m, int64_t(test::benchStart())), "");
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
-    EXPECT_TRUE(engine.Images.ds1922.OngoingMission);
+    EXPECT_TRUE(engine.images.ds1922.ongoingMission);
     bool stopped = false;
-    engine.OnStopMissionComplete = [&] {
+    engine.onStopMissionComplete = [&] {
         stopped = true;
-        engine.CheckMission();
+        engine.checkMission();
     };
-    engine.StopCurrentMission();
+    engine.stopCurrentMission();
     ASSERT_TRUE(stopped);
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
     EXPECT_FALSE(l->missionInProgress());
-    EXPECT_FALSE(engine.Images.ds1922.OngoingMission);
+    EXPECT_FALSE(engine.images.ds1922.ongoingMission);
 }

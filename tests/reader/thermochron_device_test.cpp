@@ -1,9 +1,9 @@
 // Device commands against virtual loggers of both families: a whole mission cycle, the
 // failure paths of the mission write and the clock-safety rules of the DS1922 family.
 #include "emulators/device_bench.h"
+#include "reader/thermochron_device.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
-#include "reader/thermochron_device.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +27,27 @@ struct CommandTest : ::testing::Test {
 
     void SetUp() override {
         bench.connect(dev);
-        dev.OnCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        dev.OnLEDState = [this](bool on) { leds.push_back(on); };
-        dev.OnWriteMissionComplete = [this] { ++completions; };
-        dev.OnBuildRegisterImage = [this] { buildImage(); };
+        dev.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        dev.onLedState = [this](bool on) { leds.push_back(on); };
+        dev.onWriteMissionComplete = [this] { ++completions; };
+        dev.onBuildRegisterImage = [this] { buildImage(); };
     }
 
     sim::SimLogger* add(sim::Model model) {
         auto* logger = bench.net->addLogger(model);
         std::string text;
-        EXPECT_EQ(dev.FindFirstThermochron(logger->family(), text), 1);
+        EXPECT_EQ(dev.findFirstThermochron(logger->family(), text), 1);
         EXPECT_EQ(text, logger->registrationText());
-        EXPECT_EQ(dev.Images.thermochronId, text);
+        EXPECT_EQ(dev.images.thermochronId, text);
         return logger;
     }
 
     // A one-minute mission starting now, clock set to the bench time (1 Dec 2026 08:00:00).
     void buildImage() {
-        auto& b = dev.Images.WriteStatusBuf;
+        auto& b = dev.images.writeStatusBuf;
         b.fill(0);
-        if (dev.FamilyCode == 0x21) {
-            dev.Images.mission.SetTime = true;
+        if (dev.familyCode == 0x21) {
+            dev.images.mission.setTime = true;
             const uint8_t clock[7] = {0x00, 0x00, 0x08, 0x03, 0x01, 0x92, 0x26};
             std::copy(std::begin(clock), std::end(clock), b.begin());
             b[0x0B] = 0x20;
@@ -83,8 +83,8 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         auto* logger = add(c.model);
         completions = 0;
         statuses.clear();
-        dev.CommsStatusString.clear();
-        ASSERT_EQ(dev.StartWriteMission(), 1);
+        dev.commsStatusString.clear();
+        ASSERT_EQ(dev.startWriteMission(), 1);
         EXPECT_EQ(completions, 1);
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Verify clear memory: Success"),
                   statuses.end());
@@ -93,7 +93,7 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         EXPECT_EQ(dev.layer().openSessions(), 0);
 
         bench.net->advance(3600 + 30);
-        ASSERT_EQ(dev.StopMissionDirect(), 1);
+        ASSERT_EQ(dev.stopMissionDirect(), 1);
         EXPECT_FALSE(logger->missionInProgress());
         const uint32_t samples = counter3(logger->memory(), c.missionCounter);
         EXPECT_GE(samples, 59u);
@@ -103,8 +103,7 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         for (auto [first, last] : c.pages)
             for (int p = first; p <= last; ++p) {
                 ASSERT_EQ(
-                    dev.ReadPage(p, page,
-                                 std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>()),
+                    dev.readPage(p, page, std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>()),
                     1)
                     << p;
                 for (int i = 0; i < 32; ++i) {
@@ -134,7 +133,7 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         ended.temperaturesC = {4.0, 4.5, 5.0, 5.5, 5.0, 4.5};
         ASSERT_EQ(logger->recordMission(ended, int64_t(test::benchStart())), "");
         std::string text;
-        ASSERT_EQ(dev.FindFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(dev.findFirstThermochron(logger->family(), text), 1);
         bench.hooks->beforeBlock = [](std::span<uint8_t> d) {
             if (d.size() == 10 && d[0] == 0x96) d[0] = 0xFF;
         };
@@ -142,9 +141,9 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         bench.hooks->gotByte = [](uint8_t sent, int got) { return sent == 0x3C ? 0x3C : got; };
         completions = 0;
         statuses.clear();
-        dev.CommsStatusString.clear();
+        dev.commsStatusString.clear();
         dev.engineMode = 3;
-        EXPECT_EQ(dev.StartWriteMission(), StatusNothingDone);
+        EXPECT_EQ(dev.startWriteMission(), StatusNothingDone);
         EXPECT_EQ(statuses, std::vector<std::string>{"ERROR, memory is not clear!"});
         EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
         EXPECT_EQ(completions, 0);
@@ -162,9 +161,9 @@ TEST_F(CommandTest, ClearDuringARunningDs1922MissionFailsAndChangesNothing) {
     running.temperaturesC = {4.0, 4.5, 5.0};
     ASSERT_EQ(logger->recordMission(running, int64_t(test::benchStart())), "");
     std::string text;
-    ASSERT_EQ(dev.FindFirstThermochron(0x41, text), 1);
+    ASSERT_EQ(dev.findFirstThermochron(0x41, text), 1);
     dev.engineMode = 3;
-    EXPECT_LT(dev.StartWriteMission(), 0);
+    EXPECT_LT(dev.startWriteMission(), 0);
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(dev.engineMode, 3);
     EXPECT_TRUE(logger->missionInProgress());
@@ -176,7 +175,7 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = add(model);
         bool spoil = false;
-        dev.OnBuildRegisterImage = [&] {
+        dev.onBuildRegisterImage = [&] {
             buildImage();
             spoil = true;
         };
@@ -185,7 +184,7 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         };
         statuses.clear();
         completions = 0;
-        EXPECT_EQ(dev.StartWriteMission(), StatusFirstWriteStepFailed);
+        EXPECT_EQ(dev.startWriteMission(), StatusFirstWriteStepFailed);
         EXPECT_EQ(statuses, (std::vector<std::string>{
                                 "Verify clear memory: Success", "Write mission: Error -55",
                                 "Error writing status page (-55), on step (0)"}));
@@ -194,20 +193,20 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         EXPECT_FALSE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning()); // the clear stopped it; it must run again
         bench.hooks->afterBlock = nullptr;
-        dev.OnBuildRegisterImage = [this] { buildImage(); };
-        dev.CommsStatusString.clear();
+        dev.onBuildRegisterImage = [this] { buildImage(); };
+        dev.commsStatusString.clear();
         bench.net->removeLogger(logger->registrationText());
     }
 }
 
 TEST_F(CommandTest, LoggerGoneAfterTheClearIsDeviceGone) {
     auto* logger = add(sim::Model::DS1921G);
-    dev.DeviceGone = false;
-    dev.OnLEDState = [&](bool on) {
+    dev.deviceGone = false;
+    dev.onLedState = [&](bool on) {
         if (!on) bench.net->setOnBus(logger->registrationText(), false);
     };
-    EXPECT_EQ(dev.StartWriteMission(), -1);
-    EXPECT_TRUE(dev.DeviceGone);
+    EXPECT_EQ(dev.startWriteMission(), -1);
+    EXPECT_TRUE(dev.deviceGone);
     EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
     EXPECT_TRUE(statuses.empty());
 }
@@ -215,37 +214,37 @@ TEST_F(CommandTest, LoggerGoneAfterTheClearIsDeviceGone) {
 TEST_F(CommandTest, StartAndStopDirect) {
     auto* small = add(sim::Model::DS1921G);
     bench.net->clearBusTime();
-    EXPECT_EQ(dev.StartMissionDirect(), 0);
+    EXPECT_EQ(dev.startMissionDirect(), 0);
     EXPECT_EQ(bench.net->busStats().resets, 0);
     EXPECT_TRUE(leds.empty());
     bench.net->removeLogger(small->registrationText());
 
     auto* logger = add(sim::Model::DS1922L);
-    ASSERT_EQ(dev.ClearMemory(), 1);
+    ASSERT_EQ(dev.clearMemory(), 1);
     EXPECT_TRUE(logger->memory()[sim::ds1922::RegGeneralStatus] & sim::ds1922::MEMCLR);
     EXPECT_TRUE(logger->oscillatorRunning());
     buildImage();
-    dev.Images.WriteStatusBuf[0x12] = sim::ds1922::EOSC;
-    ASSERT_EQ(dev.WritePage(dev.Images.WriteStatusBuf, 32, 0x200), 1);
-    ASSERT_EQ(dev.StartMissionDirect(), 1);
+    dev.images.writeStatusBuf[0x12] = sim::ds1922::EOSC;
+    ASSERT_EQ(dev.writePage(dev.images.writeStatusBuf, 32, 0x200), 1);
+    ASSERT_EQ(dev.startMissionDirect(), 1);
     EXPECT_TRUE(logger->missionInProgress());
 
     // A stop the logger does not take: still running -> -1.
     bench.hooks->beforeBlock = [](std::span<uint8_t> d) {
         if (d.size() == 10 && d[0] == 0x33) d[0] = 0xFF;
     };
-    EXPECT_EQ(dev.StopMissionDirect(), -1);
+    EXPECT_EQ(dev.stopMissionDirect(), -1);
     EXPECT_TRUE(logger->missionInProgress());
     bench.hooks->beforeBlock = nullptr;
-    EXPECT_EQ(dev.StopMissionDirect(), 1);
+    EXPECT_EQ(dev.stopMissionDirect(), 1);
     EXPECT_FALSE(logger->missionInProgress());
-    EXPECT_FALSE(dev.Images.StatusBuf[0x15] & sim::ds1922::MIP);
+    EXPECT_FALSE(dev.images.statusBuf[0x15] & sim::ds1922::MIP);
 }
 
 TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopped) {
     auto* old = add(sim::Model::DS1921G);
     leds.clear();
-    EXPECT_EQ(dev.ForceConversion(), 1);
+    EXPECT_EQ(dev.forceConversion(), 1);
     EXPECT_EQ(leds, (std::vector<bool>{true, false}));
     EXPECT_GT(dev.sessionHandle, 0);
     EXPECT_EQ(dev.layer().openSessions(), 1);
@@ -253,10 +252,10 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
 
     auto* logger = add(sim::Model::DS1922L);
     const std::array<uint8_t, 1> stop{0x00};
-    ASSERT_EQ(dev.WritePage(stop, 1, 0x212), 1);
+    ASSERT_EQ(dev.writePage(stop, 1, 0x212), 1);
     ASSERT_FALSE(logger->oscillatorRunning());
     bench.net->advance(10);
-    EXPECT_EQ(dev.ForceConversion(), 1);
+    EXPECT_EQ(dev.forceConversion(), 1);
     EXPECT_TRUE(logger->oscillatorRunning());
     EXPECT_FALSE(logger->unusable());
     EXPECT_GT(dev.sessionHandle, 0);
@@ -264,22 +263,22 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
 
 TEST_F(CommandTest, PresenceAndNoSession) {
     auto* logger = add(sim::Model::DS1922L);
-    EXPECT_EQ(dev.CheckPresence(), 1);
+    EXPECT_EQ(dev.checkPresence(), 1);
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(dev.CheckPresence(), -1);
+    EXPECT_EQ(dev.checkPresence(), -1);
     std::string text;
-    EXPECT_EQ(dev.FindFirstThermochron(0x41, text), -1);
+    EXPECT_EQ(dev.findFirstThermochron(0x41, text), -1);
 
     bench.provider->removePort(PortTypeSim, 0);
-    dev.SelectPort(PortTypeSim, 1);
+    dev.selectPort(PortTypeSim, 1);
     for (auto family : {0x21, 0x41}) {
-        dev.FamilyCode = family;
-        EXPECT_EQ(dev.ClearMemory(), -200);
-        EXPECT_EQ(dev.WriteRegisters(), -200);
-        EXPECT_EQ(dev.StopMissionDirect(), -200);
-        EXPECT_EQ(dev.ForceConversion(), -200);
-        EXPECT_EQ(dev.CheckPresence(), -200);
-        EXPECT_EQ(dev.StartWriteMission(), -200);
+        dev.familyCode = family;
+        EXPECT_EQ(dev.clearMemory(), -200);
+        EXPECT_EQ(dev.writeRegisters(), -200);
+        EXPECT_EQ(dev.stopMissionDirect(), -200);
+        EXPECT_EQ(dev.forceConversion(), -200);
+        EXPECT_EQ(dev.checkPresence(), -200);
+        EXPECT_EQ(dev.startWriteMission(), -200);
     }
-    EXPECT_EQ(dev.StartMissionDirect(), -200);
+    EXPECT_EQ(dev.startMissionDirect(), -200);
 }

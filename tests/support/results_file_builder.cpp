@@ -74,7 +74,7 @@ std::array<uint8_t, 8> registrationBytes(uint8_t family, std::array<uint8_t, 6> 
 }
 
 std::string registrationTextOf(std::span<const uint8_t, 8> familyFirst) {
-    return RegistrationText(familyFirst);
+    return fw::registrationText(familyFirst);
 }
 
 ResultsFileBuilder::ResultsFileBuilder(ResultsLayout layout) : layout_(layout) {
@@ -132,7 +132,7 @@ const HarvexMissionBig& ResultsFileBuilder::harvexBig() const {
 }
 
 ResultsFileBuilder& ResultsFileBuilder::registration(std::string_view text) {
-    const auto bytes = RegistrationBytes(text);
+    const auto bytes = fw::registrationBytes(text);
     if (!bytes) throw std::invalid_argument("not a registration text: " + std::string(text));
     return registration(*bytes, true);
 }
@@ -144,17 +144,17 @@ ResultsFileBuilder& ResultsFileBuilder::registration(std::array<uint8_t, 8> fami
     case ResultsLayout::State:
     case ResultsLayout::StateOld:
         for (std::size_t i = 0; i < 8; ++i)
-            state_.ROM[i] = familyFirst[i];
+            state_.rom[i] = familyFirst[i];
         break;
     case ResultsLayout::StateBig:
         for (std::size_t i = 0; i < 8; ++i)
-            big_.ROM[i] = familyFirst[i];
+            big_.rom[i] = familyFirst[i];
         break;
     case ResultsLayout::Harvex:
-        std::copy(familyFirst.begin(), familyFirst.end(), harvex_.Results.begin());
+        std::copy(familyFirst.begin(), familyFirst.end(), harvex_.results.begin());
         break;
     case ResultsLayout::HarvexBig:
-        std::copy(familyFirst.begin(), familyFirst.end(), harvexBig_.Results.begin());
+        std::copy(familyFirst.begin(), familyFirst.end(), harvexBig_.results.begin());
         break;
     }
     return *this;
@@ -172,16 +172,16 @@ std::array<uint8_t, 8> ResultsFileBuilder::registrationBytes() const {
         switch (layout_) {
         case ResultsLayout::State:
         case ResultsLayout::StateOld:
-            bytes[i] = static_cast<uint8_t>(state_.ROM[i]);
+            bytes[i] = static_cast<uint8_t>(state_.rom[i]);
             break;
         case ResultsLayout::StateBig:
-            bytes[i] = static_cast<uint8_t>(big_.ROM[i]);
+            bytes[i] = static_cast<uint8_t>(big_.rom[i]);
             break;
         case ResultsLayout::Harvex:
-            bytes[i] = harvex_.Results[i];
+            bytes[i] = harvex_.results[i];
             break;
         case ResultsLayout::HarvexBig:
-            bytes[i] = harvexBig_.Results[i];
+            bytes[i] = harvexBig_.results[i];
             break;
         }
     }
@@ -190,7 +190,7 @@ std::array<uint8_t, 8> ResultsFileBuilder::registrationBytes() const {
 
 std::string ResultsFileBuilder::registrationText() const {
     const auto bytes = registrationBytes();
-    return RegistrationText(std::span<const uint8_t, 8>(bytes));
+    return fw::registrationText(std::span<const uint8_t, 8>(bytes));
 }
 
 ResultsFileBuilder& ResultsFileBuilder::model(int modelCode) {
@@ -218,23 +218,23 @@ ResultsFileBuilder::Slot ResultsFileBuilder::slot(uint16_t a) {
     case ResultsLayout::State:
     case ResultsLayout::StateOld:
         if (in(0x0000, 0x01FF))
-            s.byte = &state_.RAMPages[a];
+            s.byte = &state_.ramPages[a];
         else if (in(0x0220, 0x027F))
-            s.byte = &state_.TempAlarms[a - 0x0220];
+            s.byte = &state_.tempAlarms[a - 0x0220];
         else if (in(0x0800, 0x087F)) {
-            s.bin = &state_.Histogram[(a - 0x0800) / 2];
+            s.bin = &state_.histogram[(a - 0x0800) / 2];
             s.high = (a - 0x0800) % 2 == 1;
         } else if (in(0x1000, 0x17FF))
-            s.byte = &state_.TempLog[a - 0x1000];
+            s.byte = &state_.tempLog[a - 0x1000];
         break;
     case ResultsLayout::StateBig:
         if (in(0x0000, 0x027F))
-            s.byte = &big_.RAMPages[a];
+            s.byte = &big_.ramPages[a];
         else if (in(0x1000, 0x2FFF))
-            s.byte = &big_.TempLog[a - 0x1000];
+            s.byte = &big_.tempLog[a - 0x1000];
         break;
     case ResultsLayout::Harvex: {
-        auto& r = harvex_.Results;
+        auto& r = harvex_.results;
         if (in(0x0000, 0x01FF))
             s.byte = &r[32 + a];
         else if (in(0x0200, 0x021F))
@@ -248,7 +248,7 @@ ResultsFileBuilder::Slot ResultsFileBuilder::slot(uint16_t a) {
         break;
     }
     case ResultsLayout::HarvexBig: {
-        auto& r = harvexBig_.Results;
+        auto& r = harvexBig_.results;
         if (in(0x0000, 0x027F))
             s.byte = &r[32 + a];
         else if (in(0x1000, 0x2FFF))

@@ -8,13 +8,13 @@
 //                   .device(0x0226, {0x20})
 //                   .log({0x10, 0x20, 0x30})
 //                   .writeIn(tmp, "x.sav");
-//   builder.big().MissionCount = 3;   // any field of the record, by its name
+//   builder.big().missionCount = 3;   // any field of the record, by its name
 //
 // Device addresses map into the record the way a download stores them:
-//   family 0x21 images (state, state-old): 0x0000-0x01FF user memory (RAMPages),
+//   family 0x21 images (state, state-old): 0x0000-0x01FF user memory (ramPages),
 //     0x0220-0x027F alarm stamps, 0x0800-0x087F histogram, 0x1000-0x17FF log. The register
 //     page 0x0200-0x021F is not kept in these images (only its decoded fields are).
-//   family 0x41 image (state-big): 0x0000-0x027F (RAMPages: user memory, both register
+//   family 0x41 image (state-big): 0x0000-0x027F (ramPages: user memory, both register
 //     pages, calibration), 0x1000-0x2FFF log.
 //   collector records: every address the collector keeps (the same ranges, register page
 //     included), placed in Results.

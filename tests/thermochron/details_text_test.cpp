@@ -29,13 +29,13 @@ ResultsFileBuilder runningDs1921() {
     b.registration("0D00000012345621");
     b.userPage(0, "Fridge 3");
     auto& s = b.state();
-    s.MissionCount = s.LastMissionCount = 3000;
-    s.DeviceCount = 3500;
-    s.SampleRate = 10;
-    s.RolloverEnabled = s.RolloverOccured = s.OngoingMission = true;
-    s.CurrentDate = at(2024, 3, 13, 8, 0);
-    s.HighThreshold = 100;
-    s.LowThreshold = 70;
+    s.missionCount = s.lastMissionCount = 3000;
+    s.deviceCount = 3500;
+    s.sampleRate = 10;
+    s.rolloverEnabled = s.rolloverOccured = s.ongoingMission = true;
+    s.currentDate = at(2024, 3, 13, 8, 0);
+    s.highThreshold = 100;
+    s.lowThreshold = 70;
     return b;
 }
 
@@ -108,10 +108,10 @@ TEST(DetailsText, Ds1921DocumentsExactBytes) {
               "Memory full:\tYes (earliest log data has been lost)\n"
               "Mission samples:\t3000\n"
               "Total samples:\t3500\n");
-    EXPECT_TRUE(d.DeviceRunning);
-    EXPECT_TRUE(d.DeviceLogged);
+    EXPECT_TRUE(d.deviceRunning);
+    EXPECT_TRUE(d.deviceLogged);
     EXPECT_FALSE(d.showCalibrationCertificate);
-    EXPECT_EQ(d.LoggerDescription, "Fridge 3");
+    EXPECT_EQ(d.loggerDescription, "Fridge 3");
     EXPECT_EQ(d.maxSampleRate, 255);
 
     ThermochronOptions plain;
@@ -125,10 +125,10 @@ TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
     // R2 20, C2 20.5, R3 60, C3 60.25 (offset 41).
     b.device(0x0240, {122, 0, 123, 0, 202, 0, 202, 128});
     b.device(0x01C0, {0x1A, 0x09, 0x45, 0x01, 0x13}); // stored offset +2.0 °C
-    b.big().SampleRate = 30;
-    b.big().SampleRateUnits = 2;
-    b.big().Conversion12Bit = true;
-    b.big().LastTemperature = 1312; // 41 °C in 11 bits, +2 offset
+    b.big().sampleRate = 30;
+    b.big().sampleRateUnits = 2;
+    b.big().conversion12Bit = true;
+    b.big().lastTemperature = 1312; // 41 °C in 11 bits, +2 offset
     const DetailsResult d = detailsOf(b);
     EXPECT_TRUE(d.showCalibrationCertificate);
     EXPECT_EQ(d.certificateLines, (std::vector<std::string>{"Identification",
@@ -170,7 +170,7 @@ TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
                           "Mode:\t11 bit  (better resolution, reduced log size)\n"),
               std::string::npos);
     EXPECT_NE(status.find("Last reading:\t43\n"), std::string::npos) << status;
-    EXPECT_TRUE(d.TC_HighRes);
+    EXPECT_TRUE(d.tcHighRes);
     EXPECT_EQ(d.maxStartDelay, 16777215);
 
     // Points 2 °C apart: no certificate and no calibration section.
@@ -211,7 +211,7 @@ TEST(DetailsText, BatteryWarnings) {
         EXPECT_EQ(batteryWarning(c.count, c.interval), c.warning) << c.count;
 
     auto b = runningDs1921();
-    b.state().DeviceCount = 600000;
+    b.state().deviceCount = 600000;
     const DetailsResult d = detailsOf(b);
     const auto& blocks = d.status.blocks();
     ASSERT_GE(blocks.size(), 3u);
@@ -227,9 +227,9 @@ TEST(DetailsText, UntrustedTextsCannotChangeTheDocument) {
     b.userPage(0, "{\\b x}\x1b"
                   "9");
     DescriptionSlots m;
-    ASSERT_TRUE(m.StringToSlots("S:8:1:1st floor"));
+    ASSERT_TRUE(m.stringToSlots("S:8:1:1st floor"));
     ThermochronOptions options;
-    options.memoryStructure = m.SlotsToString();
+    options.memoryStructure = m.slotsToString();
     options.altLines = false;
     const std::string rtf = detailsOf(b, options).details.toRtf();
     EXPECT_NE(rtf.find("\\cf17 1st floor:\\tab \\{\\\\b x\\}\\'1b9 \\par"), std::string::npos)
@@ -253,7 +253,7 @@ TEST(DetailsText, FailedUserMemoryReadAndGraphTitle) {
     ThermochronOptions options;
     options.logFixed = options.logDescription = true;
     options.logFixedText = "Site <DATE>";
-    const auto& ram = loaded.images().ds1921.RAMPages;
+    const auto& ram = loaded.images().ds1921.ramPages;
     EXPECT_EQ(graphTitle(loaded.session().descriptions(), ram, options, "01/02/2025"),
               "Site 01/02/2025 Fridge 3");
     options.logFixed = options.logDescription = false;

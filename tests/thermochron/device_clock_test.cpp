@@ -135,7 +135,7 @@ TEST(DeviceClock, ReadsTextAndValue) {
     };
     for (const auto& c : cases) {
         std::string text = "previous";
-        DeviceDateTime v = BCDTimeToString(c.bytes, c.haveSeconds, c.is2000, text, c.format);
+        DeviceDateTime v = bcdTimeToString(c.bytes, c.haveSeconds, c.is2000, text, c.format);
         EXPECT_EQ(text, c.text) << c.what;
         EXPECT_EQ(v, c.value) << c.what;
     }
@@ -144,21 +144,21 @@ TEST(DeviceClock, ReadsTextAndValue) {
 TEST(DeviceClock, FallbackFollowsTheUserPattern) {
     const std::array<uint8_t, 6> bad = {0x00, 0x00, 0x10, 0x32, 0x01, 0x24};
     std::string text;
-    EXPECT_EQ(BCDTimeToString(bad, true, true, text, 1, "mm/dd/yy hh:nn:ss"), Fallback);
+    EXPECT_EQ(bcdTimeToString(bad, true, true, text, 1, "mm/dd/yy hh:nn:ss"), Fallback);
     // A pattern that cannot read the fallback text gives 0.
-    EXPECT_EQ(BCDTimeToString(bad, true, true, text, 1, "yyyy-mm-dd hh:nn:ss"), 0.0);
+    EXPECT_EQ(bcdTimeToString(bad, true, true, text, 1, "yyyy-mm-dd hh:nn:ss"), 0.0);
     EXPECT_EQ(text, " 01/32/2024  10:00:00 ");
 }
 
 TEST(DeviceClock, BcdDigitsAndPacking) {
-    EXPECT_EQ(BCD(0x59, 1), '5');
-    EXPECT_EQ(BCD(0x59, 0), '9');
-    EXPECT_EQ(BCD(0xA3, 1), ':'); // 0x30 + 10
-    EXPECT_EQ(BCD(0x3F, 0), '?');
-    EXPECT_EQ(ToBCD(59), 0x59);
-    EXPECT_EQ(ToBCD(0), 0x00);
-    EXPECT_EQ(ToBCD(99), 0x99);
-    EXPECT_EQ(ToBCD(7), 0x07);
+    EXPECT_EQ(bcd(0x59, 1), '5');
+    EXPECT_EQ(bcd(0x59, 0), '9');
+    EXPECT_EQ(bcd(0xA3, 1), ':'); // 0x30 + 10
+    EXPECT_EQ(bcd(0x3F, 0), '?');
+    EXPECT_EQ(toBcd(59), 0x59);
+    EXPECT_EQ(toBcd(0), 0x00);
+    EXPECT_EQ(toBcd(99), 0x99);
+    EXPECT_EQ(toBcd(7), 0x07);
     EXPECT_EQ(clockDayName(1), "Sunday");
     EXPECT_EQ(clockDayName(7), "Saturday");
     EXPECT_EQ(clockDayName(0), "");
@@ -174,8 +174,8 @@ TEST(DeviceClock, PackedClockReadsBack) {
         ASSERT_TRUE(f0 && f1);
         bool is2000 = ((*f1)[4] & 0x80) != 0;
         std::string text;
-        EXPECT_EQ(BCDTimeToString(*f0, true, is2000, text, 0), v);
-        EXPECT_EQ(BCDTimeToString(*f1, true, is2000, text, 1), v);
+        EXPECT_EQ(bcdTimeToString(*f0, true, is2000, text, 0), v);
+        EXPECT_EQ(bcdTimeToString(*f1, true, is2000, text, 1), v);
     }
     EXPECT_EQ(packClockFormat0(at(2003, 12, 31, 23, 59, 58)),
               (std::array<uint8_t, 7>{0x58, 0x59, 0x23, 0x04, 0x31, 0x92, 0x03}));

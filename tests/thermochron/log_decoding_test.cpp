@@ -33,7 +33,7 @@ struct Decoded {
 Decoded decode(const ResultsFileBuilder& builder, ThermochronOptions options = {}) {
     Decoded d;
     d.images = std::make_unique<ThermochronImages>(builder.load());
-    d.report = decodeLog(*d.images, GetType(*d.images), 0, options, *d.record);
+    d.report = decodeLog(*d.images, getType(*d.images), 0, options, *d.record);
     return d;
 }
 
@@ -45,13 +45,13 @@ ResultsFileBuilder ds1921(int samples, bool rollover) {
         log[p] = uint8_t(p % 251);
     b.log(log);
     auto& s = b.state();
-    s.LastMissionCount = samples;
-    s.MissionCount = samples;
-    s.RolloverEnabled = rollover;
-    s.MissionStartDate = Start;
-    s.SampleRate = 10;
-    s.HighThreshold = 120;
-    s.LowThreshold = 60;
+    s.lastMissionCount = samples;
+    s.missionCount = samples;
+    s.rolloverEnabled = rollover;
+    s.missionStartDate = Start;
+    s.sampleRate = 10;
+    s.highThreshold = 120;
+    s.lowThreshold = 60;
     return b;
 }
 
@@ -68,18 +68,18 @@ TEST(LogRing, DS1921ReadingsInTimeOrder) {
     for (const auto& c : cases) {
         auto d = decode(ds1921(c.samples, c.rollover));
         const auto& r = *d.record;
-        ASSERT_EQ(r.Entries, c.entries) << c.samples;
+        ASSERT_EQ(r.entries, c.entries) << c.samples;
         EXPECT_EQ(r.readingCount, c.entries);
-        EXPECT_EQ(r.ItemLog.NumberReadings, c.entries);
-        EXPECT_EQ(r.ItemLog.StartOffset, c.startOffset) << c.samples;
+        EXPECT_EQ(r.itemLog.numberReadings, c.entries);
+        EXPECT_EQ(r.itemLog.startOffset, c.startOffset) << c.samples;
         for (int i = 0; i < c.entries; ++i) {
             const int p = (c.firstPosition + i) % 2048;
             ASSERT_EQ(r.readings[i].count, p % 251) << c.samples << " reading " << i;
-            ASSERT_EQ(r.ItemLog.Readings[i], p % 251);
+            ASSERT_EQ(r.itemLog.readings[i], p % 251);
             ASSERT_EQ(r.readings[i].sampleNumber, c.startOffset + i);
             ASSERT_NEAR(r.readings[i].time, Start + 10.0 * (c.startOffset + i) / 1440, 1e-9);
         }
-        EXPECT_EQ(r.ItemLog.Readings[c.entries], 0);
+        EXPECT_EQ(r.itemLog.readings[c.entries], 0);
         EXPECT_EQ(r.mission.highThreshold, 120);
         EXPECT_EQ(r.mission.lowThreshold, 60);
         EXPECT_EQ(r.mission.rolloverOccurred, c.samples > 2048);
@@ -116,12 +116,12 @@ ResultsFileBuilder ds1922(int samples, bool rollover, bool twoByte) {
     }
     b.log(log).device(0x213, {uint8_t(twoByte ? 0x04 : 0x00)});
     auto& s = b.big();
-    s.MissionCount = samples;
-    s.RolloverEnabled = rollover;
-    s.MissionStartDate = Start;
-    s.SampleRate = 30;
-    s.HighThreshold = 140;
-    s.LowThreshold = 90;
+    s.missionCount = samples;
+    s.rolloverEnabled = rollover;
+    s.missionStartDate = Start;
+    s.sampleRate = 30;
+    s.highThreshold = 140;
+    s.lowThreshold = 90;
     return b;
 }
 
@@ -142,9 +142,9 @@ TEST(LogRing, DS1922SampleSizes) {
         auto d = decode(ds1922(c.samples, c.rollover, c.twoByte));
         const auto& r = *d.record;
         const int capacity = c.twoByte ? 4096 : 8192;
-        ASSERT_EQ(r.Entries, c.entries) << c.samples;
-        EXPECT_EQ(r.ItemLog.StartOffset, c.startOffset) << c.samples;
-        EXPECT_EQ(r.TC_HighRes, c.twoByte);
+        ASSERT_EQ(r.entries, c.entries) << c.samples;
+        EXPECT_EQ(r.itemLog.startOffset, c.startOffset) << c.samples;
+        EXPECT_EQ(r.tcHighRes, c.twoByte);
         EXPECT_EQ(r.mission.capacity, capacity);
         EXPECT_EQ(r.mission.highThreshold, 140);
         EXPECT_EQ(r.mission.lowThreshold, 90);
@@ -158,8 +158,8 @@ TEST(LogRing, DS1922SampleSizes) {
 
 TEST(LogRing, DS1922SecondsAndConversion) {
     auto b = ds1922(2, false, true);
-    b.big().Format = '1';
-    b.big().SampleRateUnits = 2;
+    b.big().format = '1';
+    b.big().sampleRateUnits = 2;
     b.log({164, 0, 164, 0x80}); // 1312 = 41 °C, 1316 = 41.25 °C
     auto d = decode(b);
     EXPECT_TRUE(d.report.secondsSampleRate);
@@ -168,7 +168,7 @@ TEST(LogRing, DS1922SecondsAndConversion) {
     EXPECT_DOUBLE_EQ(d.record->readings[1].value, 41.25);
 
     // Minutes unless the registers were decoded ("1") and say seconds.
-    b.big().Format = 0;
+    b.big().format = 0;
     EXPECT_FALSE(decode(b).report.secondsSampleRate);
 }
 
@@ -178,9 +178,9 @@ TEST(LogRing, UnknownDS1922ModelDecodesItsOwnLog) {
     b.log({7, 8, 9});
     Decoded d;
     d.images = std::make_unique<ThermochronImages>(b.load());
-    d.images->ds1921.LastMissionCount = 2048; // a DS1921 seen before
-    d.images->ds1921.TempLog.fill(0xAA);
-    ASSERT_EQ(GetType(*d.images), 0);
+    d.images->ds1921.lastMissionCount = 2048; // a DS1921 seen before
+    d.images->ds1921.tempLog.fill(0xAA);
+    ASSERT_EQ(getType(*d.images), 0);
     decodeLog(*d.images, 0, 0, {}, *d.record);
     ASSERT_EQ(d.record->readingCount, 3);
     EXPECT_EQ(d.record->readings[2].count, 9);
@@ -226,14 +226,14 @@ TEST(DS1923Layout, CapacitiesAndHumidityPlacement) {
         auto b = ResultsFileBuilder::forModel(model::DS1923);
         b.log(log).device(0x213, {c.control});
         const int capacity = std::max(tCap, hCap);
-        b.big().MissionCount = capacity + 1;
-        b.big().RolloverEnabled = true;
-        b.big().SampleRate = 1;
-        b.big().MissionStartDate = Start;
+        b.big().missionCount = capacity + 1;
+        b.big().rolloverEnabled = true;
+        b.big().sampleRate = 1;
+        b.big().missionStartDate = Start;
         auto d = decode(b);
         const auto& r = *d.record;
         ASSERT_EQ(r.readingCount, capacity) << int(c.control);
-        EXPECT_EQ(r.Entries, tCap);
+        EXPECT_EQ(r.entries, tCap);
         EXPECT_EQ(r.hasHumidity, hCap > 0);
         EXPECT_EQ(r.humidityEntries, hCap);
         EXPECT_EQ(r.temperatureLogged, tCap > 0);
@@ -353,7 +353,7 @@ TEST(LogFactoryCalibration, ComputedOnlyWhenAskedAndNoOffsetAllowed) {
         options.offsetAllowed = c.offsetAllowed;
         auto d = decode(b, options);
         EXPECT_EQ(d.record->factoryCalibrationApplied, c.applied);
-        EXPECT_EQ(d.images->TempB != 0 || d.images->TempC != 0, c.applied);
+        EXPECT_EQ(d.images->tempB != 0 || d.images->tempC != 0, c.applied);
         if (c.applied)
             EXPECT_NE(d.record->readings[0].value, 41.0);
         else
@@ -405,8 +405,8 @@ TEST(HumidityCompensation, AppliedToDS1923ReadingsWhenCalibrating) {
     log[0] = 92;     // temperature 5 °C
     log[4096] = 120; // humidity count
     b.log(log).device(0x213, {0x03});
-    b.big().MissionCount = 1;
-    b.big().MissionStartDate = Start;
+    b.big().missionCount = 1;
+    b.big().missionStartDate = Start;
     const double raw = humidityFromCount(120, false, 0, 0, 0);
     auto plain = decode(b);
     EXPECT_NEAR(plain.record->readings[0].humidity, raw, 1e-9);
@@ -417,10 +417,10 @@ TEST(HumidityCompensation, AppliedToDS1923ReadingsWhenCalibrating) {
     options.tempFormat = TempFormat::Raw; // compensation uses °C whatever the display unit
     auto compensated = decode(b, options);
     HumidityCompensation comp;
-    const double celsius = countToC(92, model::DS1923, 0, compensated.images->TempC,
-                                    compensated.images->TempB, compensated.images->TempA, false);
-    const double hum = humidityFromCount(120, false, compensated.images->HumA,
-                                         compensated.images->HumB, compensated.images->HumC);
+    const double celsius = countToC(92, model::DS1923, 0, compensated.images->tempC,
+                                    compensated.images->tempB, compensated.images->tempA, false);
+    const double hum = humidityFromCount(120, false, compensated.images->humA,
+                                         compensated.images->humB, compensated.images->humC);
     EXPECT_TRUE(compensated.record->humidityCompensated);
     EXPECT_NEAR(compensated.record->readings[0].humidity, comp.apply(hum, celsius, Start), 1e-9);
     EXPECT_NE(compensated.record->readings[0].humidity, raw);
@@ -503,18 +503,18 @@ TEST(UntrustedImages, HostileFieldsDecodeWithinBounds) {
     options.calibrate = true;
     for (const auto& c : cases) {
         auto small = ds1921(c.samples, true);
-        small.state().MissionStartDate = c.start;
-        small.state().SampleRate = c.rate;
+        small.state().missionStartDate = c.start;
+        small.state().sampleRate = c.rate;
         auto big = ResultsFileBuilder::forModel(model::DS1923);
         big.device(0x213, {0x1F});
         std::vector<uint8_t> log(8192, 0xFF);
         big.log(log);
-        big.big().MissionStartDate = c.start;
-        big.big().SampleRate = c.rate;
-        big.big().MissionCount = c.samples;
-        big.big().RolloverEnabled = true;
-        big.big().Format = '1';
-        big.big().SampleRateUnits = 2;
+        big.big().missionStartDate = c.start;
+        big.big().sampleRate = c.rate;
+        big.big().missionCount = c.samples;
+        big.big().rolloverEnabled = true;
+        big.big().format = '1';
+        big.big().sampleRateUnits = 2;
         for (const auto* builder : {&small, &big}) {
             auto d = decode(*builder, options);
             const auto& r = *d.record;

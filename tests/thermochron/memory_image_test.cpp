@@ -50,65 +50,65 @@ std::set<std::size_t> ranges(std::initializer_list<std::pair<std::size_t, std::s
 
 Ds1921State filledState() {
     Ds1921State s;
-    fillPattern(s.ROM, 1);
-    fillPattern(s.TempLog, 2);
-    fillPattern(s.Histogram, 3);
-    fillPattern(s.TempAlarms, 4);
-    fillPattern(s.HistData, 5);
-    fillPattern(s.LogData, 6);
-    fillPattern(s.TimeAlarmSetting, 7);
-    fillPattern(s.RAMPages, 8);
-    s.CurrentDate = D;
-    s.OngoingMission = s.RolloverEnabled = s.RolloverOccured = true;
-    s.TwentyFourHourMode = s.AfterMidday = true;
-    s.TempConditionalHigh = s.TempConditionalLow = s.TempAlarmHigh = s.TempAlarmLow = true;
-    s.TimeConditional = s.TimeAlarm = true;
-    s.ClockAlarmMode = I32 + 1;
-    s.MissionCount = I32 + 2;
-    s.DeviceCount = I32 + 3;
-    s.SampleRate = I32 + 4;
-    s.LastMissionCount = I32 + 5;
-    s.MissionStartDate = D * 2;
-    s.MissionDelay = I32 + 6;
-    s.HighThreshold = I32 + 7;
-    s.HighThresholdF = D * 3;
-    s.HighThresholdC = D * 4;
-    s.LowThreshold = I32 + 8;
-    s.LowThresholdF = D * 5;
-    s.LowThresholdC = D * 6;
-    s.ForceTemperature = I32 + 9;
-    s.ForceTemperatureF = D * 7;
-    s.ForceTemperatureC = D * 8;
+    fillPattern(s.rom, 1);
+    fillPattern(s.tempLog, 2);
+    fillPattern(s.histogram, 3);
+    fillPattern(s.tempAlarms, 4);
+    fillPattern(s.histData, 5);
+    fillPattern(s.logData, 6);
+    fillPattern(s.timeAlarmSetting, 7);
+    fillPattern(s.ramPages, 8);
+    s.currentDate = D;
+    s.ongoingMission = s.rolloverEnabled = s.rolloverOccured = true;
+    s.twentyFourHourMode = s.afterMidday = true;
+    s.tempConditionalHigh = s.tempConditionalLow = s.tempAlarmHigh = s.tempAlarmLow = true;
+    s.timeConditional = s.timeAlarm = true;
+    s.clockAlarmMode = I32 + 1;
+    s.missionCount = I32 + 2;
+    s.deviceCount = I32 + 3;
+    s.sampleRate = I32 + 4;
+    s.lastMissionCount = I32 + 5;
+    s.missionStartDate = D * 2;
+    s.missionDelay = I32 + 6;
+    s.highThreshold = I32 + 7;
+    s.highThresholdF = D * 3;
+    s.highThresholdC = D * 4;
+    s.lowThreshold = I32 + 8;
+    s.lowThresholdF = D * 5;
+    s.lowThresholdC = D * 6;
+    s.forceTemperature = I32 + 9;
+    s.forceTemperatureF = D * 7;
+    s.forceTemperatureC = D * 8;
     return s;
 }
 
 Ds1922State filledBig() {
     Ds1922State s;
-    fillPattern(s.ROM, 1);
-    s.Downloaded = D;
-    s.Format = '1';
-    s.SampleRateUnits = 2;
-    fillPattern(s.OtherStuff, 2);
-    fillPattern(s.RAMPages, 3);
-    fillPattern(s.TempLog, 4);
-    s.Readings = I32;
-    s.LastTemperature = 0x1234;
-    s.TemperatureLowAlarmEnable = s.TemperatureHighAlarmEnable = true;
-    s.TemperatureLowAlarmExists = s.TemperatureHighAlarmExists = true;
-    s.BatteryOnResetAlarm = s.Conversion12Bit = true;
-    s.StartOnTemperatureAlarm = s.StartOnTemperaturePending = true;
-    s.CurrentDate = D * 2;
-    s.OngoingMission = s.RolloverEnabled = s.RolloverOccured = true;
-    s.MissionCount = I32 + 1;
-    s.DeviceCount = I32 + 2;
-    s.SampleRate = I32 + 3;
-    s.LastMissionCount = I32 + 4;
-    s.MissionStartDate = D * 3;
-    s.MissionDelay = -1;
-    s.TwentyFourHourMode = s.AfterMidday = true;
-    s.HighThreshold = I32 + 5;
-    s.LowThreshold = I32 + 6;
-    s.ForceTemperature = I32 + 7;
+    fillPattern(s.rom, 1);
+    s.downloaded = D;
+    s.format = '1';
+    s.sampleRateUnits = 2;
+    fillPattern(s.otherStuff, 2);
+    fillPattern(s.ramPages, 3);
+    fillPattern(s.tempLog, 4);
+    s.readings = I32;
+    s.lastTemperature = 0x1234;
+    s.temperatureLowAlarmEnable = s.temperatureHighAlarmEnable = true;
+    s.temperatureLowAlarmExists = s.temperatureHighAlarmExists = true;
+    s.batteryOnResetAlarm = s.conversion12Bit = true;
+    s.startOnTemperatureAlarm = s.startOnTemperaturePending = true;
+    s.currentDate = D * 2;
+    s.ongoingMission = s.rolloverEnabled = s.rolloverOccured = true;
+    s.missionCount = I32 + 1;
+    s.deviceCount = I32 + 2;
+    s.sampleRate = I32 + 3;
+    s.lastMissionCount = I32 + 4;
+    s.missionStartDate = D * 3;
+    s.missionDelay = -1;
+    s.twentyFourHourMode = s.afterMidday = true;
+    s.highThreshold = I32 + 5;
+    s.lowThreshold = I32 + 6;
+    s.forceTemperature = I32 + 7;
     return s;
 }
 
@@ -126,39 +126,39 @@ TEST(MemoryImage, StateFieldsSitAtTheirOffsets) {
     // Only the padding stays zero.
     EXPECT_EQ(zeroOffsets(b), ranges({{19129, 3}, {19138, 2}, {19164, 4}, {19188, 4}, {19726, 2}}));
 
-    EXPECT_EQ(le::i16(b, 0), s.ROM[0]);
-    EXPECT_EQ(le::i16(b, 16), s.ROM[8]);
-    EXPECT_EQ(b[18], s.TempLog[0]);
-    EXPECT_EQ(b[18 + 2049], s.TempLog[2049]);
-    EXPECT_EQ(le::u16(b, 2068), s.Histogram[0]);
-    EXPECT_EQ(le::u16(b, 2068 + 2 * 128), s.Histogram[128]);
-    EXPECT_EQ(b[2326], s.TempAlarms[0]);
-    EXPECT_EQ(b[2326 + 97], s.TempAlarms[97]);
-    EXPECT_EQ(le::i32(b, 2424), s.HistData[0]);
-    EXPECT_EQ(le::i32(b, 2424 + 4 * 63), s.HistData[63]);
-    EXPECT_EQ(b[2680], s.LogData[0]);
-    EXPECT_EQ(b[2680 + 16391], s.LogData[16391]);
+    EXPECT_EQ(le::i16(b, 0), s.rom[0]);
+    EXPECT_EQ(le::i16(b, 16), s.rom[8]);
+    EXPECT_EQ(b[18], s.tempLog[0]);
+    EXPECT_EQ(b[18 + 2049], s.tempLog[2049]);
+    EXPECT_EQ(le::u16(b, 2068), s.histogram[0]);
+    EXPECT_EQ(le::u16(b, 2068 + 2 * 128), s.histogram[128]);
+    EXPECT_EQ(b[2326], s.tempAlarms[0]);
+    EXPECT_EQ(b[2326 + 97], s.tempAlarms[97]);
+    EXPECT_EQ(le::i32(b, 2424), s.histData[0]);
+    EXPECT_EQ(le::i32(b, 2424 + 4 * 63), s.histData[63]);
+    EXPECT_EQ(b[2680], s.logData[0]);
+    EXPECT_EQ(b[2680 + 16391], s.logData[16391]);
     EXPECT_EQ(le::u64(b, 19072), DoubleBits);
     EXPECT_EQ(b[19080], 1);
-    EXPECT_EQ(b[19082], static_cast<uint8_t>(s.TimeAlarmSetting[0]));
-    EXPECT_EQ(b[19099], static_cast<uint8_t>(s.TimeAlarmSetting[17]));
+    EXPECT_EQ(b[19082], static_cast<uint8_t>(s.timeAlarmSetting[0]));
+    EXPECT_EQ(b[19099], static_cast<uint8_t>(s.timeAlarmSetting[17]));
     const std::pair<std::size_t, int32_t> ints[] = {
-        {19100, s.ClockAlarmMode}, {19104, s.MissionCount},     {19108, s.DeviceCount},
-        {19112, s.SampleRate},     {19116, s.LastMissionCount}, {19132, s.MissionDelay},
-        {19140, s.HighThreshold},  {19160, s.LowThreshold},     {19184, s.ForceTemperature}};
+        {19100, s.clockAlarmMode}, {19104, s.missionCount},     {19108, s.deviceCount},
+        {19112, s.sampleRate},     {19116, s.lastMissionCount}, {19132, s.missionDelay},
+        {19140, s.highThreshold},  {19160, s.lowThreshold},     {19184, s.forceTemperature}};
     for (auto [at, v] : ints)
         EXPECT_EQ(le::i32(b, at), v) << "offset " << at;
     const std::pair<std::size_t, double> reals[] = {
-        {19120, s.MissionStartDate}, {19144, s.HighThresholdF}, {19152, s.HighThresholdC},
-        {19168, s.LowThresholdF},    {19176, s.LowThresholdC},  {19192, s.ForceTemperatureF},
-        {19200, s.ForceTemperatureC}};
+        {19120, s.missionStartDate}, {19144, s.highThresholdF}, {19152, s.highThresholdC},
+        {19168, s.lowThresholdF},    {19176, s.lowThresholdC},  {19192, s.forceTemperatureF},
+        {19200, s.forceTemperatureC}};
     for (auto [at, v] : reals)
         EXPECT_EQ(le::f64(b, at), v) << "offset " << at;
     for (std::size_t at :
          {19080, 19081, 19128, 19136, 19137, 19208, 19209, 19210, 19211, 19212, 19213})
         EXPECT_EQ(b[at], 1) << "Boolean at " << at;
-    EXPECT_EQ(b[19214], s.RAMPages[0]);
-    EXPECT_EQ(b[19214 + 511], s.RAMPages[511]);
+    EXPECT_EQ(b[19214], s.ramPages[0]);
+    EXPECT_EQ(b[19214 + 511], s.ramPages[511]);
 
     Ds1921State back;
     back.readFrom(b);
@@ -172,40 +172,40 @@ TEST(MemoryImage, StateBigFieldsSitAtTheirOffsets) {
     EXPECT_EQ(zeroOffsets(b),
               ranges({{18, 6}, {8946, 6}, {8963, 1}, {8980, 4}, {8998, 2}, {9012, 4}}));
 
-    EXPECT_EQ(le::i16(b, 14), s.ROM[7]);
+    EXPECT_EQ(le::i16(b, 14), s.rom[7]);
     EXPECT_EQ(le::u64(b, 24), DoubleBits);
     EXPECT_EQ(b[32], '1');
     EXPECT_EQ(b[33], 2);
-    EXPECT_EQ(b[34], s.OtherStuff[0]);
-    EXPECT_EQ(b[95], s.OtherStuff[61]);
-    // RAMPages holds device 0x0000-0x027F from record offset 96: the register page 0x0200
+    EXPECT_EQ(b[34], s.otherStuff[0]);
+    EXPECT_EQ(b[95], s.otherStuff[61]);
+    // ramPages holds device 0x0000-0x027F from record offset 96: the register page 0x0200
     // lands at 608..639 and the configuration byte 0x0226 at 646.
-    EXPECT_EQ(b[96], s.RAMPages[0]);
-    EXPECT_EQ(b[608], s.RAMPages[0x200]);
-    EXPECT_EQ(b[639], s.RAMPages[0x21F]);
-    EXPECT_EQ(b[646], s.RAMPages[0x226]);
-    EXPECT_EQ(b[735], s.RAMPages[639]);
-    EXPECT_EQ(b[736], s.TempLog[0]);
-    EXPECT_EQ(b[736 + 8195], s.TempLog[8195]);
-    EXPECT_EQ(le::i32(b, 8932), s.Readings);
+    EXPECT_EQ(b[96], s.ramPages[0]);
+    EXPECT_EQ(b[608], s.ramPages[0x200]);
+    EXPECT_EQ(b[639], s.ramPages[0x21F]);
+    EXPECT_EQ(b[646], s.ramPages[0x226]);
+    EXPECT_EQ(b[735], s.ramPages[639]);
+    EXPECT_EQ(b[736], s.tempLog[0]);
+    EXPECT_EQ(b[736 + 8195], s.tempLog[8195]);
+    EXPECT_EQ(le::i32(b, 8932), s.readings);
     EXPECT_EQ(le::u16(b, 8936), 0x1234);
     for (std::size_t at = 8938; at <= 8945; ++at)
         EXPECT_EQ(b[at], 1) << "Boolean at " << at;
-    EXPECT_EQ(le::f64(b, 8952), s.CurrentDate);
+    EXPECT_EQ(le::f64(b, 8952), s.currentDate);
     EXPECT_EQ(b[8960], 1);
     EXPECT_EQ(b[8961], 1);
     EXPECT_EQ(b[8962], 1);
-    EXPECT_EQ(le::i32(b, 8964), s.MissionCount);
-    EXPECT_EQ(le::i32(b, 8968), s.DeviceCount);
-    EXPECT_EQ(le::i32(b, 8972), s.SampleRate);
-    EXPECT_EQ(le::i32(b, 8976), s.LastMissionCount);
-    EXPECT_EQ(le::f64(b, 8984), s.MissionStartDate);
+    EXPECT_EQ(le::i32(b, 8964), s.missionCount);
+    EXPECT_EQ(le::i32(b, 8968), s.deviceCount);
+    EXPECT_EQ(le::i32(b, 8972), s.sampleRate);
+    EXPECT_EQ(le::i32(b, 8976), s.lastMissionCount);
+    EXPECT_EQ(le::f64(b, 8984), s.missionStartDate);
     EXPECT_EQ(le::i32(b, 8992), -1);
     EXPECT_EQ(b[8996], 1);
     EXPECT_EQ(b[8997], 1);
-    EXPECT_EQ(le::i32(b, 9000), s.HighThreshold);
-    EXPECT_EQ(le::i32(b, 9004), s.LowThreshold);
-    EXPECT_EQ(le::i32(b, 9008), s.ForceTemperature);
+    EXPECT_EQ(le::i32(b, 9000), s.highThreshold);
+    EXPECT_EQ(le::i32(b, 9004), s.lowThreshold);
+    EXPECT_EQ(le::i32(b, 9008), s.forceTemperature);
 
     Ds1922State back;
     back.readFrom(std::span<const uint8_t, Ds1922State::Size>(b));
@@ -214,26 +214,26 @@ TEST(MemoryImage, StateBigFieldsSitAtTheirOffsets) {
 
 TEST(MemoryImage, CollectorRecordsPlaceResultsAtNineteen) {
     HarvexMission small;
-    small.DownloadDate = D;
-    fillPattern(small.PCName, 1);
-    fillPattern(small.Results, 2);
+    small.downloadDate = D;
+    fillPattern(small.pcName, 1);
+    fillPattern(small.results, 2);
     HarvexMissionBig big;
-    big.DownloadDate = D;
-    fillPattern(big.PCName, 3);
-    fillPattern(big.Results, 4);
+    big.downloadDate = D;
+    fillPattern(big.pcName, 3);
+    fillPattern(big.results, 4);
 
     const auto sb = small.toBytes();
     const auto bb = big.toBytes();
     EXPECT_TRUE(zeroOffsets(sb).empty());
     EXPECT_TRUE(zeroOffsets(bb).empty());
     EXPECT_EQ(le::u64(sb, 0), DoubleBits);
-    EXPECT_EQ(sb[8], static_cast<uint8_t>(small.PCName[0]));
-    EXPECT_EQ(sb[18], static_cast<uint8_t>(small.PCName[10]));
-    EXPECT_EQ(sb[19], small.Results[0]);
-    EXPECT_EQ(sb[3191], small.Results[3172]);
+    EXPECT_EQ(sb[8], static_cast<uint8_t>(small.pcName[0]));
+    EXPECT_EQ(sb[18], static_cast<uint8_t>(small.pcName[10]));
+    EXPECT_EQ(sb[19], small.results[0]);
+    EXPECT_EQ(sb[3191], small.results[3172]);
     // The collector keeps a DS1922/DS1923 log at Results 672..8863: record offsets 691..8882.
-    EXPECT_EQ(bb[691], big.Results[672]);
-    EXPECT_EQ(bb[8882], big.Results[8863]);
+    EXPECT_EQ(bb[691], big.results[672]);
+    EXPECT_EQ(bb[8882], big.results[8863]);
 
     HarvexMission smallBack;
     smallBack.readFrom(std::span<const uint8_t, HarvexMission::Size>(sb));
@@ -245,14 +245,14 @@ TEST(MemoryImage, CollectorRecordsPlaceResultsAtNineteen) {
 
 TEST(MemoryImage, AnyNonZeroBooleanByteReadsTrueAndIsWrittenAsOne) {
     std::vector<uint8_t> b = Ds1922State().toBytes();
-    b[8960] = 0x02; // OngoingMission
-    b[8943] = 0xFF; // Conversion12Bit
+    b[8960] = 0x02; // ongoingMission
+    b[8943] = 0xFF; // conversion12Bit
     b[18] = 0x5A;   // padding: ignored
     Ds1922State s;
     s.readFrom(std::span<const uint8_t, Ds1922State::Size>(b));
-    EXPECT_TRUE(s.OngoingMission);
-    EXPECT_TRUE(s.Conversion12Bit);
-    EXPECT_FALSE(s.RolloverEnabled);
+    EXPECT_TRUE(s.ongoingMission);
+    EXPECT_TRUE(s.conversion12Bit);
+    EXPECT_FALSE(s.rolloverEnabled);
 
     const auto out = s.toBytes();
     EXPECT_EQ(out[8960], 1);
@@ -266,18 +266,18 @@ TEST(MemoryImage, OldLayoutReplacesOnlyTheBytesItHolds) {
     old.resize(Ds1921State::OldLayoutSize);
 
     Ds1921State s;
-    s.RAMPages.fill(0xAA);
+    s.ramPages.fill(0xAA);
     s.readFrom(old);
 
-    // Everything up to RAMPages plus its first two bytes comes from the file ...
-    EXPECT_EQ(s.TempLog, incoming.TempLog);
-    EXPECT_EQ(s.TimeAlarm, incoming.TimeAlarm);
-    EXPECT_EQ(s.ForceTemperatureC, incoming.ForceTemperatureC);
-    EXPECT_EQ(s.RAMPages[0], incoming.RAMPages[0]);
-    EXPECT_EQ(s.RAMPages[1], incoming.RAMPages[1]);
+    // Everything up to ramPages plus its first two bytes comes from the file ...
+    EXPECT_EQ(s.tempLog, incoming.tempLog);
+    EXPECT_EQ(s.timeAlarm, incoming.timeAlarm);
+    EXPECT_EQ(s.forceTemperatureC, incoming.forceTemperatureC);
+    EXPECT_EQ(s.ramPages[0], incoming.ramPages[0]);
+    EXPECT_EQ(s.ramPages[1], incoming.ramPages[1]);
     // ... and the rest of the image keeps its value.
     for (std::size_t i = 2; i < 512; ++i)
-        ASSERT_EQ(s.RAMPages[i], 0xAA) << i;
+        ASSERT_EQ(s.ramPages[i], 0xAA) << i;
 }
 
 // The test builder puts device bytes where a download stores them; later tests rely on it.

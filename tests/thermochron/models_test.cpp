@@ -30,10 +30,10 @@ TEST(ModelIdentification, DS1921FromRegistrationBytes) {
     };
     for (const auto& c : cases) {
         auto images = makeImages();
-        images->FamilyCode = FamilyDS1921;
-        images->ds1921.ROM = {
-            0x21, 0x11, 0x22, 0x33, 0x44, int16_t(c.rom5), int16_t(c.rom6), 0x99, 0};
-        EXPECT_EQ(GetType(*images), c.code) << std::hex << c.rom5 << " " << c.rom6;
+        images->familyCode = FamilyDS1921;
+        images->ds1921.rom = {0x21, 0x11, 0x22, 0x33, 0x44, int16_t(c.rom5), int16_t(c.rom6),
+                              0x99, 0};
+        EXPECT_EQ(getType(*images), c.code) << std::hex << c.rom5 << " " << c.rom6;
     }
 }
 
@@ -42,18 +42,18 @@ TEST(ModelIdentification, DS1922FromConfigurationByte) {
                                              {0x80, 132}, {0x00, 0},   {0xA0, 0}};
     for (const auto& [config, code] : cases) {
         auto images = makeImages();
-        images->FamilyCode = FamilyDS1922;
-        images->ds1922.ROM[0] = 0x41;
-        images->StatusBuf2[6] = config; // device 0x0226
-        EXPECT_EQ(GetType(*images), code) << int(config);
+        images->familyCode = FamilyDS1922;
+        images->ds1922.rom[0] = 0x41;
+        images->statusBuf2[6] = config; // device 0x0226
+        EXPECT_EQ(getType(*images), code) << int(config);
     }
 }
 
 TEST(ModelIdentification, NoLoggerIsCodeZero) {
     auto images = makeImages();
-    images->FamilyCode = FamilyDS1922;
-    images->StatusBuf2[6] = 0x40;
-    EXPECT_EQ(GetType(*images), 0);
+    images->familyCode = FamilyDS1922;
+    images->statusBuf2[6] = 0x40;
+    EXPECT_EQ(getType(*images), 0);
 }
 
 TEST(ModelTable, TextsAndFigures) {
@@ -191,9 +191,9 @@ TEST(Conversions, FahrenheitShowsTheSameReadingAsCelsius) {
 }
 
 TEST(Conversions, DisplayUnitAndText) {
-    EXPECT_DOUBLE_EQ(TCCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Celsius), 0.5);
-    EXPECT_DOUBLE_EQ(TCCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Fahrenheit), 32.9);
-    EXPECT_DOUBLE_EQ(TCCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Raw), 81);
+    EXPECT_DOUBLE_EQ(tcCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Celsius), 0.5);
+    EXPECT_DOUBLE_EQ(tcCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Fahrenheit), 32.9);
+    EXPECT_DOUBLE_EQ(tcCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Raw), 81);
 
     struct Case {
         int count, code;
@@ -213,7 +213,7 @@ TEST(Conversions, DisplayUnitAndText) {
         {81, 64, false, {TempFormat::Celsius, -1, DegC}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TCCountToString(c.count, c.code, 0, 0, 0, 0, c.highRes, c.display), c.text)
+        EXPECT_EQ(tcCountToString(c.count, c.code, 0, 0, 0, 0, c.highRes, c.display), c.text)
             << c.count << " " << c.code;
 }
 
@@ -267,8 +267,8 @@ TEST(Conversions, Humidity) {
 
 // Calibration page bytes at device 0x0240.. in the large image.
 void putPair(ThermochronImages& images, int address, int word) {
-    images.ds1922.RAMPages[address] = uint8_t(word >> 8);
-    images.ds1922.RAMPages[address + 1] = uint8_t(word & 0xFF);
+    images.ds1922.ramPages[address] = uint8_t(word >> 8);
+    images.ds1922.ramPages[address + 1] = uint8_t(word & 0xFF);
 }
 
 // Reference and measured points close to the worked example of the datasheets:
@@ -292,31 +292,31 @@ std::unique_ptr<ThermochronImages> datasheetPage() {
 TEST(FactoryCalibration, DatasheetExampleForDS1922LAndDS1923) {
     for (int code : {128, 256}) {
         auto images = datasheetPage();
-        CalcCoefficients(*images, code);
-        EXPECT_NEAR(images->TempA, 0.000175, 2e-6) << code;
-        EXPECT_NEAR(images->TempB, -0.008741, 5e-5) << code;
-        EXPECT_NEAR(images->TempC, -0.039332, 1e-3) << code;
+        calcCoefficients(*images, code);
+        EXPECT_NEAR(images->tempA, 0.000175, 2e-6) << code;
+        EXPECT_NEAR(images->tempB, -0.008741, 5e-5) << code;
+        EXPECT_NEAR(images->tempC, -0.039332, 1e-3) << code;
         // A DS1922L reading of 22.5 °C (count 1016 at 11 bits) corrects to about 22.647 °C.
-        EXPECT_NEAR(countToC(1016, code, 0, images->TempC, images->TempB, images->TempA, true),
+        EXPECT_NEAR(countToC(1016, code, 0, images->tempC, images->tempB, images->tempA, true),
                     22.647275, 1e-3);
-        EXPECT_NEAR(images->HumA, 0.001948, 1e-5) << code;
-        EXPECT_NEAR(images->HumB, -0.186810, 1e-3) << code;
-        EXPECT_NEAR(images->HumC, 0.607143, 0.01) << code;
+        EXPECT_NEAR(images->humA, 0.001948, 1e-5) << code;
+        EXPECT_NEAR(images->humB, -0.186810, 1e-3) << code;
+        EXPECT_NEAR(images->humC, 0.607143, 0.01) << code;
     }
 }
 
 TEST(FactoryCalibration, CurvesPassThroughTheCalibrationPoints) {
     auto images = datasheetPage();
-    CalcCoefficients(*images, 131); // DS1922T: reference 90 °C, offset 1
+    calcCoefficients(*images, 131); // DS1922T: reference 90 °C, offset 1
     auto t = [&](int hi, int lo) { return hi / 2.0 + lo / 512.0 - 1; };
-    auto err = [&](double r) { return images->TempA * r * r + images->TempB * r + images->TempC; };
+    auto err = [&](double r) { return images->tempA * r * r + images->tempB * r + images->tempC; };
     double r2 = t(0x3D, 0xBE), c2 = t(0x3D, 0xE0), r3 = t(0x83, 0x4C), c3 = t(0x83, 0x00);
     EXPECT_NEAR(err(r2), c2 - r2, 1e-9);
     EXPECT_NEAR(err(r3), c3 - r3, 1e-9);
     EXPECT_NEAR(err(90), c2 - r2, 1e-9); // the error at the reference equals the cold one
 
     auto h = [](int word) { return (word * 5.02 / 65536 - 0.958) / 0.0307; };
-    auto herr = [&](double q) { return images->HumA * q * q + images->HumB * q + images->HumC; };
+    auto herr = [&](double q) { return images->humA * q * q + images->humB * q + images->humC; };
     EXPECT_NEAR(herr(h(0x5030)), h(0x4C80) - h(0x5030), 1e-9);
     EXPECT_NEAR(herr(h(0x8ED0)), h(0x8930) - h(0x8ED0), 1e-9);
     EXPECT_NEAR(herr(h(0xBDC0)), h(0xBD10) - h(0xBDC0), 1e-9);
@@ -329,46 +329,46 @@ TEST(FactoryCalibration, DegenerateTemperaturePointsLeaveHumidityAlone) {
     putPair(*images, 0x242, 0xCA10);
     putPair(*images, 0x244, 0xCA00);
     putPair(*images, 0x246, 0xCA20);
-    images->TempA = images->TempB = images->TempC = 9;
-    images->HumA = 1.5;
-    images->HumB = 2.5;
-    images->HumC = 3.5;
-    CalcCoefficients(*images, 128);
-    EXPECT_EQ(images->TempA, 0);
-    EXPECT_EQ(images->TempB, 0);
-    EXPECT_EQ(images->TempC, 0);
-    EXPECT_EQ(images->HumA, 1.5);
-    EXPECT_EQ(images->HumB, 2.5);
-    EXPECT_EQ(images->HumC, 3.5);
+    images->tempA = images->tempB = images->tempC = 9;
+    images->humA = 1.5;
+    images->humB = 2.5;
+    images->humC = 3.5;
+    calcCoefficients(*images, 128);
+    EXPECT_EQ(images->tempA, 0);
+    EXPECT_EQ(images->tempB, 0);
+    EXPECT_EQ(images->tempC, 0);
+    EXPECT_EQ(images->humA, 1.5);
+    EXPECT_EQ(images->humB, 2.5);
+    EXPECT_EQ(images->humC, 3.5);
 }
 
 TEST(FactoryCalibration, NoCorrectionWithoutUsableData) {
     // DS1922E and loggers outside the family: temperature coefficients 0, humidity untouched.
     for (int code : {132, 64, 0, 999}) {
         auto images = datasheetPage();
-        images->TempA = images->TempB = images->TempC = 9;
-        images->HumA = images->HumB = images->HumC = 4;
-        CalcCoefficients(*images, code);
-        EXPECT_EQ(images->TempA, 0) << code;
-        EXPECT_EQ(images->TempB, 0) << code;
-        EXPECT_EQ(images->TempC, 0) << code;
-        EXPECT_EQ(images->HumA, 4) << code;
+        images->tempA = images->tempB = images->tempC = 9;
+        images->humA = images->humB = images->humC = 4;
+        calcCoefficients(*images, code);
+        EXPECT_EQ(images->tempA, 0) << code;
+        EXPECT_EQ(images->tempB, 0) << code;
+        EXPECT_EQ(images->tempC, 0) << code;
+        EXPECT_EQ(images->humA, 4) << code;
     }
     // A humidity block whose reference points coincide defines no curve: no correction.
     auto images = datasheetPage();
     putPair(*images, 0x24C, 0x5030);
     putPair(*images, 0x250, 0x5030);
-    CalcCoefficients(*images, 256);
-    EXPECT_NE(images->TempB, 0);
-    EXPECT_EQ(images->HumA, 0);
-    EXPECT_EQ(images->HumB, 0);
-    EXPECT_EQ(images->HumC, 0);
-    EXPECT_DOUBLE_EQ(humidityFromCount(150, false, images->HumA, images->HumB, images->HumC),
+    calcCoefficients(*images, 256);
+    EXPECT_NE(images->tempB, 0);
+    EXPECT_EQ(images->humA, 0);
+    EXPECT_EQ(images->humB, 0);
+    EXPECT_EQ(images->humC, 0);
+    EXPECT_DOUBLE_EQ(humidityFromCount(150, false, images->humA, images->humB, images->humC),
                      ((150 * 5.02 / 256) - 0.958) / 0.0307);
 
-    ClearCoefficients(*images);
-    EXPECT_EQ(images->TempA + images->TempB + images->TempC, 0);
-    EXPECT_EQ(images->HumA + images->HumB + images->HumC, 0);
+    clearCoefficients(*images);
+    EXPECT_EQ(images->tempA + images->tempB + images->tempC, 0);
+    EXPECT_EQ(images->humA + images->humB + images->humC, 0);
 }
 
 } // namespace

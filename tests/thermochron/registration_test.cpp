@@ -43,26 +43,26 @@ TEST(Crc16, CheckValueAndResidue) {
 
 TEST(RegistrationText, CrcFirstFamilyLast) {
     const std::array<int16_t, 9> rom = {0x21, 0x4A, 0x3B, 0x11, 0x00, 0x00, 0x00, 0x9C, 0x77};
-    EXPECT_EQ(RegistrationText(rom), "9C000000113B4A21");
+    EXPECT_EQ(registrationText(rom), "9C000000113B4A21");
     const std::array<uint8_t, 8> bytes = {0x41, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x0F};
-    EXPECT_EQ(RegistrationText(std::span<const uint8_t, 8>(bytes)), "0F452301EFCDAB41");
+    EXPECT_EQ(registrationText(std::span<const uint8_t, 8>(bytes)), "0F452301EFCDAB41");
 }
 
 TEST(RegistrationText, OnlyTheLowByteOfEachRomWordCounts) {
     // Words read back from a file may carry sign-extended or stray high bytes.
     const std::array<int16_t, 9> rom = {0x0141, -1, static_cast<int16_t>(0xFF80), 0, 0,
                                         0,      0,  static_cast<int16_t>(0xA5C3), 0};
-    EXPECT_EQ(RegistrationText(rom), "C30000000080FF41");
+    EXPECT_EQ(registrationText(rom), "C30000000080FF41");
 }
 
 TEST(RegistrationText, BytesBackFromText) {
-    auto bytes = RegistrationBytes("9C000000113B4A21");
+    auto bytes = registrationBytes("9C000000113B4A21");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, (std::array<uint8_t, 8>{0x21, 0x4A, 0x3B, 0x11, 0, 0, 0, 0x9C}));
-    EXPECT_EQ(RegistrationBytes("9c000000113b4a21"), bytes);
-    EXPECT_FALSE(RegistrationBytes("9C000000113B4A2"));
-    EXPECT_FALSE(RegistrationBytes("9C000000113B4A2G"));
-    EXPECT_FALSE(RegistrationBytes(""));
+    EXPECT_EQ(registrationBytes("9c000000113b4a21"), bytes);
+    EXPECT_FALSE(registrationBytes("9C000000113B4A2"));
+    EXPECT_FALSE(registrationBytes("9C000000113B4A2G"));
+    EXPECT_FALSE(registrationBytes(""));
 }
 
 TEST(FamilyFromRomString, LastTwoCharacters) {
@@ -76,7 +76,7 @@ TEST(FamilyFromRomString, LastTwoCharacters) {
         {"0F452301EFCDAB4", std::nullopt}, // ends in "B4"
     };
     for (const auto& [text, family] : cases)
-        EXPECT_EQ(FamilyFromRomString(text), family) << text;
+        EXPECT_EQ(familyFromRomString(text), family) << text;
 }
 
 } // namespace

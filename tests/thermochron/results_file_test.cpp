@@ -26,10 +26,10 @@ using test::TempDir;
 std::unique_ptr<ThermochronImages> busyImages() {
     auto images = std::make_unique<ThermochronImages>(
         ResultsFileBuilder::forModel(model::DS1922T).registration("7700000000AABB41").load());
-    images->ds1921.RAMPages.fill(0x77);
-    images->ds1921.TempLog.fill(0x66);
-    images->ds1921.MissionCount = 1234;
-    images->TempA = 1.5;
+    images->ds1921.ramPages.fill(0x77);
+    images->ds1921.tempLog.fill(0x66);
+    images->ds1921.missionCount = 1234;
+    images->tempA = 1.5;
     return images;
 }
 
@@ -72,27 +72,27 @@ TEST_P(LoadEachLayout, FillsTheImageOfItsFamily) {
     EXPECT_EQ(images->thermochronId, b.registrationText());
     EXPECT_EQ(r.registration.substr(14), isLargeLayout(c.layout) ? "41" : "21");
     EXPECT_EQ(r.largeImage(), isLargeLayout(c.layout));
-    EXPECT_EQ(images->FamilyCode, layoutFamily(c.layout));
-    EXPECT_EQ(GetType(*images), c.model);
+    EXPECT_EQ(images->familyCode, layoutFamily(c.layout));
+    EXPECT_EQ(getType(*images), c.model);
 
     if (isLargeLayout(c.layout)) {
         const auto& big = images->ds1922;
-        EXPECT_TRUE(std::equal(log.begin(), log.end(), big.TempLog.begin()));
-        EXPECT_TRUE(std::equal(user.begin(), user.end(), big.RAMPages.begin()));
+        EXPECT_TRUE(std::equal(log.begin(), log.end(), big.tempLog.begin()));
+        EXPECT_TRUE(std::equal(user.begin(), user.end(), big.ramPages.begin()));
         // The register pages are where decoding and model identification look for them.
-        EXPECT_TRUE(std::equal(images->StatusBuf.begin(), images->StatusBuf.end(),
-                               big.RAMPages.begin() + 0x200));
-        EXPECT_TRUE(std::equal(images->StatusBuf2.begin(), images->StatusBuf2.end(),
-                               big.RAMPages.begin() + 0x220));
+        EXPECT_TRUE(std::equal(images->statusBuf.begin(), images->statusBuf.end(),
+                               big.ramPages.begin() + 0x200));
+        EXPECT_TRUE(std::equal(images->statusBuf2.begin(), images->statusBuf2.end(),
+                               big.ramPages.begin() + 0x220));
     } else {
         const auto& small = images->ds1921;
-        EXPECT_TRUE(std::equal(log.begin(), log.end(), small.TempLog.begin()));
+        EXPECT_TRUE(std::equal(log.begin(), log.end(), small.tempLog.begin()));
         if (c.layout == ResultsLayout::StateOld) {
             // An old-layout file has no user memory: none of the previous logger's stays.
-            for (uint8_t v : small.RAMPages)
+            for (uint8_t v : small.ramPages)
                 ASSERT_EQ(v, 0);
         } else {
-            EXPECT_TRUE(std::equal(user.begin(), user.end(), small.RAMPages.begin()));
+            EXPECT_TRUE(std::equal(user.begin(), user.end(), small.ramPages.begin()));
         }
     }
 }
@@ -118,57 +118,57 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
         .histogram(std::vector<uint16_t>{0x1234, 0x0001, 0xFFFF})
         .log(ramp(2048, 17))
         .device(0x0000, ramp(512, 19));
-    b.harvex().DownloadDate = 45000.5;
+    b.harvex().downloadDate = 45000.5;
 
     ThermochronImages images;
-    images.ds1921.TempLog[2048] = 0xEE; // spare bytes are not the collector's
-    images.ds1921.Histogram[64] = 0xBEEF;
-    images.ds1921.MissionCount = 99;
+    images.ds1921.tempLog[2048] = 0xEE; // spare bytes are not the collector's
+    images.ds1921.histogram[64] = 0xBEEF;
+    images.ds1921.missionCount = 99;
     int decoded = 0;
     ResultsFile rf;
     rf.setRegisterDecoder([&](ThermochronImages& im) {
         ++decoded;
-        EXPECT_EQ(im.FamilyCode, FamilyDS1921);
-        EXPECT_EQ(im.StatusBuf[0], b.deviceByte(0x0200));
-        im.ds1921.MissionCount = 321;
+        EXPECT_EQ(im.familyCode, FamilyDS1921);
+        EXPECT_EQ(im.statusBuf[0], b.deviceByte(0x0200));
+        im.ds1921.missionCount = 321;
     });
     const auto bytes = b.bytes();
     ASSERT_TRUE(rf.loadBytes(bytes, images).loaded());
 
     const auto& s = images.ds1921;
     EXPECT_EQ(decoded, 1);
-    EXPECT_EQ(images.StatusBuf[31], b.deviceByte(0x021F));
-    EXPECT_EQ(s.TempAlarms[0], b.deviceByte(0x0220));
-    EXPECT_EQ(s.TempAlarms[95], b.deviceByte(0x027F));
-    EXPECT_EQ(s.TempLog[2047], b.deviceByte(0x17FF));
-    EXPECT_EQ(s.TempLog[2048], 0xEE);
-    EXPECT_EQ(s.RAMPages[511], b.deviceByte(0x01FF));
+    EXPECT_EQ(images.statusBuf[31], b.deviceByte(0x021F));
+    EXPECT_EQ(s.tempAlarms[0], b.deviceByte(0x0220));
+    EXPECT_EQ(s.tempAlarms[95], b.deviceByte(0x027F));
+    EXPECT_EQ(s.tempLog[2047], b.deviceByte(0x17FF));
+    EXPECT_EQ(s.tempLog[2048], 0xEE);
+    EXPECT_EQ(s.ramPages[511], b.deviceByte(0x01FF));
     // Bins read as the little-endian counts a live download gives.
-    EXPECT_EQ(s.Histogram[0], 0x1234);
-    EXPECT_EQ(s.Histogram[1], 0x0001);
-    EXPECT_EQ(s.Histogram[2], 0xFFFF);
-    EXPECT_EQ(s.Histogram[64], 0xBEEF);
+    EXPECT_EQ(s.histogram[0], 0x1234);
+    EXPECT_EQ(s.histogram[1], 0x0001);
+    EXPECT_EQ(s.histogram[2], 0xFFFF);
+    EXPECT_EQ(s.histogram[64], 0xBEEF);
     for (std::size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(s.ROM[i], b.registrationBytes()[i]);
+        EXPECT_EQ(s.rom[i], b.registrationBytes()[i]);
     // The log now belongs to the mission the registers describe.
-    EXPECT_EQ(s.LastMissionCount, 321);
+    EXPECT_EQ(s.lastMissionCount, 321);
 }
 
 TEST(ResultsFile, CollectorMissionOfADs1922IsSpreadOverTheImage) {
     ResultsFileBuilder b(ResultsLayout::HarvexBig);
     b.device(0x0000, ramp(0x280, 23)).log(ramp(8192, 29));
     ThermochronImages images;
-    images.ds1922.MissionCount = 55;
+    images.ds1922.missionCount = 55;
     ASSERT_TRUE(ResultsFile().loadBytes(b.bytes(), images).loaded());
 
     const auto& s = images.ds1922;
-    EXPECT_EQ(s.RAMPages[0], b.deviceByte(0));
-    EXPECT_EQ(s.RAMPages[639], b.deviceByte(0x027F));
-    EXPECT_EQ(s.TempLog[0], b.deviceByte(0x1000));
-    EXPECT_EQ(s.TempLog[8191], b.deviceByte(0x2FFF));
-    EXPECT_EQ(images.StatusBuf[0], b.deviceByte(0x0200));
-    EXPECT_EQ(images.StatusBuf2[31], b.deviceByte(0x023F));
-    EXPECT_EQ(s.LastMissionCount, 55); // no register decoding given: the count as it stands
+    EXPECT_EQ(s.ramPages[0], b.deviceByte(0));
+    EXPECT_EQ(s.ramPages[639], b.deviceByte(0x027F));
+    EXPECT_EQ(s.tempLog[0], b.deviceByte(0x1000));
+    EXPECT_EQ(s.tempLog[8191], b.deviceByte(0x2FFF));
+    EXPECT_EQ(images.statusBuf[0], b.deviceByte(0x0200));
+    EXPECT_EQ(images.statusBuf2[31], b.deviceByte(0x023F));
+    EXPECT_EQ(s.lastMissionCount, 55); // no register decoding given: the count as it stands
 }
 
 TEST(ResultsFile, ExtensionIsComparedCaseBlind) {
@@ -243,8 +243,8 @@ TEST(ResultsFile, SavedLargeImageReloadsAsTheSameLogger) {
     TempDir dir;
     ResultsFileBuilder b = ResultsFileBuilder::forModel(model::DS1923);
     b.device(0x0000, ramp(0x280, 31)).device(0x0226, {0x20}).log(ramp(8192, 37));
-    b.big().MissionCount = 4321;
-    b.big().Conversion12Bit = true;
+    b.big().missionCount = 4321;
+    b.big().conversion12Bit = true;
     ThermochronImages images = b.load();
 
     const fs::path file = dir.file("saved.sav");
@@ -263,11 +263,11 @@ TEST(ResultsFile, SavedLargeImageReloadsAsTheSameLogger) {
     EXPECT_TRUE(std::equal(device.begin(), device.end(), bytes.begin() + 96));
     EXPECT_EQ(bytes, b.bytes());
 
-    // A fresh engine (nothing in StatusBuf2) sees the same model after the reload.
+    // A fresh engine (nothing in statusBuf2) sees the same model after the reload.
     ThermochronImages reloaded;
     ASSERT_TRUE(ResultsFile().load(file, reloaded).loaded());
     EXPECT_EQ(reloaded.ds1922, images.ds1922);
-    EXPECT_EQ(GetType(reloaded), model::DS1923);
+    EXPECT_EQ(getType(reloaded), model::DS1923);
     // Only the file is left in the folder: no temporary file behind.
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"saved.sav"});
 }
@@ -276,8 +276,8 @@ TEST(ResultsFile, SavedSmallImageReloadsUnchangedAndReplacesAnOldFile) {
     TempDir dir;
     ResultsFileBuilder b = ResultsFileBuilder::forModel(model::DS1921H);
     b.log(ramp(2048, 41)).userPage(0, "Cold room 3");
-    b.state().MissionStartDate = 46000.25;
-    b.state().OngoingMission = true;
+    b.state().missionStartDate = 46000.25;
+    b.state().ongoingMission = true;
     const ThermochronImages images = b.load();
 
     const fs::path file = dir.file("saved.sav");

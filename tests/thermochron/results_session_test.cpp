@@ -43,7 +43,7 @@ struct Harness {
         h.verifyLogger = [this] { events.push_back("verify"); };
         h.showDetails = [this] { events.push_back("details"); };
         h.insertRule = [this] {
-            events.push_back(session->DeviceInserted ? "insert rule (inserted)" : "insert rule");
+            events.push_back(session->deviceInserted ? "insert rule (inserted)" : "insert rule");
         };
         h.statusLine = [this](const std::string& text) { events.push_back("status: " + text); };
         h.message = [this](SessionMessage, const std::string& text) { messages.push_back(text); };
@@ -66,10 +66,10 @@ struct Harness {
 
 ResultsFileBuilder ds1921Mission() {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
-    b.state().LastMissionCount = 3;
-    b.state().SampleRate = 5;
-    b.state().HighThreshold = 130;
-    b.state().LowThreshold = 70;
+    b.state().lastMissionCount = 3;
+    b.state().sampleRate = 5;
+    b.state().highThreshold = 130;
+    b.state().lowThreshold = 70;
     b.log({80, 90, 100});
     return b;
 }
@@ -89,13 +89,13 @@ TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
         h.put(ds1921Mission());
         h.page14 = c.page;
         auto& s = *h.session;
-        s.TC_Offset = 9;
-        s.JustConnected = s.JustConnected2 = s.DeviceInserted = true;
-        s.ThermochronReaderCheckMissionComplete();
-        EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
-        EXPECT_FALSE(s.JustConnected);
-        EXPECT_FALSE(s.JustConnected2);
-        EXPECT_FALSE(s.DeviceInserted);
+        s.tcOffset = 9;
+        s.justConnected = s.justConnected2 = s.deviceInserted = true;
+        s.thermochronReaderCheckMissionComplete();
+        EXPECT_DOUBLE_EQ(s.tcOffset, c.offset);
+        EXPECT_FALSE(s.justConnected);
+        EXPECT_FALSE(s.justConnected2);
+        EXPECT_FALSE(s.deviceInserted);
         EXPECT_TRUE(h.happened("details"));
         EXPECT_TRUE(h.happened("insert rule (inserted)"));
         EXPECT_FALSE(h.happened("verify")); // just inserted: the insert rule decides
@@ -103,8 +103,8 @@ TEST(StatusHandler, StoredOffsetOncePerNewLogger) {
         // A later status read of the same logger keeps the offset and tells the Settings tab
         // nothing; without a pending insert the engine is asked to verify.
         h.page14 = makeOffsetBlock(0.5);
-        s.ThermochronReaderCheckMissionComplete();
-        EXPECT_DOUBLE_EQ(s.TC_Offset, c.offset);
+        s.thermochronReaderCheckMissionComplete();
+        EXPECT_DOUBLE_EQ(s.tcOffset, c.offset);
         EXPECT_EQ(h.followUps.size(), 1u);
         EXPECT_TRUE(h.happened("verify"));
     }
@@ -114,37 +114,37 @@ TEST(StatusHandler, SettingsFollowUpForANewModel) {
     Harness h;
     auto& s = *h.session;
     h.put(ds1921Mission());
-    s.JustConnected2 = true;
-    s.ThermochronReaderCheckMissionComplete();
+    s.justConnected2 = true;
+    s.thermochronReaderCheckMissionComplete();
     ASSERT_EQ(h.followUps.size(), 1u);
     EXPECT_EQ(h.followUps[0].modelCode, model::DS1921G);
     EXPECT_TRUE(h.followUps[0].modelChanged);
     EXPECT_FALSE(h.followUps[0].showSampleSize);
     EXPECT_FALSE(h.followUps[0].offerSeconds);
-    EXPECT_EQ(s.TC_TimeUnits, "Minute");
+    EXPECT_EQ(s.tcTimeUnits, "Minute");
 
     // A DS1922L after the DS1921: re-expressed for code 128; its time unit is kept.
     h.put(ResultsFileBuilder::forModel(model::DS1922L));
-    s.TC_TimeUnits = "Second";
-    s.JustConnected2 = true;
-    s.ThermochronReaderCheckMissionComplete();
+    s.tcTimeUnits = "Second";
+    s.justConnected2 = true;
+    s.thermochronReaderCheckMissionComplete();
     ASSERT_EQ(h.followUps.size(), 2u);
     EXPECT_EQ(h.followUps[1].modelCode, model::DS1922L);
     EXPECT_TRUE(h.followUps[1].modelChanged);
     EXPECT_TRUE(h.followUps[1].showSampleSize);
     EXPECT_EQ(h.followUps[1].timeUnits, "Second");
-    EXPECT_EQ(s.TC_Type, model::DS1922L);
-    EXPECT_EQ(s.Old_Tc_Type, model::DS1922L);
+    EXPECT_EQ(s.tcType, model::DS1922L);
+    EXPECT_EQ(s.oldTcType, model::DS1922L);
 
     // The same model again: nothing to re-express.
-    s.JustConnected2 = true;
-    s.ThermochronReaderCheckMissionComplete();
+    s.justConnected2 = true;
+    s.thermochronReaderCheckMissionComplete();
     EXPECT_FALSE(h.followUps[2].modelChanged);
     // Back to a DS1921: the time unit falls back to minutes.
     h.put(ds1921Mission());
-    s.JustConnected2 = true;
-    s.ThermochronReaderCheckMissionComplete();
-    EXPECT_EQ(s.TC_TimeUnits, "Minute");
+    s.justConnected2 = true;
+    s.thermochronReaderCheckMissionComplete();
+    EXPECT_EQ(s.tcTimeUnits, "Minute");
     EXPECT_EQ(s.status().family, FamilyDS1921);
     EXPECT_EQ(s.status().highThreshold, 130);
     EXPECT_EQ(s.status().lowThreshold, 70);
@@ -156,10 +156,10 @@ TEST(StatusHandler, AReloadedFileReadsPage14FromTheImage) {
     b.userPage(14, makeOffsetBlock(-2.0));
     h.put(b);
     auto& s = *h.session;
-    s.ReadingFile = true;
-    s.JustConnected2 = true;
-    s.ThermochronReaderCheckMissionComplete();
-    EXPECT_DOUBLE_EQ(s.TC_Offset, -2.0);
+    s.readingFile = true;
+    s.justConnected2 = true;
+    s.thermochronReaderCheckMissionComplete();
+    EXPECT_DOUBLE_EQ(s.tcOffset, -2.0);
     EXPECT_FALSE(h.happened("read page 14"));
     EXPECT_FALSE(h.happened("verify"));
 }
@@ -182,11 +182,11 @@ TEST(CompletionSequence, DS1921StagesInOrder) {
         "verify",
     };
     EXPECT_EQ(h.events, expected);
-    EXPECT_EQ(s.ThermochronMode, 4);
-    EXPECT_TRUE(s.DisplayLog);
-    EXPECT_FALSE(s.HasSaved); // a live download still needs saving
+    EXPECT_EQ(s.thermochronMode, 4);
+    EXPECT_TRUE(s.displayLog);
+    EXPECT_FALSE(s.hasSaved); // a live download still needs saving
     EXPECT_EQ(s.results().readingCount, 3);
-    EXPECT_EQ(s.ItemsRead, 3);
+    EXPECT_EQ(s.itemsRead, 3);
     EXPECT_TRUE(h.messages.empty());
 
     // List reading mode, display mode 1: the list saves and goes on; no verify.
@@ -238,7 +238,7 @@ TEST(CompletionSequence, CorruptCalibrationTableReportedOnce) {
     h.put(b);
     h.session->thermochronReadComplete();
     ASSERT_EQ(h.messages.size(), 1u);
-    EXPECT_EQ(h.messages[0], Translate("Calibration data has been corrupted. It will be ignored.",
+    EXPECT_EQ(h.messages[0], translate("Calibration data has been corrupted. It will be ignored.",
                                        "RSCalCorrupted"));
     EXPECT_EQ(h.session->results().readings[0].count, 80);
 }
@@ -246,14 +246,14 @@ TEST(CompletionSequence, CorruptCalibrationTableReportedOnce) {
 TEST(CompletionSequence, DS1922LeavesVerifyToTheInsertRuleOffline) {
     Harness h;
     auto b = ResultsFileBuilder::forModel(model::DS1922L);
-    b.big().MissionCount = 2;
-    b.big().Format = '1';
-    b.big().SampleRateUnits = 2;
+    b.big().missionCount = 2;
+    b.big().format = '1';
+    b.big().sampleRateUnits = 2;
     b.log({100, 101});
     h.put(b);
     auto& s = *h.session;
     s.options().absoluteTimeFormat = "dd/mm/yyyy hh:mm";
-    s.ThermochronReadBigComplete();
+    s.thermochronReadBigComplete();
     EXPECT_FALSE(h.happened("verify"));
     EXPECT_TRUE(h.happened("check save"));
     EXPECT_EQ(s.results().readingCount, 2);
@@ -262,7 +262,7 @@ TEST(CompletionSequence, DS1922LeavesVerifyToTheInsertRuleOffline) {
 
     h.events.clear();
     h.mode = ListMode::ListAbsent;
-    s.ThermochronReadBigComplete();
+    s.thermochronReadBigComplete();
     EXPECT_TRUE(h.happened("verify"));
 }
 
@@ -270,14 +270,14 @@ TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
     Harness h;
     auto b = ResultsFileBuilder::forModel(model::DS1923);
     b.device(0x213, {0x03}).userPage(14, makeOffsetBlock(1.0));
-    b.big().MissionCount = 10;
+    b.big().missionCount = 10;
     h.put(b);
     auto& s = *h.session;
     ASSERT_TRUE(s.processLoadedFile(true));
-    EXPECT_TRUE(s.HasSaved);
-    EXPECT_FALSE(s.ReadingFile);
-    EXPECT_DOUBLE_EQ(s.TC_Offset, 1.0);
-    EXPECT_EQ(s.TC_Type, model::DS1923);
+    EXPECT_TRUE(s.hasSaved);
+    EXPECT_FALSE(s.readingFile);
+    EXPECT_DOUBLE_EQ(s.tcOffset, 1.0);
+    EXPECT_EQ(s.tcType, model::DS1923);
     EXPECT_EQ(s.results().readingCount, 10);
     EXPECT_TRUE(s.results().hasHumidity);
     EXPECT_TRUE(h.happened("details"));

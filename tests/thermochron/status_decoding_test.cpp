@@ -33,9 +33,9 @@ struct Pages {
     }
     std::unique_ptr<ThermochronImages> images(int family) const {
         auto images = std::make_unique<ThermochronImages>();
-        images->FamilyCode = family;
-        std::memcpy(images->StatusBuf.data(), bytes.data(), 32);
-        std::memcpy(images->StatusBuf2.data(), bytes.data() + 32, 32);
+        images->familyCode = family;
+        std::memcpy(images->statusBuf.data(), bytes.data(), 32);
+        std::memcpy(images->statusBuf2.data(), bytes.data() + 32, 32);
         return images;
     }
 };
@@ -55,34 +55,34 @@ TEST(DS1921Registers, DecodeEveryField) {
     r.set(0x21D, {0x40, 0x42, 0x0F});                         // device samples 1,000,000
     auto images = r.images(FamilyDS1921);
     auto& s = images->ds1921;
-    s.ForceTemperature = 77;
+    s.forceTemperature = 77;
     decodeRegisters(*images);
 
-    EXPECT_DOUBLE_EQ(s.CurrentDate, at(2003, 12, 31, 23, 59, 58));
-    EXPECT_DOUBLE_EQ(s.MissionStartDate, at(2009, 2, 1, 14, 5));
-    EXPECT_TRUE(s.OngoingMission);
-    EXPECT_TRUE(s.RolloverEnabled);
-    EXPECT_TRUE(s.RolloverOccured); // 3000 > 2048
-    EXPECT_EQ(s.MissionCount, 3000);
-    EXPECT_EQ(s.DeviceCount, 1000000);
-    EXPECT_EQ(s.SampleRate, 10);
-    EXPECT_EQ(s.MissionDelay, 4660);
-    EXPECT_EQ(s.HighThreshold, 170);
-    EXPECT_DOUBLE_EQ(s.HighThresholdC, 45);
-    EXPECT_DOUBLE_EQ(s.HighThresholdF, 113);
-    EXPECT_EQ(s.LowThreshold, 80);
-    EXPECT_DOUBLE_EQ(s.LowThresholdC, 0);
-    EXPECT_DOUBLE_EQ(s.LowThresholdF, 32);
-    EXPECT_TRUE(s.TempConditionalHigh);
-    EXPECT_FALSE(s.TempConditionalLow);
-    EXPECT_TRUE(s.TimeConditional);
-    EXPECT_TRUE(s.TempAlarmHigh);
-    EXPECT_FALSE(s.TempAlarmLow);
-    EXPECT_FALSE(s.TimeAlarm);
-    EXPECT_TRUE(s.TwentyFourHourMode);
-    EXPECT_EQ(s.ClockAlarmMode, 1);
-    EXPECT_STREQ(s.TimeAlarmSetting.data(), "Tuesday 11:3");
-    EXPECT_EQ(s.ForceTemperature, 77); // not decoded
+    EXPECT_DOUBLE_EQ(s.currentDate, at(2003, 12, 31, 23, 59, 58));
+    EXPECT_DOUBLE_EQ(s.missionStartDate, at(2009, 2, 1, 14, 5));
+    EXPECT_TRUE(s.ongoingMission);
+    EXPECT_TRUE(s.rolloverEnabled);
+    EXPECT_TRUE(s.rolloverOccured); // 3000 > 2048
+    EXPECT_EQ(s.missionCount, 3000);
+    EXPECT_EQ(s.deviceCount, 1000000);
+    EXPECT_EQ(s.sampleRate, 10);
+    EXPECT_EQ(s.missionDelay, 4660);
+    EXPECT_EQ(s.highThreshold, 170);
+    EXPECT_DOUBLE_EQ(s.highThresholdC, 45);
+    EXPECT_DOUBLE_EQ(s.highThresholdF, 113);
+    EXPECT_EQ(s.lowThreshold, 80);
+    EXPECT_DOUBLE_EQ(s.lowThresholdC, 0);
+    EXPECT_DOUBLE_EQ(s.lowThresholdF, 32);
+    EXPECT_TRUE(s.tempConditionalHigh);
+    EXPECT_FALSE(s.tempConditionalLow);
+    EXPECT_TRUE(s.timeConditional);
+    EXPECT_TRUE(s.tempAlarmHigh);
+    EXPECT_FALSE(s.tempAlarmLow);
+    EXPECT_FALSE(s.timeAlarm);
+    EXPECT_TRUE(s.twentyFourHourMode);
+    EXPECT_EQ(s.clockAlarmMode, 1);
+    EXPECT_STREQ(s.timeAlarmSetting.data(), "Tuesday 11:3");
+    EXPECT_EQ(s.forceTemperature, 77); // not decoded
 }
 
 TEST(DS1921Registers, CenturyOfTheMissionStart) {
@@ -110,12 +110,12 @@ TEST(DS1921Registers, CenturyOfTheMissionStart) {
         r.set(0x215, {0x00, 0x08, 0x01, c.monthByte, c.yearByte});
         auto images = r.images(FamilyDS1921);
         decodeRegisters(*images);
-        auto start = decodeDateTime(images->ds1921.MissionStartDate);
+        auto start = decodeDateTime(images->ds1921.missionStartDate);
         ASSERT_TRUE(start) << c.what;
         EXPECT_EQ(start->year, c.expectedYear) << c.what;
         EXPECT_EQ(start->month, 6) << c.what;
         // The clock keeps the logger's time; the estimate is only for the century.
-        EXPECT_EQ(decodeDateTime(images->ds1921.CurrentDate)->day, 15) << c.what;
+        EXPECT_EQ(decodeDateTime(images->ds1921.currentDate)->day, 15) << c.what;
     }
 }
 
@@ -146,9 +146,9 @@ TEST(DS1921Registers, ClockAlarmModesAndTexts) {
     r.set(0x207, {0x80, 0x00, 0x71, 0x00});
     auto images = r.images(FamilyDS1921);
     decodeRegisters(*images);
-    EXPECT_FALSE(images->ds1921.TwentyFourHourMode);
-    EXPECT_TRUE(images->ds1921.AfterMidday);
-    EXPECT_STREQ(images->ds1921.TimeAlarmSetting.data(), "PM");
+    EXPECT_FALSE(images->ds1921.twentyFourHourMode);
+    EXPECT_TRUE(images->ds1921.afterMidday);
+    EXPECT_STREQ(images->ds1921.timeAlarmSetting.data(), "PM");
 }
 
 Pages ds1922Pages(uint8_t configuration) {
@@ -174,34 +174,34 @@ TEST(DS1922Registers, DecodeEveryField) {
     auto images = r.images(FamilyDS1922);
     decodeRegisters(*images);
     const auto& s = images->ds1922;
-    EXPECT_EQ(s.Format, '1');
-    EXPECT_DOUBLE_EQ(s.CurrentDate, at(2012, 6, 15, 23, 30));
-    EXPECT_DOUBLE_EQ(s.MissionStartDate, at(2024, 1, 1, 12, 0));
-    EXPECT_TRUE(s.TwentyFourHourMode);
-    EXPECT_TRUE(s.OngoingMission);
-    EXPECT_TRUE(s.RolloverEnabled);
-    EXPECT_TRUE(s.Conversion12Bit);
-    EXPECT_EQ(s.SampleRate, 300);
-    EXPECT_EQ(s.SampleRateUnits, 2);
-    EXPECT_EQ(s.MissionCount, 4095);
-    EXPECT_EQ(s.DeviceCount, 2000000);
-    EXPECT_FALSE(s.RolloverOccured);
-    EXPECT_EQ(s.MissionDelay, 65537);
-    EXPECT_EQ(s.HighThreshold, 0x9B);
-    EXPECT_EQ(s.LowThreshold, 0x50);
-    EXPECT_EQ(s.ForceTemperature, 0xA4);
+    EXPECT_EQ(s.format, '1');
+    EXPECT_DOUBLE_EQ(s.currentDate, at(2012, 6, 15, 23, 30));
+    EXPECT_DOUBLE_EQ(s.missionStartDate, at(2024, 1, 1, 12, 0));
+    EXPECT_TRUE(s.twentyFourHourMode);
+    EXPECT_TRUE(s.ongoingMission);
+    EXPECT_TRUE(s.rolloverEnabled);
+    EXPECT_TRUE(s.conversion12Bit);
+    EXPECT_EQ(s.sampleRate, 300);
+    EXPECT_EQ(s.sampleRateUnits, 2);
+    EXPECT_EQ(s.missionCount, 4095);
+    EXPECT_EQ(s.deviceCount, 2000000);
+    EXPECT_FALSE(s.rolloverOccured);
+    EXPECT_EQ(s.missionDelay, 65537);
+    EXPECT_EQ(s.highThreshold, 0x9B);
+    EXPECT_EQ(s.lowThreshold, 0x50);
+    EXPECT_EQ(s.forceTemperature, 0xA4);
     // 11-bit: the high byte's 8 bits and the low byte's top three.
-    EXPECT_EQ(s.LastTemperature, 0xA4 * 8 + 7);
+    EXPECT_EQ(s.lastTemperature, 0xA4 * 8 + 7);
 
     r[0x215] = 0x02 | 0x10; // waiting for a temperature alarm
     r[0x213] = 0x00;        // 8-bit samples
     r[0x212] = 0x00;        // minutes
     images = r.images(FamilyDS1922);
     decodeRegisters(*images);
-    EXPECT_EQ(images->ds1922.MissionDelay, -1);
-    EXPECT_EQ(images->ds1922.LastTemperature, 0xA4);
-    EXPECT_EQ(images->ds1922.SampleRateUnits, 0);
-    EXPECT_FALSE(images->ds1922.RolloverEnabled);
+    EXPECT_EQ(images->ds1922.missionDelay, -1);
+    EXPECT_EQ(images->ds1922.lastTemperature, 0xA4);
+    EXPECT_EQ(images->ds1922.sampleRateUnits, 0);
+    EXPECT_FALSE(images->ds1922.rolloverEnabled);
 }
 
 TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
@@ -220,7 +220,7 @@ TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
         r.set(0x220, {uint8_t(c.samples), uint8_t(c.samples >> 8), 0});
         auto images = r.images(FamilyDS1922);
         decodeRegisters(*images);
-        EXPECT_EQ(images->ds1922.RolloverOccured, c.occurred)
+        EXPECT_EQ(images->ds1922.rolloverOccured, c.occurred)
             << int(c.configuration) << " " << c.samples;
     }
 }
@@ -229,20 +229,20 @@ TEST(DecodedStatus, SummaryOfTheImageInUse) {
     auto images = std::make_unique<ThermochronImages>();
     EXPECT_EQ(summarizeStatus(*images).family, 0);
 
-    images->FamilyCode = FamilyDS1921;
+    images->familyCode = FamilyDS1921;
     auto& s = images->ds1921;
-    s.HighThreshold = 150;
-    s.LowThreshold = 50;
-    s.TimeAlarmSetting.fill('A'); // a file without the terminator
+    s.highThreshold = 150;
+    s.lowThreshold = 50;
+    s.timeAlarmSetting.fill('A'); // a file without the terminator
     DecodedStatus d = summarizeStatus(*images);
     EXPECT_EQ(d.highThreshold, 150);
     EXPECT_EQ(d.lowThreshold, 50);
     EXPECT_EQ(d.clockAlarmText, std::string(18, 'A'));
 
-    images->FamilyCode = FamilyDS1922;
-    images->ds1922.SampleRateUnits = 2;
-    images->ds1922.HighThreshold = 140;
-    images->ds1922.LowThreshold = 40;
+    images->familyCode = FamilyDS1922;
+    images->ds1922.sampleRateUnits = 2;
+    images->ds1922.highThreshold = 140;
+    images->ds1922.lowThreshold = 40;
     d = summarizeStatus(*images);
     EXPECT_TRUE(d.sampleRateSeconds);
     EXPECT_EQ(d.highThreshold, 140);
@@ -263,14 +263,14 @@ TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
     small.histogram(bins);
     auto images = std::make_unique<ThermochronImages>();
     ASSERT_TRUE(file.loadBytes(small.bytes(), *images).loaded());
-    EXPECT_EQ(images->FamilyCode, FamilyDS1921);
-    EXPECT_EQ(images->ds1921.MissionCount, 10000);
-    EXPECT_EQ(images->ds1921.LastMissionCount, 10000);
-    EXPECT_EQ(images->ds1921.SampleRate, 15);
-    EXPECT_EQ(images->ds1921.LowThreshold, 60);
-    EXPECT_EQ(images->ds1921.HighThreshold, 90);
-    EXPECT_EQ(images->ds1921.Histogram[1], 7);
-    EXPECT_EQ(images->ds1921.Histogram[2], 0x1234);
+    EXPECT_EQ(images->familyCode, FamilyDS1921);
+    EXPECT_EQ(images->ds1921.missionCount, 10000);
+    EXPECT_EQ(images->ds1921.lastMissionCount, 10000);
+    EXPECT_EQ(images->ds1921.sampleRate, 15);
+    EXPECT_EQ(images->ds1921.lowThreshold, 60);
+    EXPECT_EQ(images->ds1921.highThreshold, 90);
+    EXPECT_EQ(images->ds1921.histogram[1], 7);
+    EXPECT_EQ(images->ds1921.histogram[2], 0x1234);
 
     auto big = ResultsFileBuilder::forModel(model::DS1923, ResultsLayout::HarvexBig);
     big.device(0x206, {44, 1})
@@ -278,13 +278,13 @@ TEST(CollectorMoves, DecodeTheRegistersTheCollectorKept) {
         .device(0x208, {70})
         .device(0x209, {120});
     ASSERT_TRUE(file.loadBytes(big.bytes(), *images).loaded());
-    EXPECT_EQ(images->FamilyCode, FamilyDS1922);
-    EXPECT_EQ(images->ds1922.SampleRate, 300);
-    EXPECT_EQ(images->ds1922.MissionCount, 0x1234);
-    EXPECT_EQ(images->ds1922.LastMissionCount, 0x1234);
-    EXPECT_EQ(images->ds1922.LowThreshold, 70);
-    EXPECT_EQ(images->ds1922.HighThreshold, 120);
-    EXPECT_EQ(GetType(*images), model::DS1923);
+    EXPECT_EQ(images->familyCode, FamilyDS1922);
+    EXPECT_EQ(images->ds1922.sampleRate, 300);
+    EXPECT_EQ(images->ds1922.missionCount, 0x1234);
+    EXPECT_EQ(images->ds1922.lastMissionCount, 0x1234);
+    EXPECT_EQ(images->ds1922.lowThreshold, 70);
+    EXPECT_EQ(images->ds1922.highThreshold, 120);
+    EXPECT_EQ(getType(*images), model::DS1923);
 }
 
 TEST(OffsetBlock, ReadsAndWritesTheStoredOffset) {

@@ -21,13 +21,13 @@ ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
     b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
     auto& s = b.state();
-    s.MissionCount = s.LastMissionCount = static_cast<int32_t>(log.size());
-    s.DeviceCount = 1000;
-    s.SampleRate = 10;
-    s.MissionStartDate = at(2024, 3, 12, 10, 15);
-    s.CurrentDate = at(2024, 3, 13, 8, 0);
-    s.HighThreshold = 100;
-    s.LowThreshold = 70;
+    s.missionCount = s.lastMissionCount = static_cast<int32_t>(log.size());
+    s.deviceCount = 1000;
+    s.sampleRate = 10;
+    s.missionStartDate = at(2024, 3, 12, 10, 15);
+    s.currentDate = at(2024, 3, 13, 8, 0);
+    s.highThreshold = 100;
+    s.lowThreshold = 70;
     b.log(log);
     return b;
 }
@@ -37,9 +37,9 @@ ResultsFileBuilder ds1923() {
     auto b = ResultsFileBuilder::forModel(model::DS1923);
     b.device(0x0213, {0x03}); // temperature and humidity logging, one byte each
     auto& s = b.big();
-    s.MissionCount = 2;
-    s.SampleRate = 1;
-    s.MissionStartDate = at(2024, 3, 12, 10, 15);
+    s.missionCount = 2;
+    s.sampleRate = 1;
+    s.missionStartDate = at(2024, 3, 12, 10, 15);
     std::vector<uint8_t> log(8192, 0);
     log[0] = 164; // 41 °C
     log[1] = 165;
@@ -92,8 +92,8 @@ TEST(TextExport, TimeAndTemperatureFormats) {
     // A rolled-over DS1921: 2,050 samples, the oldest kept one is sample 2.
     std::vector<uint8_t> log(2048, 100);
     auto b = ds1921(log);
-    b.state().RolloverEnabled = true;
-    b.state().LastMissionCount = b.state().MissionCount = 2050;
+    b.state().rolloverEnabled = true;
+    b.state().lastMissionCount = b.state().missionCount = 2050;
     struct Case {
         TimeFormat time;
         TempFormat temp;
@@ -181,17 +181,17 @@ TEST(ReadingsTable, IsFloat) {
         {".5", ".5"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(IsFloat(in), out) << in;
+        EXPECT_EQ(isFloat(in), out) << in;
 }
 
 TEST(ReadingsTable, ReadingsToText) {
     const TextTable t = {
         {"d1", "d2"}, {"min1", "min2"}, {"h1", "h2"}, {"max1", "max2"}, {"hx1", "hx2"}};
-    EXPECT_EQ(ReadingsToText(t, 1, false),
+    EXPECT_EQ(readingsToText(t, 1, false),
               "d1\tmin1\th1\tmax1\thx1\r\nd2\tmin2\th2\tmax2\thx2\r\n");
-    EXPECT_EQ(ReadingsToText(t, 2, false), "d1\tmax1\tmin1\r\nd2\tmax2\tmin2\r\n");
-    EXPECT_EQ(ReadingsToText(t, 3, true), "d1\tmax1\tmin1\th1\thx1\r\nd2\tmax2\tmin2\th2\thx2\r\n");
-    EXPECT_EQ(ReadingsToText(t, 7, true), "\r\n\r\n");
+    EXPECT_EQ(readingsToText(t, 2, false), "d1\tmax1\tmin1\r\nd2\tmax2\tmin2\r\n");
+    EXPECT_EQ(readingsToText(t, 3, true), "d1\tmax1\tmin1\th1\thx1\r\nd2\tmax2\tmin2\th2\thx2\r\n");
+    EXPECT_EQ(readingsToText(t, 7, true), "\r\n\r\n");
 }
 
 TEST(ReadingsTable, NumberTextMatchesTheModelFormatter) {
