@@ -7,15 +7,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
 jobs=$(nproc)
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 case "$kind" in
   release)
     dir=build
-    [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
     ;;
   asan)
     dir=build-asan
     [ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_WITH_QT=OFF >/dev/null
+        -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_WITH_QT=OFF "${launcher[@]}" >/dev/null
     ;;
   *) echo "usage: $0 release|asan" >&2; exit 1 ;;
 esac

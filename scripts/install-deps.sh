@@ -5,7 +5,7 @@ set -euo pipefail
 "$(dirname "$0")/install-udev-rule.sh" --quiet || true # adapter access rule, when we may
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
