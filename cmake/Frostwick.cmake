@@ -10,6 +10,9 @@ else()
 endif()
 option(FW_WERROR "Treat compiler warnings as errors" ${fw_werror_default})
 
+# The programs are built into one folder, bin/, as they are installed.
+set(FW_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+
 function(fw_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${FW_WERROR}>:-Werror>)
 endfunction()
