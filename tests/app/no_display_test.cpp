@@ -2,6 +2,7 @@
 // the window system abort; --help and --version still answer.
 #include "app/command_line.h"
 #include "app/display_check.h"
+#include "app/version.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(NoDisplay, ProgramExplainsAndExitsOneButHelpAndVersionAnswer) {
     } const cases[] = {
         {{}, 1, "", {"no display", "xvfb-run frostwick", "frostwick /o FILE.sav", "frostwick-cli"}},
         {{"--demo"}, 1, "", {"no display"}},
-        {{"--version"}, 0, "9.15\n", {}},
+        {{"--version"}, 0, std::string(fw::kVersion) + "\n", {}},
         {{"--help"}, 0, "usage", {}},
         {{"-h"}, 0, "usage", {}},
     };
