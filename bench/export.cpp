@@ -97,8 +97,12 @@ BENCHMARK(BM_ExportTableAndFile)->Unit(benchmark::kMicrosecond);
 void BM_ConvertFiles(benchmark::State& state) {
     test::TempDir dir;
     std::vector<std::filesystem::path> files;
-    for (int i = 0; i < 1000; ++i)
-        files.push_back(fullDs1922l(i).writeIn(dir, "m" + std::to_string(i) + ".sav"));
+    for (int i = 0; i < 1000; ++i) {
+        std::string name = "m"; // appended in place: GCC 12 warns falsely on "m" + std::string
+        name += std::to_string(i);
+        name += ".sav";
+        files.push_back(fullDs1922l(i).writeIn(dir, name));
+    }
     const ThermochronOptions options;
     for (auto _ : state) {
         for (const auto& f : files) {

@@ -1,8 +1,20 @@
 # Shared build helpers. Every subsystem folder is one library whose sources are the
 # .cpp files in it, so adding a file needs no edit of a CMakeLists.txt.
 
+# Warnings are errors in CI (where the CI environment variable is set), so none creep in;
+# a local build only shows them.
+if(DEFINED ENV{CI})
+  set(fw_werror_default ON)
+else()
+  set(fw_werror_default OFF)
+endif()
+option(FW_WERROR "Treat compiler warnings as errors" ${fw_werror_default})
+
+# The programs are built into one folder, bin/, as they are installed.
+set(FW_BIN_DIR ${PROJECT_BINARY_DIR}/bin)
+
 function(fw_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${FW_WERROR}>:-Werror>)
 endfunction()
 
 # fw_library(NAME DIR [QT] DEPS ...)

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev
   libusb-1.0-0-dev
   xvfb xauth
+  desktop-file-utils appstream
 )
 
 missing=()
@@ -22,7 +23,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}" >&2
+echo "Installing the packages the build needs: ${missing[*]}" >&2
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
@@ -30,5 +31,10 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own progress shows (a bar on a terminal, a line per step otherwise): the first
+# install fetches a few hundred megabytes.
+progress=()
+[ -t 1 ] && progress=(-o Dpkg::Progress-Fancy=1)
+echo "Updating the package lists..." >&2
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${progress[@]}" "${missing[@]}"

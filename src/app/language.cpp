@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include "app/form_state.h"
+#include "app/shared_data.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 
@@ -163,7 +164,7 @@ std::optional<std::string> read(const IniFile& file, const std::string& section,
 
 QString languageFolder() {
     if (!folderOverride().isEmpty()) return folderOverride();
-    return QCoreApplication::applicationDirPath();
+    return shippedLanguageFolder(QCoreApplication::applicationDirPath());
 }
 
 void setLanguageFolder(const QString& folder) {

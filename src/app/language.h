@@ -22,7 +22,7 @@ class IniFile;
 namespace fw::app {
 
 // The folder language files are read from and the template is written to; by default the
-// program's folder.
+// program's folder, or share/frostwick/lang of an installed program (shippedLanguageFolder).
 QString languageFolder();
 void setLanguageFolder(const QString& folder); // empty: back to the program's folder
 

@@ -1,5 +1,6 @@
 #include "app/app_globals.h"
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/quit_when_shown.h"
 #include "app/startup.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int main(int argc, char** argv) {
@@ -17,12 +19,23 @@ int main(int argc, char** argv) {
         std::printf("%s\n", fw::kVersion);
         return 0;
     }
+    if (fw::app::parseCommandLine(argc, argv).help) {
+        std::fputs(fw::app::usageText(), stdout);
+        return 0;
+    }
     // "/o FILE": convert the results file to text beside it (".sav" -> ".csv") and exit, with no
     // window and no display: the same conversion as frostwick-cli convert FILE.
     if (const auto line = fw::app::parseCommandLine(argc, argv);
         line.words.size() >= 2 && (line.words[0] == "/o" || line.words[0] == "/O"))
         return fw::convertCommandLineFile(
             std::vector<std::string>(line.words.begin() + 1, line.words.end()));
+
+    if (!fw::app::windowSystemAvailable(
+            std::span<const char* const>(argv + 1, std::size_t(argc > 0 ? argc - 1 : 0)),
+            [](const char* name) { return std::getenv(name); })) {
+        std::fputs(fw::app::noDisplayMessage(), stderr);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     // Parsed again: QApplication has taken its own options (-platform, -style, ...) out.

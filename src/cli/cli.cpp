@@ -3,6 +3,7 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_download.h"
 #include "cli/cli_export.h"
+#include "cli/cli_help.h"
 #include "cli/cli_info.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stop.h"
@@ -40,7 +41,7 @@ constexpr std::string_view Version = "9.15";
 } // namespace
 
 void printUsage(std::ostream& to) {
-    to << "usage: frostwick-cli --version\n";
+    to << "usage: frostwick-cli --help | --version | COMMAND --help\n";
     for (const Verb& v : Verbs)
         to << "       frostwick-cli " << v.name << ' ' << v.usage << '\n';
 }
@@ -56,11 +57,16 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         return ExitOk;
     }
     if (verb == "--help" || verb == "-h" || verb == "help") {
-        printUsage(out);
+        if (args.size() > 1 && printVerbHelp(args[1], out)) return ExitOk;
+        printHelp(out);
         return ExitOk;
     }
     for (const Verb& v : Verbs) {
         if (v.name != verb) continue;
+        if (asksForHelp(args.subspan(1))) {
+            printVerbHelp(v.name, out);
+            return ExitOk;
+        }
         const int status = v.handler(args.subspan(1), out, err);
         if (status == ExitUsage) printUsage(err);
         return status;

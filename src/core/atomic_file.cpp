@@ -34,7 +34,10 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const ui
                          std::string* error) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = "."; // appended in place: GCC 12 warns falsely on "." + std::string
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return fail(error, "cannot create a temporary file in " + folder.string());
 

@@ -195,26 +195,32 @@ TEST(Conversions, DisplayUnitAndText) {
     EXPECT_DOUBLE_EQ(tcCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Fahrenheit), 32.9);
     EXPECT_DOUBLE_EQ(tcCountToFloat(81, 64, 0, 0, 0, 0, false, TempFormat::Raw), 81);
 
+    // Views in the table, the display built per case: GCC 12 warns falsely on an array of
+    // aggregates holding strings.
     struct Case {
         int count, code;
         bool highRes;
-        TempDisplay display;
-        std::string text;
-    } cases[] = {
-        {81, 64, false, {TempFormat::Celsius, 1, DegC}, "0.5" + DegC},
-        {81, 64, false, {TempFormat::Celsius, 0, DegC}, "0.5"},
-        {81, 64, false, {TempFormat::Fahrenheit, 1, DegF}, "32.9" + DegF},
-        {81, 64, false, {TempFormat::Raw, 0, ""}, "81"},
-        {1313, 128, true, {TempFormat::Raw, 1, "cnt"}, "1313cnt"},
-        {1313, 128, true, {TempFormat::Celsius, 0, DegC}, "41.063"},
-        {80, 64, false, {TempFormat::Celsius, 0, DegC}, "0"},
-        {79, 64, false, {TempFormat::Celsius, 0, DegC}, "-0.5"},
-        {81, 64, false, {TempFormat::Celsius, 2, DegC}, ""},
-        {81, 64, false, {TempFormat::Celsius, -1, DegC}, ""},
+        TempFormat format;
+        int showUnits;
+        std::string_view unit, text, textUnit;
+    } const cases[] = {
+        {81, 64, false, TempFormat::Celsius, 1, DegC, "0.5", DegC},
+        {81, 64, false, TempFormat::Celsius, 0, DegC, "0.5", ""},
+        {81, 64, false, TempFormat::Fahrenheit, 1, DegF, "32.9", DegF},
+        {81, 64, false, TempFormat::Raw, 0, "", "81", ""},
+        {1313, 128, true, TempFormat::Raw, 1, "cnt", "1313cnt", ""},
+        {1313, 128, true, TempFormat::Celsius, 0, DegC, "41.063", ""},
+        {80, 64, false, TempFormat::Celsius, 0, DegC, "0", ""},
+        {79, 64, false, TempFormat::Celsius, 0, DegC, "-0.5", ""},
+        {81, 64, false, TempFormat::Celsius, 2, DegC, "", ""},
+        {81, 64, false, TempFormat::Celsius, -1, DegC, "", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(tcCountToString(c.count, c.code, 0, 0, 0, 0, c.highRes, c.display), c.text)
+    for (const auto& c : cases) {
+        const TempDisplay display{c.format, c.showUnits, std::string(c.unit)};
+        EXPECT_EQ(tcCountToString(c.count, c.code, 0, 0, 0, 0, c.highRes, display),
+                  std::string(c.text) + std::string(c.textUnit))
             << c.count << " " << c.code;
+    }
 }
 
 TEST(Conversions, TemperatureToCountRoundsAndClamps) {

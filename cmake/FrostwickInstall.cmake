@@ -1,0 +1,54 @@
+# Installing like any desktop program: both programs in bin/, their data in share/frostwick/
+# (language files, report templates, help pages), the desktop entry with its icon and
+# AppStream metainfo, the manual pages, bash completion for frostwick-cli and the udev rule
+# for the adapters. CPack makes a Debian package of the same (cpack -G DEB in the build).
+include(GNUInstallDirs)
+
+set(fw_data_dir ${CMAKE_INSTALL_DATADIR}/frostwick)
+set(fw_app_id org.frostwick.Frostwick)
+
+install(TARGETS frostwick-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET frostwick)
+  install(TARGETS frostwick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES data/desktop/${fw_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES data/desktop/${fw_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES data/icons/frostwick.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES data/man/frostwick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES data/man/frostwick-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES data/completion/frostwick-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+file(GLOB fw_install_languages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/lang/*.ini)
+install(FILES ${fw_install_languages} DESTINATION ${fw_data_dir}/lang)
+# Report templates and help pages: whatever the folders hold (nothing while they do not exist).
+foreach(kind reports help)
+  install(DIRECTORY data/${kind}/ DESTINATION ${fw_data_dir}/${kind} OPTIONAL)
+endforeach()
+
+# udev reads rules from <prefix>/lib/udev/rules.d for /usr (and /usr/local on most systems).
+install(FILES data/udev/60-frostwick.rules DESTINATION lib/udev/rules.d)
+
+# The Debian package.
+set(CPACK_PACKAGE_NAME frostwick)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Frostwick")
+set(CPACK_PACKAGE_CONTACT "Frostwick maintainers <maintainers@frostwick.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download, program and check 1-Wire temperature loggers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Frostwick downloads, programs and analyses 1-Wire temperature loggers (DS1921 family, "
+    "DS1922L/T/E, DS1923) for food and vaccine cold chains, through serial and USB 1-Wire "
+    "adapters. frostwick-cli does the same work without windows.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/data/debian/postinst ${PROJECT_SOURCE_DIR}/data/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)

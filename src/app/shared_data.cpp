@@ -1,0 +1,26 @@
+#include "app/shared_data.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fw::app {
+
+namespace {
+
+bool hasLanguageFiles(const QString& folder) {
+    return QFileInfo(QDir(folder).filePath("English.ini")).isFile();
+}
+
+} // namespace
+
+QString installedDataFolder(const QString& programFolder) {
+    return QDir::cleanPath(programFolder + "/../share/frostwick");
+}
+
+QString shippedLanguageFolder(const QString& programFolder) {
+    if (hasLanguageFiles(programFolder)) return programFolder;
+    const QString installed = installedDataFolder(programFolder) + "/lang";
+    return hasLanguageFiles(installed) ? installed : programFolder;
+}
+
+} // namespace fw::app

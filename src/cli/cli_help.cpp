@@ -1,0 +1,161 @@
+#include "cli/cli_help.h"
+
+#include <ostream>
+
+namespace fw::cli {
+
+namespace {
+
+struct VerbHelp {
+    std::string_view name;
+    std::string_view summary;  // one line for the overview
+    std::string_view synopsis; // the arguments
+    std::string_view text;     // what it does and every option
+    bool takesPort;
+    std::string_view examples; // one command line per line
+};
+
+constexpr std::string_view ExportOptions =
+    "  --unit c|f|raw      temperatures in Celsius, Fahrenheit or the logger's raw counts\n"
+    "  --units             write the unit (\xC2\xB0"
+    "C, \xC2\xB0"
+    "F) behind every reading\n"
+    "  --time absolute|relative|offset\n"
+    "                      reading times as dates, as time since the mission start, or as\n"
+    "                      the number of the sample\n"
+    "  --format PATTERN    the date format of absolute times, e.g. \"dd/mm/yyyy hh:nn:ss\"\n"
+    "  --histogram         add the histogram of the readings\n"
+    "  --calibrated        calibrated values where the logger holds a calibration\n"
+    "The options start from the desktop program's settings\n"
+    "(~/.local/share/frostwick/frostwick.ini); the flags given override them.\n";
+
+constexpr VerbHelp Help[] = {
+    {"info", "identify the logger in a results file and show its mission status",
+     "FILE [--json]",
+     "Identifies the logger a results file (.sav) was downloaded from and prints the decoded\n"
+     "mission status and the details text.\n"
+     "\n"
+     "  FILE                a results file\n"
+     "  --json              the same as one JSON object\n",
+     false, "frostwick-cli info mission.sav\n"},
+    {"export", "the readings of a results file as text",
+     "FILE [-o OUT] [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+     "                         [--format PATTERN] [--histogram] [--calibrated]",
+     "Writes the readings of a results file as text: the same text as the desktop program's\n"
+     "Export button.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  -o OUT              write to OUT instead of the standard output\n",
+     false, "frostwick-cli export mission.sav --unit f --time relative\n"},
+    {"convert", "each results file (or every one in a folder) to a .csv beside it",
+     "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+     "                         [--format PATTERN] [--histogram] [--calibrated]",
+     "Writes the text export of each results file named, and of every results file in each\n"
+     "folder named, to a file beside it with .csv for .sav, and prints the names written.\n"
+     "\n"
+     "  PATH...             results files and folders; after \"--\" every argument is a path\n",
+     false, "frostwick-cli convert .\n"},
+    {"scan", "every logger on a 1-Wire network", "--port PORT [--json]",
+     "Lists every temperature logger on the 1-Wire network at PORT: registration number,\n"
+     "model and whether its mission is running.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --json              the list as JSON\n",
+     true, "frostwick-cli scan --port sim\n"},
+    {"download", "download a logger's mission into a results file",
+     "--port PORT [--device REGISTRATION] -o FILE.sav",
+     "Downloads the mission of one logger into a results file, without stopping it.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --device REGISTRATION\n"
+     "                      the logger's registration number as scan prints it; without it\n"
+     "                      the first logger found\n"
+     "  -o FILE.sav         the results file to write (required)\n",
+     true, "frostwick-cli download --port sim -o mission.sav\n"},
+    {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION]",
+     "Stops the running mission of one logger; its readings stay in the logger.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --device REGISTRATION\n"
+     "                      the logger's registration number as scan prints it; without it\n"
+     "                      the first logger found\n",
+     true, "frostwick-cli stop --port sim\n"},
+};
+
+constexpr std::string_view PortForms =
+    "PORT is one of:\n"
+    "  sim                 the built-in simulated network of virtual loggers\n"
+    "  sim:FILE            a simulated network described by a JSON file\n"
+    "  usb                 the first USB adapter (DS2490 kind) found\n"
+    "  usb:N               USB adapter N (0-15)\n"
+    "  N                   serial adapter N (DS2480B kind; 1-255, 1 is /dev/ttyUSB0)\n"
+    "  /dev/ttyUSB0        the serial adapter on that device\n";
+
+constexpr std::string_view ExitStatus =
+    "Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure (nothing\n"
+    "written).\n";
+
+const VerbHelp* find(std::string_view verb) {
+    for (const VerbHelp& h : Help)
+        if (h.name == verb) return &h;
+    return nullptr;
+}
+
+void printIndented(std::ostream& to, std::string_view lines) {
+    while (!lines.empty()) {
+        const auto end = lines.find('\n');
+        to << "  " << lines.substr(0, end) << '\n';
+        lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    }
+}
+
+} // namespace
+
+void printHelp(std::ostream& to) {
+    to << "frostwick-cli: downloads, stops and lists 1-Wire temperature loggers and reads their\n"
+          "results files, without windows.\n"
+          "\n"
+          "usage: frostwick-cli COMMAND [ARGUMENTS]\n"
+          "       frostwick-cli COMMAND --help   every option of COMMAND, with an example\n"
+          "       frostwick-cli --help | --version\n"
+          "\n"
+          "Commands:\n";
+    for (const VerbHelp& h : Help) {
+        to << "  " << h.name << std::string(10 - h.name.size(), ' ') << h.summary << '\n';
+    }
+    to << '\n' << PortForms << '\n' << ExitStatus << '\n' << "Example:\n";
+    printIndented(to, "frostwick-cli download --port sim -o mission.sav && "
+                      "frostwick-cli export mission.sav\n");
+}
+
+bool printVerbHelp(std::string_view verb, std::ostream& to) {
+    const VerbHelp* h = find(verb);
+    if (!h) return false;
+    to << "usage: frostwick-cli " << h->name << ' ' << h->synopsis << "\n\n" << h->text;
+    if (h->name == "export" || h->name == "convert") to << ExportOptions;
+    if (h->takesPort) to << '\n' << PortForms;
+    to << '\n' << "Example:\n";
+    printIndented(to, h->examples);
+    return true;
+}
+
+bool asksForHelp(std::span<const std::string> args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+    }
+    return false;
+}
+
+std::vector<std::string> verbExamples(std::string_view verb) {
+    std::vector<std::string> lines;
+    const VerbHelp* h = find(verb);
+    for (std::string_view rest = h ? h->examples : ""; !rest.empty();) {
+        const auto end = rest.find('\n');
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return lines;
+}
+
+} // namespace fw::cli
