@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/quit_when_shown.h"
 #include "app/startup.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "thermochron/conversion.h"
 
 #include <QApplication>

@@ -9,6 +9,7 @@
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
+#include "core/version.h"
 #include "core/translate.h"
 
 #include <QAction>
@@ -107,7 +108,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     // The save location exists (or is made) before anything is saved there.
     setUpDataFolder();
     if (IniFile* settings = ini()) {
-        writeIniString("Global", "AppVersion", settings, "9.15");
+        writeIniString("Global", "AppVersion", settings, kVersion);
         settings->save();
     }
 

@@ -3,7 +3,7 @@
 #include "app/app_globals.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "core/registry_store.h"
 #include "core/translate.h"
 

@@ -7,6 +7,7 @@
 #include "cli/cli_info.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stop.h"
+#include "core/version.h"
 
 #include <iostream>
 #include <string_view>
@@ -36,7 +37,7 @@ constexpr Verb Verbs[] = {
     {"stop", "--port PORT [--device REGISTRATION]   stop a logger's mission", runStop},
 };
 
-constexpr std::string_view Version = "9.15";
+constexpr std::string_view Version = kVersion;
 
 } // namespace
 

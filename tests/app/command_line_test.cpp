@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "core/version.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ TEST(CommandLine, VersionPrintsWithoutDisplay) {
     while (std::fgets(buffer.data(), int(buffer.size()), pipe))
         out += buffer.data();
     const int status = ::pclose(pipe);
-    EXPECT_EQ(out, "9.15\n");
+    EXPECT_EQ(out, std::string(fw::kVersion) + "\n");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

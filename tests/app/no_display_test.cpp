@@ -2,7 +2,7 @@
 // the window system abort; --help and --version still answer.
 #include "app/command_line.h"
 #include "app/display_check.h"
-#include "app/version.h"
+#include "core/version.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>

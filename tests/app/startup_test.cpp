@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
+#include "core/version.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 
@@ -107,7 +108,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
 
     EXPECT_EQ(splash->findChild<QProgressBar*>("Progress")->value(), 15);
     EXPECT_EQ(splash->findChild<QLabel*>("StatusText")->text(), "Done");
-    EXPECT_EQ(splash->findChild<QLabel*>("Version")->text(), "Version 9.15");
+    EXPECT_EQ(splash->findChild<QLabel*>("Version")->text(), QString("Version ") + fw::kVersion);
     EXPECT_EQ(splash->findChild<QLabel*>("ProductName")->text(), "Frostwick Lab is loading");
     EXPECT_EQ(splash->windowTitle(), "Frostwick Lab");
     EXPECT_EQ(fw::app::applicationTitle(), "Frostwick Lab");

@@ -1,4 +1,0 @@
-#pragma once
-namespace fw {
-inline constexpr const char* kVersion = "9.15";
-}
