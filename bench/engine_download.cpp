@@ -77,11 +77,11 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         engine.bindDriver();
         engine.selectPort(onewire::PortTypeSim, 0);
         engine.setOverdriveAllowed(overdrive);
-        engine.busTimeSource = [&] { return net->busTimeMicros(); };
+        engine.events.busTimeSource = [&] { return net->busTimeMicros(); };
         bool done = false, ready = false;
-        engine.onCheckMissionComplete = [&] { ready = true; };
-        engine.onLogReadComplete = [&] { done = true; };
-        engine.onReadBigComplete = [&] { done = true; };
+        engine.events.onCheckMissionComplete = [&] { ready = true; };
+        engine.events.onLogReadComplete = [&] { done = true; };
+        engine.events.onReadBigComplete = [&] { done = true; };
         engine.startCommunicating();
         time->runUntil([&] { return ready; }, 10000);
         engine.pauseCommunicating();
@@ -99,7 +99,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         std::array<uint8_t, 32> page{};
         auto words = std::span<int16_t, 9>(engine.images.ds1921.rom).first<8>();
         for (int p : pages)
-            failures += engine.readPage(p, page, words) != 1;
+            failures += engine.readPage(p, page, words) != DeviceStatus::Success;
         plainCpu += cpuMicros() - c1;
         benchmark::DoNotOptimize(page);
         engine.stopCommunicating(true);

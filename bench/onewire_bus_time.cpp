@@ -85,13 +85,13 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         dev.setOverdriveAllowed(overdrive);
         net->clearBusTime();
         std::string rom;
-        if (dev.findFirstThermochron(family, rom) != 1) ++failures;
+        if (dev.findFirstThermochron(family, rom) != DeviceStatus::Success) ++failures;
         auto words = std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>();
         std::array<uint8_t, 32> page{};
         for (int p : d.registerPages)
-            failures += dev.readPage(p, page, words) != 1;
+            failures += dev.readPage(p, page, words) != DeviceStatus::Success;
         for (int p : d.pages)
-            failures += dev.readPage(p, page, words) != 1;
+            failures += dev.readPage(p, page, words) != DeviceStatus::Success;
         busUs = net->busTimeMicros();
         benchmark::DoNotOptimize(page);
     }

@@ -58,7 +58,7 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
     reader.bindDriver();
     reader.selectPort(PortTypeSerial, 1);
     std::string text;
-    if (reader.findFirstFamily(0x41, text) != 1) {
+    if (reader.findFirstFamily(0x41, text) != DeviceStatus::Success) {
         state.SkipWithError("logger not found");
         return;
     }
@@ -70,9 +70,9 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
         net->clearBusTime();
         // User memory (descriptions), the register pages and the whole log.
         for (int p = 0; p <= 18; ++p)
-            if (reader.readPage(p, page, rom) != 1) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != DeviceStatus::Success) state.SkipWithError("page read failed");
         for (int p = 128; p <= 383; ++p)
-            if (reader.readPage(p, page, rom) != 1) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != DeviceStatus::Success) state.SkipWithError("page read failed");
         busMs = net->busTimeMicros() / 1000.0;
     }
     state.counters["bus_ms"] = busMs;

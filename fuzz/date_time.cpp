@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);
     for (int format : {0, 1})
         for (bool seconds : {false, true})
-            (void)fw::BCDTimeToString(bytes, seconds, (size & 1) != 0, clockText, format, pattern);
+            (void)fw::bcdTimeToString(bytes, seconds, (size & 1) != 0, clockText, format, pattern);
     return 0;
 }

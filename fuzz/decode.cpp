@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > bytes.size()) {
         const std::size_t extra = size - bytes.size();
         std::copy_n(data + bytes.size(), std::min<std::size_t>(extra, 32),
-                    images->StatusBuf.begin());
+                    images->statusBuf.begin());
         if (extra > 32)
             std::copy_n(data + bytes.size() + 32, std::min<std::size_t>(extra - 32, 32),
-                        images->StatusBuf2.begin());
+                        images->statusBuf2.begin());
         auto decoded = std::make_unique<ThermochronImages>(*images);
         decodeRegisters(*decoded);
         (void)summarizeStatus(*decoded);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ResultsRecord& r = session.results();
     if (r.readingCount < 0 || r.readingCount > MaxReadings) std::abort();
-    if (r.Entries > r.readingCount || r.humidityEntries > r.readingCount) std::abort();
+    if (r.entries > r.readingCount || r.humidityEntries > r.readingCount) std::abort();
     for (const Reading& row : r.rows())
         if (!isValidDateTime(row.time)) std::abort();
     for (const AlarmPeriod& a : r.alarmPeriods())

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     table.deleteBefore(1 + bits % (rows > 0 ? rows : 1));
     table.deleteAfter(1 + data[0] % (rows > 0 ? rows : 1));
     for (int r = 0; r < table.rowCount() && r < 4; ++r)
-        (void)fw::IsFloat(table.cell(r, 1));
+        (void)fw::isFloat(table.cell(r, 1));
     if (text.size() + copied.size() == 0) __builtin_trap(); // a loaded file always has text
     return 0;
 }

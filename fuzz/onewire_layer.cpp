@@ -69,27 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     provider->addPort(fw::onewire::PortTypeSim, 0,
                       [input] { return std::make_unique<FuzzLink>(input); });
     fw::ThermochronDevice dev(provider);
-    dev.Sleep = [](int) {};
+    dev.sleep = [](int) {};
     dev.bindDriver();
-    dev.SelectPort(fw::onewire::PortTypeSim, 0);
-    dev.SetOverdriveAllowed(data[0] & 1);
-    dev.OnBuildRegisterImage = [&] { dev.Images.WriteStatusBuf.fill(data[0]); };
+    dev.selectPort(fw::onewire::PortTypeSim, 0);
+    dev.setOverdriveAllowed(data[0] & 1);
+    dev.events.onBuildRegisterImage = [&] { dev.images.writeStatusBuf.fill(data[0]); };
 
     std::string rom;
     std::array<uint8_t, 32> page{};
     const std::array<uint8_t, 8> bytes{1, 2, 3, 4, 5, 6, 7, 8};
     for (int family : {0x21, 0x41}) {
-        dev.FamilyCode = family;
-        dev.FindFirstThermochron(family, rom);
-        dev.FindNextFamily(family, rom);
-        dev.ReadPage(16, page, std::span<int16_t, 9>(dev.Images.ds1921.ROM).first<8>());
-        dev.ReadPage2(17, page);
-        dev.WritePage(bytes, 8, 0x1C0 + (data[0] & 0x18));
-        dev.StartWriteMission();
-        dev.StopMissionDirect();
-        dev.ForceConversion();
-        dev.CheckPresence();
-        dev.GotoDevice(rom);
+        dev.familyCode = family;
+        dev.findFirstThermochron(family, rom);
+        dev.findNextFamily(family, rom);
+        dev.readPage(16, page, std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>());
+        dev.readPage2(17, page);
+        dev.writePage(bytes, 8, 0x1C0 + (data[0] & 0x18));
+        dev.startWriteMission();
+        dev.stopMissionDirect();
+        dev.forceConversion();
+        dev.checkPresence();
+        dev.gotoDevice(rom);
         if (input->empty()) break;
     }
     return 0;

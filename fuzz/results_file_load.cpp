@@ -33,20 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         auto images = std::make_unique<ThermochronImages>();
         const LoadResult r = rf.loadBytes(bytes, *images);
-        if (!r.loaded() || r.layout != layout || images->FamilyCode != layoutFamily(layout))
+        if (!r.loaded() || r.layout != layout || images->familyCode != layoutFamily(layout))
             std::abort();
         if (r.registration.size() != 16) std::abort();
 
-        const int code = GetType(*images);
+        const int code = getType(*images);
         (void)partNumber(code);
         (void)modelName(code);
-        if (isLargeFamily(code)) CalcCoefficients(*images, code);
+        if (isLargeFamily(code)) calcCoefficients(*images, code);
 
         const std::vector<uint8_t> saved = ResultsFile::recordBytes(*images);
         auto again = std::make_unique<ThermochronImages>();
         if (!rf.loadBytes(saved, *again).loaded()) std::abort();
         if (ResultsFile::recordBytes(*again) != saved) std::abort();
-        if (GetType(*again) != code) std::abort();
+        if (getType(*again) != code) std::abort();
     }
     return 0;
 }

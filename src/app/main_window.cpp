@@ -135,16 +135,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 }
 
 MainWindow::~MainWindow() {
-    if (engine_) {
-        engine_->stopCommunicating(true);
-        // The engine's events point into this window.
-        engine_->onThermochronConnected = nullptr;
-        engine_->onThermochronDisconnected = nullptr;
-        engine_->onCommsStatus = nullptr;
-        engine_->onLedState = nullptr;
-        engine_->onDownloadProgress = nullptr;
-        engine_->onDownloadEnded = nullptr;
-    }
+    if (engine_) engine_->stopCommunicating(true);
 }
 
 IniFile* MainWindow::ini() const {

@@ -215,7 +215,8 @@ void MainWindow::bindReader() {
     };
     h.usbSearched = [this] { checkAdapterAccess(); };
 
-    engine_->onDownloadEnded = [this](DownloadEnd how) {
+    ReaderEvents mine;
+    mine.onDownloadEnded = [this](DownloadEnd how) {
         downloadProgress->setVisible(false);
         if (how == DownloadEnd::Complete) return;
         if (insert_->deviceMode == 2) refreshConnectedActions();
@@ -225,6 +226,7 @@ void MainWindow::bindReader() {
         else if (how == DownloadEnd::Failed)
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     };
+    engineEvents_.emplace(engine_->events, std::move(mine));
     connect(doRead, &QAction::triggered, this, [this] {
         loadInsertSettings();
         insert_->doReadExecute();

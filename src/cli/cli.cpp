@@ -33,7 +33,8 @@ constexpr Verb Verbs[] = {
     {"convert", "PATH... [export options]   each .sav file (or every .sav in a folder) to .csv",
      runConvert},
     {"scan", "--port PORT [--json]   every logger on the network", runScan},
-    {"download", "--port PORT [--device REGISTRATION] -o FILE.sav   download a logger", runDownload},
+    {"download", "--port PORT [--device REGISTRATION] -o FILE.sav   download a logger",
+     runDownload},
     {"stop", "--port PORT [--device REGISTRATION]   stop a logger's mission", runStop},
 };
 

@@ -29,10 +29,10 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
     }
     s->engine = std::make_unique<ReaderEngine>(s->provider, s->time);
     auto* session = s.get();
-    s->engine->onCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
+    s->engine->events.onCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
     if (s->network) {
         auto net = s->network;
-        s->engine->busTimeSource = [net] { return net->busTimeMicros(); };
+        s->engine->events.busTimeSource = [net] { return net->busTimeMicros(); };
     }
     s->engine->bindDriver();
     onewire::selectPort(*s->engine, *spec);
@@ -41,7 +41,7 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
 
 bool DeviceSession::start() {
     if (!engine->startCommunicating()) return false;
-    runUntil([&] { return engine->engineMode != ModeOpenPort; }, 2000);
+    runUntil([&] { return engine->engineMode != EngineMode::OpenPort; }, 2000);
     return engine->isRunning();
 }
 
@@ -53,8 +53,8 @@ std::vector<std::string> DeviceSession::listLoggers() {
     std::vector<std::string> found;
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
-        int16_t status = engine->findFirstFamily(family, rom);
-        while (status == StatusSuccess) {
+        DeviceStatus status = engine->findFirstFamily(family, rom);
+        while (status == DeviceStatus::Success) {
             found.push_back(rom);
             status = engine->findNextFamily(family, rom);
         }

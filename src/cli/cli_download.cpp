@@ -27,26 +27,26 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO);
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
-    engine.onCheckMissionComplete = [&] {
+    engine.events.onCheckMissionComplete = [&] {
         if (started) return;
         started = true;
         engine.readAlarm();
     };
-    engine.onReadError = [&](int16_t) {
+    engine.events.onReadError = [&](DeviceStatus) {
         readError = true;
         failure = session->lastStatus;
     };
-    engine.onLogReadComplete = [&] { complete = true; };
-    engine.onReadBigComplete = [&] { complete = true; };
-    engine.onThermochronDisconnected = [&] {
+    engine.events.onLogReadComplete = [&] { complete = true; };
+    engine.events.onReadBigComplete = [&] { complete = true; };
+    engine.events.onThermochronDisconnected = [&] {
         if (started && !complete) removed = true;
     };
-    engine.onDownloadEnded = [&](DownloadEnd how) {
+    engine.events.onDownloadEnded = [&](DownloadEnd how) {
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
     };
-    engine.onDownloadProgress = [&](int done, int total) {
+    engine.events.onDownloadProgress = [&](int done, int total) {
         if (showProgress)
             err << "\rDownloading: " << done << " of " << total << " pages" << std::flush;
     };

@@ -30,8 +30,7 @@ constexpr std::string_view ExportOptions =
     "(~/.local/share/frostwick/frostwick.ini); the flags given override them.\n";
 
 constexpr VerbHelp Help[] = {
-    {"info", "identify the logger in a results file and show its mission status",
-     "FILE [--json]",
+    {"info", "identify the logger in a results file and show its mission status", "FILE [--json]",
      "Identifies the logger a results file (.sav) was downloaded from and prints the decoded\n"
      "mission status and the details text.\n"
      "\n"

@@ -53,8 +53,8 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         LoggerInfo info;
         info.registration = reg;
         bool done = false, failed = false;
-        engine.onCheckMissionComplete = [&] { done = true; };
-        engine.onReadError = [&](int16_t) { failed = true; };
+        engine.events.onCheckMissionComplete = [&] { done = true; };
+        engine.events.onReadError = [&](DeviceStatus) { failed = true; };
         engine.onlyLogger = reg;
         engine.resumeCommunicating();
         session->runUntil([&] { return done || failed; }, WaitForLoggerMs);
@@ -68,15 +68,15 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
             info.samples = st.missionCount;
             std::array<uint8_t, 32> page{};
             auto rom = std::span<int16_t, 9>(engine.images.ds1921.rom).first<8>();
-            if (engine.readPage(0, page, rom) == StatusSuccess)
+            if (engine.readPage(0, page, rom) == DeviceStatus::Success)
                 info.description = descriptionOf(page);
             if (info.family == FamilyDS1921) {
                 if (info.running) {
                     info.state = "Logging";
-                } else if (engine.forceConversion() == StatusSuccess) {
+                } else if (engine.forceConversion() == DeviceStatus::Success) {
                     session->time->sleep(ConversionWaitMs);
                     std::array<uint8_t, 32> regs{};
-                    if (engine.readPage(16, regs, rom) == StatusSuccess)
+                    if (engine.readPage(16, regs, rom) == DeviceStatus::Success)
                         info.temperatureC = countToC(regs[0x11], info.modelCode, 0, 0, 0, 0, false);
                 }
             } else if (info.running) {

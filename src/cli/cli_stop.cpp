@@ -18,7 +18,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
     bool wasRunning = false;
     std::string failure;
-    engine.onCheckMissionComplete = [&] {
+    engine.events.onCheckMissionComplete = [&] {
         const DecodedStatus st = summarizeStatus(engine.images);
         if (phase == Phase::Waiting) {
             wasRunning = st.missionRunning;
@@ -33,22 +33,22 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
             if (st.missionRunning) failure = "the mission is still running";
         }
     };
-    engine.onStopMissionComplete = [&] {
+    engine.events.onStopMissionComplete = [&] {
         phase = Phase::ReadingBack;
         engine.checkMission();
     };
-    engine.onCommsStatus = [&](const std::string& text) {
+    engine.events.onCommsStatus = [&](const std::string& text) {
         session->lastStatus = text;
         if (phase == Phase::Stopping && text.rfind("Error stopping mission", 0) == 0) {
             phase = Phase::Failed;
             failure = text;
         }
     };
-    engine.onReadError = [&](int16_t) {
+    engine.events.onReadError = [&](DeviceStatus) {
         phase = Phase::Failed;
         failure = session->lastStatus;
     };
-    engine.onThermochronDisconnected = [&] {
+    engine.events.onThermochronDisconnected = [&] {
         if (phase != Phase::Waiting && phase != Phase::Done) {
             phase = Phase::Failed;
             failure = "logger removed: " + session->lastStatus;

@@ -74,7 +74,7 @@ OneWireLayer::Session* OneWireLayer::find(int32_t handle) {
 }
 
 int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
-                                             int32_t* /*sessionOptions*/) {
+                                           int32_t* /*sessionOptions*/) {
     if (portType != PortTypeSerial && portType != PortTypeUsb && portType != PortTypeSim &&
         !provider_->knowsType(portType))
         return -2;
@@ -323,21 +323,21 @@ int16_t OneWireLayer::touchReset(int32_t handle) {
     return -1;
 }
 
-int16_t OneWireLayer::extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
-                                         int16_t /*flags*/) {
+DeviceStatus OneWireLayer::extendedReadPage(int32_t handle, int16_t page,
+                                            std::span<uint8_t, 32> data, int16_t /*flags*/) {
     Session* s = find(handle);
-    if (!s) return ReadPageNoSession;
-    if (page < 0 || page > 0x7FF) return ReadPageBadPage;
+    if (!s) return DeviceStatus::PageNoSession;
+    if (page < 0 || page > 0x7FF) return DeviceStatus::PageOutOfRange;
     const int16_t selected = access(handle);
-    if (selected < 0) return ReadPageShortTransfer;
-    if (selected != 1) return ReadPageNotSelected;
+    if (selected < 0) return DeviceStatus::PageShortTransfer;
+    if (selected != 1) return DeviceStatus::PageNotSelected;
     const int address = page * 32;
     std::array<uint8_t, 37> buf;
     buf.fill(0xFF);
     buf[0] = cmd::ReadMemoryCrc;
     buf[1] = static_cast<uint8_t>(address & 0xFF);
     buf[2] = static_cast<uint8_t>(address >> 8);
-    if (s->link->block(buf) != static_cast<int>(buf.size())) return ReadPageShortTransfer;
+    if (s->link->block(buf) != static_cast<int>(buf.size())) return DeviceStatus::PageShortTransfer;
     // The answer's CRC covers the command, the address and the 32 data bytes.
     buf[0] = cmd::ReadMemoryCrc;
     buf[1] = static_cast<uint8_t>(address & 0xFF);
@@ -345,10 +345,10 @@ int16_t OneWireLayer::extendedReadPage(int32_t handle, int16_t page, std::span<u
     if (!crc16Valid(buf)) {
         const bool silent =
             std::all_of(buf.begin() + 3, buf.end(), [](uint8_t b) { return b == 0xFF; });
-        return silent ? ReadPageNotSelected : ReadPageCrcError;
+        return silent ? DeviceStatus::PageNotSelected : DeviceStatus::PageCrcError;
     }
     std::copy(buf.begin() + 3, buf.begin() + 35, data.begin());
-    return 32;
+    return DeviceStatus::Success;
 }
 
 int16_t OneWireLayer::autoOverdrive(int32_t handle, int16_t enable) {

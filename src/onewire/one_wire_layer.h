@@ -28,24 +28,14 @@
 //   blockStream           bytes exchanged (less than asked on a failure); -200.
 //   touchByte             the byte read back (0..255); -1 adapter failure; -200.
 //   touchReset            1 presence; 0 no presence; 3 bus shorted; -1 adapter failure; -200.
-//   extendedReadPage      32: the page read (read memory with CRC, 0xA5, CRC-16 checked);
-//                           else one of the page-read failure codes below.
+//   extendedReadPage      DeviceStatus::Success: the page read (read memory with CRC, 0xA5,
+//                           CRC-16 checked); else one of the Page* outcomes of device_status.h.
 //   autoOverdrive         1 done (0 switches it off again); -200 not a session.
-//
-// Page-read failure codes of extendedReadPage (the session layer passes them up when the
-// device still answers its presence test). They sit beside the session layer's own codes
-// 1, -1, -5, -200, -301 (one_wire_session.h) and do not collide with them:
-//   -2  ReadPageNoSession     the handle is not an open session
-//   -3  ReadPageNotSelected   no device answered the reset or its selection, or the whole
-//                             answer came back as 0xFF (nobody drove the bus)
-//   -4  ReadPageShortTransfer the adapter exchanged fewer bytes than asked
-//   -6  ReadPageBadPage       page number outside the 16-bit address space
-//   -7  ReadPageCrcError      the answer's CRC-16 is wrong (data corrupted on the bus or in
-//                             the device: on a logger that keeps failing, a dead battery)
 //
 // Nothing here throws on a bus fault; a device that vanishes between two bytes shows up as
 // 0xFF bytes or a short count, and as a failure code.
 
+#include "onewire/device_status.h"
 #include "onewire/link.h"
 #include "onewire/port_provider.h"
 
@@ -58,12 +48,6 @@
 #include <string>
 
 namespace fw::onewire {
-
-inline constexpr int16_t ReadPageNoSession = -2;
-inline constexpr int16_t ReadPageNotSelected = -3;
-inline constexpr int16_t ReadPageShortTransfer = -4;
-inline constexpr int16_t ReadPageBadPage = -6;
-inline constexpr int16_t ReadPageCrcError = -7;
 
 inline constexpr int16_t TmexInvalidSession = -200;
 
@@ -103,8 +87,8 @@ public:
     int16_t blockStream(int32_t handle, std::span<uint8_t> data);
     int16_t touchByte(int32_t handle, int16_t byte);
     int16_t touchReset(int32_t handle);
-    int16_t extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
-                               int16_t flags);
+    DeviceStatus extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
+                                  int16_t flags);
     int16_t autoOverdrive(int32_t handle, int16_t enable);
 
     // Open sessions (tests, diagnostics).

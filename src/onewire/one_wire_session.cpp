@@ -132,102 +132,102 @@ int16_t OneWireSession::findUsbPort() {
     return found >= 0 ? found : 1;
 }
 
-int16_t OneWireSession::findFirstFamily(int family, std::string& romStr) {
+DeviceStatus OneWireSession::findFirstFamily(int family, std::string& romStr) {
     sessionHandle = openSession(portNum, portType, false);
-    if (sessionHandle <= 0) return StatusNotFound;
+    if (sessionHandle <= 0) return DeviceStatus::NotFound;
     layer_.setup(sessionHandle);
-    if (!setUpOnce()) return StatusNotFound;
+    if (!setUpOnce()) return DeviceStatus::NotFound;
     if (layer_.familySearchSetup(sessionHandle, static_cast<int16_t>(family)) != 1 ||
         layer_.next(sessionHandle) != 1)
-        return StatusNotFound;
+        return DeviceStatus::NotFound;
     std::array<int16_t, 8> rom{};
-    if (layer_.rom(sessionHandle, rom) != 1) return StatusNotFound;
-    if ((rom[0] & 0x7F) != (family & 0x7F)) return StatusNotFound;
+    if (layer_.rom(sessionHandle, rom) != 1) return DeviceStatus::NotFound;
+    if ((rom[0] & 0x7F) != (family & 0x7F)) return DeviceStatus::NotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
     romStr = registrationText(words);
     familyCode = family;
-    return StatusSuccess;
+    return DeviceStatus::Success;
 }
 
-int16_t OneWireSession::findNextFamily(int family, std::string& romStr) {
+DeviceStatus OneWireSession::findNextFamily(int family, std::string& romStr) {
     sessionHandle = openSession(portNum, portType, false);
-    if (sessionHandle <= 0) return StatusNotFound;
-    if (!setUpOnce()) return StatusNotFound;
-    if (layer_.next(sessionHandle) != 1) return StatusNotFound;
+    if (sessionHandle <= 0) return DeviceStatus::NotFound;
+    if (!setUpOnce()) return DeviceStatus::NotFound;
+    if (layer_.next(sessionHandle) != 1) return DeviceStatus::NotFound;
     // A search visits the devices of one family one after the other, so a device of another
     // family means there is no further one of this family.
     std::array<int16_t, 8> rom{};
     if (layer_.rom(sessionHandle, rom) != 1 || (rom[0] & 0x7F) != (family & 0x7F))
-        return StatusNotFound;
+        return DeviceStatus::NotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
     romStr = registrationText(words);
-    return StatusSuccess;
+    return DeviceStatus::Success;
 }
 
-int16_t OneWireSession::gotoDevice(std::string_view romStr) {
+DeviceStatus OneWireSession::gotoDevice(std::string_view romStr) {
     sessionHandle = openSession(portNum, portType, true);
-    if (sessionHandle <= 0) return StatusNotFound;
-    if (!setUpOnce()) return StatusNotFound;
+    if (sessionHandle <= 0) return DeviceStatus::NotFound;
+    if (!setUpOnce()) return DeviceStatus::NotFound;
     familyFromRomString(romStr);
     const auto bytes = registrationBytes(romStr);
     if (!bytes || (familyCode != 0x21 && familyCode != 0x41) || (*bytes)[0] != familyCode)
-        return StatusNotFound;
+        return DeviceStatus::NotFound;
     std::array<int16_t, 8> rom{};
     for (int i = 0; i < 8; ++i)
         rom[i] = (*bytes)[i];
     layer_.rom(sessionHandle, rom);
-    return layer_.strongAccess(sessionHandle) == 1 ? StatusSuccess : StatusNotFound;
+    return layer_.strongAccess(sessionHandle) == 1 ? DeviceStatus::Success : DeviceStatus::NotFound;
 }
 
 void OneWireSession::familyFromRomString(std::string_view romString) {
     if (auto f = fw::familyFromRomString(romString)) familyCode = *f;
 }
 
-int16_t OneWireSession::readPage(int page, std::span<uint8_t, 32> dataP,
-                                 std::span<int16_t, 8> rom) {
+DeviceStatus OneWireSession::readPage(int page, std::span<uint8_t, 32> dataP,
+                                      std::span<int16_t, 8> rom) {
     if (familyCode == 0x41) return readPage2(page, dataP, 1);
-    if (page < 0 || page > 0x7FF) return StatusBadArgument;
+    if (page < 0 || page > 0x7FF) return DeviceStatus::BadArgument;
     sessionHandle = openSession(portNum, portType, false);
-    if (sessionHandle <= 0) return StatusNoSession;
+    if (sessionHandle <= 0) return DeviceStatus::NoSession;
     if (!didSetup) {
         layer_.setup(sessionHandle);
         didSetup = true;
     }
     layer_.rom(sessionHandle, rom);
-    int16_t last = 0;
+    DeviceStatus last = DeviceStatus::Success;
     for (int attempt = 0; attempt < ReadPageAttempts; ++attempt) {
         last = layer_.extendedReadPage(sessionHandle, static_cast<int16_t>(page), dataP, 0);
-        if (last > 0) return StatusSuccess;
+        if (last == DeviceStatus::Success) return last;
     }
     if (layer_.strongAccess(sessionHandle) == 1) return last;
-    return StatusNotFound;
+    return DeviceStatus::NotFound;
 }
 
-int16_t OneWireSession::readPage2(int page, std::span<uint8_t, 32> dataP, int /*statusPage*/) {
+DeviceStatus OneWireSession::readPage2(int page, std::span<uint8_t, 32> dataP, int /*statusPage*/) {
     return readExPagePsw(page, thePassword, ReadPage2Attempts, dataP);
 }
 
-int16_t OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
-                                      std::span<uint8_t, 32> readBuf) {
-    if (page < 0 || page > 0x7FF) return StatusBadArgument;
+DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
+                                           std::span<uint8_t, 32> readBuf) {
+    if (page < 0 || page > 0x7FF) return DeviceStatus::BadArgument;
     for (int attempt = 0; attempt < SessionAttempts; ++attempt) {
         sessionHandle = openSession(portNum, portType, false);
         if (sessionHandle > 0) break;
         if (attempt + 1 < SessionAttempts && processMessages) processMessages();
     }
-    if (sessionHandle <= 0) return StatusNotFound;
+    if (sessionHandle <= 0) return DeviceStatus::NotFound;
 
     const int address = page * 32;
     const auto ta1 = static_cast<uint8_t>(address & 0xFF);
     const auto ta2 = static_cast<uint8_t>(address >> 8);
-    int16_t status = StatusCrcError;
+    DeviceStatus status = DeviceStatus::CrcError;
     const int tries = std::max(maxTries, 1);
     for (int attempt = 0; attempt < tries; ++attempt) {
         // Every attempt starts with a fresh selection: after an exchange the device is in the
         // middle of reading the next page and would not take a new command without a reset.
-        if (layer_.access(sessionHandle) != 1) return StatusNotFound;
+        if (layer_.access(sessionHandle) != 1) return DeviceStatus::NotFound;
         std::array<uint8_t, ReadPswLength> buf;
         buf.fill(0xFF);
         buf[0] = 0x69;
@@ -236,7 +236,7 @@ int16_t OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
         for (int i = 0; i < 8; ++i)
             buf[3 + i] = static_cast<uint8_t>(psw >> (8 * i));
         if (layer_.blockStream(sessionHandle, buf) != ReadPswLength) {
-            status = StatusNotFound;
+            status = DeviceStatus::NotFound;
             continue;
         }
         crcAccumulator = 0;
@@ -247,19 +247,20 @@ int16_t OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
             doCrc16(buf[i]);
         if (crcAccumulator == Crc16Residue) {
             std::copy(buf.begin() + 11, buf.begin() + 43, readBuf.begin());
-            return StatusSuccess;
+            return DeviceStatus::Success;
         }
-        status = StatusCrcError;
+        status = DeviceStatus::CrcError;
     }
     return status;
 }
 
-int16_t OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr) {
-    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
+DeviceStatus OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr) {
+    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln))
+        return DeviceStatus::BadArgument;
     sessionHandle = openSession(portNum, portType, true);
-    if (sessionHandle <= 0) return StatusNoSession;
-    int16_t status = writeScratchpadVerified(buf, ln, adr);
-    if (status == StatusSuccess) {
+    if (sessionHandle <= 0) return DeviceStatus::NoSession;
+    DeviceStatus status = writeScratchpadVerified(buf, ln, adr);
+    if (status == DeviceStatus::Success) {
         if (familyCode == 0x41) {
             password.fill(0);
             status = copyScratchpadWithPassword(ln, adr);
@@ -271,12 +272,14 @@ int16_t OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr)
     return status;
 }
 
-int16_t OneWireSession::writeScratchpadVerified(std::span<const uint8_t> buf, int ln, int adr) {
-    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln)) return StatusBadArgument;
+DeviceStatus OneWireSession::writeScratchpadVerified(std::span<const uint8_t> buf, int ln,
+                                                     int adr) {
+    if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln))
+        return DeviceStatus::BadArgument;
     const auto ta1 = static_cast<uint8_t>(adr & 0xFF);
     const auto ta2 = static_cast<uint8_t>(adr >> 8);
     const auto es = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
-    if (layer_.strongAccess(sessionHandle) != 1) return StatusNotFound;
+    if (layer_.strongAccess(sessionHandle) != 1) return DeviceStatus::NotFound;
 
     std::array<uint8_t, 36> out{};
     out[0] = 0x0F;
@@ -284,25 +287,25 @@ int16_t OneWireSession::writeScratchpadVerified(std::span<const uint8_t> buf, in
     out[2] = ta2;
     std::copy_n(buf.begin(), ln, out.begin() + 3);
     if (layer_.blockStream(sessionHandle, std::span(out).first(ln + 3)) != ln + 3)
-        return StatusNotFound;
+        return DeviceStatus::NotFound;
 
-    int16_t status = StatusSuccess;
     if (layer_.access(sessionHandle) == 1) {
         std::array<uint8_t, 36> back;
         back.fill(0xFF);
         back[0] = 0xAA;
         if (layer_.blockStream(sessionHandle, std::span(back).first(ln + 4)) != ln + 4)
-            return StatusNotFound;
-        if (back[1] != ta1 || back[2] != ta2 || back[3] != es) return StatusVerifyFailed;
-        if (!std::equal(buf.begin(), buf.begin() + ln, back.begin() + 4)) return StatusVerifyFailed;
+            return DeviceStatus::NotFound;
+        if (back[1] != ta1 || back[2] != ta2 || back[3] != es) return DeviceStatus::VerifyFailed;
+        if (!std::equal(buf.begin(), buf.begin() + ln, back.begin() + 4))
+            return DeviceStatus::VerifyFailed;
     }
-    return status;
+    return DeviceStatus::Success;
 }
 
-int16_t OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
-                                       std::span<const uint8_t> password) {
-    if (!validRange(adr, ln)) return StatusBadArgument;
-    if (layer_.access(sessionHandle) != 1) return StatusNotFound;
+DeviceStatus OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
+                                            std::span<const uint8_t> password) {
+    if (!validRange(adr, ln)) return DeviceStatus::BadArgument;
+    if (layer_.access(sessionHandle) != 1) return DeviceStatus::NotFound;
     constexpr std::size_t readSlots = 10;
     std::array<uint8_t, 4 + 8 + readSlots> storage;
     storage.fill(0xFF);
@@ -313,15 +316,15 @@ int16_t OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
     buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
     std::copy(password.begin(), password.end(), buf.begin() + 4);
     if (layer_.blockStream(sessionHandle, buf) != static_cast<int>(buf.size()))
-        return StatusNotFound;
-    return lastIsDone(buf.back()) ? StatusSuccess : StatusNotFound;
+        return DeviceStatus::NotFound;
+    return lastIsDone(buf.back()) ? DeviceStatus::Success : DeviceStatus::NotFound;
 }
 
-int16_t OneWireSession::copyScratchpad(int ln, int adr) {
+DeviceStatus OneWireSession::copyScratchpad(int ln, int adr) {
     return copyScratchpad(0x55, ln, adr, {});
 }
 
-int16_t OneWireSession::copyScratchpadWithPassword(int ln, int adr) {
+DeviceStatus OneWireSession::copyScratchpadWithPassword(int ln, int adr) {
     return copyScratchpad(0x99, ln, adr, std::span(password).first(8));
 }
 

@@ -4,17 +4,13 @@
 // writes bytes through the device scratchpad with read-back verification and switches to
 // overdrive. The reader engine derives from it (through ThermochronDevice).
 //
-// Every operation is synchronous and returns a 16-bit status code; none throws:
-//     1    success
-//    -1    device not found or not answering (also a DS1922 that does not answer its
-//          selection for a page read), a transfer came back short, or no session
-//    -5    DS1922 page read: the CRC was wrong on every attempt
-//    -6    bad argument (page or address outside the device address space, a write of no
-//          bytes, of more than 32 or across a 32-byte page); nothing is sent
-//    -200  no session could be opened (page read and page write)
-//    -301  the scratchpad read back differs from what was written
-//    other negative: a page-read failure code of extendedReadPage passed up (one_wire_layer.h:
-//          -2, -3, -4, -7)
+// Every operation is synchronous and returns a DeviceStatus (device_status.h); none throws.
+// Success; NotFound when the device is not found or not answering (also a DS1922 that does
+// not answer its selection for a page read), a transfer came back short, or no session;
+// CrcError when a DS1922 page read had a wrong CRC on every attempt; BadArgument for a page or
+// address outside the device (nothing is sent); NoSession when no session could be opened
+// (page read and page write); VerifyFailed when the scratchpad read back differs; and a DS1921
+// page read passes up the 1-Wire layer's Page* outcome when the device still answers.
 //
 // Sessions: page reads and searches leave their session open for the next operation; page
 // writes close theirs. The adapter is set up once per port (didSetup); a port change or a
@@ -33,13 +29,6 @@
 #include <vector>
 
 namespace fw {
-
-inline constexpr int16_t StatusSuccess = 1;
-inline constexpr int16_t StatusNotFound = -1;
-inline constexpr int16_t StatusCrcError = -5;
-inline constexpr int16_t StatusBadArgument = -6;
-inline constexpr int16_t StatusNoSession = -200;
-inline constexpr int16_t StatusVerifyFailed = -301;
 
 // Family codes on the bus.
 inline constexpr int FamilySerialAdapterId = 0x09;
@@ -86,16 +75,17 @@ public:
     bool overdriveAllowed() const { return overDriveEnable; }
     void setOverdriveAllowed(bool value);
 
-    int16_t findFirstFamily(int family, std::string& romStr);
-    int16_t findNextFamily(int family, std::string& romStr);
-    int16_t gotoDevice(std::string_view romStr);
+    DeviceStatus findFirstFamily(int family, std::string& romStr);
+    DeviceStatus findNextFamily(int family, std::string& romStr);
+    DeviceStatus gotoDevice(std::string_view romStr);
 
     // DS1921 family: the page of the device named by ROM (word 0 zero: the current device,
     // whose ROM is copied into the words). DS1922 family: readPage2.
-    int16_t readPage(int page, std::span<uint8_t, 32> dataP, std::span<int16_t, 8> rom);
-    int16_t readPage2(int page, std::span<uint8_t, 32> dataP, int statusPage = 1);
-    int16_t readExPagePsw(int page, uint64_t psw, int maxTries, std::span<uint8_t, 32> readBuf);
-    int16_t writePage(std::span<const uint8_t> buf, int ln, int adr);
+    DeviceStatus readPage(int page, std::span<uint8_t, 32> dataP, std::span<int16_t, 8> rom);
+    DeviceStatus readPage2(int page, std::span<uint8_t, 32> dataP, int statusPage = 1);
+    DeviceStatus readExPagePsw(int page, uint64_t psw, int maxTries,
+                               std::span<uint8_t, 32> readBuf);
+    DeviceStatus writePage(std::span<const uint8_t> buf, int ln, int adr);
 
     bool doOverdrive();
     void doCrc16(uint8_t x);
@@ -108,9 +98,9 @@ protected:
     int32_t openSession(int16_t portNum, int16_t portType, bool closeFirst);
     void closeSession();
     int16_t findUsbPort();
-    int16_t writeScratchpadVerified(std::span<const uint8_t> buf, int ln, int adr);
-    int16_t copyScratchpad(int ln, int adr);
-    int16_t copyScratchpadWithPassword(int ln, int adr);
+    DeviceStatus writeScratchpadVerified(std::span<const uint8_t> buf, int ln, int adr);
+    DeviceStatus copyScratchpad(int ln, int adr);
+    DeviceStatus copyScratchpadWithPassword(int ln, int adr);
     virtual void doSetupOk();
     virtual void doSetupFail();
 
@@ -123,7 +113,8 @@ private:
     bool setUpOnce();
     // Copy scratchpad (55h) or its password form (99h): command, TA1, TA2, E/S, `password`,
     // then read slots until the done pattern.
-    int16_t copyScratchpad(uint8_t command, int ln, int adr, std::span<const uint8_t> password);
+    DeviceStatus copyScratchpad(uint8_t command, int ln, int adr,
+                                std::span<const uint8_t> password);
 
     onewire::OneWireLayer layer_;
 };

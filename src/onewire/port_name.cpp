@@ -93,7 +93,8 @@ std::optional<PortSpec> parsePortName(std::string_view name, std::string* error)
 std::string portName(const PortSpec& spec) {
     switch (spec.kind) {
     case PortKind::Usb:
-        return spec.scanUsb ? std::string("usb") : std::string("usb:").append(std::to_string(spec.portNum));
+        return spec.scanUsb ? std::string("usb")
+                            : std::string("usb:").append(std::to_string(spec.portNum));
     case PortKind::Sim:
         return spec.simFile.empty() ? std::string("sim") : std::string("sim:").append(spec.simFile);
     case PortKind::Serial:

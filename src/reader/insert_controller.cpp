@@ -35,22 +35,24 @@ InsertController::InsertController(ReaderEngine& engine, ResultsSession& session
     disconnectTimer_->setEnabled(false);
     disconnectTimer_->setHandler([this] { timerTcDisconnectedTimer(); });
 
-    engine_.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
-    engine_.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
-    engine_.onLedState = [this](bool on) { thermochronReaderLedState(on); };
-    engine_.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
-    engine_.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
-    engine_.onReadError = [this](int16_t e) { thermochronReadError(e); };
-    engine_.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
-    engine_.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
-    engine_.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
-    engine_.onDownloadProgress = [this](int done, int total) {
+    ReaderEvents mine;
+    mine.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
+    mine.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
+    mine.onLedState = [this](bool on) { thermochronReaderLedState(on); };
+    mine.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
+    mine.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
+    mine.onReadError = [this](DeviceStatus e) { thermochronReadError(e); };
+    mine.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
+    mine.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
+    mine.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
+    mine.onDownloadProgress = [this](int done, int total) {
         call(hooks.downloadProgress, done, total);
     };
-    engine_.onBuildRegisterImage = [this] {
+    mine.onBuildRegisterImage = [this] {
         buildRestartImage(engine_.images, engine_.writeMissionMode,
                           isHumidityModel(engine_.getType()), nowLocal());
     };
+    events_.emplace(engine_.events, std::move(mine));
 
     auto& h = session_.hooks();
     // Only a logger on the reader is polled: a reloaded file (or a logger gone) must leave the
@@ -62,21 +64,11 @@ InsertController::InsertController(ReaderEngine& engine, ResultsSession& session
     h.insertRule = [this] { insertRule(); };
     h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
         auto rom = std::span<int16_t, 9>(engine_.images.ds1921.rom).first<8>();
-        return engine_.readPage(UserPage14, page, rom) == StatusSuccess;
+        return engine_.readPage(UserPage14, page, rom) == DeviceStatus::Success;
     };
 }
 
 InsertController::~InsertController() {
-    for (auto* event : {&engine_.onThermochronConnected, &engine_.onThermochronDisconnected,
-                        &engine_.onReadTimeComplete, &engine_.onCheckMissionComplete,
-                        &engine_.onStopMissionComplete, &engine_.onLogReadComplete,
-                        &engine_.onReadBigComplete, &engine_.onBuildRegisterImage})
-        *event = nullptr;
-    engine_.onLedState = nullptr;
-    engine_.onCommsStatus = nullptr;
-    engine_.onReadError = nullptr;
-    engine_.onWriteMissionComplete = nullptr;
-    engine_.onDownloadProgress = nullptr;
     auto& h = session_.hooks();
     h.verifyLogger = nullptr;
     h.showDetails = nullptr;
@@ -137,9 +129,9 @@ void InsertController::doReadExecute() {
     if (settings.readerType != 0) return; // the other reader types have their own windows
     connectReader();
     call(hooks.clearViewFlags);
-    engine_.onLogReadComplete = [this] { session_.thermochronReadComplete(); };
-    engine_.onReadBigComplete = [this] { session_.thermochronReadBigComplete(); };
-    engine_.onStopMissionComplete = [this] { thermochronStopComplete(); };
+    engine_.events.onLogReadComplete = [this] { session_.thermochronReadComplete(); };
+    engine_.events.onReadBigComplete = [this] { session_.thermochronReadBigComplete(); };
+    engine_.events.onStopMissionComplete = [this] { thermochronStopComplete(); };
     // Read is disabled and the status set before the download starts: a DS1921 download runs
     // to its end inside readAlarm, and its completion enables Read again.
     call(hooks.enableRead, false);
@@ -167,7 +159,7 @@ void InsertController::insertRule() {
     } else if (deviceRunning && settings.autoStopLogging) {
         // The stop must end in its download (or a clock read) even before the first
         // download has put that completion in place.
-        engine_.onStopMissionComplete = [this] { thermochronStopComplete(); };
+        engine_.events.onStopMissionComplete = [this] { thermochronStopComplete(); };
         stopAndLoad = true;
         doEndNow(false);
         stopAndLoad = false;
@@ -250,7 +242,7 @@ void InsertController::thermochronReaderThermochronConnected(bool fromOnlineList
     if (id == deviceCurrent && detailsVisible && deviceMode == 2) {
         // The same logger reported again: keep the display; poll it at the slow rate rather
         // than searching for it at the fast one.
-        if (engine_.engineMode == ModeWaitForLogger) engine_.verify();
+        if (engine_.engineMode == EngineMode::WaitForLogger) engine_.verify();
         return;
     }
     // Its read replaces a display reloaded over it: from now on its removal resets the window.
@@ -301,20 +293,21 @@ void InsertController::thermochronReaderReadTimeComplete() {
     showDetails();
     // Back to polling presence, unless the rule chose something else: left in the clock-read
     // mode the engine would read the clock at every tick.
-    if (engine_.engineMode == ModeReadTime && deviceMode == 2) engine_.verify();
+    if (engine_.engineMode == EngineMode::ReadTime && deviceMode == 2) engine_.verify();
 }
 
-void InsertController::thermochronReadError(int16_t error) {
+void InsertController::thermochronReadError(DeviceStatus error) {
     ReadErrorDetails d;
     d.heading = translate("Error reading logger", "RSErrorReadingLogger");
     d.section = translate("Error", "RSError");
-    d.lines.emplace_back(translate("Error Number:", "RSErrorNumber"), std::to_string(error));
-    if (error == -7) {
+    d.lines.emplace_back(translate("Error Number:", "RSErrorNumber"),
+                         std::to_string(statusCode(error)));
+    if (error == DeviceStatus::PageCrcError) {
         d.lines.emplace_back(translate("Cause:", "RSCause"),
                              translate("Battery dead. Unit needs replacing", "RSBatteryDead"));
         d.lines.emplace_back(translate("Solution:", "RSSolution"),
                              translate("Unit needs replacing.", "RSUnitNeedsReplacing"));
-    } else if (error == -5) {
+    } else if (error == DeviceStatus::CrcError) {
         d.lines.emplace_back(
             translate("Cause:", "RSCause"),
             translate("Battery dead, password set or memory corrupt. ", "RSBatteryOrPassword"));

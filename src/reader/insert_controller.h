@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,7 +144,7 @@ public:
     void thermochronReaderLedState(bool state);
     void thermochronReaderCommsStatus(const std::string& status);
     void thermochronReaderReadTimeComplete();
-    void thermochronReadError(int16_t error);
+    void thermochronReadError(DeviceStatus error);
     void thermochronReaderCheckMissionComplete();
     void thermochronReaderWriteMissionComplete();
     void thermochronReaderStopMissionComplete();
@@ -160,6 +161,7 @@ private:
     ReaderEngine& engine_;
     ResultsSession& session_;
     std::unique_ptr<EngineTimer> disconnectTimer_;
+    std::optional<EventsBinding> events_; // the engine's events, while the controller lives
 };
 
 } // namespace fw

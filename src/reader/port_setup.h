@@ -4,8 +4,8 @@
 // a reader.
 
 #include "onewire/one_wire_session.h"
-#include "onewire/port_provider.h"
 #include "onewire/port_name.h"
+#include "onewire/port_provider.h"
 #include "sim/sim_network.h"
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "reader/reader_engine.h"
 
+#include "reader/ds1921_family.h"
+
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
@@ -14,13 +16,9 @@ namespace fw {
 namespace {
 
 constexpr int RegisterPage = 16;
-constexpr int RegisterPage2 = 17;
-constexpr int CalibrationPage = 18;
 constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
 constexpr int GoneRetries = 6; // DS1922 download: -1 this often means the logger has gone
-constexpr uint8_t Ds1921MemoryCleared = 0x40; // 0x214 bit 6
-constexpr uint8_t Ds1922MemoryCleared = 0x08; // 0x215 bit 3 (MEMCLR)
 
 std::string num(int v) {
     return std::to_string(v);
@@ -45,7 +43,7 @@ ReaderEngine::ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
     timer_->setHandler([this] { onTick(); });
     timer_->setInterval(fastScanMs);
     timer_->setEnabled(false);
-    engineMode = ModeIdle;
+    engineMode = EngineMode::Idle;
     didSetup = false;
     images.ds1921.ongoingMission = false;
     fastScan = true;
@@ -67,7 +65,7 @@ void ReaderEngine::setInterval(bool fast) {
 }
 
 void ReaderEngine::failureBeep() {
-    if (beep) beep();
+    if (events.beep) events.beep();
 }
 
 int ReaderEngine::getType() const {
@@ -75,36 +73,37 @@ int ReaderEngine::getType() const {
 }
 
 double ReaderEngine::busNow() const {
-    if (busTimeSource) return busTimeSource();
+    if (events.busTimeSource) return events.busTimeSource();
     using namespace std::chrono;
     return double(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) /
            1000.0;
 }
 
-void ReaderEngine::setMode(int16_t mode) {
+void ReaderEngine::setMode(EngineMode mode) {
     if (downloading_ && !isDownloadMode(mode))
         endDownload(cancelRequested_ ? DownloadEnd::Cancelled : DownloadEnd::Failed);
     engineMode = mode;
 }
 
-bool ReaderEngine::isDownloadMode(int16_t mode) const {
-    return mode == ModeAlarmPages || mode == ModeHistogram || mode == ModeLog ||
-           mode == ModeUserMemory || mode == ModeDownloadBig;
+bool ReaderEngine::isDownloadMode(EngineMode mode) const {
+    return mode == EngineMode::AlarmPages || mode == EngineMode::Histogram ||
+           mode == EngineMode::Log || mode == EngineMode::UserMemory ||
+           mode == EngineMode::DownloadBig;
 }
 
-bool ReaderEngine::ignoredOrGone(int16_t code) {
-    if (code == StatusNotFound) {
+bool ReaderEngine::ignoredOrGone(DeviceStatus status) {
+    if (status == DeviceStatus::NotFound) {
         setDeviceGone(true);
         return true;
     }
-    return code == StatusNoSession || code >= 0;
+    return status == DeviceStatus::NoSession || !isFailure(status);
 }
 
-bool ReaderEngine::countFailure(int16_t code, int limit) {
-    if (code == errorType) {
+bool ReaderEngine::countFailure(DeviceStatus status, int limit) {
+    if (status == errorType) {
         ++errorCnt;
     } else {
-        errorType = code;
+        errorType = status;
         errorCnt = 0;
     }
     if (errorCnt < limit) return false;
@@ -115,26 +114,20 @@ bool ReaderEngine::countFailure(int16_t code, int limit) {
 
 void ReaderEngine::finalFailure(const std::string& message) {
     doCommsStatus(message);
-    setMode(ModeWaitForLogger);
+    setMode(EngineMode::WaitForLogger);
 }
 
-int16_t ReaderEngine::readLoggerPage(int page, std::span<uint8_t, 32> into) {
+DeviceStatus ReaderEngine::readLoggerPage(int page, std::span<uint8_t, 32> into) {
     std::array<uint8_t, 32> scratch{};
     const bool timed = downloading_;
     const double t0 = timed ? busNow() : 0;
-    const int16_t status = isBig() ? readPage2(page, scratch) : readPage(page, scratch, romWords());
+    const DeviceStatus status = family().readPage(*this, page, scratch);
     if (timed) busMicros_ += busNow() - t0;
-    if (status == StatusSuccess) std::copy(scratch.begin(), scratch.end(), into.begin());
+    if (status == DeviceStatus::Success) std::copy(scratch.begin(), scratch.end(), into.begin());
     return status;
 }
 
 // --- Downloads ----------------------------------------------------------------------------
-
-int ReaderEngine::ds1921LogPages() const {
-    const int32_t count = std::max(images.ds1921.missionCount, 0);
-    const int n = static_cast<int>(std::min<int64_t>((int64_t(count) + 31) / 32, 64));
-    return std::min(n + 1, 64);
-}
 
 void ReaderEngine::beginDownload(int total) {
     if (!downloading_) {
@@ -149,13 +142,13 @@ void ReaderEngine::beginDownload(int total) {
     pagesDone_ = 0;
     pagesTotal_ = total;
     busMicros_ = 0;
-    if (onDownloadProgress) onDownloadProgress(pagesDone_, pagesTotal_);
+    if (events.onDownloadProgress) events.onDownloadProgress(pagesDone_, pagesTotal_);
 }
 
 void ReaderEngine::pageDone() {
     ++pagesDone_;
     pagesTotal_ = std::max(pagesTotal_, pagesDone_);
-    if (onDownloadProgress) onDownloadProgress(pagesDone_, pagesTotal_);
+    if (events.onDownloadProgress) events.onDownloadProgress(pagesDone_, pagesTotal_);
 }
 
 void ReaderEngine::endDownload(DownloadEnd how) {
@@ -170,7 +163,7 @@ void ReaderEngine::endDownload(DownloadEnd how) {
         images.statusBuf2 = snapshot_->statusBuf2;
     }
     snapshot_.reset();
-    if (onDownloadEnded) onDownloadEnded(how);
+    if (events.onDownloadEnded) events.onDownloadEnded(how);
 }
 
 void ReaderEngine::cancelDownload() {
@@ -198,7 +191,7 @@ bool ReaderEngine::startCommunicating() {
     }
     if (running_) return false;
     doCommsStatus("Opening Port.");
-    setMode(ModeOpenPort);
+    setMode(EngineMode::OpenPort);
     doOverdrive();
     setInterval(true);
     timer_->setEnabled(true);
@@ -208,7 +201,7 @@ bool ReaderEngine::startCommunicating() {
 
 void ReaderEngine::stopCommunicating(bool suppressMessage) {
     timer_->setEnabled(false);
-    setMode(ModeIdle);
+    setMode(EngineMode::Idle);
     if (!suppressMessage) doCommsStatus("Communication stopped.");
     running_ = false;
     closeSession(); // the port is free for others while the engine stands
@@ -219,36 +212,31 @@ void ReaderEngine::pauseCommunicating() {
 }
 
 void ReaderEngine::resumeCommunicating() {
-    setMode(ModeWaitForLogger);
+    setMode(EngineMode::WaitForLogger);
     setInterval(true);
     timer_->setEnabled(true);
 }
 
 void ReaderEngine::checkMission() {
-    setMode(ModeReadRegisters);
+    setMode(EngineMode::ReadRegisters);
     setInterval(true);
     timer_->setEnabled(true);
 }
 
 void ReaderEngine::verify() {
-    setMode(ModeVerify);
+    setMode(EngineMode::Verify);
     setInterval(false);
 }
 
 void ReaderEngine::readTime() {
-    setMode(ModeReadTime);
+    setMode(EngineMode::ReadTime);
 }
 
 void ReaderEngine::readAlarm() {
-    if (familyCode == FamilyDS1922) {
-        beginDownload(20 + 256 + 1);
-        setMode(ModeDownloadBig);
-        pageToRead = 0;
-    } else {
-        beginDownload(3 + 4 + ds1921LogPages() + 1 + 16);
-        setMode(ModeAlarmPages);
-        pageToRead = 17;
-    }
+    const DownloadPlan plan = family().downloadPlan(images);
+    beginDownload(plan.pages);
+    setMode(plan.firstMode);
+    pageToRead = static_cast<int16_t>(plan.firstPage);
     setInterval(true);
     onTick();
 }
@@ -256,34 +244,34 @@ void ReaderEngine::readAlarm() {
 void ReaderEngine::readHistogram() {
     images.ds1921.histogram.fill(0);
     images.ds1921.histData.fill(0);
-    setMode(ModeHistogram);
+    setMode(EngineMode::Histogram);
     pageToRead = 64;
 }
 
 void ReaderEngine::readLog() {
     images.ds1921.tempLog.fill(0);
-    setMode(ModeLog);
+    setMode(EngineMode::Log);
     pageToRead = 128;
     onTick();
 }
 
 void ReaderEngine::downloadRam() {
-    setMode(ModeUserMemory);
+    setMode(EngineMode::UserMemory);
     pageToRead = 0;
     onTick();
 }
 
 void ReaderEngine::clear() {
-    setMode(ModeClear);
+    setMode(EngineMode::Clear);
     setInterval(true);
 }
 
 void ReaderEngine::clearVerify() {
-    setMode(ModeClearVerify);
+    setMode(EngineMode::ClearVerify);
 }
 
 void ReaderEngine::stopCurrentMission() {
-    setMode(ModeStopMission);
+    setMode(EngineMode::StopMission);
     onTick();
 }
 
@@ -293,100 +281,100 @@ void ReaderEngine::setDeviceGone(bool gone) {
     if (!gone) return;
     if (downloading_) endDownload(DownloadEnd::DeviceGone);
     images.thermochronId.clear();
-    setMode(ModeWaitForLogger);
+    setMode(EngineMode::WaitForLogger);
     // Searching runs at the fast interval like every mode but presence polling, so a logger
     // put back at once is found again well within the window's one-second removal delay.
     setInterval(true);
     doThermochronDisconnected();
-    setMode(ModeWaitForLogger);
+    setMode(EngineMode::WaitForLogger);
 }
 
 // --- Event dispatchers --------------------------------------------------------------------
 
 void ReaderEngine::doThermochronConnected() {
-    if (onThermochronConnected)
-        onThermochronConnected();
+    if (events.onThermochronConnected)
+        events.onThermochronConnected();
     else
         checkMission();
 }
 
 void ReaderEngine::doThermochronDisconnected() {
-    if (onThermochronDisconnected) onThermochronDisconnected();
+    if (events.onThermochronDisconnected) events.onThermochronDisconnected();
 }
 
 void ReaderEngine::doCheckMissionComplete() {
-    if (onCheckMissionComplete)
-        onCheckMissionComplete();
+    if (events.onCheckMissionComplete)
+        events.onCheckMissionComplete();
     else
         verify();
 }
 
 void ReaderEngine::doReadTimeComplete() {
-    if (onReadTimeComplete)
-        onReadTimeComplete();
+    if (events.onReadTimeComplete)
+        events.onReadTimeComplete();
     else
         verify();
 }
 
-void ReaderEngine::doReadError(int16_t error) {
-    if (onReadError)
-        onReadError(error);
+void ReaderEngine::doReadError(DeviceStatus error) {
+    if (events.onReadError)
+        events.onReadError(error);
     else
         verify();
 }
 
 void ReaderEngine::doReadAlarmComplete() {
-    if (onReadAlarmComplete)
-        onReadAlarmComplete();
+    if (events.onReadAlarmComplete)
+        events.onReadAlarmComplete();
     else
         readHistogram();
 }
 
 void ReaderEngine::doHistogramReadComplete() {
-    if (onHistogramReadComplete)
-        onHistogramReadComplete();
+    if (events.onHistogramReadComplete)
+        events.onHistogramReadComplete();
     else
         readLog();
 }
 
 void ReaderEngine::doLogReadComplete() {
-    if (onLogReadComplete) onLogReadComplete();
+    if (events.onLogReadComplete) events.onLogReadComplete();
 }
 
 void ReaderEngine::doReadBigComplete() {
-    if (onReadBigComplete)
-        onReadBigComplete();
+    if (events.onReadBigComplete)
+        events.onReadBigComplete();
     else
         verify();
 }
 
 void ReaderEngine::doClearMemoryComplete() {
-    if (onClearMemoryComplete)
-        onClearMemoryComplete();
+    if (events.onClearMemoryComplete)
+        events.onClearMemoryComplete();
     else
         clearVerify();
 }
 
 void ReaderEngine::doClearVerifyComplete() {
-    if (onClearVerifyComplete) onClearVerifyComplete();
+    if (events.onClearVerifyComplete) events.onClearVerifyComplete();
 }
 
 void ReaderEngine::doClearVerifyFail() {
-    if (onClearVerifyFail)
-        onClearVerifyFail();
+    if (events.onClearVerifyFail)
+        events.onClearVerifyFail();
     else
         clear();
 }
 
 void ReaderEngine::doStopMissionComplete() {
-    if (onStopMissionComplete)
-        onStopMissionComplete();
+    if (events.onStopMissionComplete)
+        events.onStopMissionComplete();
     else
         readTime();
 }
 
 void ReaderEngine::doWriteMissionComplete() {
-    if (onWriteMissionComplete) onWriteMissionComplete();
+    if (events.onWriteMissionComplete) events.onWriteMissionComplete();
     checkMission();
 }
 
@@ -395,75 +383,75 @@ void ReaderEngine::doWriteMissionComplete() {
 void ReaderEngine::onTick() {
     timer_->setEnabled(false);
     if (!driverBound) return;
-    if (engineMode == ModeIdle) return;
+    if (engineMode == EngineMode::Idle) return;
     ++tickDepth_;
     switch (engineMode) {
-    case ModeOpenPort:
+    case EngineMode::OpenPort:
         stepOpenPort();
         break;
-    case ModeWaitForLogger:
+    case EngineMode::WaitForLogger:
         stepWaitForLogger();
         break;
-    case ModeReadRegisters:
+    case EngineMode::ReadRegisters:
         stepReadRegisters(false);
         break;
-    case ModeReadTime:
+    case EngineMode::ReadTime:
         stepReadRegisters(true);
         break;
-    case ModeAlarmPages:
+    case EngineMode::AlarmPages:
         stepAlarmPages();
         break;
-    case ModeHistogram:
+    case EngineMode::Histogram:
         stepHistogram();
         break;
-    case ModeLog:
+    case EngineMode::Log:
         stepLog();
         break;
-    case ModeUserMemory:
+    case EngineMode::UserMemory:
         stepUserMemory();
         break;
-    case ModeDownloadBig:
+    case EngineMode::DownloadBig:
         stepDownloadBig();
         break;
-    case ModeVerify:
+    case EngineMode::Verify:
         stepVerify();
         break;
-    case ModeClear:
+    case EngineMode::Clear:
         stepClear();
         break;
-    case ModeClearVerify:
+    case EngineMode::ClearVerify:
         stepClearVerify();
         break;
-    case ModeWriteMission:
+    case EngineMode::WriteMission:
         stepWriteMission();
         break;
-    case ModeStopMission:
+    case EngineMode::StopMission:
         stepStopMission();
         break;
     default:
         break;
     }
     --tickDepth_;
-    if (running_ && engineMode != ModeIdle) timer_->setEnabled(true);
+    if (running_ && engineMode != EngineMode::Idle) timer_->setEnabled(true);
 }
 
-// Mode 0: find the adapter.
+// Find the adapter.
 void ReaderEngine::stepOpenPort() {
     closeSession();
     const int family =
         portType == onewire::PortTypeSerial ? FamilySerialAdapterId : FamilyUsbAdapterId;
     std::string rom;
-    const int16_t status = findFirstFamily(family, rom);
+    const DeviceStatus status = findFirstFamily(family, rom);
     // An adapter without an identification chip that answers its set-up is a reader too
     // (the simulated network and many serial adapters have none).
-    if (status == StatusSuccess || didSetup) {
+    if (status == DeviceStatus::Success || didSetup) {
         if (portType == onewire::PortTypeSerial)
             doCommsStatus("Serial Reader found.");
         else if (portType == onewire::PortTypeUsb)
             doCommsStatus("USB Reader found.");
         else
             doCommsStatus("Simulated Reader found.");
-        setMode(ModeWaitForLogger);
+        setMode(EngineMode::WaitForLogger);
         return;
     }
     closeSession();
@@ -471,7 +459,7 @@ void ReaderEngine::stepOpenPort() {
     running_ = false;
 }
 
-// Mode 1: wait for a logger.
+// Wait for a logger.
 void ReaderEngine::stepWaitForLogger() {
     doCommsStatus("Waiting for thermochron (temperature logger)");
     if (!onlyLogger.empty()) {
@@ -480,12 +468,12 @@ void ReaderEngine::stepWaitForLogger() {
     }
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
-        const int16_t status = findFirstThermochron(family, rom);
-        if (status == StatusSuccess) {
+        const DeviceStatus status = findFirstThermochron(family, rom);
+        if (status == DeviceStatus::Success) {
             loggerFound(family, rom);
             return;
         }
-        if (family == FamilyDS1922 && status == StatusNotFound) setDeviceGone(true);
+        if (family == FamilyDS1922 && status == DeviceStatus::NotFound) setDeviceGone(true);
     }
 }
 
@@ -497,15 +485,15 @@ void ReaderEngine::waitForOneLogger() {
     const auto bytes = registrationBytes(wanted);
     if (!family || !bytes || (*family != FamilyDS1921 && *family != FamilyDS1922)) return;
     std::string rom;
-    int16_t status = findFirstFamily(*family, rom);
-    while (status == StatusSuccess && rom != wanted)
+    DeviceStatus status = findFirstFamily(*family, rom);
+    while (status == DeviceStatus::Success && rom != wanted)
         status = findNextFamily(*family, rom);
-    if (status != StatusSuccess) {
+    if (status != DeviceStatus::Success) {
         setDeviceGone(true);
         return;
     }
     // The logger is the current device now; its ROM names it for the page reads.
-    auto& words = *family == FamilyDS1922 ? images.ds1922.rom : images.ds1921.rom;
+    auto& words = loggerFamily(*family).rom(images);
     for (int i = 0; i < 8; ++i)
         words[i] = (*bytes)[i];
     loggerFound(*family, rom);
@@ -522,50 +510,26 @@ void ReaderEngine::loggerFound(int family, const std::string& rom) {
         // Another logger: nothing of the previous one may stay in the image but the ROM
         // just read, which names the logger for page reads and in the results file (a
         // DS1922/DS1923 page read does not read it again).
-        if (family == FamilyDS1922) {
-            const auto rom = images.ds1922.rom;
-            images.ds1922 = Ds1922State{};
-            images.ds1922.rom = rom;
-        } else {
-            const auto rom = images.ds1921.rom;
-            images.ds1921 = Ds1921State{};
-            images.ds1921.rom = rom;
-        }
+        loggerFamily(family).resetImage(images);
         justFound = true;
         justFoundRomStr = rom;
     }
 }
 
-// Modes 2 and 7: the registers, or the clock.
+// The registers, or the clock.
 void ReaderEngine::stepReadRegisters(bool clockOnly) {
     doCommsStatus(clockOnly ? "Read time" : "Read Status page");
-    int16_t status;
-    if (isBig()) {
-        status = readLoggerPage(RegisterPage, images.statusBuf);
-        if (status == StatusSuccess) status = readLoggerPage(RegisterPage2, images.statusBuf2);
-        if (status == StatusSuccess)
-            status = readLoggerPage(
-                CalibrationPage,
-                std::span<uint8_t, 32>(images.ds1922.ramPages.data() + CalibrationPage * 32, 32));
-    } else {
-        status = readLoggerPage(RegisterPage, images.statusBuf);
-    }
-    if (status == StatusSuccess) {
+    const DeviceStatus status = family().readRegisters(
+        [this](int page, std::span<uint8_t, 32> into) { return readLoggerPage(page, into); },
+        images);
+    if (status == DeviceStatus::Success) {
         justFound = false;
         doCommsStatus("Read Status Page Complete");
         decodeRegisters(images);
         lastStatusTime = timers_->tickMs();
         if (clockOnly) {
             doCommsStatus("Read time: Success");
-            std::string text;
-            if (isBig())
-                images.ds1922.currentDate =
-                    bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(6), true,
-                                    (images.statusBuf[4] & 0x80) != 0, text, 1);
-            else
-                images.ds1921.currentDate =
-                    bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(7), true,
-                                    (images.statusBuf[5] & 0x80) != 0, text, 0);
+            family().decodeClock(images);
             doReadTimeComplete();
         } else {
             doCommsStatus("Read Status page: Success");
@@ -575,11 +539,11 @@ void ReaderEngine::stepReadRegisters(bool clockOnly) {
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, RegisterReadLimit);
-    std::string text = "Error reading status (" + num(errorType) + ")";
+    std::string text = "Error reading status (" + num(statusCode(errorType)) + ")";
     bool say = true;
-    if (errorType == -7) {
+    if (errorType == DeviceStatus::PageCrcError) {
         text += " Dead or low battery.";
-    } else if (errorType == StatusCrcError) {
+    } else if (errorType == DeviceStatus::CrcError) {
         if (justFound)
             text += " Battery or data corruption problem. Replace unit.";
         else
@@ -588,11 +552,11 @@ void ReaderEngine::stepReadRegisters(bool clockOnly) {
     if (say) doCommsStatus(text);
     if (limit) {
         doReadError(errorType);
-        setMode(ModeWaitForLogger);
+        setMode(EngineMode::WaitForLogger);
     }
 }
 
-// Mode 3: DS1921 alarm time stamps, pages 17 to 19.
+// DS1921 alarm time stamps, pages 17 to 19.
 void ReaderEngine::stepAlarmPages() {
     if (cancelledHere()) return;
     const int page = pageToRead;
@@ -601,9 +565,9 @@ void ReaderEngine::stepAlarmPages() {
         return;
     }
     doCommsStatus("Read Alarm page: " + num(page));
-    const int16_t status = readLoggerPage(
+    const DeviceStatus status = readLoggerPage(
         page, std::span<uint8_t, 32>(images.ds1921.tempAlarms.data() + (page - 17) * 32, 32));
-    if (status == StatusSuccess) {
+    if (status == DeviceStatus::Success) {
         doCommsStatus("Read Alarm page: " + num(page) + " Success");
         pageDone();
         pageToRead = static_cast<int16_t>(page + 1);
@@ -613,11 +577,12 @@ void ReaderEngine::stepAlarmPages() {
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(errorType));
-    if (limit) finalFailure("Error reading temperature alarm page (" + num(errorType) + ")!");
+    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
+    if (limit)
+        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
 }
 
-// Mode 4: DS1921 histogram, pages 64 to 67.
+// DS1921 histogram, pages 64 to 67.
 void ReaderEngine::stepHistogram() {
     if (cancelledHere()) return;
     const int page = pageToRead;
@@ -627,9 +592,9 @@ void ReaderEngine::stepHistogram() {
     }
     doCommsStatus("Read Histogram page: " + num(page));
     std::array<uint8_t, 32> buf{};
-    const int16_t status = readLoggerPage(page, buf);
-    if (status != StatusSuccess) {
-        setMode(ModeWaitForLogger);
+    const DeviceStatus status = readLoggerPage(page, buf);
+    if (status != DeviceStatus::Success) {
+        setMode(EngineMode::WaitForLogger);
         return;
     }
     auto& hist = images.ds1921.histogram;
@@ -644,7 +609,7 @@ void ReaderEngine::stepHistogram() {
         doHistogramReadComplete();
 }
 
-// Mode 5: DS1921 log from page 128, as many pages as the mission needs.
+// DS1921 log from page 128, as many pages as the mission needs.
 void ReaderEngine::stepLog() {
     if (cancelledHere()) return;
     const int page = pageToRead;
@@ -653,10 +618,10 @@ void ReaderEngine::stepLog() {
         return;
     }
     doCommsStatus("Read Log page: " + num(page));
-    const int16_t status = readLoggerPage(
+    const DeviceStatus status = readLoggerPage(
         page, std::span<uint8_t, 32>(images.ds1921.tempLog.data() + (page - 128) * 32, 32));
-    if (status != StatusSuccess) {
-        setMode(ModeWaitForLogger);
+    if (status != DeviceStatus::Success) {
+        setMode(EngineMode::WaitForLogger);
         return;
     }
     doCommsStatus("Read Log page: " + num(page) + " Success");
@@ -664,7 +629,7 @@ void ReaderEngine::stepLog() {
     pageToRead = static_cast<int16_t>(page + 1);
     auto& s = images.ds1921;
     const int pagesRead = pageToRead - 128;
-    if (pagesRead < ds1921LogPages()) {
+    if (pagesRead < Ds1921Family::logPages(images)) {
         onTick();
         return;
     }
@@ -673,8 +638,8 @@ void ReaderEngine::stepLog() {
     s.lastMissionCount = s.missionCount;
     const int32_t before = s.missionCount;
     std::array<uint8_t, 32> regs{};
-    const int16_t again = readLoggerPage(RegisterPage, regs);
-    if (again == StatusSuccess) {
+    const DeviceStatus again = readLoggerPage(RegisterPage, regs);
+    if (again == DeviceStatus::Success) {
         pageDone();
         images.statusBuf = regs;
         decodeRegisters(images);
@@ -685,8 +650,8 @@ void ReaderEngine::stepLog() {
             s.lastMissionCount = s.missionCount;
             // Samples taken since the registers were last read may lie beyond the pages
             // read so far: read those pages too before the log counts as complete.
-            if (pagesRead < ds1921LogPages() && pageToRead <= 191) {
-                pagesTotal_ += ds1921LogPages() - pagesRead + 1;
+            if (pagesRead < Ds1921Family::logPages(images) && pageToRead <= 191) {
+                pagesTotal_ += Ds1921Family::logPages(images) - pagesRead + 1;
                 onTick();
                 return;
             }
@@ -697,7 +662,7 @@ void ReaderEngine::stepLog() {
     downloadRam();
 }
 
-// Mode 17: DS1921 user memory, pages 0 to 15.
+// DS1921 user memory, pages 0 to 15.
 void ReaderEngine::stepUserMemory() {
     if (cancelledHere()) return;
     const int page = pageToRead;
@@ -705,10 +670,10 @@ void ReaderEngine::stepUserMemory() {
         verify();
         return;
     }
-    const int16_t status =
+    const DeviceStatus status =
         readLoggerPage(page, std::span<uint8_t, 32>(images.ds1921.ramPages.data() + page * 32, 32));
-    if (status != StatusSuccess) {
-        setMode(ModeWaitForLogger);
+    if (status != DeviceStatus::Success) {
+        setMode(EngineMode::WaitForLogger);
         return;
     }
     doCommsStatus("Read RAM page: " + num(page) + " Success");
@@ -721,10 +686,10 @@ void ReaderEngine::stepUserMemory() {
     downloading_ = false; // complete: the image stays as read
     snapshot_.reset();
     doLogReadComplete();
-    if (onDownloadEnded) onDownloadEnded(DownloadEnd::Complete);
+    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
 }
 
-// Mode 18: DS1922/DS1923 download, pages 0-19 then 128-383.
+// DS1922/DS1923 download, pages 0-19 then 128-383.
 void ReaderEngine::stepDownloadBig() {
     if (cancelledHere()) return;
     const int page = pageToRead;
@@ -736,8 +701,8 @@ void ReaderEngine::stepDownloadBig() {
     auto& big = images.ds1922;
     uint8_t* dest =
         page <= 19 ? big.ramPages.data() + page * 32 : big.tempLog.data() + (page - 128) * 32;
-    const int16_t status = readLoggerPage(page, std::span<uint8_t, 32>(dest, 32));
-    if (status == StatusSuccess) {
+    const DeviceStatus status = readLoggerPage(page, std::span<uint8_t, 32>(dest, 32));
+    if (status == DeviceStatus::Success) {
         errorCnt = 0;
         pageDone();
         if (page == 19) {
@@ -750,7 +715,7 @@ void ReaderEngine::stepDownloadBig() {
             decodeRegisters(images);
             big.lastMissionCount = big.missionCount;
             std::array<uint8_t, 32> regs{};
-            if (readLoggerPage(RegisterPage, regs) == StatusSuccess) {
+            if (readLoggerPage(RegisterPage, regs) == DeviceStatus::Success) {
                 pageDone();
                 images.statusBuf = regs;
                 decodeRegisters(images);
@@ -758,8 +723,8 @@ void ReaderEngine::stepDownloadBig() {
                 downloading_ = false;
                 snapshot_.reset();
                 doReadBigComplete();
-                if (onDownloadEnded) onDownloadEnded(DownloadEnd::Complete);
-                setMode(ModeWaitForLogger);
+                if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
+                setMode(EngineMode::WaitForLogger);
                 return;
             }
             pageToRead = 382; // the last two pages and the register read once more
@@ -771,7 +736,7 @@ void ReaderEngine::stepDownloadBig() {
         if (pageToRead % 30 != 0) onTick(); // else let the user interface breathe
         return;
     }
-    if (status == StatusNotFound) {
+    if (status == DeviceStatus::NotFound) {
         ++errorCnt;
         if (errorCnt < GoneRetries)
             pause(50);
@@ -779,35 +744,36 @@ void ReaderEngine::stepDownloadBig() {
             setDeviceGone(true);
         return;
     }
-    if (status == StatusNoSession || status >= 0) return;
+    if (status == DeviceStatus::NoSession || !isFailure(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(errorType));
-    if (limit) finalFailure("Error reading temperature alarm page (" + num(errorType) + ")!");
+    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
+    if (limit)
+        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
 }
 
-// Mode 6: is the logger still there? The clock is read again about every 3 seconds.
+// Is the logger still there? The clock is read again about every 3 seconds.
 void ReaderEngine::stepVerify() {
     doCommsStatus("Verify");
-    const int16_t status = checkPresence();
-    if (status == StatusSuccess) {
+    const DeviceStatus status = checkPresence();
+    if (status == DeviceStatus::Success) {
         setDeviceGone(false);
         doCommsStatus("Device Present");
-    } else if (status == StatusNotFound) {
+    } else if (status == DeviceStatus::NotFound) {
         setDeviceGone(true);
         doCommsStatus("Device NOT Present");
     }
-    if (engineMode == ModeVerify) {
+    if (engineMode == EngineMode::Verify) {
         const uint32_t now = timers_->tickMs();
         const uint32_t ahead = now + 2u * static_cast<uint32_t>(timer_->interval());
-        if (ahead - lastStatusTime > 2999u) setMode(ModeReadTime);
+        if (ahead - lastStatusTime > 2999u) setMode(EngineMode::ReadTime);
     }
 }
 
-// Mode 8: clear the memory.
+// Clear the memory.
 void ReaderEngine::stepClear() {
     doCommsStatus("Clear memory ");
-    const int16_t status = clearMemory();
-    if (status == StatusSuccess) {
+    const DeviceStatus status = clearMemory();
+    if (status == DeviceStatus::Success) {
         doCommsStatus("Clear memory: Success");
         doClearMemoryComplete();
         onTick();
@@ -815,21 +781,19 @@ void ReaderEngine::stepClear() {
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Clear memory: Error " + num(errorType));
-    if (limit) finalFailure("Error reading status page (" + num(errorType) + ")!");
+    doCommsStatus("Clear memory: Error " + num(statusCode(errorType)));
+    if (limit) finalFailure("Error reading status page (" + num(statusCode(errorType)) + ")!");
 }
 
-// Mode 9: did the clear take?
+// Did the clear take?
 void ReaderEngine::stepClearVerify() {
     doCommsStatus("Verify clear memory ");
-    const int16_t status = readLoggerPage(RegisterPage, images.statusBuf);
-    if (status == StatusSuccess) {
-        const bool cleared = isBig() ? (images.statusBuf[0x15] & Ds1922MemoryCleared) != 0
-                                     : (images.statusBuf[0x14] & Ds1921MemoryCleared) != 0;
-        if (cleared) {
+    const DeviceStatus status = readLoggerPage(RegisterPage, images.statusBuf);
+    if (status == DeviceStatus::Success) {
+        if (family().memoryCleared(images.statusBuf)) {
             doCommsStatus("Verify clear memory: Success");
             doClearVerifyComplete();
-            setMode(ModeWriteMission);
+            setMode(EngineMode::WriteMission);
             writeMissionMode = 0;
             onTick();
         } else {
@@ -840,22 +804,23 @@ void ReaderEngine::stepClearVerify() {
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Clear memory: Error " + num(errorType));
-    if (limit) finalFailure("Error reading status page (" + num(errorType) + ")!");
+    doCommsStatus("Clear memory: Error " + num(statusCode(errorType)));
+    if (limit) finalFailure("Error reading status page (" + num(statusCode(errorType)) + ")!");
 }
 
-// Mode 10: write the mission registers (three steps on a DS1921, one on a DS1922).
+// Write the mission registers (three steps on a DS1921, one on a DS1922).
 void ReaderEngine::stepWriteMission() {
     doCommsStatus("Write the mission");
     const int16_t step = writeMissionMode;
     buildRegisterImage();
-    const int16_t status = writeRegisters();
-    if (status == StatusSuccess) {
-        if (!isBig() && step == 0) {
+    const DeviceStatus status = writeRegisters();
+    if (status == DeviceStatus::Success) {
+        const bool more = step + 1 < family().missionWriteSteps();
+        if (more && step == 0) {
             doCommsStatus("Time, time alarm, thresholds set");
             writeMissionMode = 1;
             onTick();
-        } else if (!isBig() && step == 1) {
+        } else if (more && step == 1) {
             doCommsStatus("Control, start delay set");
             writeMissionMode = 2;
             onTick();
@@ -868,25 +833,25 @@ void ReaderEngine::stepWriteMission() {
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Write mission: Error " + num(errorType));
+    doCommsStatus("Write mission: Error " + num(statusCode(errorType)));
     if (limit)
-        finalFailure("Error writing status page (" + num(errorType) + "), on step (" + num(step) +
-                     ")");
+        finalFailure("Error writing status page (" + num(statusCode(errorType)) + "), on step (" +
+                     num(step) + ")");
 }
 
-// Mode 11: stop the mission.
+// Stop the mission.
 void ReaderEngine::stepStopMission() {
     doCommsStatus("Stop current mission ");
-    const int16_t status = stopMissionDirect();
-    if (status == StatusSuccess) {
+    const DeviceStatus status = stopMissionDirect();
+    if (status == DeviceStatus::Success) {
         doCommsStatus("Stop current mission: Success ");
         doStopMissionComplete();
         return;
     }
     if (ignoredOrGone(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Stop mission: Error " + num(errorType));
-    if (limit) finalFailure("Error stopping mission (" + num(errorType) + ")!");
+    doCommsStatus("Stop mission: Error " + num(statusCode(errorType)));
+    if (limit) finalFailure("Error stopping mission (" + num(statusCode(errorType)) + ")!");
 }
 
 } // namespace fw

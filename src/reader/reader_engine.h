@@ -5,15 +5,13 @@
 // owner what happens only through events; the owner decides what comes next by calling the
 // operations, which mostly select the next mode.
 //
-// Modes (engineMode): 255 idle, 0 open port, 1 wait for a logger, 2 read registers, 3 DS1921
-// alarm pages, 4 DS1921 histogram, 5 DS1921 log, 17 DS1921 user memory, 18 DS1922/DS1923
-// download, 6 presence polling (slow interval), 7 read clock, 8 clear, 9 check the clear,
-// 10 write the mission, 11 stop the mission.
+// Modes: EngineMode (engine_mode.h). What a mode reads and writes on the logger comes from the
+// family driver of the logger in use (logger_family.h).
 //
-// Failure bookkeeping: a status code is a failure when it is negative and neither -1 (the
-// logger has gone) nor -200 (no session; retried). A failure with the same code as the last
-// one counts up; a different code starts a new count at 0, so a fresh code needs limit + 1
-// failures in a row to reach the limit (5 for the register read, 11 elsewhere).
+// Failure bookkeeping: a failed outcome (isFailure) counts unless it is NotFound (the logger
+// has gone) or NoSession (retried). A failure with the same outcome as the last one counts up;
+// a different one starts a new count at 0, so a fresh outcome needs limit + 1 failures in a
+// row to reach the limit (5 for the register read, 11 elsewhere).
 //
 // Beyond the classic engine:
 //  - a download (readAlarm) reports progress (pages done of pages to do), measures the bus
@@ -37,28 +35,6 @@
 
 namespace fw {
 
-inline constexpr int16_t ModeIdle = 255;
-inline constexpr int16_t ModeOpenPort = 0;
-inline constexpr int16_t ModeReadRegisters = 2;
-inline constexpr int16_t ModeAlarmPages = 3;
-inline constexpr int16_t ModeHistogram = 4;
-inline constexpr int16_t ModeLog = 5;
-inline constexpr int16_t ModeVerify = 6;
-inline constexpr int16_t ModeReadTime = 7;
-inline constexpr int16_t ModeClear = 8;
-inline constexpr int16_t ModeClearVerify = 9;
-inline constexpr int16_t ModeStopMission = 11;
-inline constexpr int16_t ModeUserMemory = 17;
-inline constexpr int16_t ModeDownloadBig = 18;
-
-// How a download ended.
-enum class DownloadEnd {
-    Complete,   // every page arrived with a good CRC; the completion event has been fired
-    Failed,     // a failure limit or a failed page read
-    DeviceGone, // the logger left the reader
-    Cancelled,  // cancelDownload, or the owner chose another mode
-};
-
 class ReaderEngine : public ThermochronDevice {
 public:
     ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
@@ -68,7 +44,7 @@ public:
     // --- Engine fields --------------------------------------------------------------------
     int16_t pageToRead = 0;
     int16_t errorCnt = 0;
-    int16_t errorType = 0;
+    DeviceStatus errorType = DeviceStatus::Success;
     bool running_ = false;
     bool fastScan = true;
     int32_t fastScanMs = 20;
@@ -80,31 +56,7 @@ public:
     // the network; empty: the first logger found, DS1921 family first.
     std::string onlyLogger;
 
-    // --- Events (a dispatcher with a default action runs it when no handler is set) -------
-    std::function<void()> onThermochronConnected;    // default checkMission
-    std::function<void()> onThermochronDisconnected; // afterwards engineMode := 1
-    std::function<void()> onCheckMissionComplete;    // default Verify
-    std::function<void()> onReadTimeComplete;        // default Verify
-    std::function<void(int16_t error)> onReadError;  // default Verify
-    std::function<void()> onReadAlarmComplete;       // default readHistogram
-    std::function<void()> onHistogramReadComplete;   // default readLog
-    std::function<void()> onLogReadComplete;         // none
-    std::function<void()> onReadBigComplete;         // default Verify
-    std::function<void()> onClearMemoryComplete;     // default clearVerify
-    std::function<void()> onClearVerifyComplete;     // none
-    std::function<void()> onClearVerifyFail;         // default Clear
-    std::function<void()> onStopMissionComplete;     // default readTime
-    // (onWriteMissionComplete, onLedState, onCommsStatus, onSetupOk/onSetupFail: base classes)
-
-    // Download progress: pages read so far of the pages the download needs (the total can
-    // grow when pages are read again).
-    std::function<void(int done, int total)> onDownloadProgress;
-    // Every end of a download started by readAlarm, after the completion event when complete.
-    std::function<void(DownloadEnd)> onDownloadEnded;
-    // Microseconds of bus time so far (a monotonic count). Unset: the time spent in the
-    // download's page reads by the steady clock. The simulated network gives its exact bus
-    // time here.
-    std::function<double()> busTimeSource;
+    // Events: ReaderEvents (reader_events.h), in `events`.
 
     // --- Operations -----------------------------------------------------------------------
     bool startCommunicating();
@@ -138,7 +90,7 @@ public:
     // --- Downloads ------------------------------------------------------------------------
     bool downloadInProgress() const { return downloading_; }
     // Stops a download at the next page: the image goes back to what it was, the engine
-    // polls the logger's presence (Verify) and onDownloadEnded(Cancelled) follows.
+    // polls the logger's presence (Verify) and events.onDownloadEnded(Cancelled) follows.
     void cancelDownload();
     int pagesDone() const { return pagesDone_; }
     int pagesTotal() const { return pagesTotal_; }
@@ -154,7 +106,7 @@ protected:
     virtual void doThermochronDisconnected();
     virtual void doCheckMissionComplete();
     virtual void doReadTimeComplete();
-    virtual void doReadError(int16_t error);
+    virtual void doReadError(DeviceStatus error);
     virtual void doReadAlarmComplete();
     virtual void doHistogramReadComplete();
     virtual void doLogReadComplete();
@@ -165,15 +117,15 @@ protected:
     virtual void doStopMissionComplete();
     void doWriteMissionComplete() override;
     // Every mode change goes through here: leaving the download modes ends a download.
-    void setMode(int16_t mode) override;
+    void setMode(EngineMode mode) override;
 
 private:
     void setInterval(bool fast);
     void failureBeep();
     // Failure bookkeeping: true when the limit has been reached (the count is then reset).
-    bool countFailure(int16_t code, int limit);
+    bool countFailure(DeviceStatus status, int limit);
     // Returns true when the code was handled as "ignore" or "gone" (no failure counted).
-    bool ignoredOrGone(int16_t code);
+    bool ignoredOrGone(DeviceStatus status);
     void finalFailure(const std::string& message);
 
     void stepOpenPort();
@@ -194,13 +146,12 @@ private:
 
     // Reads a page of the logger in use into `into` (DS1921: readPage with the image's ROM
     // words; DS1922: readPage2), timing it when a download runs.
-    int16_t readLoggerPage(int page, std::span<uint8_t, 32> into);
+    DeviceStatus readLoggerPage(int page, std::span<uint8_t, 32> into);
     void pageDone();
-    bool isDownloadMode(int16_t mode) const;
+    bool isDownloadMode(EngineMode mode) const;
     void beginDownload(int total);
     void endDownload(DownloadEnd how);
     bool cancelledHere();
-    int ds1921LogPages() const;
     double busNow() const;
 
     std::shared_ptr<EngineTimers> timers_;

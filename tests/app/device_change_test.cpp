@@ -28,8 +28,8 @@ protected:
     // The window with the engine's status texts recorded.
     std::unique_ptr<MainWindow> window(bool injectScanner = true) {
         auto w = std::make_unique<MainWindow>("Frostwick", environment(injectScanner));
-        auto shown = w->reader().onCommsStatus;
-        w->reader().onCommsStatus = [this, shown](const std::string& text) {
+        auto shown = w->reader().events.onCommsStatus;
+        w->reader().events.onCommsStatus = [this, shown](const std::string& text) {
             statuses_.push_back(text);
             shown(text);
         };
@@ -100,7 +100,7 @@ TEST_F(DeviceChangeTest, AnAdapterDeviceThatCannotBeOpenedIsExplainedOnTheStatus
         << missing.toStdString();
 
     // The engine's "not found" keeps the advice beside it until a reader is found.
-    auto& status = w->reader().onCommsStatus;
+    auto& status = w->reader().events.onCommsStatus;
     status("Opening Port.");
     EXPECT_EQ(w->statusText->text(), "Status: Opening Port.");
     status("Reader not found.");

@@ -282,7 +282,7 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     env.network = net;
     env.timers = time;
     MainWindow w("Frostwick", env);
-    w.reader().busTimeSource = [net] { return net->busTimeMicros(); };
+    w.reader().events.busTimeSource = [net] { return net->busTimeMicros(); };
     w.connectReader();
 
     sim::SimLogger* logger = net->addLogger(sim::Model::DS1922L);

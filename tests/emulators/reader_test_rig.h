@@ -26,8 +26,8 @@ struct ReaderRig {
         auto t = time;
         engine.sleep = [t](int ms) { t->sleep(ms); };
         time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
-        engine.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        engine.busTimeSource = [net] { return net->busTimeMicros(); };
+        engine.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        engine.events.busTimeSource = [net] { return net->busTimeMicros(); };
     }
 
     // Starts the engine and runs it until it waits for a logger.

@@ -4,8 +4,8 @@
 // ds2480b_network_test.cpp.
 
 #include "emulators/ds2480b_emulator.h"
-#include "onewire/ds2480b_link.h"
 #include "emulators/ds24xx_scripted_bus.h"
+#include "onewire/ds2480b_link.h"
 #include "onewire/serial_port.h"
 
 #include <gtest/gtest.h>

@@ -40,7 +40,7 @@ struct SerialRig {
         dev.selectPort(PortTypeSerial, 1);
         auto network = net;
         dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
-        dev.onBuildRegisterImage = [this] { buildImage(); };
+        dev.events.onBuildRegisterImage = [this] { buildImage(); };
         provider->addPort(PortTypeSim, 0, [this] { return net->makeLink(); });
         reference.bindDriver();
         reference.selectPort(PortTypeSim, 0);
@@ -51,9 +51,11 @@ struct SerialRig {
     std::vector<uint8_t> referencePage(int p) {
         std::string text;
         std::array<uint8_t, 32> page{};
-        if (reference.findFirstThermochron(dev.familyCode, text) != 1) return {};
+        if (reference.findFirstThermochron(dev.familyCode, text) != DeviceStatus::Success)
+            return {};
         if (reference.readPage(p, page,
-                               std::span<int16_t, 9>(reference.images.ds1921.rom).first<8>()) != 1)
+                               std::span<int16_t, 9>(reference.images.ds1921.rom).first<8>()) !=
+            DeviceStatus::Success)
             return {};
         return {page.begin(), page.end()};
     }
@@ -107,16 +109,16 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
         SCOPED_TRACE(std::string(sim::modelName(c.model)));
         auto* logger = rig.net->addLogger(c.model);
         std::string text;
-        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
         EXPECT_EQ(text, logger->registrationText());
         ASSERT_NE(rig.lastLink, nullptr);
 
         // Clear, verified register writes and start; the mission runs for an hour; stop.
-        ASSERT_EQ(rig.dev.startWriteMission(), 1);
+        ASSERT_EQ(rig.dev.startWriteMission(), DeviceStatus::Success);
         EXPECT_TRUE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning());
         rig.net->advance(3600 + 30);
-        ASSERT_EQ(rig.dev.stopMissionDirect(), 1);
+        ASSERT_EQ(rig.dev.stopMissionDirect(), DeviceStatus::Success);
         EXPECT_FALSE(logger->missionInProgress());
         const uint32_t samples = counter3(logger->memory(), c.missionCounter);
         EXPECT_GE(samples, 59u);
@@ -125,7 +127,7 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
         // The whole memory, page by page, as the engine downloads it.
         std::array<uint8_t, 32> page{};
         for (int p = c.firstPage; p <= c.lastPage; ++p) {
-            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), 1) << p;
+            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), DeviceStatus::Success) << p;
             ASSERT_EQ(std::vector<uint8_t>(page.begin(), page.end()), rig.referencePage(p))
                 << "page " << p;
         }
@@ -140,14 +142,14 @@ TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
         SerialRig rig(line);
         ASSERT_NE(rig.net->addLogger(sim::Model::DS1922L), nullptr);
         std::string text;
-        ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), 1);
+        ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), DeviceStatus::Success);
         rig.dev.setOverdriveAllowed(true);
         ASSERT_TRUE(rig.dev.overDriveOn);
         std::array<uint8_t, 32> page{};
         std::vector<std::vector<uint8_t>> pages;
         rig.net->clearBusTime();
         for (int p = 16; p < 20; ++p) {
-            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), 1) << p;
+            ASSERT_EQ(rig.dev.readPage(p, page, rig.rom()), DeviceStatus::Success) << p;
             pages.emplace_back(page.begin(), page.end());
         }
         EXPECT_EQ(rig.busLink->speed(), Speed::Overdrive);
@@ -165,19 +167,19 @@ TEST(Ds2480bNetwork, AdapterUnpluggedMidDownloadGivesAStatusWithinASecond) {
     SerialRig rig;
     auto* logger = rig.net->addLogger(sim::Model::DS1922L);
     std::string text;
-    ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), 1);
+    ASSERT_EQ(rig.dev.findFirstThermochron(0x41, text), DeviceStatus::Success);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(rig.dev.readPage(128, page, rig.rom()), 1);
+    ASSERT_EQ(rig.dev.readPage(128, page, rig.rom()), DeviceStatus::Success);
 
     rig.emu.stopAnsweringAfter(20); // inside the next page's exchange
     const auto t0 = std::chrono::steady_clock::now();
-    const int16_t r = rig.dev.readPage(129, page, rig.rom());
-    EXPECT_LT(r, 0);
+    const DeviceStatus r = rig.dev.readPage(129, page, rig.rom());
+    EXPECT_TRUE(isFailure(r)) << r;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 
     // Back in: the driver resynchronises and the download carries on.
     rig.emu.setAnswering(true);
-    ASSERT_EQ(rig.dev.readPage(129, page, rig.rom()), 1);
+    ASSERT_EQ(rig.dev.readPage(129, page, rig.rom()), DeviceStatus::Success);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 129 * 32));
 }
 

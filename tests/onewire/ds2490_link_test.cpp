@@ -3,9 +3,9 @@
 // adapter that stops answering.
 
 #include "emulators/ds2490_emulator.h"
+#include "emulators/ds24xx_scripted_bus.h"
 #include "onewire/ds2490_link.h"
 #include "onewire/ds2490_protocol.h"
-#include "emulators/ds24xx_scripted_bus.h"
 
 #include <gtest/gtest.h>
 

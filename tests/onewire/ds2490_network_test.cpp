@@ -45,17 +45,17 @@ TEST(Ds2490Network, ScanFindsTheAdapterAndPagesAreReadAndWrittenVerified) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = rig.net->addLogger(model);
         std::string text;
-        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
         EXPECT_EQ(text, logger->registrationText());
 
         // A verified write into user memory, then the page read back.
         std::array<uint8_t, 32> data{};
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<uint8_t>(0xE0 + i);
-        ASSERT_EQ(rig.dev.writePage(data, 32, 0x40), 1);
+        ASSERT_EQ(rig.dev.writePage(data, 32, 0x40), DeviceStatus::Success);
         std::array<uint8_t, 32> page{};
         auto rom = std::span<int16_t, 9>(rig.dev.images.ds1921.rom).first<8>();
-        ASSERT_EQ(rig.dev.readPage(2, page, rom), 1);
+        ASSERT_EQ(rig.dev.readPage(2, page, rom), DeviceStatus::Success);
         EXPECT_EQ(page, data);
         rig.net->removeLogger(logger->registrationText());
     }

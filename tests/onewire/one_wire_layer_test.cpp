@@ -104,31 +104,31 @@ TEST_F(LayerTest, ReadPageReturnsDeviceMemoryAndItsFailureCodes) {
     open();
     select(logger->rom());
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::Success);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 96));
 
     // An all-0xFF page is data like any other.
     std::fill_n(logger->memoryForTest().begin() + 32, 32, 0xFF);
-    ASSERT_EQ(layer.extendedReadPage(h, 1, page, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 1, page, 0), DeviceStatus::Success);
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0xFF; }));
 
     logger->faults().crcErrorOnRead = logger->pageReads() + 1;
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageCrcError);
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::PageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::Success);
 
-    EXPECT_EQ(layer.extendedReadPage(h, -1, page, 0), ReadPageBadPage);
-    EXPECT_EQ(layer.extendedReadPage(h, 2048, page, 0), ReadPageBadPage);
-    EXPECT_EQ(layer.extendedReadPage(h + 100, 3, page, 0), ReadPageNoSession);
+    EXPECT_EQ(layer.extendedReadPage(h, -1, page, 0), DeviceStatus::PageOutOfRange);
+    EXPECT_EQ(layer.extendedReadPage(h, 2048, page, 0), DeviceStatus::PageOutOfRange);
+    EXPECT_EQ(layer.extendedReadPage(h + 100, 3, page, 0), DeviceStatus::PageNoSession);
 
     bench.net->faults().shortBlockEvery = 1;
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageShortTransfer);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::PageShortTransfer);
     bench.net->faults().shortBlockEvery = 0;
 
     // Vanishing halfway through a page: half a page of data, then silence, then no presence.
     logger->faults().vanishAfterReads = logger->pageReads() + 1;
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), 32);
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageCrcError);
-    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), ReadPageNotSelected);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::Success);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::PageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 3, page, 0), DeviceStatus::PageNotSelected);
 }
 
 TEST_F(LayerTest, GarbageAnswersAreFailuresNotData) {
@@ -140,11 +140,11 @@ TEST_F(LayerTest, GarbageAnswersAreFailuresNotData) {
     bench.hooks->afterBlock = [](std::span<uint8_t> d) {
         if (d.size() == 37) std::fill(d.begin() + 3, d.end(), 0xFF); // nobody drove the bus
     };
-    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), ReadPageNotSelected);
+    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), DeviceStatus::PageNotSelected);
     bench.hooks->afterBlock = [](std::span<uint8_t> d) {
         if (d.size() == 37) d[10] ^= 0x10;
     };
-    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), ReadPageCrcError);
+    EXPECT_EQ(layer.extendedReadPage(h, 16, page, 0), DeviceStatus::PageCrcError);
     EXPECT_TRUE(std::all_of(page.begin(), page.end(), [](uint8_t b) { return b == 0x5A; }));
 }
 
@@ -158,21 +158,22 @@ TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
     select(other->rom());
     std::array<uint8_t, 32> standard{}, fast{};
     bench.net->clearBusTime();
-    ASSERT_EQ(layer.extendedReadPage(h, 0, standard, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, standard, 0), DeviceStatus::Success);
     const double standardUs = bench.net->busTimeMicros();
 
     ASSERT_EQ(layer.autoOverdrive(h, 1), 1);
-    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32); // switches the device over
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0),
+              DeviceStatus::Success); // switches the device over
     EXPECT_TRUE(other->overdrive());
     bench.net->clearBusTime();
-    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), DeviceStatus::Success);
     EXPECT_EQ(fast, standard);
     EXPECT_LT(bench.net->busTimeMicros() * 4, standardUs);
 
     // A search resets the bus at standard speed; access finds its way back to overdrive.
     ASSERT_EQ(layer.first(h), 1);
     select(other->rom());
-    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), 32);
+    ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), DeviceStatus::Success);
     EXPECT_EQ(fast, standard);
 }
 

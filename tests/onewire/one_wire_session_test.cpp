@@ -38,15 +38,15 @@ TEST(ReaderNoAdapter, FindFailsAndReadsHaveNoSession) {
     OneWireSession reader; // no adapters at all
     EXPECT_TRUE(reader.bindDriver());
     std::string rom;
-    EXPECT_EQ(reader.findFirstFamily(0x21, rom), -1);
-    EXPECT_EQ(reader.findNextFamily(0x21, rom), -1);
+    EXPECT_EQ(reader.findFirstFamily(0x21, rom), DeviceStatus::NotFound);
+    EXPECT_EQ(reader.findNextFamily(0x21, rom), DeviceStatus::NotFound);
     std::array<uint8_t, 32> page{};
     std::array<int16_t, 8> words{};
-    EXPECT_EQ(reader.readPage(16, page, words), -200);
+    EXPECT_EQ(reader.readPage(16, page, words), DeviceStatus::NoSession);
     reader.familyCode = 0x41;
-    EXPECT_EQ(reader.readPage2(16, page), -1);
+    EXPECT_EQ(reader.readPage2(16, page), DeviceStatus::NotFound);
     const std::array<uint8_t, 1> b{0};
-    EXPECT_EQ(reader.writePage(b, 1, 0), -200);
+    EXPECT_EQ(reader.writePage(b, 1, 0), DeviceStatus::NoSession);
     reader.overDriveEnable = true;
     EXPECT_FALSE(reader.doOverdrive());
     EXPECT_EQ(reader.layer().openSessions(), 0);
@@ -119,10 +119,10 @@ TEST_F(ReaderTest, FindFirstAndNextWalkOneFamily) {
     auto* b = bench.net->addLogger(sim::Model::DS1923);
     bench.net->addLogger(sim::Model::DS1921G);
     std::string rom;
-    ASSERT_EQ(reader.findFirstFamily(0x41, rom), 1);
+    ASSERT_EQ(reader.findFirstFamily(0x41, rom), DeviceStatus::Success);
     EXPECT_EQ(reader.familyCode, 0x41);
     std::vector<std::string> seen{rom};
-    while (reader.findNextFamily(0x41, rom) == 1)
+    while (reader.findNextFamily(0x41, rom) == DeviceStatus::Success)
         seen.push_back(rom);
     std::sort(seen.begin(), seen.end());
     std::vector<std::string> want{a->registrationText(), b->registrationText()};
@@ -130,29 +130,29 @@ TEST_F(ReaderTest, FindFirstAndNextWalkOneFamily) {
     EXPECT_EQ(seen, want);
     EXPECT_EQ(reader.layer().openSessions(), 1); // searches keep their session
 
-    ASSERT_EQ(reader.gotoDevice(b->registrationText()), 1);
+    ASSERT_EQ(reader.gotoDevice(b->registrationText()), DeviceStatus::Success);
     EXPECT_EQ(reader.familyCode, 0x41);
     bench.net->setOnBus(b->registrationText(), false);
-    EXPECT_EQ(reader.gotoDevice(b->registrationText()), -1);
-    EXPECT_EQ(reader.gotoDevice("not a registration"), -1);
-    EXPECT_EQ(reader.findFirstFamily(0x09, rom), -1);
+    EXPECT_EQ(reader.gotoDevice(b->registrationText()), DeviceStatus::NotFound);
+    EXPECT_EQ(reader.gotoDevice("not a registration"), DeviceStatus::NotFound);
+    EXPECT_EQ(reader.findFirstFamily(0x09, rom), DeviceStatus::NotFound);
 }
 
 TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere) {
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
     auto rom = romOf(*logger);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(reader.readPage(16, page, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, page, words(rom)), DeviceStatus::Success);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 0x200));
     const int32_t session = reader.sessionHandle;
 
     struct Case {
         int badReads;
-        int16_t result;
+        DeviceStatus result;
         int reads;
     };
-    for (const Case c :
-         {Case{3, 1, 4}, Case{4, ReadPageCrcError, 4}, Case{9, ReadPageCrcError, 4}}) {
+    for (const Case c : {Case{3, DeviceStatus::Success, 4}, Case{4, DeviceStatus::PageCrcError, 4},
+                         Case{9, DeviceStatus::PageCrcError, 4}}) {
         SCOPED_TRACE(c.badReads);
         logger->faults().crcErrorOnRead = logger->pageReads() + 1;
         logger->faults().crcErrorRepeat = c.badReads;
@@ -166,28 +166,29 @@ TEST_F(ReaderTest, Ds1921ReadPageRetriesFourTimesThenAsksWhetherTheDeviceIsThere
 
     // Word 0 zero: the current device is read and its ROM copied out.
     std::array<int16_t, 9> zero{};
-    ASSERT_EQ(reader.readPage(0, page, words(zero)), 1);
+    ASSERT_EQ(reader.readPage(0, page, words(zero)), DeviceStatus::Success);
     EXPECT_EQ(zero, rom);
 
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(reader.readPage(16, page, words(rom)), -1);
-    EXPECT_EQ(reader.readPage(-1, page, words(rom)), StatusBadArgument);
+    EXPECT_EQ(reader.readPage(16, page, words(rom)), DeviceStatus::NotFound);
+    EXPECT_EQ(reader.readPage(-1, page, words(rom)), DeviceStatus::BadArgument);
 }
 
 TEST_F(ReaderTest, Ds1922ReadPageRetriesFiveTimesOnBadCrc) {
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     std::string text;
-    ASSERT_EQ(reader.findFirstFamily(0x41, text), 1);
+    ASSERT_EQ(reader.findFirstFamily(0x41, text), DeviceStatus::Success);
     std::array<uint8_t, 32> page{};
-    ASSERT_EQ(reader.readPage2(0, page), 1);
+    ASSERT_EQ(reader.readPage2(0, page), DeviceStatus::Success);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin()));
 
     struct Case {
         int badReads;
-        int16_t result;
+        DeviceStatus result;
         int reads;
     };
-    for (const Case c : {Case{1, 1, 2}, Case{4, 1, 5}, Case{5, -5, 5}, Case{20, -5, 5}}) {
+    for (const Case c : {Case{1, DeviceStatus::Success, 2}, Case{4, DeviceStatus::Success, 5},
+                         Case{5, DeviceStatus::CrcError, 5}, Case{20, DeviceStatus::CrcError, 5}}) {
         SCOPED_TRACE(c.badReads);
         logger->faults().crcErrorOnRead = logger->pageReads() + 1;
         logger->faults().crcErrorRepeat = c.badReads;
@@ -198,10 +199,10 @@ TEST_F(ReaderTest, Ds1922ReadPageRetriesFiveTimesOnBadCrc) {
     }
     logger->faults() = {};
     logger->faults().deadBattery = true;
-    EXPECT_EQ(reader.readPage2(16, page), -5);
+    EXPECT_EQ(reader.readPage2(16, page), DeviceStatus::CrcError);
     logger->faults() = {};
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(reader.readPage2(16, page), -1);
+    EXPECT_EQ(reader.readPage2(16, page), DeviceStatus::NotFound);
 }
 
 TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
@@ -209,9 +210,9 @@ TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
         SCOPED_TRACE(int(model));
         auto* logger = bench.net->addLogger(model);
         std::string text;
-        ASSERT_EQ(reader.findFirstFamily(logger->family(), text), 1);
+        ASSERT_EQ(reader.findFirstFamily(logger->family(), text), DeviceStatus::Success);
         const std::array<uint8_t, 5> data{1, 2, 3, 4, 5};
-        EXPECT_EQ(reader.writePage(data, 5, 0x1C0 + 27), 1);
+        EXPECT_EQ(reader.writePage(data, 5, 0x1C0 + 27), DeviceStatus::Success);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
         EXPECT_EQ(reader.sessionHandle, 0);
         EXPECT_EQ(reader.layer().openSessions(), 0);
@@ -221,19 +222,21 @@ TEST_F(ReaderTest, WritePageVerifiesAndCopiesThenClosesItsSession) {
             if (d.size() >= 4 && d[0] == 0xAA) d.back() ^= 0x01;
         };
         const std::array<uint8_t, 5> other{9, 9, 9, 9, 9};
-        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 27), -301);
+        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 27), DeviceStatus::VerifyFailed);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), logger->memory().begin() + 0x1C0 + 27));
         bench.hooks->afterBlock = nullptr;
 
         // Bad arguments send nothing.
         bench.net->clearBusTime();
-        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 28), StatusBadArgument); // crosses the page
-        EXPECT_EQ(reader.writePage(other, 0, 0x1C0), StatusBadArgument);
-        EXPECT_EQ(reader.writePage(other, 6, 0x1C0), StatusBadArgument); // more than the buffer
+        EXPECT_EQ(reader.writePage(other, 5, 0x1C0 + 28),
+                  DeviceStatus::BadArgument); // crosses the page
+        EXPECT_EQ(reader.writePage(other, 0, 0x1C0), DeviceStatus::BadArgument);
+        EXPECT_EQ(reader.writePage(other, 6, 0x1C0),
+                  DeviceStatus::BadArgument); // more than the buffer
         EXPECT_EQ(bench.net->busStats().resets, 0);
 
         bench.net->setOnBus(logger->registrationText(), false);
-        EXPECT_EQ(reader.writePage(data, 5, 0x1C0), -1);
+        EXPECT_EQ(reader.writePage(data, 5, 0x1C0), DeviceStatus::NotFound);
         bench.net->removeLogger(logger->registrationText());
     }
 }
@@ -242,14 +245,14 @@ TEST_F(ReaderTest, OverdriveDownloadMatchesStandardAndCanBeSwitchedOff) {
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
     auto rom = romOf(*logger);
     std::array<uint8_t, 32> standard{}, fast{};
-    ASSERT_EQ(reader.readPage(16, standard, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, standard, words(rom)), DeviceStatus::Success);
     reader.setOverdriveAllowed(true);
     EXPECT_TRUE(reader.overDriveOn);
-    ASSERT_EQ(reader.readPage(16, fast, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, fast, words(rom)), DeviceStatus::Success);
     EXPECT_TRUE(logger->overdrive());
     EXPECT_EQ(fast, standard);
     reader.setOverdriveAllowed(false);
     EXPECT_FALSE(reader.overDriveOn);
-    ASSERT_EQ(reader.readPage(16, fast, words(rom)), 1);
+    ASSERT_EQ(reader.readPage(16, fast, words(rom)), DeviceStatus::Success);
     EXPECT_FALSE(logger->overdrive());
 }

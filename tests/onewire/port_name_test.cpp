@@ -61,8 +61,8 @@ TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
     ASSERT_TRUE(reader.bindDriver());
     selectPort(reader, *parsePortName("sim"));
     std::string rom;
-    EXPECT_EQ(reader.findFirstFamily(0x21, rom), 1);
-    EXPECT_EQ(reader.findFirstFamily(0x41, rom), 1);
+    EXPECT_EQ(reader.findFirstFamily(0x21, rom), fw::DeviceStatus::Success);
+    EXPECT_EQ(reader.findFirstFamily(0x41, rom), fw::DeviceStatus::Success);
 
     auto missing = preparePort(*provider, *parsePortName("sim:/nonexistent/net.json"), error);
     EXPECT_FALSE(missing);

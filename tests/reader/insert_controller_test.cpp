@@ -89,7 +89,7 @@ TEST_F(InsertTest, LoggerPutBackWithinASecondKeepsTheDisplayAndIsNotReRead) {
     EXPECT_EQ(ctl.deviceCurrent, id);
     EXPECT_EQ(statusReads, 1);
     EXPECT_EQ(saveChecks, 0);
-    EXPECT_NE(engine.engineMode, ModeWaitForLogger); // polled, not searched for
+    EXPECT_NE(engine.engineMode, EngineMode::WaitForLogger); // polled, not searched for
 }
 
 TEST_F(InsertTest, SwappedLoggersGetTheSaveCheckAndAFreshRead) {
@@ -165,7 +165,7 @@ TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
     settle(5000);
     EXPECT_EQ(decoded, 0);
     EXPECT_EQ(ctl.deviceMode, 0);
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
     EXPECT_FALSE(session.displayLog);
 }
 
@@ -226,16 +226,16 @@ TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
     bench.net->removeLogger(first->registrationText());
     settle();
     ASSERT_EQ(ctl.deviceMode, 0);
-    ASSERT_EQ(engine.engineMode, ModeWaitForLogger);
+    ASSERT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 
     ctl.setAutoStart(true);        // would restart the (stopped) mission of the image
     session.deviceInserted = true; // as if a logger had just been put on
     ctl.deviceMode = 1;            // the window shows a reloaded file
     EXPECT_TRUE(session.processLoadedFile(false));
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
     EXPECT_FALSE(ctl.justProgrammed);
     ctl.doReadExecute(); // no logger on the reader: nothing to download
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 
     ctl.setAutoStart(false);
     auto* next = addStopped(5);
@@ -281,7 +281,7 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
     ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
     ctl.doEndNow(true); // nothing on the reader: nothing asked, nothing stopped
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 }
 
 TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {

@@ -20,28 +20,28 @@ bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 
 struct EngineTest : ::testing::Test, ReaderRig {
     int connected = 0, disconnected = 0, logComplete = 0, bigComplete = 0;
-    std::vector<int16_t> readErrors;
+    std::vector<DeviceStatus> readErrors;
     std::vector<DownloadEnd> ends;
 
     void SetUp() override {
-        engine.onThermochronConnected = [this] {
+        engine.events.onThermochronConnected = [this] {
             ++connected;
             engine.checkMission();
         };
-        engine.onThermochronDisconnected = [this] { ++disconnected; };
-        engine.onLogReadComplete = [this] {
+        engine.events.onThermochronDisconnected = [this] { ++disconnected; };
+        engine.events.onLogReadComplete = [this] {
             ++logComplete;
             engine.verify();
         };
-        engine.onReadBigComplete = [this] { ++bigComplete; };
-        engine.onReadError = [this](int16_t e) { readErrors.push_back(e); };
-        engine.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        engine.events.onReadBigComplete = [this] { ++bigComplete; };
+        engine.events.onReadError = [this](DeviceStatus e) { readErrors.push_back(e); };
+        engine.events.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
     }
 
     // Inserts a logger and runs until its registers are read (engine polling presence).
     sim::SimLogger* insert(sim::Model model) {
         auto* logger = bench.net->addLogger(model);
-        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
         return logger;
     }
     bool runDownload() {
@@ -56,7 +56,7 @@ TEST_F(EngineTest, WithoutAdapterTheEngineStopsWithReaderNotFound) {
     DeviceBench empty; // a provider with no port at all
     ReaderEngine lonely{std::make_shared<onewire::PortProvider>(), time};
     std::vector<std::string> seen;
-    lonely.onCommsStatus = [&](const std::string& s) { seen.push_back(s); };
+    lonely.events.onCommsStatus = [&](const std::string& s) { seen.push_back(s); };
     ASSERT_TRUE(lonely.startCommunicating());
     time->advance(200);
     EXPECT_EQ(seen, (std::vector<std::string>{"Opening Port.", "Reader not found."}));
@@ -78,7 +78,7 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         auto* logger = bench.net->addLogger(sim::Model::DS1921G);
         if (c.samples > 0) recordStopped(*logger, c.samples, c.rollover);
         logger->writeDescription("Cold room 4");
-        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
         statuses.clear();
         logComplete = 0;
         ASSERT_TRUE(runDownload());
@@ -98,7 +98,8 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         EXPECT_EQ(img.lastMissionCount, c.samples);
         EXPECT_GT(engine.downloadBusMicros(), 0.0);
         bench.net->removeLogger(logger->registrationText());
-        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeWaitForLogger; }, 5000));
+        ASSERT_TRUE(
+            time->runUntil([&] { return engine.engineMode == EngineMode::WaitForLogger; }, 5000));
     }
 }
 
@@ -112,7 +113,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     for (int i = 0; i < 3000; ++i)
         m.temperaturesC.push_back(-5.0 + (i % 40) * 0.25);
     ASSERT_EQ(logger->recordMission(m, int64_t(benchStart())), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
 
     int timerTicks = 0;
     engine.readAlarm(); // runs the first pages at once
@@ -123,7 +124,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     EXPECT_EQ(bigComplete, 1);
     EXPECT_EQ(ends.back(), DownloadEnd::Complete);
     EXPECT_EQ(timerTicks, 8); // at 150, 180, ..., 360
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
     EXPECT_EQ(engine.pagesDone(), 277);
     const auto mem = logger->memory();
     const auto& big = engine.images.ds1922;
@@ -140,7 +141,7 @@ TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {
     start();
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     recordStopped(*logger, 50);
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
     // The register page read after page 383 fails on all of its attempts once.
     logger->faults().crcErrorOnRead = logger->pageReads() + 276 + 1;
     logger->faults().crcErrorRepeat = 5;
@@ -158,7 +159,7 @@ TEST_F(EngineTest, CrcErrorsDuringADownloadAreRetriedAndTheImageIsExact) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = bench.net->addLogger(model);
         recordStopped(*logger, 700);
-        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
         // Three page reads in a row go wrong in the middle of the log.
         logger->faults().crcErrorOnRead = logger->pageReads() + 30;
         logger->faults().crcErrorRepeat = 3;
@@ -184,7 +185,7 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = bench.net->addLogger(model);
         recordStopped(*logger, 1500);
-        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
         const ThermochronImages before = engine.images;
         logger->faults().vanishAfterReads = logger->pageReads() + 40;
         const int completes = logComplete + bigComplete;
@@ -196,7 +197,7 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         EXPECT_EQ(logComplete + bigComplete, completes);
         EXPECT_TRUE(engine.images.ds1921 == before.ds1921);
         EXPECT_TRUE(engine.images.ds1922 == before.ds1922);
-        EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+        EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
         EXPECT_TRUE(engine.thermochronId().empty());
         // Disconnected fires once; further searching fires nothing.
         time->advance(5000);
@@ -210,10 +211,10 @@ TEST_F(EngineTest, DeadBatteryFailsTheRegisterReadAtTheSixthFailure) {
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
     logger->faults().deadBattery = true;
     ASSERT_TRUE(time->runUntil([&] { return !readErrors.empty(); }, 20000));
-    EXPECT_EQ(readErrors, std::vector<int16_t>{-7});
+    EXPECT_EQ(readErrors, std::vector<DeviceStatus>{DeviceStatus::PageCrcError});
     EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
     EXPECT_EQ(count("Read Status page"), 6);
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 }
 
 TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
@@ -222,27 +223,27 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
     (void)logger;
     // Every register read fails, alternately with a CRC error (-7) and an empty answer (-3).
     bool crcPhase = false;
-    engine.onCommsStatus = [&](const std::string& s) {
+    engine.events.onCommsStatus = [&](const std::string& s) {
         statuses.push_back(s);
         if (s == "Read Status page") crcPhase = !crcPhase;
     };
     bench.hooks->afterBlock = [&](std::span<uint8_t> data) {
-        if (engine.engineMode != ModeReadRegisters || data.size() < 30) return;
+        if (engine.engineMode != EngineMode::ReadRegisters || data.size() < 30) return;
         if (crcPhase)
             data[data.size() - 1] ^= 0x5A;
         else
             std::fill(data.begin(), data.end(), 0xFF);
     };
-    engine.onThermochronConnected = [&] {
+    engine.events.onThermochronConnected = [&] {
         ++connected;
-        if (engine.engineMode == ModeWaitForLogger) engine.checkMission();
+        if (engine.engineMode == EngineMode::WaitForLogger) engine.checkMission();
     };
     time->advance(10000);
     EXPECT_TRUE(readErrors.empty());
     EXPECT_GT(count("Read Status page"), 20);
     EXPECT_TRUE(saw("Error reading status (-7) Dead or low battery."));
     EXPECT_TRUE(saw("Error reading status (-3)"));
-    EXPECT_EQ(engine.engineMode, ModeReadRegisters);
+    EXPECT_EQ(engine.engineMode, EngineMode::ReadRegisters);
 }
 
 TEST_F(EngineTest, PresencePollingReadsTheClockAboutEveryThreeSeconds) {
@@ -268,7 +269,7 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     bench.net->setOnBus(idA, false);
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 1; }, 5000));
     bench.net->setOnBus(idA, true);
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
     EXPECT_FALSE(engine.justFound);
     EXPECT_EQ(engine.images.ds1921.tempLog, logA);
 
@@ -276,12 +277,12 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 2; }, 5000));
     auto* b = bench.net->addLogger(sim::Model::DS1921G);
     bool sawJustFound = false;
-    engine.onCheckMissionComplete = [&] { engine.verify(); };
-    engine.onThermochronConnected = [&] { engine.checkMission(); };
+    engine.events.onCheckMissionComplete = [&] { engine.verify(); };
+    engine.events.onThermochronConnected = [&] { engine.checkMission(); };
     ASSERT_TRUE(time->runUntil(
         [&] {
             if (engine.justFound) sawJustFound = true;
-            return engine.engineMode == ModeVerify;
+            return engine.engineMode == EngineMode::Verify;
         },
         5000));
     EXPECT_TRUE(sawJustFound);
@@ -301,7 +302,7 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     engine.cancelDownload();
     EXPECT_FALSE(engine.downloadInProgress());
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
-    EXPECT_EQ(engine.engineMode, ModeVerify);
+    EXPECT_EQ(engine.engineMode, EngineMode::Verify);
     EXPECT_TRUE(engine.images.ds1922 == before.ds1922);
 
     // Cancelled from the progress signal, in the middle of a DS1921 call chain.
@@ -310,7 +311,7 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     auto* small = insert(sim::Model::DS1921G);
     recordStopped(*small, 900);
     const ThermochronImages before2 = engine.images;
-    engine.onDownloadProgress = [&](int done, int) {
+    engine.events.onDownloadProgress = [&](int done, int) {
         if (done == 12) engine.cancelDownload();
     };
     engine.readAlarm();
@@ -330,7 +331,7 @@ TEST_F(EngineTest, Ds1921LogReadFollowsSamplesTakenSinceTheStatusRead) {
     for (int i = 0; i < 100; ++i)
         m.temperaturesC.push_back(3.0 + (i % 9) * 0.5);
     ASSERT_EQ(logger->recordMission(m, int64_t(benchStart()) + 20), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 5000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
     const int32_t counted = engine.images.ds1921.missionCount;
     ASSERT_LE(counted, 101);
 

@@ -39,13 +39,13 @@ struct SerialEngineTest : ::testing::Test {
         time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
         engine.bindDriver();
         engine.selectPort(PortTypeSerial, 1);
-        engine.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        engine.onLogReadComplete = [this] {
+        engine.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        engine.events.onLogReadComplete = [this] {
             ++completions;
             engine.verify();
         };
-        engine.onReadBigComplete = [this] { ++completions; };
-        engine.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        engine.events.onReadBigComplete = [this] { ++completions; };
+        engine.events.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
         ASSERT_TRUE(engine.startCommunicating());
         time->advance(100);
         ASSERT_TRUE(std::count(statuses.begin(), statuses.end(), "Serial Reader found."));
@@ -64,7 +64,7 @@ struct SerialEngineTest : ::testing::Test {
         for (int i = 0; i < samples; ++i)
             m.temperaturesC.push_back(1.0 + (i % 17) * 0.5);
         l->recordMission(m, int64_t(test::benchStart()));
-        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
+        EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
         return l;
     }
 };
@@ -104,7 +104,7 @@ TEST_F(SerialEngineTest, LoggerTakenOffMidDownloadCompletesNothing) {
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(ends.back(), DownloadEnd::DeviceGone);
     EXPECT_TRUE(engine.images.ds1922 == before);
-    EXPECT_EQ(engine.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 }
 
 TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
@@ -114,16 +114,16 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     m.rateSeconds = 600;
     m.temperaturesC = {4.0, 4.5, 5.0, 5.5, 6.0, 6.5};
     ASSERT_EQ(l->recordMission(m, int64_t(test::benchStart())), "");
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
     EXPECT_TRUE(engine.images.ds1922.ongoingMission);
     bool stopped = false;
-    engine.onStopMissionComplete = [&] {
+    engine.events.onStopMissionComplete = [&] {
         stopped = true;
         engine.checkMission();
     };
     engine.stopCurrentMission();
     ASSERT_TRUE(stopped);
-    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == ModeVerify; }, 10000));
+    ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
     EXPECT_FALSE(l->missionInProgress());
     EXPECT_FALSE(engine.images.ds1922.ongoingMission);
 }

@@ -27,16 +27,16 @@ struct CommandTest : ::testing::Test {
 
     void SetUp() override {
         bench.connect(dev);
-        dev.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        dev.onLedState = [this](bool on) { leds.push_back(on); };
-        dev.onWriteMissionComplete = [this] { ++completions; };
-        dev.onBuildRegisterImage = [this] { buildImage(); };
+        dev.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        dev.events.onLedState = [this](bool on) { leds.push_back(on); };
+        dev.events.onWriteMissionComplete = [this] { ++completions; };
+        dev.events.onBuildRegisterImage = [this] { buildImage(); };
     }
 
     sim::SimLogger* add(sim::Model model) {
         auto* logger = bench.net->addLogger(model);
         std::string text;
-        EXPECT_EQ(dev.findFirstThermochron(logger->family(), text), 1);
+        EXPECT_EQ(dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
         EXPECT_EQ(text, logger->registrationText());
         EXPECT_EQ(dev.images.thermochronId, text);
         return logger;
@@ -84,7 +84,7 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         completions = 0;
         statuses.clear();
         dev.commsStatusString.clear();
-        ASSERT_EQ(dev.startWriteMission(), 1);
+        ASSERT_EQ(dev.startWriteMission(), DeviceStatus::Success);
         EXPECT_EQ(completions, 1);
         EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Verify clear memory: Success"),
                   statuses.end());
@@ -93,7 +93,7 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         EXPECT_EQ(dev.layer().openSessions(), 0);
 
         bench.net->advance(3600 + 30);
-        ASSERT_EQ(dev.stopMissionDirect(), 1);
+        ASSERT_EQ(dev.stopMissionDirect(), DeviceStatus::Success);
         EXPECT_FALSE(logger->missionInProgress());
         const uint32_t samples = counter3(logger->memory(), c.missionCounter);
         EXPECT_GE(samples, 59u);
@@ -104,7 +104,7 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
             for (int p = first; p <= last; ++p) {
                 ASSERT_EQ(
                     dev.readPage(p, page, std::span<int16_t, 9>(dev.images.ds1921.rom).first<8>()),
-                    1)
+                    DeviceStatus::Success)
                     << p;
                 for (int i = 0; i < 32; ++i) {
                     const int a = p * 32 + i;
@@ -133,7 +133,7 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         ended.temperaturesC = {4.0, 4.5, 5.0, 5.5, 5.0, 4.5};
         ASSERT_EQ(logger->recordMission(ended, int64_t(test::benchStart())), "");
         std::string text;
-        ASSERT_EQ(dev.findFirstThermochron(logger->family(), text), 1);
+        ASSERT_EQ(dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
         bench.hooks->beforeBlock = [](std::span<uint8_t> d) {
             if (d.size() == 10 && d[0] == 0x96) d[0] = 0xFF;
         };
@@ -142,10 +142,10 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         completions = 0;
         statuses.clear();
         dev.commsStatusString.clear();
-        dev.engineMode = 3;
-        EXPECT_EQ(dev.startWriteMission(), StatusNothingDone);
+        dev.engineMode = EngineMode::AlarmPages;
+        EXPECT_EQ(dev.startWriteMission(), DeviceStatus::NothingDone);
         EXPECT_EQ(statuses, std::vector<std::string>{"ERROR, memory is not clear!"});
-        EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
+        EXPECT_EQ(dev.engineMode, EngineMode::WaitForLogger);
         EXPECT_EQ(completions, 0);
         EXPECT_TRUE(logger->oscillatorRunning());
         *bench.hooks = {};
@@ -161,11 +161,11 @@ TEST_F(CommandTest, ClearDuringARunningDs1922MissionFailsAndChangesNothing) {
     running.temperaturesC = {4.0, 4.5, 5.0};
     ASSERT_EQ(logger->recordMission(running, int64_t(test::benchStart())), "");
     std::string text;
-    ASSERT_EQ(dev.findFirstThermochron(0x41, text), 1);
-    dev.engineMode = 3;
-    EXPECT_LT(dev.startWriteMission(), 0);
+    ASSERT_EQ(dev.findFirstThermochron(0x41, text), DeviceStatus::Success);
+    dev.engineMode = EngineMode::AlarmPages;
+    EXPECT_TRUE(isFailure(dev.startWriteMission()));
     EXPECT_TRUE(statuses.empty());
-    EXPECT_EQ(dev.engineMode, 3);
+    EXPECT_EQ(dev.engineMode, EngineMode::AlarmPages);
     EXPECT_TRUE(logger->missionInProgress());
     EXPECT_TRUE(logger->oscillatorRunning());
 }
@@ -175,7 +175,7 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = add(model);
         bool spoil = false;
-        dev.onBuildRegisterImage = [&] {
+        dev.events.onBuildRegisterImage = [&] {
             buildImage();
             spoil = true;
         };
@@ -184,16 +184,16 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         };
         statuses.clear();
         completions = 0;
-        EXPECT_EQ(dev.startWriteMission(), StatusFirstWriteStepFailed);
+        EXPECT_EQ(dev.startWriteMission(), DeviceStatus::FirstWriteStepFailed);
         EXPECT_EQ(statuses, (std::vector<std::string>{
                                 "Verify clear memory: Success", "Write mission: Error -55",
                                 "Error writing status page (-55), on step (0)"}));
         EXPECT_EQ(completions, 0);
-        EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
+        EXPECT_EQ(dev.engineMode, EngineMode::WaitForLogger);
         EXPECT_FALSE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning()); // the clear stopped it; it must run again
         bench.hooks->afterBlock = nullptr;
-        dev.onBuildRegisterImage = [this] { buildImage(); };
+        dev.events.onBuildRegisterImage = [this] { buildImage(); };
         dev.commsStatusString.clear();
         bench.net->removeLogger(logger->registrationText());
     }
@@ -202,41 +202,41 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
 TEST_F(CommandTest, LoggerGoneAfterTheClearIsDeviceGone) {
     auto* logger = add(sim::Model::DS1921G);
     dev.deviceGone = false;
-    dev.onLedState = [&](bool on) {
+    dev.events.onLedState = [&](bool on) {
         if (!on) bench.net->setOnBus(logger->registrationText(), false);
     };
-    EXPECT_EQ(dev.startWriteMission(), -1);
+    EXPECT_EQ(dev.startWriteMission(), DeviceStatus::NotFound);
     EXPECT_TRUE(dev.deviceGone);
-    EXPECT_EQ(dev.engineMode, ModeWaitForLogger);
+    EXPECT_EQ(dev.engineMode, EngineMode::WaitForLogger);
     EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(CommandTest, StartAndStopDirect) {
     auto* small = add(sim::Model::DS1921G);
     bench.net->clearBusTime();
-    EXPECT_EQ(dev.startMissionDirect(), 0);
+    EXPECT_EQ(dev.startMissionDirect(), DeviceStatus::NothingDone);
     EXPECT_EQ(bench.net->busStats().resets, 0);
     EXPECT_TRUE(leds.empty());
     bench.net->removeLogger(small->registrationText());
 
     auto* logger = add(sim::Model::DS1922L);
-    ASSERT_EQ(dev.clearMemory(), 1);
+    ASSERT_EQ(dev.clearMemory(), DeviceStatus::Success);
     EXPECT_TRUE(logger->memory()[sim::ds1922::RegGeneralStatus] & sim::ds1922::MEMCLR);
     EXPECT_TRUE(logger->oscillatorRunning());
     buildImage();
     dev.images.writeStatusBuf[0x12] = sim::ds1922::EOSC;
-    ASSERT_EQ(dev.writePage(dev.images.writeStatusBuf, 32, 0x200), 1);
-    ASSERT_EQ(dev.startMissionDirect(), 1);
+    ASSERT_EQ(dev.writePage(dev.images.writeStatusBuf, 32, 0x200), DeviceStatus::Success);
+    ASSERT_EQ(dev.startMissionDirect(), DeviceStatus::Success);
     EXPECT_TRUE(logger->missionInProgress());
 
     // A stop the logger does not take: still running -> -1.
     bench.hooks->beforeBlock = [](std::span<uint8_t> d) {
         if (d.size() == 10 && d[0] == 0x33) d[0] = 0xFF;
     };
-    EXPECT_EQ(dev.stopMissionDirect(), -1);
+    EXPECT_EQ(dev.stopMissionDirect(), DeviceStatus::NotFound);
     EXPECT_TRUE(logger->missionInProgress());
     bench.hooks->beforeBlock = nullptr;
-    EXPECT_EQ(dev.stopMissionDirect(), 1);
+    EXPECT_EQ(dev.stopMissionDirect(), DeviceStatus::Success);
     EXPECT_FALSE(logger->missionInProgress());
     EXPECT_FALSE(dev.images.statusBuf[0x15] & sim::ds1922::MIP);
 }
@@ -244,7 +244,7 @@ TEST_F(CommandTest, StartAndStopDirect) {
 TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopped) {
     auto* old = add(sim::Model::DS1921G);
     leds.clear();
-    EXPECT_EQ(dev.forceConversion(), 1);
+    EXPECT_EQ(dev.forceConversion(), DeviceStatus::Success);
     EXPECT_EQ(leds, (std::vector<bool>{true, false}));
     EXPECT_GT(dev.sessionHandle, 0);
     EXPECT_EQ(dev.layer().openSessions(), 1);
@@ -252,10 +252,10 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
 
     auto* logger = add(sim::Model::DS1922L);
     const std::array<uint8_t, 1> stop{0x00};
-    ASSERT_EQ(dev.writePage(stop, 1, 0x212), 1);
+    ASSERT_EQ(dev.writePage(stop, 1, 0x212), DeviceStatus::Success);
     ASSERT_FALSE(logger->oscillatorRunning());
     bench.net->advance(10);
-    EXPECT_EQ(dev.forceConversion(), 1);
+    EXPECT_EQ(dev.forceConversion(), DeviceStatus::Success);
     EXPECT_TRUE(logger->oscillatorRunning());
     EXPECT_FALSE(logger->unusable());
     EXPECT_GT(dev.sessionHandle, 0);
@@ -263,22 +263,22 @@ TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopp
 
 TEST_F(CommandTest, PresenceAndNoSession) {
     auto* logger = add(sim::Model::DS1922L);
-    EXPECT_EQ(dev.checkPresence(), 1);
+    EXPECT_EQ(dev.checkPresence(), DeviceStatus::Success);
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(dev.checkPresence(), -1);
+    EXPECT_EQ(dev.checkPresence(), DeviceStatus::NotFound);
     std::string text;
-    EXPECT_EQ(dev.findFirstThermochron(0x41, text), -1);
+    EXPECT_EQ(dev.findFirstThermochron(0x41, text), DeviceStatus::NotFound);
 
     bench.provider->removePort(PortTypeSim, 0);
     dev.selectPort(PortTypeSim, 1);
     for (auto family : {0x21, 0x41}) {
         dev.familyCode = family;
-        EXPECT_EQ(dev.clearMemory(), -200);
-        EXPECT_EQ(dev.writeRegisters(), -200);
-        EXPECT_EQ(dev.stopMissionDirect(), -200);
-        EXPECT_EQ(dev.forceConversion(), -200);
-        EXPECT_EQ(dev.checkPresence(), -200);
-        EXPECT_EQ(dev.startWriteMission(), -200);
+        EXPECT_EQ(dev.clearMemory(), DeviceStatus::NoSession);
+        EXPECT_EQ(dev.writeRegisters(), DeviceStatus::NoSession);
+        EXPECT_EQ(dev.stopMissionDirect(), DeviceStatus::NoSession);
+        EXPECT_EQ(dev.forceConversion(), DeviceStatus::NoSession);
+        EXPECT_EQ(dev.checkPresence(), DeviceStatus::NoSession);
+        EXPECT_EQ(dev.startWriteMission(), DeviceStatus::NoSession);
     }
-    EXPECT_EQ(dev.startMissionDirect(), -200);
+    EXPECT_EQ(dev.startMissionDirect(), DeviceStatus::NoSession);
 }

@@ -1,0 +1,133 @@
+#include "reader/ds1921_family.h"
+
+#include "reader/thermochron_device.h"
+#include "thermochron/device_clock.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace fw {
+
+namespace {
+
+constexpr int RegisterPage = 16;
+constexpr uint8_t MemoryCleared = 0x40; // 0x214 bit 6
+
+bool doneNibble(uint8_t b) {
+    return (b >> 4) == 0x5 || (b >> 4) == 0xA;
+}
+
+} // namespace
+
+int Ds1921Family::familyCode() const {
+    return FamilyDS1921;
+}
+
+std::array<int16_t, 9>& Ds1921Family::rom(ThermochronImages& images) const {
+    return images.ds1921.rom;
+}
+
+void Ds1921Family::resetImage(ThermochronImages& images) const {
+    const auto kept = images.ds1921.rom;
+    images.ds1921 = Ds1921State{};
+    images.ds1921.rom = kept;
+}
+
+DeviceStatus Ds1921Family::readPage(ThermochronDevice& device, int page,
+                                    std::span<uint8_t, 32> into) const {
+    return device.readPage(page, into, device.romWords());
+}
+
+DeviceStatus Ds1921Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
+    return read(RegisterPage, images.statusBuf);
+}
+
+void Ds1921Family::decodeClock(ThermochronImages& images) const {
+    std::string text;
+    images.ds1921.currentDate = bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(7),
+                                                true, (images.statusBuf[5] & 0x80) != 0, text, 0);
+}
+
+bool Ds1921Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
+    return (registers[0x14] & MemoryCleared) != 0;
+}
+
+int Ds1921Family::logPages(const ThermochronImages& images) {
+    const int32_t count = std::max(images.ds1921.missionCount, 0);
+    const int n = static_cast<int>(std::min<int64_t>((int64_t(count) + 31) / 32, 64));
+    return std::min(n + 1, 64);
+}
+
+DownloadPlan Ds1921Family::downloadPlan(const ThermochronImages& images) const {
+    // Alarm pages, histogram, log, the registers again, user memory.
+    return {EngineMode::AlarmPages, 17, 3 + 4 + logPages(images) + 1 + 16};
+}
+
+DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    DeviceStatus status = DeviceStatus::NotFound;
+    auto& l = device.layer();
+    const int32_t h = device.sessionHandle;
+    std::array<uint8_t, 4> write{0x0F, 0x0E, 0x02, 0x40}; // control register 0x20E := memory clear
+    std::array<uint8_t, 5> copy{0x55, 0x0E, 0x02, 0x0E, 0xFF};
+    if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
+        device.send(copy) == DeviceStatus::Success && doneNibble(copy[4]) && device.select() &&
+        l.touchByte(h, 0x3C) == 0x3C)
+        status = DeviceStatus::Success;
+    device.pause(3);
+    l.touchReset(h);
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1921Family::writeRegisters(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    auto& buf = device.images.writeStatusBuf;
+    int index, ln;
+    switch (device.writeMissionMode) {
+    case 0:
+        index = device.images.mission.setTime ? 0 : 7;
+        ln = device.images.mission.setTime ? 13 : 6;
+        break;
+    case 1:
+        index = 14, ln = 7;
+        break;
+    default:
+        index = 13, ln = 1;
+        break;
+    }
+    DeviceStatus status = device.writeScratchpadVerified(
+        std::span<const uint8_t>(buf).subspan(index, ln), ln, 0x200 + index);
+    if (status == DeviceStatus::Success) status = device.copyScratchpad(ln, 0x200 + index);
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1921Family::startMission(ThermochronDevice&) const {
+    return DeviceStatus::NothingDone; // the last register write starts a DS1921 mission
+}
+
+DeviceStatus Ds1921Family::stopMission(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    const std::array<uint8_t, 1> zero{0x00}; // status register 0x214: MIP := 0
+    DeviceStatus status = device.writeScratchpadVerified(zero, 1, 0x214);
+    if (status == DeviceStatus::Success) status = device.copyScratchpad(1, 0x214);
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1921Family::forceConversion(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    DeviceStatus status = DeviceStatus::NotFound;
+    if (device.select() && device.layer().touchByte(device.sessionHandle, 0x44) == 0x44)
+        status = DeviceStatus::Success;
+    device.led(false); // the session stays open
+    return status;
+}
+
+DeviceStatus Ds1921Family::ensureClockRunning(ThermochronDevice&) const {
+    return DeviceStatus::Success;
+}
+
+} // namespace fw

@@ -1,0 +1,183 @@
+#include "reader/ds1922_family.h"
+
+#include "reader/thermochron_device.h"
+#include "thermochron/device_clock.h"
+
+#include <array>
+#include <string>
+
+namespace fw {
+
+namespace {
+
+constexpr int RegisterPage = 16;
+constexpr int RegisterPage2 = 17;
+constexpr int CalibrationPage = 18;
+constexpr uint8_t MemoryCleared = 0x08;  // 0x215 bit 3 (MEMCLR; bits 7 and 6 always read 1)
+constexpr uint8_t MissionRunning = 0x02; // 0x215 bit 1 (MIP)
+constexpr uint8_t ClockOn = 0x01;        // 0x212 bit 0 (EOSC)
+
+bool doneNibble(uint8_t b) {
+    return (b >> 4) == 0x5 || (b >> 4) == 0xA;
+}
+
+} // namespace
+
+int Ds1922Family::familyCode() const {
+    return FamilyDS1922;
+}
+
+std::array<int16_t, 9>& Ds1922Family::rom(ThermochronImages& images) const {
+    return images.ds1922.rom;
+}
+
+void Ds1922Family::resetImage(ThermochronImages& images) const {
+    const auto kept = images.ds1922.rom;
+    images.ds1922 = Ds1922State{};
+    images.ds1922.rom = kept;
+}
+
+DeviceStatus Ds1922Family::readPage(ThermochronDevice& device, int page,
+                                    std::span<uint8_t, 32> into) const {
+    return device.readPage2(page, into);
+}
+
+DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
+    DeviceStatus status = read(RegisterPage, images.statusBuf);
+    if (status == DeviceStatus::Success) status = read(RegisterPage2, images.statusBuf2);
+    if (status == DeviceStatus::Success)
+        status =
+            read(CalibrationPage,
+                 std::span<uint8_t, 32>(images.ds1922.ramPages.data() + CalibrationPage * 32, 32));
+    return status;
+}
+
+void Ds1922Family::decodeClock(ThermochronImages& images) const {
+    std::string text;
+    images.ds1922.currentDate = bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(6),
+                                                true, (images.statusBuf[4] & 0x80) != 0, text, 1);
+}
+
+bool Ds1922Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
+    return (registers[0x15] & MemoryCleared) != 0;
+}
+
+DownloadPlan Ds1922Family::downloadPlan(const ThermochronImages&) const {
+    // Pages 0 to 19, the log pages 128 to 383, the registers again.
+    return {EngineMode::DownloadBig, 0, 20 + 256 + 1};
+}
+
+DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    DeviceStatus status = DeviceStatus::NotFound;
+    std::array<uint8_t, 4> write{0x0F, 0x12, 0x02, 0x00}; // RTC control 0x212 := 0
+    std::array<uint8_t, 13> copy{0x99, 0x12, 0x02, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+    std::array<uint8_t, 10> clear{0x96, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
+    bool clockStopped = false;
+    if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
+        device.send(copy) == DeviceStatus::Success && doneNibble(copy[12])) {
+        clockStopped = true;
+        if (device.select() && device.send(clear) == DeviceStatus::Success)
+            status = DeviceStatus::Success;
+    }
+    device.pause(3);
+    device.layer().touchReset(device.sessionHandle);
+    if (clockStopped) {
+        const DeviceStatus restart = restartOscillator(device);
+        if (status == DeviceStatus::Success && restart != DeviceStatus::Success) status = restart;
+    }
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1922Family::restartOscillator(ThermochronDevice& device) {
+    const std::array<uint8_t, 1> on{ClockOn};
+    DeviceStatus status = device.writeScratchpadVerified(on, 1, 0x212);
+    if (status == DeviceStatus::Success) {
+        device.password.fill(0);
+        status = device.copyScratchpadWithPassword(1, 0x212);
+    }
+    return status;
+}
+
+DeviceStatus Ds1922Family::ensureClockRunning(ThermochronDevice& device) const {
+    std::array<uint8_t, 32> regs{};
+    const DeviceStatus status = device.readPage2(RegisterPage, regs);
+    if (status != DeviceStatus::Success) return status;
+    if (regs[0x12] & ClockOn) return DeviceStatus::Success;
+    return restartOscillator(device);
+}
+
+DeviceStatus Ds1922Family::writeRegisters(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    auto& buf = device.images.writeStatusBuf;
+    buf[0x12] |= ClockOn; // a mission image never stops the clock
+    DeviceStatus status = device.writeScratchpadVerified(buf, 32, 0x200);
+    if (status == DeviceStatus::Success) {
+        device.password.fill(0);
+        status = device.copyScratchpadWithPassword(32, 0x200);
+    }
+    if (status == DeviceStatus::Success) {
+        device.led(false);
+        if (device.events.beep) device.events.beep();
+        device.pause(1000);
+        const DeviceStatus start = startTransaction(device);
+        device.doCommsStatus("1" + std::to_string(statusCode(start)));
+        if (start == DeviceStatus::Success) {
+            device.writeMissionMode = 2;
+            device.doCommsStatus("2");
+        } else {
+            status = start; // registers written but no mission running: not a success
+        }
+    }
+    device.closeSession();
+    device.pause(50);
+    return status;
+}
+
+DeviceStatus Ds1922Family::startTransaction(ThermochronDevice& device) {
+    std::array<uint8_t, 10> start{0xCC, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
+    DeviceStatus status = DeviceStatus::NotFound;
+    if (device.select() && device.send(start) == DeviceStatus::Success)
+        status = DeviceStatus::Success;
+    device.pause(3);
+    device.layer().touchReset(device.sessionHandle);
+    device.pause(50);
+    return status;
+}
+
+DeviceStatus Ds1922Family::startMission(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    const DeviceStatus status = startTransaction(device);
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1922Family::stopMission(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    std::array<uint8_t, 10> stop{0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    DeviceStatus status = DeviceStatus::NotFound;
+    if (device.select() && device.send(stop) == DeviceStatus::Success) {
+        status = device.readPage2(RegisterPage, device.images.statusBuf);
+        if (status == DeviceStatus::Success && (device.images.statusBuf[0x15] & MissionRunning))
+            status = DeviceStatus::NotFound;
+    }
+    device.endTransaction();
+    return status;
+}
+
+DeviceStatus Ds1922Family::forceConversion(ThermochronDevice& device) const {
+    if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
+    auto& l = device.layer();
+    DeviceStatus status = ensureClockRunning(device);
+    if (status == DeviceStatus::Success) {
+        status = DeviceStatus::NotFound;
+        if (device.select() && l.touchByte(device.sessionHandle, 0x55) == 0x55 &&
+            l.touchByte(device.sessionHandle, 0xFF) >= 0)
+            status = DeviceStatus::Success;
+    }
+    device.led(false); // the session stays open
+    return status;
+}
+
+} // namespace fw

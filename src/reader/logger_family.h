@@ -1,0 +1,72 @@
+#pragma once
+// LoggerFamily: how one logger family is read, cleared, programmed, started and stopped. The
+// logger commands and the reader engine ask the driver of the logger in use instead of
+// branching on the family; there is one driver per family:
+//   Ds1921Family  the DS1921 family (family code 0x21)
+//   Ds1922Family  the DS1922L/T/E and DS1923 (family code 0x41)
+// Drivers hold no state: everything they change lives in the device and its images.
+
+#include "onewire/device_status.h"
+#include "reader/engine_mode.h"
+#include "thermochron/memory_image.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace fw {
+
+class ThermochronDevice;
+
+// Where a download starts and how many page reads it needs (the total can grow when pages
+// are read again).
+struct DownloadPlan {
+    EngineMode firstMode;
+    int firstPage;
+    int pages;
+};
+
+class LoggerFamily {
+public:
+    // Reads one page of the logger in use into `into`.
+    using PageReader = std::function<DeviceStatus(int page, std::span<uint8_t, 32> into)>;
+
+    virtual ~LoggerFamily() = default;
+
+    virtual int familyCode() const = 0;
+
+    // The logger's ROM in the image (the words that name it for page reads and in files).
+    virtual std::array<int16_t, 9>& rom(ThermochronImages& images) const = 0;
+    // Forgets everything of the previous logger in the image but its ROM.
+    virtual void resetImage(ThermochronImages& images) const = 0;
+
+    // --- Reads --------------------------------------------------------------------------------
+    virtual DeviceStatus readPage(ThermochronDevice& device, int page,
+                                  std::span<uint8_t, 32> into) const = 0;
+    // The registers (and on a DS1922/DS1923 the calibration page) into the image's buffers.
+    virtual DeviceStatus readRegisters(const PageReader& read, ThermochronImages& images) const = 0;
+    // The clock in the register buffer, as the image's current date.
+    virtual void decodeClock(ThermochronImages& images) const = 0;
+    // Did the last clear take (the memory-cleared flag of the register page)?
+    virtual bool memoryCleared(std::span<const uint8_t, 32> registers) const = 0;
+    virtual DownloadPlan downloadPlan(const ThermochronImages& images) const = 0;
+
+    // --- Commands (each one short transaction or a fixed sequence of them) --------------------
+    virtual DeviceStatus clearMemory(ThermochronDevice& device) const = 0;
+    // Register writes a mission needs (three on a DS1921, one on a DS1922/DS1923).
+    virtual int missionWriteSteps() const = 0;
+    // Writes the register image of the current write step (device.writeMissionMode).
+    virtual DeviceStatus writeRegisters(ThermochronDevice& device) const = 0;
+    virtual DeviceStatus startMission(ThermochronDevice& device) const = 0;
+    virtual DeviceStatus stopMission(ThermochronDevice& device) const = 0;
+    virtual DeviceStatus forceConversion(ThermochronDevice& device) const = 0;
+    // Starts the clock when it stands still (DS1922/DS1923); Success when it runs.
+    virtual DeviceStatus ensureClockRunning(ThermochronDevice& device) const = 0;
+};
+
+// The driver of a family code: the DS1922 driver for 0x41, the DS1921 driver for anything
+// else (the family the engine assumes before a logger is known).
+const LoggerFamily& loggerFamily(int familyCode);
+
+} // namespace fw
