@@ -9,8 +9,8 @@
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
-#include "core/version.h"
 #include "core/translate.h"
+#include "core/version.h"
 
 #include <QAction>
 #include <QApplication>

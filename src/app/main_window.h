@@ -321,7 +321,7 @@ private:
     std::shared_ptr<sim::SimNetwork> network_;
     std::unique_ptr<ReaderEngine> engine_;
     std::unique_ptr<ResultsSession> session_;
-    std::unique_ptr<InsertController> insert_; // bound to the engine and the session
+    std::unique_ptr<InsertController> insert_;  // bound to the engine and the session
     std::optional<EventsBinding> engineEvents_; // the window's own engine events
     ResultsFile resultsFile_;
     FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run

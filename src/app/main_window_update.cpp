@@ -2,8 +2,8 @@
 // newest version number and, when it is newer, shows the "Update available" button, which
 // opens the download page. Nothing is downloaded or run.
 #include "app/main_window.h"
-#include "core/version.h"
 #include "core/ini_file.h"
+#include "core/version.h"
 
 #include <QDate>
 #include <QDesktopServices>

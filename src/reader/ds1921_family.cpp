@@ -64,6 +64,33 @@ DownloadPlan Ds1921Family::downloadPlan(const ThermochronImages& images) const {
     return {EngineMode::AlarmPages, 17, 3 + 4 + logPages(images) + 1 + 16};
 }
 
+MissionSettings Ds1921Family::currentMission(const ThermochronImages& images) const {
+    const Ds1921State& state = images.ds1921;
+    MissionSettings s;
+    s.sampleRate = state.sampleRate;
+    s.highThreshold = state.highThreshold;
+    s.lowThreshold = state.lowThreshold;
+    s.enableRollOver = state.rolloverEnabled;
+    return s;
+}
+
+void Ds1921Family::buildMissionImage(ThermochronImages& images, double clock, bool) const {
+    auto& b = images.writeStatusBuf;
+    b.fill(0);
+    const MissionSettings& s = images.mission;
+    const int rate = std::max(s.sampleRate, 1);
+    if (auto c = packClockFormat0(clock)) std::copy(c->begin(), c->end(), b.begin());
+    b[7] = 0x00, b[8] = 0x00, b[9] = 0x00, b[10] = 0x01;
+    b[11] = static_cast<uint8_t>(s.lowThreshold);
+    b[12] = static_cast<uint8_t>(s.highThreshold);
+    b[13] = static_cast<uint8_t>(std::min(rate, 255));
+    b[14] = static_cast<uint8_t>((s.enableRollOver ? 0x08 : 0) | (s.respondToLow ? 0x04 : 0) |
+                                 (s.respondToHigh ? 0x02 : 0));
+    b[18] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+    b[19] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
+    b[20] = 0x00;
+}
+
 DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     DeviceStatus status = DeviceStatus::NotFound;

@@ -20,6 +20,10 @@ public:
     bool memoryCleared(std::span<const uint8_t, 32> registers) const override;
     DownloadPlan downloadPlan(const ThermochronImages& images) const override;
 
+    MissionSettings currentMission(const ThermochronImages& images) const override;
+    void buildMissionImage(ThermochronImages& images, double clock,
+                           bool humidityModel) const override;
+
     DeviceStatus clearMemory(ThermochronDevice& device) const override;
     int missionWriteSteps() const override { return 3; }
     DeviceStatus writeRegisters(ThermochronDevice& device) const override;

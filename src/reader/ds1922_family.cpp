@@ -3,6 +3,7 @@
 #include "reader/thermochron_device.h"
 #include "thermochron/device_clock.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -65,6 +66,44 @@ bool Ds1922Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
 DownloadPlan Ds1922Family::downloadPlan(const ThermochronImages&) const {
     // Pages 0 to 19, the log pages 128 to 383, the registers again.
     return {EngineMode::DownloadBig, 0, 20 + 256 + 1};
+}
+
+MissionSettings Ds1922Family::currentMission(const ThermochronImages& images) const {
+    const Ds1922State& state = images.ds1922;
+    MissionSettings s;
+    s.sampleRate = state.sampleRate;
+    s.timeUnitsSeconds = state.sampleRateUnits != 0;
+    s.sample12Bit = state.conversion12Bit;
+    s.highThreshold = state.highThreshold;
+    s.lowThreshold = state.lowThreshold;
+    s.enableRollOver = state.rolloverEnabled;
+    return s;
+}
+
+void Ds1922Family::buildMissionImage(ThermochronImages& images, double clock,
+                                     bool humidityModel) const {
+    auto& b = images.writeStatusBuf;
+    b.fill(0);
+    const MissionSettings& s = images.mission;
+    const int rate = std::max(s.sampleRate, 1);
+    if (auto c = packClockFormat1(clock)) std::copy(c->begin(), c->end(), b.begin());
+    b[6] = static_cast<uint8_t>(rate & 0xFF);
+    b[7] = static_cast<uint8_t>((rate / 256) & 0x3F);
+    b[8] = static_cast<uint8_t>(s.lowThreshold);
+    b[9] = static_cast<uint8_t>(s.highThreshold);
+    b[16] = static_cast<uint8_t>((s.respondToLow ? 0x01 : 0) | (s.respondToHigh ? 0x02 : 0));
+    b[17] = 0xFC;
+    b[18] = s.timeUnitsSeconds ? 0x03 : 0x01;
+    uint8_t control = 0xC1;
+    if (s.enableRollOver) control |= 0x10;
+    if (s.startOnAlarm) control |= 0x20;
+    if (s.sample12Bit) control |= 0x04;
+    if (s.sample12Bit && humidityModel) control |= 0x08;
+    if (humidityModel) control |= 0x02;
+    b[19] = control;
+    b[22] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+    b[23] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
+    b[24] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
 }
 
 DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {

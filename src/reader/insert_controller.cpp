@@ -172,19 +172,10 @@ void InsertController::insertRule() {
 
 void InsertController::restartLogging() {
     auto& s = engine_.images.mission;
-    const bool big = engine_.familyCode == FamilyDS1922;
-    const auto& small = engine_.images.ds1921;
-    const auto& large = engine_.images.ds1922;
-    s = MissionSettings{};
+    s = engine_.family().currentMission(engine_.images);
     s.setTime = true;
-    s.sampleRate = big ? large.sampleRate : small.sampleRate;
-    s.timeUnitsSeconds = big && large.sampleRateUnits != 0;
-    s.sample12Bit = big && large.conversion12Bit;
     s.startOnAlarm = false;
     s.missionStartDelay = 0;
-    s.highThreshold = big ? large.highThreshold : small.highThreshold;
-    s.lowThreshold = big ? large.lowThreshold : small.lowThreshold;
-    s.enableRollOver = big ? large.rolloverEnabled : small.rolloverEnabled;
     s.respondToHigh = true;
     s.respondToLow = true;
     status(translate("Writing mission", "RSWritingMission"));
@@ -348,45 +339,10 @@ void InsertController::thermochronStopComplete() {
 
 // --- Register image of a restart ------------------------------------------------------------
 
-void InsertController::buildRestartImage(ThermochronImages& images, int writeMissionMode,
+void InsertController::buildRestartImage(ThermochronImages& images, int /*writeMissionMode*/,
                                          bool humidityModel, double now) {
-    (void)writeMissionMode; // the whole image is built for every step
-    auto& b = images.writeStatusBuf;
-    b.fill(0);
-    const MissionSettings& s = images.mission;
-    const double clock = now + 1.0 / 86400.0; // the PC clock plus one second
-    const int rate = std::max(s.sampleRate, 1);
-    if (images.familyCode != FamilyDS1922) {
-        if (auto c = packClockFormat0(clock)) std::copy(c->begin(), c->end(), b.begin());
-        b[7] = 0x00, b[8] = 0x00, b[9] = 0x00, b[10] = 0x01;
-        b[11] = static_cast<uint8_t>(s.lowThreshold);
-        b[12] = static_cast<uint8_t>(s.highThreshold);
-        b[13] = static_cast<uint8_t>(std::min(rate, 255));
-        b[14] = static_cast<uint8_t>((s.enableRollOver ? 0x08 : 0) | (s.respondToLow ? 0x04 : 0) |
-                                     (s.respondToHigh ? 0x02 : 0));
-        b[18] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
-        b[19] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
-        b[20] = 0x00;
-        return;
-    }
-    if (auto c = packClockFormat1(clock)) std::copy(c->begin(), c->end(), b.begin());
-    b[6] = static_cast<uint8_t>(rate & 0xFF);
-    b[7] = static_cast<uint8_t>((rate / 256) & 0x3F);
-    b[8] = static_cast<uint8_t>(s.lowThreshold);
-    b[9] = static_cast<uint8_t>(s.highThreshold);
-    b[16] = static_cast<uint8_t>((s.respondToLow ? 0x01 : 0) | (s.respondToHigh ? 0x02 : 0));
-    b[17] = 0xFC;
-    b[18] = s.timeUnitsSeconds ? 0x03 : 0x01;
-    uint8_t control = 0xC1;
-    if (s.enableRollOver) control |= 0x10;
-    if (s.startOnAlarm) control |= 0x20;
-    if (s.sample12Bit) control |= 0x04;
-    if (s.sample12Bit && humidityModel) control |= 0x08;
-    if (humidityModel) control |= 0x02;
-    b[19] = control;
-    b[22] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
-    b[23] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
-    b[24] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
+    // The whole image is built for every step, the clock one second ahead of the PC's.
+    loggerFamily(images.familyCode).buildMissionImage(images, now + 1.0 / 86400.0, humidityModel);
 }
 
 } // namespace fw

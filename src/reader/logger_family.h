@@ -52,6 +52,15 @@ public:
     virtual bool memoryCleared(std::span<const uint8_t, 32> registers) const = 0;
     virtual DownloadPlan downloadPlan(const ThermochronImages& images) const = 0;
 
+    // --- Missions -----------------------------------------------------------------------------
+    // The sample rate, limits, resolution and rollover of the mission in the image, as the
+    // settings that program it again (the rest of the settings keep their defaults).
+    virtual MissionSettings currentMission(const ThermochronImages& images) const = 0;
+    // The register image of images.mission into images.writeStatusBuf, the clock set to
+    // `clock` (days since 30 December 1899). The whole image, whatever the write step.
+    virtual void buildMissionImage(ThermochronImages& images, double clock,
+                                   bool humidityModel) const = 0;
+
     // --- Commands (each one short transaction or a fixed sequence of them) --------------------
     virtual DeviceStatus clearMemory(ThermochronDevice& device) const = 0;
     // Register writes a mission needs (three on a DS1921, one on a DS1922/DS1923).

@@ -24,7 +24,7 @@ enum class DownloadEnd {
 
 struct ReaderEvents {
     // --- Logger commands --------------------------------------------------------------------
-    std::function<void(bool state)> onLedState;                  // a transaction begins / ends
+    std::function<void(bool state)> onLedState;                   // a transaction begins / ends
     std::function<void(const std::string& status)> onCommsStatus; // a new status text
     std::function<void()> onWriteMissionComplete;
     std::function<void(bool gone)> onDeviceGone;

@@ -13,9 +13,9 @@
 // outcomes passed up.
 //
 // Transaction frame: a command opens a session (closing any open one first), fires
-// events.onLedState(true) before and events.onLedState(false) after its transaction and ends the session;
-// forceConversion leaves its session open, findFirstThermochron and startWriteMission use the
-// frames of the operations they call.
+// events.onLedState(true) before and events.onLedState(false) after its transaction and ends the
+// session; forceConversion leaves its session open, findFirstThermochron and startWriteMission use
+// the frames of the operations they call.
 //
 // DS1922/DS1923 loggers stop their real-time clock when bit 0 (EOSC) of the RTC control
 // register 0x212 is 0, and a conversion with the clock stopped can leave the logger unusable.
