@@ -1,5 +1,6 @@
 #include "app/app_globals.h"
 #include "app/command_line.h"
+#include "app/communication_log.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/quit_when_shown.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // Kept in memory from the start for Help > "Save communication log...".
+    fw::app::installCommunicationLog();
     // Parsed again: QApplication has taken its own options (-platform, -style, ...) out.
     const fw::app::CommandLine commandLine = fw::app::parseCommandLine(argc, argv);
     for (const auto& option : commandLine.unknownOptions)

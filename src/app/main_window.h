@@ -11,6 +11,7 @@
 //   main_window_details.cpp  details panes, session hooks
 //   main_window_log.cpp    readings table: copy, delete, table to file, export
 //   main_window_reader.cpp port, the insert controller bound to the controls, device watch
+//   main_window_comm_log.cpp  Help > "Save communication log..."
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
@@ -44,6 +45,9 @@ class QWidget;
 namespace fw {
 class IniFile;
 }
+namespace fw::log {
+class RingSink;
+} // namespace fw::log
 namespace fw::sim {
 class SimNetwork;
 } // namespace fw::sim
@@ -94,6 +98,8 @@ struct MainWindowEnvironment {
     std::function<std::string()> adapterScanner;
     // The system beep. Unset: QApplication::beep.
     std::function<void()> beep;
+    // What Help > "Save communication log..." saves. Null: the run's (communicationLog()).
+    std::shared_ptr<log::RingSink> communicationLog;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -205,6 +211,12 @@ public:
     void saveToIni(QWidget* sender);
     QMenu* help1 = nullptr;
     QAction* writeLanguageTemplate1 = nullptr;
+    QAction* saveCommLog1 = nullptr;
+
+    // --- Help > "Save communication log..." (main_window_comm_log.cpp) ---------------------
+    // Asks for a file name (save dialog) and writes the communication log kept in memory to
+    // it; a failure is told, a success shown on the status line.
+    void saveCommunicationLog();
 
     // --- Controls (objectName = component name) -------------------------------------------
     QTabWidget* tabControl = nullptr;

@@ -40,6 +40,12 @@ void MainWindow::buildHelpMenu() {
             this, [this](QMessageBox::Icon icon, const QString& text) { tell(icon, text); });
     });
     help1->addAction(writeLanguageTemplate1);
+    saveCommLog1 = new QAction("&Save communication log...", this);
+    saveCommLog1->setObjectName("SaveCommLog1");
+    saveCommLog1->setToolTip("Save the latest exchanges with the 1-Wire adapter to a file, for "
+                             "a bug report");
+    connect(saveCommLog1, &QAction::triggered, this, &MainWindow::saveCommunicationLog);
+    help1->addAction(saveCommLog1);
 }
 
 void MainWindow::saveToIni(QWidget* sender) {

@@ -5,6 +5,7 @@
 #include "app/qt_strings.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/log.h"
 #include "core/translate.h"
 #include "thermochron/status_decoding.h"
 
@@ -147,6 +148,7 @@ void MainWindow::noDeviceState() {
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
+    FW_LOG(log::Tag::App, log::Level::Info, "Status: " + text.toStdString());
     statusText->setText(tx("Status: ", "RSStatus") + text);
 }
 

@@ -32,10 +32,13 @@ constexpr Verb Verbs[] = {
      runExport},
     {"convert", "PATH... [export options]   each .sav file (or every .sav in a folder) to .csv",
      runConvert},
-    {"scan", "--port PORT [--json]   every logger on the network", runScan},
-    {"download", "--port PORT [--device REGISTRATION] -o FILE.sav   download a logger",
+    {"scan", "--port PORT [--json] [--verbose] [--trace]   every logger on the network", runScan},
+    {"download",
+     "--port PORT [--device REGISTRATION] -o FILE.sav [--verbose] [--trace]\n"
+     "                           download a logger",
      runDownload},
-    {"stop", "--port PORT [--device REGISTRATION]   stop a logger's mission", runStop},
+    {"stop", "--port PORT [--device REGISTRATION] [--verbose] [--trace]   stop a logger's mission",
+     runStop},
 };
 
 constexpr std::string_view Version = kVersion;

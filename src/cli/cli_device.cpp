@@ -1,5 +1,6 @@
 #include "cli/cli_device.h"
 
+#include "core/log_sinks.h"
 #include "reader/port_setup.h"
 
 #include <chrono>
@@ -29,7 +30,10 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
     }
     s->engine = std::make_unique<ReaderEngine>(s->provider, s->time);
     auto* session = s.get();
-    s->engine->events.onCommsStatus = [session](const std::string& text) { session->lastStatus = text; };
+    s->engine->events.onCommsStatus = [session](const std::string& text) {
+        session->lastStatus = text;
+        FW_LOG(log::Tag::Reader, log::Level::Info, text);
+    };
     if (s->network) {
         auto net = s->network;
         s->engine->events.busTimeSource = [net] { return net->busTimeMicros(); };
@@ -86,6 +90,10 @@ bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool
             if (!value(parsed.output)) return false;
         } else if (allowJson && a == "--json") {
             parsed.json = true;
+        } else if (a == "--verbose") {
+            parsed.verbose = true;
+        } else if (a == "--trace") {
+            parsed.trace = true;
         } else {
             error = "unknown argument " + a;
             return false;
@@ -114,8 +122,20 @@ std::unique_ptr<DeviceSession> openVerbSession(const DeviceVerb& verb,
         err << "frostwick-cli " << verb.name << ": --device is not used by " << verb.name << '\n';
         return nullptr;
     }
+    std::unique_ptr<log::ScopedSink> logToErr;
+    if (parsed.verbose || parsed.trace) {
+        logToErr = std::make_unique<log::ScopedSink>(std::make_shared<log::StreamSink>(err));
+        log::setLevel(parsed.verbose ? log::Level::Verbose : log::Level::Off);
+        if (parsed.trace) log::setLevel(log::Tag::Wire, log::Level::Trace);
+        log::writef(log::Tag::Cli, log::Level::Verbose, "%.*s on port %s", int(verb.name.size()),
+                    verb.name.data(), parsed.port.c_str());
+    }
     auto session = openDeviceSession(parsed.port, error);
-    if (!session) err << "frostwick-cli: " << error << '\n';
+    if (!session) {
+        err << "frostwick-cli: " << error << '\n';
+        return nullptr;
+    }
+    session->logToErr = std::move(logToErr);
     return session;
 }
 

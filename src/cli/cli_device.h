@@ -9,10 +9,11 @@
 // step of the clock is slept for real, so the adapter sees the very pacing the desktop
 // program gives it.
 
-#include "reader/engine_timer.h"
+#include "core/log.h"
 #include "onewire/port_name.h"
-#include "sim/sim_network.h"
+#include "reader/engine_timer.h"
 #include "reader/reader_engine.h"
+#include "sim/sim_network.h"
 
 #include <functional>
 #include <iosfwd>
@@ -26,6 +27,9 @@
 namespace fw::cli {
 
 struct DeviceSession {
+    // --verbose/--trace: the log on standard error while the session lasts (first, so that it
+    // goes last).
+    std::unique_ptr<log::ScopedSink> logToErr;
     onewire::PortSpec spec;
     std::shared_ptr<onewire::PortProvider> provider;
     std::shared_ptr<sim::SimNetwork> network; // set for a simulated port
@@ -45,13 +49,15 @@ struct DeviceSession {
 // Opens the port `portName`; null with `error` set when the name or its network file is bad.
 std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, std::string& error);
 
-// Common arguments of the device verbs: --port P (required), --device R, and the extra
-// options a verb accepts (name -> value slot; an empty slot name flags a switch).
+// Common arguments of the device verbs: --port P (required), --device R, --verbose, --trace,
+// and the extra options a verb accepts.
 struct DeviceArgs {
     std::string port;
     std::string device;
     std::string output;
     bool json = false;
+    bool verbose = false; // the engine's status lines (and sessions opened) on standard error
+    bool trace = false;   // every adapter exchange on standard error
 };
 // Returns false with `error` set on a bad command line. `allowOutput`: -o FILE is accepted,
 // `allowJson`: --json is.
@@ -66,7 +72,8 @@ struct DeviceVerb {
     bool device = true;    // --device R
 };
 // Parses a device verb's command line into `parsed` and opens its port. Null when either
-// fails, with the message written to `err`; the verb then exits with ExitUsage.
+// fails, with the message written to `err`; the verb then exits with ExitUsage. With --verbose
+// or --trace the session's log goes to `err` (the standard output is left as it is).
 std::unique_ptr<DeviceSession> openVerbSession(const DeviceVerb& verb,
                                                std::span<const std::string> args,
                                                DeviceArgs& parsed, std::ostream& err);

@@ -24,7 +24,8 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
 
-    const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO);
+    // Not beside the log lines of --verbose and --trace.
+    const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
     engine.events.onCheckMissionComplete = [&] {

@@ -29,6 +29,14 @@ constexpr std::string_view ExportOptions =
     "The options start from the desktop program's settings\n"
     "(~/.local/share/frostwick/frostwick.ini); the flags given override them.\n";
 
+constexpr std::string_view LogOptions =
+    "  --verbose           the reader's status lines (and the ports opened) on the standard\n"
+    "                      error\n"
+    "  --trace             every exchange with the adapter on the standard error, one line\n"
+    "                      each way: milliseconds since the start, \"sent\" or \"recv\", what\n"
+    "                      (reset, bit, byte, block, triplet, speed) and the bytes in hex\n"
+    "The standard output is the same with or without them.\n";
+
 constexpr VerbHelp Help[] = {
     {"info", "identify the logger in a results file and show its mission status", "FILE [--json]",
      "Identifies the logger a results file (.sav) was downloaded from and prints the decoded\n"
@@ -54,7 +62,7 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  PATH...             results files and folders; after \"--\" every argument is a path\n",
      false, "frostwick-cli convert .\n"},
-    {"scan", "every logger on a 1-Wire network", "--port PORT [--json]",
+    {"scan", "every logger on a 1-Wire network", "--port PORT [--json] [--verbose] [--trace]",
      "Lists every temperature logger on the 1-Wire network at PORT: registration number,\n"
      "model and whether its mission is running.\n"
      "\n"
@@ -62,7 +70,7 @@ constexpr VerbHelp Help[] = {
      "  --json              the list as JSON\n",
      true, "frostwick-cli scan --port sim\n"},
     {"download", "download a logger's mission into a results file",
-     "--port PORT [--device REGISTRATION] -o FILE.sav",
+     "--port PORT [--device REGISTRATION] -o FILE.sav [--verbose] [--trace]",
      "Downloads the mission of one logger into a results file, without stopping it.\n"
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
@@ -71,7 +79,7 @@ constexpr VerbHelp Help[] = {
      "                      the first logger found\n"
      "  -o FILE.sav         the results file to write (required)\n",
      true, "frostwick-cli download --port sim -o mission.sav\n"},
-    {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION]",
+    {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Stops the running mission of one logger; its readings stay in the logger.\n"
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
@@ -132,6 +140,7 @@ bool printVerbHelp(std::string_view verb, std::ostream& to) {
     if (!h) return false;
     to << "usage: frostwick-cli " << h->name << ' ' << h->synopsis << "\n\n" << h->text;
     if (h->name == "export" || h->name == "convert") to << ExportOptions;
+    if (h->takesPort) to << LogOptions;
     if (h->takesPort) to << '\n' << PortForms;
     to << '\n' << "Example:\n";
     printIndented(to, h->examples);

@@ -37,8 +37,8 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
         phase = Phase::ReadingBack;
         engine.checkMission();
     };
-    engine.events.onCommsStatus = [&](const std::string& text) {
-        session->lastStatus = text;
+    engine.events.onCommsStatus = [&, keep = engine.events.onCommsStatus](const std::string& text) {
+        keep(text); // lastStatus, and the status line of --verbose
         if (phase == Phase::Stopping && text.rfind("Error stopping mission", 0) == 0) {
             phase = Phase::Failed;
             failure = text;

@@ -1,6 +1,9 @@
 #include "onewire/port_provider.h"
 
 #include "onewire/serial_port.h"
+#include "onewire/tracing_link.h"
+
+#include "core/log.h"
 
 namespace fw::onewire {
 
@@ -41,11 +44,19 @@ bool PortProvider::knowsType(int16_t portType) const {
 }
 
 OpenedPort PortProvider::open(int16_t portType, int16_t portNum) const {
+    OpenedPort opened;
     if (auto it = ports_.find({portType, portNum}); it != ports_.end())
-        return OpenedPort{it->second(), {}};
-    if (auto it = drivers_.find(portType); it != drivers_.end())
-        return it->second(portNum, devicePath(portType, portNum));
-    return {};
+        opened.link = it->second();
+    else if (auto driver = drivers_.find(portType); driver != drivers_.end())
+        opened = driver->second(portNum, devicePath(portType, portNum));
+    if (log::enabled(log::Tag::OneWire, log::Level::Verbose))
+        log::writef(log::Tag::OneWire, log::Level::Verbose, "port %d/%d %s", portType, portNum,
+                    opened.link                          ? "opened"
+                    : !opened.unavailableLibrary.empty() ? "driver not loaded"
+                                                         : "has no adapter");
+    if (opened.link && wireTraceOn())
+        opened.link = std::make_unique<TracingLink>(std::move(opened.link));
+    return opened;
 }
 
 } // namespace fw::onewire

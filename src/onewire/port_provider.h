@@ -9,6 +9,10 @@
 //
 // A driver that exists but cannot work here (its system library is missing) reports the
 // library's name; the 1-Wire layer turns that into its "Could not load ..." message.
+//
+// While the wire trace is on (tracing_link.h: log tag wire at level trace) every link opened
+// is wrapped in a TracingLink, whatever its driver; while it is off links are handed over as
+// their driver made them.
 
 #include "onewire/link.h"
 

@@ -1,13 +1,16 @@
 // frostwick-cli scan, download and stop on simulated networks described by files: a download
-// exports exactly the readings the file describes, and every fault ends in exit 3 with no
-// results file.
+// exports exactly the readings the file describes, every fault ends in exit 3 with no
+// results file, and --verbose and --trace write to standard error only.
 #include "cli/cli.h"
+#include "core/log.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace fw;
@@ -126,7 +129,70 @@ TEST_F(CliDeviceTest, ScanAndStop) {
     EXPECT_EQ(idle.status, 0);
     EXPECT_NE(idle.out.find("no mission running"), std::string::npos);
 
-    EXPECT_EQ(runCli({"download", "-o", "x.sav"}).status, 1);                              // no port
-    EXPECT_EQ(runCli({"download", "--port", "nonsense:x", "-o", "x.sav"}).status, 1);      // bad port
+    EXPECT_EQ(runCli({"download", "-o", "x.sav"}).status, 1);                         // no port
+    EXPECT_EQ(runCli({"download", "--port", "nonsense:x", "-o", "x.sav"}).status, 1); // bad port
     EXPECT_EQ(runCli({"stop", "--port", port, "--device", "0100000000000021"}).status, 3); // absent
+}
+
+// --verbose adds the reader's status lines and --trace every adapter exchange, both on standard
+// error as log lines; standard output stays byte for byte what it is without them.
+TEST_F(CliDeviceTest, VerboseAndTraceWriteLogLinesToStandardErrorOnly) {
+    const std::string port = network(stopped("DS1921G", "EA00000012345621") + "," +
+                                     stopped("DS1922L", "5800000403020141"));
+    const std::string sav = dir.file("m.sav").string();
+    const std::vector<std::vector<std::string>> verbs = {
+        {"download", "--port", port, "--device", "5800000403020141", "-o", sav},
+        {"scan", "--port", port},
+        {"stop", "--port", port, "--device", "EA00000012345621"},
+    };
+    struct Case {
+        std::vector<std::string> flags;
+        bool statusLines, wireLines;
+    };
+    const Case cases[] = {
+        {{"--verbose"}, true, false},
+        {{"--trace"}, false, true},
+        {{"--trace", "--verbose"}, true, true},
+    };
+    const std::regex logLine(R"( *[0-9]+\.[0-9]{3} ms  (wire|reader|onewire|cli|sim|app) +\S.*)");
+    const std::regex wireLine(
+        R"( *[0-9.]+ ms  wire     (sent|recv) (reset|bit|byte|block|triplet|speed)( .*)?)");
+    for (const auto& verb : verbs) {
+        const CliRun plain = runCli(verb);
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_EQ(plain.err, "");
+        for (const Case& c : cases) {
+            auto args = verb;
+            args.insert(args.end(), c.flags.begin(), c.flags.end());
+            SCOPED_TRACE(verb[0] + " " + c.flags.front() + (c.flags.size() > 1 ? " ..." : ""));
+            const CliRun r = runCli(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, plain.out);
+            int status = 0, wire = 0, sentResets = 0;
+            std::istringstream lines(r.err);
+            for (std::string line; std::getline(lines, line);) {
+                ASSERT_TRUE(std::regex_match(line, logLine)) << line;
+                if (line.find(" ms  wire ") != std::string::npos) {
+                    EXPECT_TRUE(std::regex_match(line, wireLine)) << line;
+                    ++wire;
+                    sentResets += line.ends_with("wire     sent reset");
+                }
+                status += line.find(" ms  reader   ") != std::string::npos;
+            }
+            EXPECT_EQ(wire > 0, c.wireLines);
+            EXPECT_EQ(sentResets > 0, c.wireLines);
+            EXPECT_EQ(status > 0, c.statusLines);
+            if (c.statusLines)
+                EXPECT_NE(r.err.find("reader   Thermochron found"), std::string::npos) << r.err;
+            // The verb's log ends with it.
+            EXPECT_EQ(log::sink(), nullptr);
+        }
+    }
+
+    // The program itself: the log goes to file descriptor 2, nothing more to 1.
+    const auto plain = test::runProcess({FW_CLI_PATH, "scan", "--port", port});
+    const auto traced = test::runProcess({FW_CLI_PATH, "scan", "--port", port, "--trace"});
+    EXPECT_EQ(traced.exitCode, 0);
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_NE(traced.err.find("wire     recv reset presence\n"), std::string::npos);
 }

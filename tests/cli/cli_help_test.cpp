@@ -53,9 +53,9 @@ const VerbCase Verbs[] = {
      {"-o", "--unit", "--units", "--time", "--format", "--histogram", "--calibrated"},
      false},
     {"convert", {"--unit", "--units", "--time", "--format", "--histogram", "--calibrated"}, false},
-    {"scan", {"--port", "--json"}, true},
-    {"download", {"--port", "--device", "-o"}, true},
-    {"stop", {"--port", "--device"}, true},
+    {"scan", {"--port", "--json", "--verbose", "--trace"}, true},
+    {"download", {"--port", "--device", "-o", "--verbose", "--trace"}, true},
+    {"stop", {"--port", "--device", "--verbose", "--trace"}, true},
 };
 
 TEST(CliHelp, EveryCommandPageNamesItsOptionsAndPortForms) {

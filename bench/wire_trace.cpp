@@ -1,0 +1,138 @@
+// What the log and the wire trace cost a whole download through the reader engine on the
+// simulated network (a DS1922L with a full, rolled-over log, at standard speed):
+//
+//   off             no sink: the port provider hands the links over bare, as before the log
+//                   existed (compare with bench_engine_download's ds1922l_standard, and with a
+//                   build without the log)
+//   decorator_off   every link wrapped in the tracing decorator, the trace off: the cost of the
+//                   decorator's check alone
+//   ring            the desktop program's setting: every tag at trace level into the 512 KiB
+//                   ring kept in memory
+//   stream          frostwick-cli --trace --verbose: every line written and flushed to a stream
+//                   (/dev/null here, standard error there)
+//
+// Counters:
+//   cpu_ms      CPU time of one download (readAlarm to its completion)
+//   vs_off      that time over the time of "off" measured in the same run
+//   lines       log lines written per download
+//   pages       pages the download read
+//
+//   bench_wire_trace --benchmark_counters_tabular=true
+#include "core/log.h"
+#include "core/log_sinks.h"
+#include "onewire/tracing_link.h"
+#include "reader/engine_timer.h"
+#include "reader/port_setup.h"
+#include "reader/reader_engine.h"
+#include "sim/sim_network.h"
+#include "sim/sim_time.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+using namespace fw;
+
+namespace {
+
+enum class Variant { Off, DecoratorOff, Ring, Stream };
+
+double cpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+std::shared_ptr<sim::SimNetwork> fullDs1922l() {
+    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
+    auto net = std::make_shared<sim::SimNetwork>(double(start));
+    auto* logger = net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.start = start;
+    m.rateSeconds = 60;
+    m.rollover = true;
+    m.running = false;
+    m.samples = 8300;
+    for (int i = 0; i < m.samples; ++i)
+        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
+    logger->recordMission(m, start + int64_t(m.samples) * 60 + 30);
+    return net;
+}
+
+// Counts the lines on their way to the real sink.
+struct CountingSink : log::Sink {
+    std::shared_ptr<log::Sink> to;
+    long lines = 0;
+    void write(const log::Record& r) override {
+        ++lines;
+        to->write(r);
+    }
+};
+
+double offCpuMs = 0; // "off" of this run, for vs_off
+
+void download(benchmark::State& state, Variant variant) {
+    auto net = fullDs1922l();
+    auto provider = std::make_shared<onewire::PortProvider>();
+    if (variant == Variant::DecoratorOff)
+        provider->addPort(onewire::PortTypeSim, 0, [net] {
+            return std::make_unique<onewire::TracingLink>(net->makeLink());
+        });
+    else
+        onewire::attachSimNetwork(*provider, net);
+
+    std::ofstream devNull("/dev/null");
+    auto counting = std::make_shared<CountingSink>();
+    if (variant == Variant::Ring) counting->to = std::make_shared<log::RingSink>();
+    if (variant == Variant::Stream) counting->to = std::make_shared<log::StreamSink>(devNull);
+    std::unique_ptr<log::ScopedSink> scope;
+    if (counting->to) {
+        scope = std::make_unique<log::ScopedSink>(counting);
+        log::setLevel(log::Level::Trace);
+    }
+
+    double cpu = 0;
+    long lines = 0;
+    int runs = 0, pages = 0, failures = 0;
+    for (auto _ : state) {
+        auto time = std::make_shared<VirtualTimers>();
+        ReaderEngine engine(provider, time);
+        engine.bindDriver();
+        engine.selectPort(onewire::PortTypeSim, 0);
+        engine.events.busTimeSource = [&] { return net->busTimeMicros(); };
+        bool done = false, ready = false;
+        engine.events.onCheckMissionComplete = [&] { ready = true; };
+        engine.events.onLogReadComplete = [&] { done = true; };
+        engine.events.onReadBigComplete = [&] { done = true; };
+        engine.startCommunicating();
+        time->runUntil([&] { return ready; }, 10000);
+        engine.pauseCommunicating();
+
+        const long before = counting->lines;
+        const double c0 = cpuMicros();
+        engine.readAlarm();
+        time->runUntil([&] { return done || !engine.downloadInProgress(); }, 600000);
+        cpu += cpuMicros() - c0;
+        lines += counting->lines - before;
+        failures += !done;
+        pages = engine.pagesDone();
+        engine.stopCommunicating(true);
+        ++runs;
+    }
+    const double cpuMs = cpu / runs / 1000.0;
+    if (variant == Variant::Off) offCpuMs = cpuMs;
+    state.counters["cpu_ms"] = cpuMs;
+    state.counters["vs_off"] = offCpuMs > 0 ? cpuMs / offCpuMs : 0;
+    state.counters["lines"] = double(lines) / runs;
+    state.counters["pages"] = pages;
+    state.counters["failures"] = failures;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(download, off, Variant::Off)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, decorator_off, Variant::DecoratorOff)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ring, Variant::Ring)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, stream, Variant::Stream)->Unit(benchmark::kMillisecond);
