@@ -71,7 +71,6 @@ public:
 
     // Remembers the settings file and loads every control from it.
     void updateOptions(IniFile* ini);
-    IniFile* ini_ = nullptr;
 
     int tempFormat() const;      // optTempFormat: 0 °C, 1 °F, 2 raw
     int timeFormat() const;      // optTimeFormat: 0 absolute, 1 relative, 2 offset
@@ -129,6 +128,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    IniFile* ini_ = nullptr; // the settings file the controls load from and save to
     void buildPages();
     QWidget* buildSavePage();
     QWidget* buildCommsPage();

@@ -45,7 +45,6 @@ public:
     int16_t pageToRead = 0;
     int16_t errorCnt = 0;
     DeviceStatus errorType = DeviceStatus::Success;
-    bool running_ = false;
     bool fastScan = true;
     int32_t fastScanMs = 20;
     int32_t slowScanMs = 1000;
@@ -154,6 +153,7 @@ private:
     bool cancelledHere();
     double busNow() const;
 
+    bool running_ = false; // communicating: the timer drives the modes
     std::shared_ptr<EngineTimers> timers_;
     std::unique_ptr<EngineTimer> timer_;
 
