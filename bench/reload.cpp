@@ -2,6 +2,7 @@
 // filled (details panes, 8,192 readings in the table model), and start-up of the main window.
 // Runs on the offscreen platform.
 #include "app/main_window.h"
+#include "app/main_window_peer.h"
 #include "app/readings_table_model.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -63,7 +64,7 @@ void BM_ReloadFullDs1923(benchmark::State& state) {
         w.reloadFile(file);
         QApplication::processEvents(); // lay out and paint what changed
         rows = w.readingsModel().rowCount();
-        benchmark::DoNotOptimize(w.detailsTxt->document());
+        benchmark::DoNotOptimize(fw::test::ui(w).detailsTxt->document());
     }
     state.counters["rows"] = rows;
     if (rows < 8000) state.SkipWithError("the table was not filled");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/build.sh release|asan   — configure once, then build incrementally.
 #   release: build/       everything (program, command-line tool, tests, benchmarks)
-#   asan:    build-asan/  window-free libraries, their tests and the fuzz targets,
+#   asan:    build-asan/  every library, both programs, their tests and the fuzz targets,
 #                         built with clang under AddressSanitizer + UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,7 @@ case "$kind" in
   asan)
     dir=build-asan
     [ -f "$dir/build.ninja" ] || CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_WITH_QT=OFF "${launcher[@]}" >/dev/null
+        -DCMAKE_BUILD_TYPE=Debug -DFW_SANITIZE=ON -DFW_WITH_QT=ON "${launcher[@]}" >/dev/null
     ;;
   *) echo "usage: $0 release|asan" >&2; exit 1 ;;
 esac

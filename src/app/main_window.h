@@ -52,6 +52,10 @@ namespace fw::sim {
 class SimNetwork;
 } // namespace fw::sim
 
+namespace fw::test {
+struct MainWindowPeer;
+}
+
 namespace fw::app {
 
 class ReadingsTableModel;
@@ -209,14 +213,25 @@ public:
     void setLanguage(int number);
     // Saves a settings control of the window (section FormControl); nothing while loading.
     void saveToIni(QWidget* sender);
-    QMenu* help1 = nullptr;
-    QAction* writeLanguageTemplate1 = nullptr;
-    QAction* saveCommLog1 = nullptr;
 
     // --- Help > "Save communication log..." (main_window_comm_log.cpp) ---------------------
     // Asks for a file name (save dialog) and writes the communication log kept in memory to
     // it; a failure is told, a success shown on the status line.
     void saveCommunicationLog();
+
+signals:
+    // The window has accepted its close: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Tests reach the controls through their peer; nothing else does.
+    friend struct test::MainWindowPeer;
 
     // --- Controls (objectName = component name) -------------------------------------------
     QTabWidget* tabControl = nullptr;
@@ -275,18 +290,10 @@ public:
     QWidget* settingsPanel = nullptr; // sample rate, rollover, limits (enableSettings)
     QTimer* shutdownTimer = nullptr;
     DemoReaderPanel* demoPanel = nullptr;
+    QMenu* help1 = nullptr;
+    QAction* writeLanguageTemplate1 = nullptr;
+    QAction* saveCommLog1 = nullptr;
 
-signals:
-    // The window has accepted its close: the program ends.
-    void closed();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
     void build();
     QWidget* buildDetailsTab();
     QWidget* buildLogTab();

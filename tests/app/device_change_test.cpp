@@ -2,6 +2,7 @@
 // configured adapter's device can be opened.
 #include "app/device_change_watcher.h"
 #include "app/main_window.h"
+#include "app/main_window_peer.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
 #include "onewire/port_provider.h"
@@ -65,12 +66,12 @@ TEST_F(DeviceChangeTest, ChangedAdaptersBeepAndRestartAStoppedEngineOnTheUsbPort
 
     EXPECT_FALSE(watcher->poll());
     // One removed while the engine runs: a beep, and the running engine's port is left alone.
-    const QString status = w->statusText->text();
+    const QString status = fw::test::ui(*w).statusText->text();
     adapters_ = "2:9";
     EXPECT_TRUE(watcher->poll());
     EXPECT_EQ(beeps_, 2);
     EXPECT_EQ(opened(), 1);
-    EXPECT_EQ(w->statusText->text().toStdString(), status.toStdString());
+    EXPECT_EQ(fw::test::ui(*w).statusText->text().toStdString(), status.toStdString());
 }
 
 TEST_F(DeviceChangeTest, OnlyTheUsbPortIsRestartedAndTestsNeverScanUnasked) {
@@ -93,7 +94,7 @@ TEST_F(DeviceChangeTest, AnAdapterDeviceThatCannotBeOpenedIsExplainedOnTheStatus
     // Serial port 200: /dev/ttyS199, a node no machine has.
     settings_->setValue("FormControl", "ThePort", "200");
     auto w = window(false);
-    const QString missing = w->statusText->text();
+    const QString missing = fw::test::ui(*w).statusText->text();
     EXPECT_TRUE(missing.startsWith("Status: No serial device for the 1-Wire adapter"))
         << missing.toStdString();
     EXPECT_TRUE(missing.endsWith("ttyS199") || missing.endsWith("ttyUSB199"))
@@ -102,17 +103,18 @@ TEST_F(DeviceChangeTest, AnAdapterDeviceThatCannotBeOpenedIsExplainedOnTheStatus
     // The engine's "not found" keeps the advice beside it until a reader is found.
     auto& status = w->reader().events.onCommsStatus;
     status("Opening Port.");
-    EXPECT_EQ(w->statusText->text(), "Status: Opening Port.");
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Opening Port.");
     status("Reader not found.");
-    EXPECT_TRUE(w->statusText->text().startsWith("Status: Reader not found. No serial device"));
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    EXPECT_TRUE(fw::test::ui(*w).statusText->text().startsWith(
+        "Status: Reader not found. No serial device"));
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
     status("Serial Reader found.");
     status("Reader not found.");
-    EXPECT_EQ(w->statusText->text(), "Status: Reader not found.");
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Reader not found.");
 
     // No adapter to check: nothing is said.
     settings_->setValue("FormControl", "ThePort", "-1");
-    EXPECT_FALSE(window(false)->statusText->text().contains("1-Wire"));
+    EXPECT_FALSE(fw::test::ui(*window(false)).statusText->text().contains("1-Wire"));
 }
 
 } // namespace

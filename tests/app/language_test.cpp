@@ -1,6 +1,7 @@
 #include "app/form_state.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/main_window_peer.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "qt_test_app.h"
@@ -203,8 +204,10 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     MainWindow main("Frostwick", env);
     int current = 0;
     setLanguage(2, current, &main, [](const QString&) { FAIL() << "French has a file"; });
-    EXPECT_EQ(main.tabControl->tabText(main.tabControl->indexOf(main.tabHome)), "Accueil");
-    EXPECT_EQ(main.doExit->text(), "Quitter");
+    EXPECT_EQ(fw::test::ui(main).tabControl->tabText(
+                  fw::test::ui(main).tabControl->indexOf(fw::test::ui(main).tabHome)),
+              "Accueil");
+    EXPECT_EQ(fw::test::ui(main).doExit->text(), "Quitter");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // chosen in the save dialog holds the newest whole lines of the log (the wire trace, the status
 // lines, the ports opened) under a line naming the program; a cancelled dialog writes nothing
 // and a file that cannot be written is told.
+#include "app/main_window_peer.h"
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
@@ -63,22 +64,22 @@ protected:
 TEST_F(MainCommLogTest, HelpMenuSavesTheNewestLinesOfTheLogToTheChosenFile) {
     auto w = window();
     // Reachable from the keyboard: Alt+H, then S (no other Help entry uses S).
-    EXPECT_TRUE(w->menuBar()->actions().contains(w->help1->menuAction()));
-    EXPECT_TRUE(w->help1->actions().contains(w->saveCommLog1));
-    EXPECT_EQ(w->saveCommLog1->text(), "&Save communication log...");
-    for (QAction* a : w->help1->actions())
-        if (a != w->saveCommLog1)
+    EXPECT_TRUE(w->menuBar()->actions().contains(fw::test::ui(*w).help1->menuAction()));
+    EXPECT_TRUE(fw::test::ui(*w).help1->actions().contains(fw::test::ui(*w).saveCommLog1));
+    EXPECT_EQ(fw::test::ui(*w).saveCommLog1->text(), "&Save communication log...");
+    for (QAction* a : fw::test::ui(*w).help1->actions())
+        if (a != fw::test::ui(*w).saveCommLog1)
             EXPECT_FALSE(a->text().startsWith("&S")) << a->text().toStdString();
 
     download();
     const QString path = QString::fromStdString(tmp_.file("comms.txt").string());
     answer_ = path;
-    w->saveCommLog1->trigger();
+    fw::test::ui(*w).saveCommLog1->trigger();
     ASSERT_EQ(asked_.size(), 1);
     EXPECT_TRUE(asked_[0].endsWith("/communication-log.txt|Text files (*.txt)"))
         << asked_[0].toStdString();
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
-    EXPECT_EQ(w->statusText->text(), "Status: Communication log saved in " + path);
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Communication log saved in " + path);
 
     const std::string text = test::readFileText(tmp_.file("comms.txt"));
     std::istringstream lines(text);
@@ -101,14 +102,14 @@ TEST_F(MainCommLogTest, HelpMenuSavesTheNewestLinesOfTheLogToTheChosenFile) {
 TEST_F(MainCommLogTest, CancelledDialogWritesNothingAndAFailedWriteIsTold) {
     auto w = window();
     answer_.clear();
-    w->saveCommLog1->trigger();
+    fw::test::ui(*w).saveCommLog1->trigger();
     EXPECT_EQ(asked_.size(), 1);
     EXPECT_TRUE(messages_.empty());
 
     const QString blocked =
         QString::fromStdString((tmp_.file("no-such-folder") / "c.txt").string());
     answer_ = blocked;
-    w->saveCommLog1->trigger();
+    fw::test::ui(*w).saveCommLog1->trigger();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].startsWith("Failed to write to file. " + blocked + "\n"))
         << errors()[0].toStdString();

@@ -3,6 +3,7 @@
 // download and save), restarted or stopped as the Home tab's boxes say, explained when it
 // cannot be read; taken off it the window returns to waiting; and screenshots of the main
 // states written to the build folder.
+#include "app/main_window_peer.h"
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
@@ -38,7 +39,7 @@ protected:
         return time_->runUntil(done, ms);
     }
     static bool tabShown(MainWindow& w, QWidget* tab) {
-        return w.tabControl->isTabVisible(w.tabControl->indexOf(tab));
+        return fw::test::ui(w).tabControl->isTabVisible(fw::test::ui(w).tabControl->indexOf(tab));
     }
     static bool removalPending(MainWindow& w) {
         return w.insertController().timerTcDisconnected().enabled();
@@ -76,8 +77,9 @@ sim::SimLogger* stoppedLogger(sim::SimNetwork& net, sim::Model model, int sample
 
 TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     auto w = window();
-    EXPECT_EQ(w->statusText->text(), "Status: Waiting for thermochron (temperature logger)");
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(),
+              "Status: Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerPresent);
 
     sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1922L, 300);
     const QString saved = downloadFile();
@@ -85,12 +87,12 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     EXPECT_EQ(w->insertController().deviceMode, 2);
     EXPECT_EQ(w->insertController().deviceCurrent, logger->registrationText());
     EXPECT_EQ(w->readingsModel().rowCount(), 300);
-    EXPECT_TRUE(tabShown(*w, w->logTab));
+    EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).logTab));
     EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/download.sav")), 9016u);
     EXPECT_TRUE(texts().contains("Results saved in file:\n" + saved))
         << texts().join("|").toStdString();
-    EXPECT_FALSE(w->downloadProgress->isVisible());
-    EXPECT_EQ(w->doLoad->text(), "Remove device to load");
+    EXPECT_FALSE(fw::test::ui(*w).downloadProgress->isVisible());
+    EXPECT_EQ(fw::test::ui(*w).doLoad->text(), "Remove device to load");
 
     // The saved file reloads to the same readings.
     const std::string firstReading(w->readingsModel().table().cell(0, 1));
@@ -99,8 +101,8 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     net_->setOnBus(logger->registrationText(), false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
     EXPECT_TRUE(runUntil([&] { return w->insertController().deviceMode == 0; }, 1500));
-    EXPECT_EQ(w->doLoad->text(), "Load");
-    EXPECT_FALSE(tabShown(*w, w->detailsTab));
+    EXPECT_EQ(fw::test::ui(*w).doLoad->text(), "Load");
+    EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).detailsTab));
 
     w->reloadFile(saved);
     EXPECT_EQ(std::string(w->readingsModel().table().cell(0, 1)), firstReading);
@@ -110,14 +112,14 @@ TEST_F(MainDownloadTest, WithoutAutomaticDownloadTheReadActionDownloads) {
     settings_->setValue("Global", "AutoDownload", "0");
     auto w = window();
     stoppedLogger(*net_, sim::Model::DS1921G, 40);
-    ASSERT_TRUE(runUntil([&] { return w->doRead->isEnabled(); }, 20000));
-    EXPECT_EQ(w->doRead->text(), "Read");
-    EXPECT_TRUE(tabShown(*w, w->detailsTab));
-    EXPECT_FALSE(tabShown(*w, w->logTab));
-    EXPECT_TRUE(w->resultsTxt->toPlainText().contains("Mission samples:"));
-    w->doRead->trigger();
-    EXPECT_EQ(w->statusText->text().left(8), "Status: ");
-    ASSERT_TRUE(runUntil([&] { return tabShown(*w, w->logTab); }));
+    ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 20000));
+    EXPECT_EQ(fw::test::ui(*w).doRead->text(), "Read");
+    EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
+    EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).logTab));
+    EXPECT_TRUE(fw::test::ui(*w).resultsTxt->toPlainText().contains("Mission samples:"));
+    fw::test::ui(*w).doRead->trigger();
+    EXPECT_EQ(fw::test::ui(*w).statusText->text().left(8), "Status: ");
+    ASSERT_TRUE(runUntil([&] { return tabShown(*w, fw::test::ui(*w).logTab); }));
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
 
@@ -131,7 +133,7 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     EXPECT_EQ(w->insertController().deviceMode, 1);
 
     sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1921G, 20);
-    ASSERT_TRUE(runUntil([&] { return w->doRead->isEnabled(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 20000));
     const std::string rom = logger->registrationText();
 
     net_->setOnBus(rom, false);
@@ -139,72 +141,73 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     net_->setOnBus(rom, true);
     ASSERT_TRUE(runUntil([&] { return !removalPending(*w); }, 10000));
     EXPECT_EQ(w->insertController().deviceMode, 2);
-    EXPECT_TRUE(tabShown(*w, w->detailsTab));
+    EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
 
     net_->setOnBus(rom, false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
     w->insertController().timerTcDisconnectedTimer(); // the second has passed
     EXPECT_EQ(w->insertController().deviceMode, 0);
-    EXPECT_EQ(w->statusText->text(), "Status: Waiting");
-    EXPECT_FALSE(tabShown(*w, w->detailsTab));
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Waiting");
+    EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).detailsTab));
 }
 
 // The Home tab's boxes drive the insert rule: a stopped logger put on is restarted with its own
 // settings and then left alone; a running one is stopped and downloaded; Stop asks first.
 TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     auto w = window();
-    w->autoStart->setChecked(true);
-    EXPECT_FALSE(w->autoDownload->isChecked());
+    fw::test::ui(*w).autoStart->setChecked(true);
+    EXPECT_FALSE(fw::test::ui(*w).autoDownload->isChecked());
     sim::SimLogger* ended = stoppedLogger(*net_, sim::Model::DS1921G, 30);
     ASSERT_TRUE(runUntil([&] { return ended->missionInProgress(); }, 20000));
-    ASSERT_TRUE(runUntil([&] { return w->doEnd->isEnabled(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doEnd->isEnabled(); }, 20000));
     EXPECT_TRUE(w->insertController().justProgrammed);
-    EXPECT_EQ(w->doStart->text(), "Already running");
-    EXPECT_FALSE(tabShown(*w, w->logTab)); // nothing downloaded
+    EXPECT_EQ(fw::test::ui(*w).doStart->text(), "Already running");
+    EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).logTab)); // nothing downloaded
     takeOff(*w, *ended);
 
-    w->autoStopLogging->setChecked(true);
-    w->autoDownload->setChecked(true);
-    EXPECT_FALSE(w->autoStart->isChecked());
+    fw::test::ui(*w).autoStopLogging->setChecked(true);
+    fw::test::ui(*w).autoDownload->setChecked(true);
+    EXPECT_FALSE(fw::test::ui(*w).autoStart->isChecked());
     EXPECT_EQ(settings_->value("Global", "AutoStart"), "0");
     const QString saved = downloadFile();
     sim::SimLogger* running = runningLogger(*net_, 24);
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
     EXPECT_FALSE(running->missionInProgress());
     EXPECT_EQ(w->readingsModel().rowCount(), 24);
-    EXPECT_TRUE(tabShown(*w, w->logTab));
+    EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).logTab));
     takeOff(*w, *running);
 
     // Stop on a logger left running: only a Yes stops it.
-    w->autoStopLogging->setChecked(false);
-    w->autoDownload->setChecked(false);
+    fw::test::ui(*w).autoStopLogging->setChecked(false);
+    fw::test::ui(*w).autoDownload->setChecked(false);
     sim::SimLogger* kept = runningLogger(*net_, 10);
-    ASSERT_TRUE(runUntil([&] { return w->doEnd->isEnabled(); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doEnd->isEnabled(); }, 20000));
     messages_.clear();
     answer_ = QMessageBox::No;
-    w->doEnd->trigger();
+    fw::test::ui(*w).doEnd->trigger();
     runUntil([] { return false; }, 3000);
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].text.startsWith("Stopping the mission will stop it from recording."));
     EXPECT_TRUE(kept->missionInProgress());
     answer_ = QMessageBox::Yes;
-    w->doEnd->trigger();
+    fw::test::ui(*w).doEnd->trigger();
     EXPECT_TRUE(runUntil([&] { return !kept->missionInProgress(); }, 5000));
-    EXPECT_TRUE(runUntil([&] { return w->doStart->text() == "Start"; }, 10000));
+    EXPECT_TRUE(runUntil([&] { return fw::test::ui(*w).doStart->text() == "Start"; }, 10000));
 }
 
 TEST_F(MainDownloadTest, ALoggerThatCannotBeReadSaysWhyOnTheDetailsTab) {
     auto w = window();
     sim::SimLogger* dead = stoppedLogger(*net_, sim::Model::DS1921G, 10);
     dead->faults().deadBattery = true;
-    ASSERT_TRUE(
-        runUntil([&] { return w->detailsTxt->toPlainText().contains("Error Number"); }, 20000));
-    const QString text = w->detailsTxt->toPlainText();
+    ASSERT_TRUE(runUntil(
+        [&] { return fw::test::ui(*w).detailsTxt->toPlainText().contains("Error Number"); },
+        20000));
+    const QString text = fw::test::ui(*w).detailsTxt->toPlainText();
     EXPECT_TRUE(text.contains("Error reading logger")) << text.toStdString();
     EXPECT_TRUE(text.contains("Battery dead. Unit needs replacing")) << text.toStdString();
-    EXPECT_FALSE(w->doRead->isEnabled());
-    EXPECT_FALSE(w->doStart->isEnabled());
-    EXPECT_TRUE(tabShown(*w, w->detailsTab));
+    EXPECT_FALSE(fw::test::ui(*w).doRead->isEnabled());
+    EXPECT_FALSE(fw::test::ui(*w).doStart->isEnabled());
+    EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
 }
 
 // Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
@@ -228,10 +231,10 @@ TEST_F(MainDownloadTest, Screenshots) {
         std::filesystem::remove(tmp_.file("saves/download.sav"));
         sim::SimLogger* logger = stoppedLogger(*net_, model, 120);
         ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
-        w->tabControl->setCurrentWidget(w->detailsTab);
+        fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).detailsTab);
         shoot(name);
         if (model == sim::Model::DS1923) {
-            w->tabControl->setCurrentWidget(w->logTab);
+            fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
             shoot("main_log_table.png");
         }
         net_->setOnBus(logger->registrationText(), false);

@@ -5,6 +5,7 @@
 #include "app/file_list_widget.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/main_window_peer.h"
 #include "app/options_dialog.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -57,7 +58,7 @@ protected:
                                      : QString("(%1 messages)").arg(messages_.size());
     }
     static QString tabText(MainWindow& w, QWidget* tab) {
-        return w.tabControl->tabText(w.tabControl->indexOf(tab));
+        return fw::test::ui(w).tabControl->tabText(fw::test::ui(w).tabControl->indexOf(tab));
     }
 };
 
@@ -66,16 +67,16 @@ TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessag
     auto w = window();
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(w->currentLanguageId, 2);
-    EXPECT_EQ(tabText(*w, w->tabHome), "Accueil");
-    EXPECT_EQ(tabText(*w, w->detailsTab), "Détails");
-    EXPECT_EQ(tabText(*w, w->histogramTab), "Histogramme");
-    EXPECT_EQ(w->doExit->text(), "Quitter");
-    EXPECT_EQ(w->help1->title(), "&Aide");
-    EXPECT_EQ(w->autoDownload->text(), "Télécharger automatiquement les relevés");
+    EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Accueil");
+    EXPECT_EQ(tabText(*w, fw::test::ui(*w).detailsTab), "Détails");
+    EXPECT_EQ(tabText(*w, fw::test::ui(*w).histogramTab), "Histogramme");
+    EXPECT_EQ(fw::test::ui(*w).doExit->text(), "Quitter");
+    EXPECT_EQ(fw::test::ui(*w).help1->title(), "&Aide");
+    EXPECT_EQ(fw::test::ui(*w).autoDownload->text(), "Télécharger automatiquement les relevés");
     EXPECT_EQ(w->fileList()->fileList->model()->headerData(2, Qt::Horizontal).toString(),
               "Nom de fichier");
     // Captions set as the state changes come from the messages.
-    EXPECT_EQ(w->doRead->text(), "Aucun appareil");
+    EXPECT_EQ(fw::test::ui(*w).doRead->text(), "Aucun appareil");
 
     EXPECT_EQ(wrongSizeMessage(*w), "Le fichier choisi n'a pas la bonne taille.:9001");
     EXPECT_EQ(translate("Updating log", "RSUpdatingLog"), "Mise à jour des relevés");
@@ -85,7 +86,7 @@ TEST_F(MainLanguageTest, SpanishChosenInTheOptions) {
     settings_->setValue("FormControl", "Language", "3");
     auto w = window();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(tabText(*w, w->tabHome), "Inicio");
+    EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Inicio");
     EXPECT_EQ(wrongSizeMessage(*w), "El archivo seleccionado no tiene el tamaño correcto.:9001");
 }
 
@@ -98,7 +99,7 @@ TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {
                                  "Nortessa to organise a translation.");
     EXPECT_EQ(w->currentLanguageId, 1);
     EXPECT_FALSE(languageLoaded());
-    EXPECT_EQ(tabText(*w, w->tabHome), "Home");
+    EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Home");
     EXPECT_EQ(wrongSizeMessage(*w), "The selected file is the wrong size.:9001");
     EXPECT_EQ(translate("Updating log", "RSUpdatingLog"), "Updating log");
 
@@ -171,14 +172,15 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
 TEST_F(MainLanguageTest, HelpMenuWritesTheTemplateAndSaysWhere) {
     auto w = window();
     // Reachable from the keyboard: Alt+H, then W.
-    EXPECT_TRUE(w->menuBar()->actions().contains(w->help1->menuAction()));
-    EXPECT_EQ(w->help1->title(), "&Help");
-    EXPECT_TRUE(w->help1->actions().contains(w->writeLanguageTemplate1));
-    EXPECT_TRUE(w->writeLanguageTemplate1->text().startsWith("&W"));
+    EXPECT_TRUE(w->menuBar()->actions().contains(fw::test::ui(*w).help1->menuAction()));
+    EXPECT_EQ(fw::test::ui(*w).help1->title(), "&Help");
+    EXPECT_TRUE(
+        fw::test::ui(*w).help1->actions().contains(fw::test::ui(*w).writeLanguageTemplate1));
+    EXPECT_TRUE(fw::test::ui(*w).writeLanguageTemplate1->text().startsWith("&W"));
 
     setLanguageFolder(QString::fromStdString(tmp_.path().string()));
     messages_.clear();
-    w->writeLanguageTemplate1->trigger();
+    fw::test::ui(*w).writeLanguageTemplate1->trigger();
     const QString path = QString::fromStdString(tmp_.file("Custom.ini").string());
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
@@ -192,7 +194,7 @@ TEST_F(MainLanguageTest, HelpMenuWritesTheTemplateAndSaysWhere) {
     test::writeFileText(tmp_.file("plain"), "not a folder");
     setLanguageFolder(QString::fromStdString(tmp_.file("plain").string()));
     messages_.clear();
-    w->writeLanguageTemplate1->trigger();
+    fw::test::ui(*w).writeLanguageTemplate1->trigger();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(messages_[0].text.startsWith("Failed to write to file. " +
@@ -203,22 +205,22 @@ TEST_F(MainLanguageTest, HelpMenuWritesTheTemplateAndSaysWhere) {
 TEST_F(MainLanguageTest, ActionsTabCheckBoxesAreSavedWhenClickedNotWhileLoading) {
     settings_->setValue("FormControl", "UseOutlook", "1");
     auto w = window();
-    EXPECT_TRUE(w->useOutlook->isChecked());
-    EXPECT_FALSE(w->autoexportTxtChk->isChecked());
+    EXPECT_TRUE(fw::test::ui(*w).useOutlook->isChecked());
+    EXPECT_FALSE(fw::test::ui(*w).autoexportTxtChk->isChecked());
 
     w->isLoading = true;
-    w->saveToIni(w->actionsTab);
+    w->saveToIni(fw::test::ui(*w).actionsTab);
     EXPECT_FALSE(settings_->hasKey("FormControl", "AutoexportTxtChk"));
     w->isLoading = false;
 
-    QTest::mouseClick(w->autoexportTxtChk, Qt::LeftButton);
-    QTest::mouseClick(w->useOutlook, Qt::LeftButton);
+    QTest::mouseClick(fw::test::ui(*w).autoexportTxtChk, Qt::LeftButton);
+    QTest::mouseClick(fw::test::ui(*w).useOutlook, Qt::LeftButton);
     const IniFile onDisk(tmp_.file("frostwick.ini"));
     EXPECT_EQ(onDisk.value("FormControl", "AutoexportTxtChk"), "1");
     EXPECT_EQ(onDisk.value("FormControl", "UseOutlook"), "0");
     auto again = window();
-    EXPECT_TRUE(again->autoexportTxtChk->isChecked());
-    EXPECT_FALSE(again->useOutlook->isChecked());
+    EXPECT_TRUE(fw::test::ui(*again).autoexportTxtChk->isChecked());
+    EXPECT_FALSE(fw::test::ui(*again).useOutlook->isChecked());
 }
 
 TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFile) {

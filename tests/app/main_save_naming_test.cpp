@@ -1,6 +1,7 @@
 // Names of saved results in the main window: the naming pattern of the options built from the
 // logger's description, the sequence number, the "File name" input box, "Confirm before save"
 // with the save dialog, and the data folder made at start-up or refused.
+#include "app/main_window_peer.h"
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
@@ -197,19 +198,19 @@ TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolde
 
     // "Save as..." writes where the dialog says, and the next dialog opens in that folder.
     saveAnswers_ = {q(tmp_.file("elsewhere/mine.sav"))};
-    w->saveAs1->trigger();
+    fw::test::ui(*w).saveAs1->trigger();
     EXPECT_EQ(dialogs_.at(1).startName, q(saves() / "0002 Fridge_3.sav"));
     EXPECT_EQ(fs::file_size(tmp_.file("elsewhere/mine.sav")), 19728u);
-    w->saveAs1->trigger();
+    fw::test::ui(*w).saveAs1->trigger();
     EXPECT_EQ(dialogs_.at(2).startName, q(tmp_.file("elsewhere") / "0003 Fridge_3.sav"));
 
     // Unticked, Save writes straight away; "Save as..." still asks.
     set("ChkConfirmLocation", "0");
-    w->doSave->setEnabled(true);
-    w->doSave->trigger();
+    fw::test::ui(*w).doSave->setEnabled(true);
+    fw::test::ui(*w).doSave->trigger();
     EXPECT_EQ(dialogs_.size(), 3u);
     EXPECT_EQ(savedNames(), std::vector<std::string>{"0004 Fridge_3.sav"});
-    w->saveAs1->trigger();
+    fw::test::ui(*w).saveAs1->trigger();
     EXPECT_EQ(dialogs_.size(), 4u);
     EXPECT_EQ(savedNames().size(), 1u);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
@@ -304,8 +305,8 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     }();
     EXPECT_EQ(fs::file_size(first), 9016u);
     EXPECT_EQ(nextNumber(), "2");
-    ASSERT_TRUE(w.doSave->isEnabled());
-    w.doSave->trigger();
+    ASSERT_TRUE(fw::test::ui(w).doSave->isEnabled());
+    fw::test::ui(w).doSave->trigger();
     EXPECT_EQ(savedNames(),
               (std::vector<std::string>{"0001 Walk-in__2.sav", "0002 Walk-in__2.sav"}));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();

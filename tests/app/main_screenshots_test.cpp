@@ -6,6 +6,7 @@
 //   - under a real X server, grabbed from the screen (x11_main_window.png): run by its own
 //     ctest entry under xvfb-run with QT_QPA_PLATFORM=xcb, skipped otherwise;
 // and the window's smallest size, which must fit a 1366x768 screen.
+#include "app/main_window_peer.h"
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
@@ -105,7 +106,7 @@ protected:
             m.temperaturesC.push_back(2.0 + (i % 13) * 0.5);
         logger->recordMission(m, int64_t(test::benchStart()));
         ASSERT_TRUE(time_->runUntil([&] { return QFileInfo::exists(downloadFile()); }, 120000));
-        w.tabControl->setCurrentWidget(w.detailsTab);
+        fw::test::ui(w).tabControl->setCurrentWidget(fw::test::ui(w).detailsTab);
         QApplication::processEvents();
     }
     static void save(QWidget& w, const QString& name) {
@@ -170,9 +171,9 @@ TEST_F(MainWindowScreenshots, DarkPaletteKeepsEveryTextReadable) {
     downloadDs1923(*w);
     save(*w, "main_details_ds1923_dark.png");
     // Both details panes: every line in a colour that stands out from its background.
-    expectReadable(*w->detailsTxt);
-    expectReadable(*w->resultsTxt);
-    w->tabControl->setCurrentWidget(w->logTab);
+    expectReadable(*fw::test::ui(*w).detailsTxt);
+    expectReadable(*fw::test::ui(*w).resultsTxt);
+    fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
     save(*w, "main_log_table_dark.png");
 }
 
@@ -185,19 +186,19 @@ TEST_F(MainWindowScreenshots, DetailsFollowAPaletteSwitch) {
     {
         const DarkPalette dark;
         QApplication::processEvents();
-        expectReadable(*w->detailsTxt);
-        expectReadable(*w->resultsTxt);
+        expectReadable(*fw::test::ui(*w).detailsTxt);
+        expectReadable(*fw::test::ui(*w).resultsTxt);
     }
     QApplication::processEvents();
-    expectReadable(*w->detailsTxt);
-    expectReadable(*w->resultsTxt);
+    expectReadable(*fw::test::ui(*w).detailsTxt);
+    expectReadable(*fw::test::ui(*w).resultsTxt);
 
     // Once the logger is gone, a switch leaves the panes' own text alone.
     w->noDeviceState();
-    const QString none = w->detailsTxt->toPlainText();
+    const QString none = fw::test::ui(*w).detailsTxt->toPlainText();
     const DarkPalette dark;
     QApplication::processEvents();
-    EXPECT_EQ(w->detailsTxt->toPlainText(), none);
+    EXPECT_EQ(fw::test::ui(*w).detailsTxt->toPlainText(), none);
 }
 
 // Laptop screens: the whole window fits 1366x768 less a task bar, and a window of that size
@@ -213,8 +214,8 @@ TEST_F(MainWindowScreenshots, FitsA1366x768Screen) {
     save(*w, "main_no_device_1366x768.png");
     downloadDs1923(*w);
     save(*w, "main_details_ds1923_1366x768.png");
-    expectReadable(*w->detailsTxt);
-    expectReadable(*w->resultsTxt);
+    expectReadable(*fw::test::ui(*w).detailsTxt);
+    expectReadable(*fw::test::ui(*w).resultsTxt);
 }
 
 // QT_SCALE_FACTOR=2 on a 3840x2160 screen: the window is drawn at twice its logical size.

@@ -1,6 +1,7 @@
 // The main window under the offscreen platform: the action-state table, tab visibility, the
 // reload / save / save-check flows with their messages (answered here), drag and drop, the
 // command line, the readings table, and screenshots of the main states.
+#include "app/main_window_peer.h"
 #include "sim/sim_network.h"
 
 #include "app/file_list_widget.h"
@@ -116,12 +117,13 @@ protected:
         return QString::fromStdString(b.writeIn(tmp_, name).string());
     }
     static bool tabShown(MainWindow& w, QWidget* tab) {
-        return w.tabControl->isTabVisible(w.tabControl->indexOf(tab));
+        return fw::test::ui(w).tabControl->isTabVisible(fw::test::ui(w).tabControl->indexOf(tab));
     }
     static QStringList shownTabs(MainWindow& w) {
         QStringList names;
-        for (int i = 0; i < w.tabControl->count(); ++i)
-            if (w.tabControl->isTabVisible(i)) names << w.tabControl->widget(i)->objectName();
+        for (int i = 0; i < fw::test::ui(w).tabControl->count(); ++i)
+            if (fw::test::ui(w).tabControl->isTabVisible(i))
+                names << fw::test::ui(w).tabControl->widget(i)->objectName();
         return names;
     }
 
@@ -154,32 +156,32 @@ TEST_F(MainWindowTest, ActionStateTable) {
     auto w = window();
     for (const Case& c : cases) {
         set("FormControl", "DisableStart", c.disableStart ? "1" : "0");
-        w->doRead->setText("*");
-        w->doRead->setEnabled(false);
+        fw::test::ui(*w).doRead->setText("*");
+        fw::test::ui(*w).doRead->setEnabled(false);
         w->refreshActionStates(c.present, c.running, c.saved, c.samples);
         SCOPED_TRACE(std::string(c.start) + "/" + c.read);
-        EXPECT_EQ(w->doStart->text(), c.start);
-        EXPECT_EQ(w->doEnd->text(), c.stop);
-        EXPECT_EQ(w->doReprogram->text(), c.reprogram);
-        EXPECT_EQ(w->doRead->text(), c.read);
-        EXPECT_EQ(w->doLoad->text(), c.reload);
-        EXPECT_EQ(w->doStart->isEnabled(), c.startOn);
-        EXPECT_EQ(w->doEnd->isEnabled(), c.stopOn);
-        EXPECT_EQ(w->doReprogram->isEnabled(), c.reprogramOn);
-        EXPECT_EQ(w->doRead->isEnabled(), c.readOn);
-        EXPECT_EQ(w->doLoad->isEnabled(), c.reloadOn);
+        EXPECT_EQ(fw::test::ui(*w).doStart->text(), c.start);
+        EXPECT_EQ(fw::test::ui(*w).doEnd->text(), c.stop);
+        EXPECT_EQ(fw::test::ui(*w).doReprogram->text(), c.reprogram);
+        EXPECT_EQ(fw::test::ui(*w).doRead->text(), c.read);
+        EXPECT_EQ(fw::test::ui(*w).doLoad->text(), c.reload);
+        EXPECT_EQ(fw::test::ui(*w).doStart->isEnabled(), c.startOn);
+        EXPECT_EQ(fw::test::ui(*w).doEnd->isEnabled(), c.stopOn);
+        EXPECT_EQ(fw::test::ui(*w).doReprogram->isEnabled(), c.reprogramOn);
+        EXPECT_EQ(fw::test::ui(*w).doRead->isEnabled(), c.readOn);
+        EXPECT_EQ(fw::test::ui(*w).doLoad->isEnabled(), c.reloadOn);
     }
 }
 
 TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
     auto w = window();
-    EXPECT_EQ(w->doStart->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(w->doRead->shortcut(), QKeySequence("Ctrl+R"));
-    EXPECT_EQ(w->doEnd->shortcut(), QKeySequence("Ctrl+O"));
-    EXPECT_EQ(w->doLoad->shortcut(), QKeySequence("Ctrl+L"));
-    EXPECT_EQ(w->doShowCalibration->shortcut(), QKeySequence("Ctrl+F1"));
-    EXPECT_EQ(w->doDiagnostics->shortcut(), QKeySequence("Ctrl+Alt+D"));
-    EXPECT_EQ(w->doBulkProgram->shortcut(), QKeySequence("Ctrl+Alt+B"));
+    EXPECT_EQ(fw::test::ui(*w).doStart->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(fw::test::ui(*w).doRead->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(fw::test::ui(*w).doEnd->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(fw::test::ui(*w).doLoad->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(fw::test::ui(*w).doShowCalibration->shortcut(), QKeySequence("Ctrl+F1"));
+    EXPECT_EQ(fw::test::ui(*w).doDiagnostics->shortcut(), QKeySequence("Ctrl+Alt+D"));
+    EXPECT_EQ(fw::test::ui(*w).doBulkProgram->shortcut(), QKeySequence("Ctrl+Alt+B"));
     // Other windows and the language files find the controls by name.
     for (const char* name : {"TabControl", "DetailsTxt", "ResultsTxt", "TheLog", "FileLocation",
                              "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
@@ -187,22 +189,22 @@ TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
         EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
     const QStringList titles = {"Details",   "Se&ttings", "Settings",    "Lo&g", "&Actions",
                                 "Histogram", "Alarms",    "Calibration", "Home", "Blog/web"};
-    ASSERT_EQ(w->tabControl->count(), titles.size());
+    ASSERT_EQ(fw::test::ui(*w).tabControl->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
-        EXPECT_EQ(w->tabControl->tabText(i), titles[i]);
+        EXPECT_EQ(fw::test::ui(*w).tabControl->tabText(i), titles[i]);
 }
 
 TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     set("FormControl", "ShowHistogram", "1");
     auto w = window();
     EXPECT_EQ(shownTabs(*w), (QStringList{"TabHome", "TabBlog"}));
-    EXPECT_EQ(w->tabControl->currentWidget(), w->tabHome);
-    EXPECT_EQ(w->detailsTxt->toPlainText(), "No device connected");
+    EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(), fw::test::ui(*w).tabHome);
+    EXPECT_EQ(fw::test::ui(*w).detailsTxt->toPlainText(), "No device connected");
 
     w->reloadFile(write(ds1921(30), "a.sav"));
     EXPECT_EQ(shownTabs(*w), (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab",
                                           "TabHome", "TabBlog"}));
-    EXPECT_EQ(w->tabControl->currentWidget(), w->logTab);
+    EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(), fw::test::ui(*w).logTab);
 
     // "Close" on the Log tab with every device action disabled clears the display.
     w->findChild<QPushButton*>("btnCloseLog")->click();
@@ -218,11 +220,11 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
     EXPECT_EQ(w->readingsModel().columnCount(), 2);
-    EXPECT_TRUE(w->detailsTxt->toPlainText().contains("Fridge 3"));
-    EXPECT_TRUE(w->resultsTxt->toPlainText().contains("Mission samples:"));
-    EXPECT_FALSE(w->doSave->isEnabled());
-    EXPECT_TRUE(w->saveAs1->isEnabled());
-    EXPECT_EQ(w->doStart->text(), "Saved file");
+    EXPECT_TRUE(fw::test::ui(*w).detailsTxt->toPlainText().contains("Fridge 3"));
+    EXPECT_TRUE(fw::test::ui(*w).resultsTxt->toPlainText().contains("Mission samples:"));
+    EXPECT_FALSE(fw::test::ui(*w).doSave->isEnabled());
+    EXPECT_TRUE(fw::test::ui(*w).saveAs1->isEnabled());
+    EXPECT_EQ(fw::test::ui(*w).doStart->text(), "Saved file");
     EXPECT_TRUE(w->session().hasSaved);
     EXPECT_FALSE(w->session().readingFile);
 
@@ -235,7 +237,7 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
 TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     auto w = window();
     w->reloadFile(write(ds1921(30), "good.sav"));
-    const QString before = w->detailsTxt->toHtml();
+    const QString before = fw::test::ui(*w).detailsTxt->toHtml();
     messages_.clear();
 
     std::vector<uint8_t> odd(9001, 0);
@@ -250,7 +252,7 @@ TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     test::writeFileText(tmp_.file("x.dat"), "hello");
     w->reloadFile(QString::fromStdString(tmp_.file("x.dat").string())); // ignored
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(w->detailsTxt->toHtml(), before);
+    EXPECT_EQ(fw::test::ui(*w).detailsTxt->toHtml(), before);
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
     EXPECT_FALSE(w->session().readingFile);
 }
@@ -292,7 +294,7 @@ TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
 TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     auto w = window();
     w->reloadFile(write(ds1923(40), "in.sav"));
-    w->autoexportTxtChk->setChecked(true);
+    fw::test::ui(*w).autoexportTxtChk->setChecked(true);
     messages_.clear();
     w->saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
     EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/copy.sav")), 9016u);
@@ -303,12 +305,12 @@ TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
     EXPECT_EQ(messages_[0].text,
               "Results saved in file:\n" + QString::fromStdString(tmp_.file("saves/copy.sav")));
-    EXPECT_TRUE(w->statusText->text().startsWith("Status: Results saved in file:"));
+    EXPECT_TRUE(fw::test::ui(*w).statusText->text().startsWith("Status: Results saved in file:"));
 
     // The reload action goes through the save check, then the open dialog.
     openAnswer_ = QString::fromStdString(tmp_.file("in.sav").string());
-    w->doLoad->setEnabled(true);
-    w->doLoad->trigger();
+    fw::test::ui(*w).doLoad->setEnabled(true);
+    fw::test::ui(*w).doLoad->trigger();
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded in.sav");
 }
 
@@ -346,14 +348,14 @@ TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
         auto w = window();
         w->openCommandLine({tmp_.file("cold").string(), "room.sav"});
         EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded cold room.sav");
-        EXPECT_FALSE(w->shutdownTimer->isActive());
+        EXPECT_FALSE(fw::test::ui(*w).shutdownTimer->isActive());
     }
     auto w = window();
     w->openCommandLine({"/o", tmp_.file("cold").string(), "room.sav"});
     const std::string csv = test::readFileText(tmp_.file("cold room.csv"));
     EXPECT_EQ(csv.rfind("Log Values\r\n", 0), 0u);
-    EXPECT_TRUE(w->shutdownTimer->isActive());
-    EXPECT_EQ(w->shutdownTimer->interval(), 1000);
+    EXPECT_TRUE(fw::test::ui(*w).shutdownTimer->isActive());
+    EXPECT_EQ(fw::test::ui(*w).shutdownTimer->interval(), 1000);
     EXPECT_TRUE(w->session().hasSaved);
 }
 
@@ -364,8 +366,8 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     const std::string row4 = std::string(model.table().cell(3, 0));
 
     // Ctrl+C on a selection of two rows.
-    w->theLog->selectionModel()->select(QItemSelection(model.index(1, 0), model.index(2, 1)),
-                                        QItemSelectionModel::Select);
+    fw::test::ui(*w).theLog->selectionModel()->select(
+        QItemSelection(model.index(1, 0), model.index(2, 1)), QItemSelectionModel::Select);
     w->copySelection();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(lines.size(), 2);
@@ -375,11 +377,11 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("When\tReading\r\n"));
 
     // Delete After on the last row asks nothing; Delete Before on row 4 keeps rows 4-9.
-    w->theLog->setCurrentIndex(model.index(8, 0));
+    fw::test::ui(*w).theLog->setCurrentIndex(model.index(8, 0));
     messages_.clear();
     w->deleteAfter();
     EXPECT_TRUE(messages_.empty());
-    w->theLog->setCurrentIndex(model.index(3, 0));
+    fw::test::ui(*w).theLog->setCurrentIndex(model.index(3, 0));
     answers_.push_back(QMessageBox::Yes);
     w->deleteBefore();
     ASSERT_EQ(messages_.size(), 1u);
@@ -406,37 +408,40 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
 
     // The Export button exports to "Save to" and proposes the next name.
     set("Global", "NextFileNumber", "7");
-    w->fileLocation->setText(QString::fromStdString(tmp_.file("Results7.txt").string()));
+    fw::test::ui(*w).fileLocation->setText(
+        QString::fromStdString(tmp_.file("Results7.txt").string()));
     w->exportButton();
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("Results7.txt")));
-    EXPECT_EQ(w->fileLocation->text(), QString::fromStdString(tmp_.file("Results8.txt").string()));
+    EXPECT_EQ(fw::test::ui(*w).fileLocation->text(),
+              QString::fromStdString(tmp_.file("Results8.txt").string()));
 }
 
 TEST_F(MainWindowTest, InstructionsPageFollowsTheReaderStatus) {
     set("FormControl", "ThePort", "0");
     auto w = window();
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
     w->selectInstructionsPage("USB Reader found.");
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerPresent);
     w->selectInstructionsPage("Reader not found.");
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
     w->selectInstructionsPage("Waiting for thermochron (temperature logger)");
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerAbsent);
-    EXPECT_EQ(w->statusText->text(), "Status: Waiting for thermochron (temperature logger)");
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
+    EXPECT_EQ(fw::test::ui(*w).statusText->text(),
+              "Status: Waiting for thermochron (temperature logger)");
     set("FormControl", "ThePort", "-1");
     w->selectInstructionsPage("Reader not found.");
-    EXPECT_EQ(w->instructionPages->currentWidget(), w->readerPresent);
+    EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerPresent);
 }
 
 TEST_F(MainWindowTest, InsertOptionsExcludeEachOtherAndAreStored) {
     auto w = window();
-    w->autoDownload->setChecked(true);
-    w->autoExportToMultigraph->setChecked(true);
-    w->autoStart->setChecked(true);
-    EXPECT_FALSE(w->autoDownload->isChecked());
-    EXPECT_FALSE(w->autoExportToMultigraph->isChecked());
-    w->autoStopLogging->setChecked(true);
-    EXPECT_FALSE(w->autoStart->isChecked());
+    fw::test::ui(*w).autoDownload->setChecked(true);
+    fw::test::ui(*w).autoExportToMultigraph->setChecked(true);
+    fw::test::ui(*w).autoStart->setChecked(true);
+    EXPECT_FALSE(fw::test::ui(*w).autoDownload->isChecked());
+    EXPECT_FALSE(fw::test::ui(*w).autoExportToMultigraph->isChecked());
+    fw::test::ui(*w).autoStopLogging->setChecked(true);
+    EXPECT_FALSE(fw::test::ui(*w).autoStart->isChecked());
     EXPECT_EQ(settings_->value("Global", "AutoStopLogging"), "1");
     EXPECT_EQ(settings_->value("Global", "AutoStart"), "0");
     EXPECT_EQ(settings_->value("Global", "AutoexportToMultigraph"), "0");
@@ -448,12 +453,12 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
     bool closed = false;
     QObject::connect(w.get(), &MainWindow::closed, [&] { closed = true; });
     answers_.push_back(QMessageBox::No);
-    w->doExit->trigger();
+    fw::test::ui(*w).doExit->trigger();
     EXPECT_FALSE(closed);
     EXPECT_EQ(messages_.back().text, "Are you sure you want to exit?");
     EXPECT_EQ(messages_.back().icon, QMessageBox::Warning);
     answers_.push_back(QMessageBox::Yes);
-    w->doExit->trigger();
+    fw::test::ui(*w).doExit->trigger();
     EXPECT_TRUE(closed);
 }
 

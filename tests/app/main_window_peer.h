@@ -1,0 +1,113 @@
+#pragma once
+// The main window's controls for tests: the window keeps them private, its peer hands them
+// out by reference (ui(window).doRead).
+
+#include "app/demo_reader_panel.h"
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+namespace fw::test {
+
+struct MainWindowPeer {
+    explicit MainWindowPeer(app::MainWindow& w)
+        : tabControl(w.tabControl), detailsTab(w.detailsTab), tcSettingsTab(w.tcSettingsTab),
+          ltSettingsTab(w.ltSettingsTab), logTab(w.logTab), actionsTab(w.actionsTab),
+          histogramTab(w.histogramTab), alarmTab(w.alarmTab), tcCalibration(w.tcCalibration),
+          tabHome(w.tabHome), tabBlog(w.tabBlog), doStart(w.doStart), doRead(w.doRead),
+          doEnd(w.doEnd), doLoad(w.doLoad), doSave(w.doSave), saveAs1(w.saveAs1),
+          doReprogram(w.doReprogram), doShowCalibration(w.doShowCalibration),
+          doThermochronMemoryUsage(w.doThermochronMemoryUsage), doHarvex(w.doHarvex),
+          doDiagnostics(w.doDiagnostics), doBulkProgram(w.doBulkProgram), doOptions(w.doOptions),
+          doTrayIcon(w.doTrayIcon), doExit(w.doExit), homeTabOptions(w.homeTabOptions),
+          detailsTxt(w.detailsTxt), resultsTxt(w.resultsTxt), theLog(w.theLog),
+          fileLocation(w.fileLocation), autoexportTxtChk(w.autoexportTxtChk),
+          autoexportExcelChk(w.autoexportExcelChk),
+          useExistingWorkbookChk(w.useExistingWorkbookChk), useOutlook(w.useOutlook),
+          chkAltLines(w.chkAltLines), autoDownload(w.autoDownload),
+          autoStopLogging(w.autoStopLogging), autoExportToMultigraph(w.autoExportToMultigraph),
+          autoStart(w.autoStart), pnlInstructions(w.pnlInstructions),
+          instructionPages(w.instructionPages), readerPresent(w.readerPresent),
+          readerAbsent(w.readerAbsent), pnlUpdate(w.pnlUpdate), btnUpgrade(w.btnUpgrade),
+          fileListHost(w.fileListHost), statusText(w.statusText), led(w.led),
+          downloadProgress(w.downloadProgress), restartLabel1(w.restartLabel1),
+          settingsPanel(w.settingsPanel), shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel),
+          help1(w.help1), writeLanguageTemplate1(w.writeLanguageTemplate1),
+          saveCommLog1(w.saveCommLog1) {}
+
+    QTabWidget*& tabControl;
+    QWidget*& detailsTab;
+    QWidget*& tcSettingsTab;
+    QWidget*& ltSettingsTab;
+    QWidget*& logTab;
+    QWidget*& actionsTab;
+    QWidget*& histogramTab;
+    QWidget*& alarmTab;
+    QWidget*& tcCalibration;
+    QWidget*& tabHome;
+    QWidget*& tabBlog;
+    QAction*& doStart;
+    QAction*& doRead;
+    QAction*& doEnd;
+    QAction*& doLoad;
+    QAction*& doSave;
+    QAction*& saveAs1;
+    QAction*& doReprogram;
+    QAction*& doShowCalibration;
+    QAction*& doThermochronMemoryUsage;
+    QAction*& doHarvex;
+    QAction*& doDiagnostics;
+    QAction*& doBulkProgram;
+    QAction*& doOptions;
+    QAction*& doTrayIcon;
+    QAction*& doExit;
+    QAction*& homeTabOptions;
+    QTextEdit*& detailsTxt;
+    QTextEdit*& resultsTxt;
+    QTableView*& theLog;
+    QLineEdit*& fileLocation;
+    QCheckBox*& autoexportTxtChk;
+    QCheckBox*& autoexportExcelChk;
+    QCheckBox*& useExistingWorkbookChk;
+    QCheckBox*& useOutlook;
+    QCheckBox*& chkAltLines;
+    QCheckBox*& autoDownload;
+    QCheckBox*& autoStopLogging;
+    QCheckBox*& autoExportToMultigraph;
+    QCheckBox*& autoStart;
+    QWidget*& pnlInstructions;
+    QStackedWidget*& instructionPages;
+    QWidget*& readerPresent;
+    QWidget*& readerAbsent;
+    QWidget*& pnlUpdate;
+    QPushButton*& btnUpgrade;
+    QWidget*& fileListHost;
+    QLabel*& statusText;
+    QLabel*& led;
+    QProgressBar*& downloadProgress;
+    QLabel*& restartLabel1;
+    QWidget*& settingsPanel;
+    QTimer*& shutdownTimer;
+    app::DemoReaderPanel*& demoPanel;
+    QMenu*& help1;
+    QAction*& writeLanguageTemplate1;
+    QAction*& saveCommLog1;
+};
+
+inline MainWindowPeer ui(app::MainWindow& w) {
+    return MainWindowPeer(w);
+}
+
+} // namespace fw::test
