@@ -52,6 +52,7 @@ namespace fw::app {
 
 class ReadingsTableModel;
 class DemoReaderPanel;
+class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
 
@@ -94,6 +95,9 @@ struct MainWindowEnvironment {
     std::function<std::string()> adapterScanner;
     // The system beep. Unset: QApplication::beep.
     std::function<void()> beep;
+    // Registers further ports with the window's port provider once the configured port is
+    // prepared (tests: an emulated serial adapter on a pseudo-terminal).
+    std::function<void(onewire::PortProvider&)> ports;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -188,6 +192,8 @@ public:
     // the USB adapters again and start communicating.
     void wmDeviceChange();
     DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
+    // The thread the adapter's calls run on (main_window_reader.cpp).
+    DeviceIoRunner& deviceIo() { return *io_; }
 
     // --- Update check (only tells) --------------------------------------------------------
     void checkForUpdate(int today);
@@ -259,8 +265,9 @@ public:
     QLabel* statusText = nullptr;
     QLabel* led = nullptr;
     QProgressBar* downloadProgress = nullptr;
-    QLabel* restartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel = nullptr; // sample rate, rollover, limits (enableSettings)
+    QPushButton* downloadCancel = nullptr; // beside the progress bar while a download runs
+    QLabel* restartLabel1 = nullptr;       // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel = nullptr;      // sample rate, rollover, limits (enableSettings)
     QTimer* shutdownTimer = nullptr;
     DemoReaderPanel* demoPanel = nullptr;
 
@@ -294,6 +301,9 @@ private:
     void loadInsertSettings();
     void showInsertOptions();
     void insertOptionToggled(QCheckBox* box, bool on);
+    // While a device call is in flight (the window serving its events in the middle of the
+    // engine's work): queues `again` for when it is over and returns true.
+    bool laterIfDeviceBusy(std::function<void()> again);
 
     void showDetails();
     void showReadError(const ReadErrorDetails& details);
@@ -316,6 +326,7 @@ private:
     IniFile* ini() const;
 
     MainWindowEnvironment env_;
+    std::unique_ptr<DeviceIoRunner> io_; // outlives the engine: its links close through it
     std::shared_ptr<EngineTimers> timers_;
     std::shared_ptr<onewire::PortProvider> provider_;
     std::shared_ptr<sim::SimNetwork> network_;
