@@ -9,10 +9,10 @@
 // step of the clock is slept for real, so the adapter sees the very pacing the desktop
 // program gives it.
 
-#include "reader/engine_timer.h"
 #include "onewire/port_name.h"
-#include "sim/sim_network.h"
+#include "reader/engine_timer.h"
 #include "reader/reader_engine.h"
+#include "sim/sim_network.h"
 
 #include <functional>
 #include <iosfwd>
@@ -36,7 +36,8 @@ struct DeviceSession {
     // Starts the engine and runs it until it waits for a logger; false (with the engine's
     // status in lastStatus) when no reader answers.
     bool start();
-    // Runs the engine until `done` holds, the engine stops or `limitMs` of engine time pass.
+    // Runs the engine until `done` holds, the engine stops, `limitMs` of engine time pass or
+    // a signal arrives within an InterruptScope (cli_interrupt.h).
     bool runUntil(const std::function<bool()>& done, uint64_t limitMs);
     // Registration texts of every logger on the network (DS1921 family first).
     std::vector<std::string> listLoggers();
