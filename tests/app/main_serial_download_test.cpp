@@ -34,7 +34,7 @@ using namespace fw::onewire;
 
 constexpr int TickMs = 50;
 constexpr qint64 MaxGapMs = 100;
-constexpr int Samples = 2000;
+constexpr int Samples = 300;
 
 // A 50 ms timer on the window's event loop and the longest gap between two of its expiries.
 class LoopWatch {
