@@ -6,6 +6,7 @@
 
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
+#include "app/device_io_runner.h"
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
@@ -81,8 +82,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     : QMainWindow(parent), productName(productName), env_(std::move(environment)) {
     setObjectName("MainFrm");
     isLoading = true;
-    timers_ = env_.timers ? env_.timers : std::make_shared<QtEngineTimers>();
+    io_ = std::make_unique<DeviceIoRunner>();
+    timers_ = env_.timers ? env_.timers : std::make_shared<QtEngineTimers>(io_.get());
     provider_ = std::make_shared<onewire::PortProvider>();
+    io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
     session_ = std::make_unique<ResultsSession>(engine_->images);
     insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
@@ -135,6 +138,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 }
 
 MainWindow::~MainWindow() {
+    io_->setBlocking(true); // the port closes without serving a window that is going away
     if (engine_) engine_->stopCommunicating(true);
 }
 
@@ -221,6 +225,10 @@ void MainWindow::build() {
     downloadProgress->setMaximumWidth(220);
     downloadProgress->setVisible(false);
     statusBar()->addPermanentWidget(downloadProgress);
+    downloadCancel = named(new QPushButton("Cancel", this), "DownloadCancel");
+    downloadCancel->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
+    downloadCancel->setVisible(false);
+    statusBar()->addPermanentWidget(downloadCancel);
     setLed(false);
 
     shutdownTimer = named(new QTimer(this), "ShutdownTimer");

@@ -60,6 +60,7 @@ namespace fw::app {
 
 class ReadingsTableModel;
 class DemoReaderPanel;
+class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
 
@@ -104,6 +105,9 @@ struct MainWindowEnvironment {
     std::function<void()> beep;
     // What Help > "Save communication log..." saves. Null: the run's (communicationLog()).
     std::shared_ptr<log::RingSink> communicationLog;
+    // Registers further ports with the window's port provider once the configured port is
+    // prepared (tests: an emulated serial adapter on a pseudo-terminal).
+    std::function<void(onewire::PortProvider&)> ports;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -198,6 +202,8 @@ public:
     // the USB adapters again and start communicating.
     void wmDeviceChange();
     DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
+    // The thread the adapter's calls run on (main_window_reader.cpp).
+    DeviceIoRunner& deviceIo() { return *io_; }
 
     // --- Update check (only tells) --------------------------------------------------------
     void checkForUpdate(int today);
@@ -286,8 +292,9 @@ private:
     QLabel* statusText = nullptr;
     QLabel* led = nullptr;
     QProgressBar* downloadProgress = nullptr;
-    QLabel* restartLabel1 = nullptr;  // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel = nullptr; // sample rate, rollover, limits (enableSettings)
+    QPushButton* downloadCancel = nullptr; // beside the progress bar while a download runs
+    QLabel* restartLabel1 = nullptr;       // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel = nullptr;      // sample rate, rollover, limits (enableSettings)
     QTimer* shutdownTimer = nullptr;
     DemoReaderPanel* demoPanel = nullptr;
     QMenu* help1 = nullptr;
@@ -313,6 +320,9 @@ private:
     void loadInsertSettings();
     void showInsertOptions();
     void insertOptionToggled(QCheckBox* box, bool on);
+    // While a device call is in flight (the window serving its events in the middle of the
+    // engine's work): queues `again` for when it is over and returns true.
+    bool laterIfDeviceBusy(std::function<void()> again);
 
     void showDetails();
     void showReadError(const ReadErrorDetails& details);
@@ -335,6 +345,7 @@ private:
     IniFile* ini() const;
 
     MainWindowEnvironment env_;
+    std::unique_ptr<DeviceIoRunner> io_; // outlives the engine: its links close through it
     std::shared_ptr<EngineTimers> timers_;
     std::shared_ptr<onewire::PortProvider> provider_;
     std::shared_ptr<sim::SimNetwork> network_;

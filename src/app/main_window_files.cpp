@@ -101,6 +101,8 @@ void MainWindow::setCaptionReloaded(const QString& fileName) {
 }
 
 void MainWindow::reloadFile(const QString& fileName) {
+    // The image a reload fills is the one the engine may be reading into.
+    if (laterIfDeviceBusy([this, fileName] { reloadFile(fileName); })) return;
     ResultsSession& s = *session_;
     // Only a reload over a logger on the reader must survive that logger's removal; set with
     // no logger present, the flag would swallow the removal of the next logger inserted.

@@ -5,6 +5,7 @@
 #include "sim/sim_network.h"
 
 #include "app/device_change_watcher.h"
+#include "app/device_io_runner.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -56,6 +58,7 @@ void MainWindow::setUpPort() {
     }
     std::string error;
     onewire::preparePort(*provider_, spec, error);
+    if (env_.ports) env_.ports(*provider_);
     onewire::selectPort(e, spec);
     checkAdapterAccess();
 }
@@ -82,7 +85,14 @@ void MainWindow::startDeviceWatch() {
     deviceWatcher_->start();
 }
 
+bool MainWindow::laterIfDeviceBusy(std::function<void()> again) {
+    if (!io_->busy()) return false;
+    io_->defer(std::move(again));
+    return true;
+}
+
 void MainWindow::wmDeviceChange() {
+    if (laterIfDeviceBusy([this] { wmDeviceChange(); })) return;
     loadInsertSettings(); // the port is the one the options name now
     insert_->wmDeviceChange();
 }
@@ -194,6 +204,10 @@ void MainWindow::bindReader() {
             QApplication::beep();
     };
     h.downloadProgress = [this](int done, int total) {
+        if (!downloadCancel->isVisible()) {
+            downloadCancel->setText(tx("Cancel", "RSCancelDownload"));
+            downloadCancel->setVisible(true);
+        }
         downloadProgress->setVisible(true);
         downloadProgress->setMaximum(std::max(total, 1));
         downloadProgress->setValue(std::min(done, std::max(total, 1)));
@@ -218,6 +232,7 @@ void MainWindow::bindReader() {
     ReaderEvents mine;
     mine.onDownloadEnded = [this](DownloadEnd how) {
         downloadProgress->setVisible(false);
+        downloadCancel->setVisible(false);
         if (how == DownloadEnd::Complete) return;
         if (insert_->deviceMode == 2) refreshConnectedActions();
         if (how == DownloadEnd::DeviceGone)
@@ -227,11 +242,15 @@ void MainWindow::bindReader() {
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     };
     engineEvents_.emplace(engine_->events, std::move(mine));
+    // Served in the middle of a page read too: the engine stops at the next page.
+    connect(downloadCancel, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
     connect(doRead, &QAction::triggered, this, [this] {
+        if (laterIfDeviceBusy([this] { doRead->trigger(); })) return;
         loadInsertSettings();
         insert_->doReadExecute();
     });
     connect(doEnd, &QAction::triggered, this, [this] {
+        if (laterIfDeviceBusy([this] { doEnd->trigger(); })) return;
         loadInsertSettings();
         insert_->doEndNow(true);
     });

@@ -1,6 +1,7 @@
 // The main window's modes: tabs, the action-state table, the status line, the LED, the
 // options it reads, activation and exit.
 #include "app/app_globals.h"
+#include "app/device_io_runner.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "core/data_folders.h"
@@ -161,6 +162,7 @@ void MainWindow::setLed(bool busy) {
 }
 
 void MainWindow::setDisplayBasedOnType() {
+    if (laterIfDeviceBusy([this] { setDisplayBasedOnType(); })) return;
     // Options saved in the options window take effect from here on.
     if (IniFile* settings = ini()) session_->options().load(*settings);
     loadInsertSettings();
@@ -203,6 +205,14 @@ void MainWindow::doExitExecute() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // In the middle of a device call: a download stops at its next page, and the window
+    // closes once the engine is out of its work.
+    if (io_->busy()) {
+        event->ignore();
+        engine_->cancelDownload();
+        io_->defer([this] { close(); });
+        return;
+    }
     // The save check runs before the program ends, whichever way the window was closed.
     checkSave();
     engine_->stopCommunicating(true);

@@ -1,6 +1,7 @@
 #pragma once
 // frostwick-cli entry: parses the verb and hands over to its handler.
-// Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure.
+// Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure; download and stop
+// end with 128 + the signal's number on SIGINT or SIGTERM (cli_interrupt.h).
 
 #include <iosfwd>
 #include <span>

@@ -1,5 +1,6 @@
 #include "cli/cli_device.h"
 
+#include "cli/cli_interrupt.h"
 #include "core/log_sinks.h"
 #include "reader/port_setup.h"
 
@@ -50,7 +51,10 @@ bool DeviceSession::start() {
 }
 
 bool DeviceSession::runUntil(const std::function<bool()>& done, uint64_t limitMs) {
-    return time->runUntil([&] { return done() || !engine->isRunning(); }, limitMs) && done();
+    // A signal noted by an InterruptScope ends the wait too (done() is then false).
+    return time->runUntil([&] { return done() || !engine->isRunning() || interruptSignal() != 0; },
+                          limitMs) &&
+           done();
 }
 
 std::vector<std::string> DeviceSession::listLoggers() {

@@ -40,7 +40,8 @@ struct DeviceSession {
     // Starts the engine and runs it until it waits for a logger; false (with the engine's
     // status in lastStatus) when no reader answers.
     bool start();
-    // Runs the engine until `done` holds, the engine stops or `limitMs` of engine time pass.
+    // Runs the engine until `done` holds, the engine stops, `limitMs` of engine time pass or
+    // a signal arrives within an InterruptScope (cli_interrupt.h).
     bool runUntil(const std::function<bool()>& done, uint64_t limitMs);
     // Registration texts of every logger on the network (DS1921 family first).
     std::vector<std::string> listLoggers();

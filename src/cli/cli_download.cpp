@@ -1,6 +1,7 @@
 #include "cli/cli_download.h"
 
 #include "cli/cli_device.h"
+#include "cli/cli_interrupt.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 
@@ -23,6 +24,7 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
+    const InterruptScope interruptible;
 
     // Not beside the log lines of --verbose and --trace.
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
@@ -48,21 +50,38 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
     };
     engine.events.onDownloadProgress = [&](int done, int total) {
+        // The engine reads many pages in one go: stop at the next one.
+        if (interruptSignal() != 0) engine.cancelDownload();
         if (showProgress)
             err << "\rDownloading: " << done << " of " << total << " pages" << std::flush;
     };
 
+    // Interrupted: the download put back, the port closed, nothing written.
+    auto interrupted = [&] {
+        if (interruptSignal() == 0) return false;
+        if (engine.downloadInProgress()) engine.cancelDownload();
+        engine.stopCommunicating(true);
+        if (showProgress) err << '\n';
+        err << "frostwick-cli: download interrupted";
+        if (started)
+            err << " after " << engine.pagesDone() << " of " << engine.pagesTotal() << " pages";
+        err << '\n';
+        return true;
+    };
     if (!session->start()) {
+        if (interrupted()) return interruptExitStatus();
         err << "frostwick-cli: " << session->lastStatus << '\n';
         return ExitDevice;
     }
     const bool found = session->runUntil([&] { return started || readError; }, WaitForLoggerMs);
+    if (interrupted()) return interruptExitStatus();
     if (!found || readError) {
         err << "frostwick-cli: " << (readError ? failure : session->lastStatus) << '\n';
         engine.stopCommunicating(true);
         return ExitDevice;
     }
     session->runUntil([&] { return ended; }, DownloadLimitMs);
+    if (interrupted()) return interruptExitStatus();
     if (showProgress) err << '\n';
     if (!complete) {
         if (!ended) engine.cancelDownload();

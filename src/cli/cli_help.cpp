@@ -100,6 +100,7 @@ constexpr std::string_view PortForms =
 
 constexpr std::string_view ExitStatus =
     "Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure (nothing\n"
+    "written), 130 or 143 download or stop ended by SIGINT or SIGTERM (nothing\n"
     "written).\n";
 
 const VerbHelp* find(std::string_view verb) {

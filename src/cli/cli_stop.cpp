@@ -1,6 +1,7 @@
 #include "cli/cli_stop.h"
 
 #include "cli/cli_device.h"
+#include "cli/cli_interrupt.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
 
@@ -14,6 +15,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
+    const InterruptScope interruptible;
 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
     bool wasRunning = false;
@@ -65,6 +67,11 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const std::string id = engine.thermochronId();
     const DecodedStatus st = summarizeStatus(engine.images);
     engine.stopCommunicating(true);
+    if (interruptSignal() != 0) {
+        err << "frostwick-cli: stop interrupted"
+            << (phase == Phase::Waiting ? "" : " (the mission may have stopped)") << '\n';
+        return interruptExitStatus();
+    }
     if (phase != Phase::Done) {
         err << "frostwick-cli: stop failed: " << (failure.empty() ? session->lastStatus : failure)
             << '\n';

@@ -44,6 +44,11 @@ bool PortProvider::knowsType(int16_t portType) const {
 }
 
 OpenedPort PortProvider::open(int16_t portType, int16_t portNum) const {
+    if (opener_) return opener_(portType, [&] { return openHere(portType, portNum); });
+    return openHere(portType, portNum);
+}
+
+OpenedPort PortProvider::openHere(int16_t portType, int16_t portNum) const {
     OpenedPort opened;
     if (auto it = ports_.find({portType, portNum}); it != ports_.end())
         opened.link = it->second();

@@ -39,6 +39,11 @@ public:
     // portNum and the device path set for it (empty when none).
     using Driver = std::function<OpenedPort(int16_t portNum, const std::string& devicePath)>;
     using LinkFactory = std::function<std::unique_ptr<Link>()>;
+    // Opens a port in place of open() itself: given the port type and the opening as open()
+    // would do it, returns what it opened (the desktop program opens its adapters on its
+    // device thread and wraps their links so they stay there).
+    using Opener =
+        std::function<OpenedPort(int16_t portType, const std::function<OpenedPort()>& open)>;
 
     void setDriver(int16_t portType, Driver driver);
     void addPort(int16_t portType, int16_t portNum, LinkFactory factory);
@@ -53,8 +58,13 @@ public:
     bool knowsType(int16_t portType) const;
 
     OpenedPort open(int16_t portType, int16_t portNum) const;
+    // Null: open() opens in place.
+    void setOpener(Opener opener) { opener_ = std::move(opener); }
 
 private:
+    OpenedPort openHere(int16_t portType, int16_t portNum) const;
+
+    Opener opener_;
     std::map<int16_t, Driver> drivers_;
     std::map<std::pair<int16_t, int16_t>, LinkFactory> ports_;
     std::map<std::pair<int16_t, int16_t>, std::string> paths_;

@@ -190,8 +190,9 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     }
     for (int number : {2, 3}) {
         useLanguageFile(loadLanguage(number));
-        for (const char* key : {"RSReadingMission", "RSUpdatingLog", "RSDone", "RSSaveResults",
-                                "RSSavedIn ", "RSErrorReadingLogger", "RSDownloadFailed"})
+        for (const char* key :
+             {"RSReadingMission", "RSUpdatingLog", "RSDone", "RSSaveResults", "RSSavedIn ",
+              "RSErrorReadingLogger", "RSDownloadFailed", "RSCancelDownload"})
             EXPECT_NE(fw::translate(fw::defaultMessage(key), key)[0], '~') << number << key;
     }
 

@@ -42,10 +42,10 @@ struct MainWindowPeer {
           instructionPages(w.instructionPages), readerPresent(w.readerPresent),
           readerAbsent(w.readerAbsent), pnlUpdate(w.pnlUpdate), btnUpgrade(w.btnUpgrade),
           fileListHost(w.fileListHost), statusText(w.statusText), led(w.led),
-          downloadProgress(w.downloadProgress), restartLabel1(w.restartLabel1),
-          settingsPanel(w.settingsPanel), shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel),
-          help1(w.help1), writeLanguageTemplate1(w.writeLanguageTemplate1),
-          saveCommLog1(w.saveCommLog1) {}
+          downloadProgress(w.downloadProgress), downloadCancel(w.downloadCancel),
+          restartLabel1(w.restartLabel1), settingsPanel(w.settingsPanel),
+          shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel), help1(w.help1),
+          writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1) {}
 
     QTabWidget*& tabControl;
     QWidget*& detailsTab;
@@ -97,6 +97,7 @@ struct MainWindowPeer {
     QLabel*& statusText;
     QLabel*& led;
     QProgressBar*& downloadProgress;
+    QPushButton*& downloadCancel;
     QLabel*& restartLabel1;
     QWidget*& settingsPanel;
     QTimer*& shutdownTimer;

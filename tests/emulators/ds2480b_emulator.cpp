@@ -69,10 +69,16 @@ public:
         out_.clear();
     }
 
+    // Ten bit times at the line's rate.
+    Nanos lineByteTime() const {
+        const int rate = e_.options_.paceBaud > 0 ? e_.options_.paceBaud : e_.adapterBaud_.load();
+        return Nanos(10'000'000'000LL / rate);
+    }
+
     // Handles one byte that arrived at `arrival`.
     void input(uint8_t byte, Clock::time_point arrival) {
         if (lineDead_) return;
-        const auto byteTime = Nanos(10'000'000'000LL / e_.adapterBaud_);
+        const auto byteTime = lineByteTime();
         inCursor_ = std::max(inCursor_, arrival) + byteTime;
         if (mode_ == Mode::Data) {
             if (escapePending_) {
@@ -142,7 +148,7 @@ private:
     }
 
     void answer(uint8_t byte, int64_t busNs) {
-        const auto byteTime = Nanos(10'000'000'000LL / e_.adapterBaud_);
+        const auto byteTime = lineByteTime();
         const auto busStart = std::max(inCursor_, busFree_);
         busFree_ = busStart + Nanos(busNs);
         outCursor_ = std::max(outCursor_, busFree_) + byteTime;

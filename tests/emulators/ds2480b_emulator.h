@@ -29,6 +29,9 @@ public:
     struct Options {
         int maxBaud = 115200; // faster rates garble the line (a port or cable that cannot)
         bool pace = true;     // false: answer at once
+        // Set: every byte is paced as at this rate whatever rate the driver chose (a slow line
+        // for a process that cannot signal the emulator's break).
+        int paceBaud = 0;
     };
 
     explicit Ds2480bEmulator(Link& bus);

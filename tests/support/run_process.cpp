@@ -25,7 +25,8 @@ struct Pipe {
 
 } // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input) {
+ProcessResult runProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::function<void(int pid)>& started) {
     ProcessResult result;
     if (argv.empty()) return result;
     Pipe in, out, err;
@@ -51,6 +52,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::string
     out.fd[1] = -1;
     ::close(err.fd[1]);
     err.fd[1] = -1;
+    if (started) started(static_cast<int>(pid));
 
     // Feed the input, then read both outputs until the program closes them.
     ::signal(SIGPIPE, SIG_IGN);

@@ -1,0 +1,41 @@
+#include "cli/cli_interrupt.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace fw::cli {
+
+namespace {
+
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+struct sigaction previousInt, previousTerm;
+
+extern "C" void noteSignal(int signal) {
+    received.store(signal);
+}
+
+} // namespace
+
+InterruptScope::InterruptScope() {
+    received.store(0);
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes of the port go on as if nothing happened; the run loop looks.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+}
+
+InterruptScope::~InterruptScope() {
+    sigaction(SIGINT, &previousInt, nullptr);
+    sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+int interruptSignal() {
+    return received.load();
+}
+
+} // namespace fw::cli
