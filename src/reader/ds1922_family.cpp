@@ -161,7 +161,9 @@ DeviceStatus Ds1922Family::writeRegisters(ThermochronDevice& device) const {
         if (device.events.beep) device.events.beep();
         device.pause(1000);
         const DeviceStatus start = startTransaction(device);
-        device.doCommsStatus("1" + std::to_string(statusCode(start)));
+        std::string text = "1"; // "1" and the start's outcome (GCC 12 warns falsely on "1" + ...)
+        text += std::to_string(statusCode(start));
+        device.doCommsStatus(text);
         if (start == DeviceStatus::Success) {
             device.writeMissionMode = 2;
             device.doCommsStatus("2");

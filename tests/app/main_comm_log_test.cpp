@@ -67,9 +67,11 @@ TEST_F(MainCommLogTest, HelpMenuSavesTheNewestLinesOfTheLogToTheChosenFile) {
     EXPECT_TRUE(w->menuBar()->actions().contains(fw::test::ui(*w).help1->menuAction()));
     EXPECT_TRUE(fw::test::ui(*w).help1->actions().contains(fw::test::ui(*w).saveCommLog1));
     EXPECT_EQ(fw::test::ui(*w).saveCommLog1->text(), "&Save communication log...");
-    for (QAction* a : fw::test::ui(*w).help1->actions())
-        if (a != fw::test::ui(*w).saveCommLog1)
+    for (QAction* a : fw::test::ui(*w).help1->actions()) {
+        if (a != fw::test::ui(*w).saveCommLog1) {
             EXPECT_FALSE(a->text().startsWith("&S")) << a->text().toStdString();
+        }
+    }
 
     download();
     const QString path = QString::fromStdString(tmp_.file("comms.txt").string());

@@ -182,8 +182,9 @@ TEST_F(CliDeviceTest, VerboseAndTraceWriteLogLinesToStandardErrorOnly) {
             EXPECT_EQ(wire > 0, c.wireLines);
             EXPECT_EQ(sentResets > 0, c.wireLines);
             EXPECT_EQ(status > 0, c.statusLines);
-            if (c.statusLines)
+            if (c.statusLines) {
                 EXPECT_NE(r.err.find("reader   Thermochron found"), std::string::npos) << r.err;
+            }
             // The verb's log ends with it.
             EXPECT_EQ(log::sink(), nullptr);
         }
