@@ -79,9 +79,9 @@ MainWindow::MainWindow(const QString& productName, QWidget* parent)
 
 MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environment,
                        QWidget* parent)
-    : QMainWindow(parent), productName(productName), env_(std::move(environment)) {
+    : QMainWindow(parent), productName_(productName), env_(std::move(environment)) {
     setObjectName("MainFrm");
-    isLoading = true;
+    isLoading_ = true;
     io_ = std::make_unique<DeviceIoRunner>();
     timers_ = env_.timers ? env_.timers : std::make_shared<QtEngineTimers>(io_.get());
     provider_ = std::make_shared<onewire::PortProvider>();
@@ -105,7 +105,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         demo->addAction(demoPanel->toggleViewAction());
     }
 
-    setWindowTitle(productName);
+    setWindowTitle(productName_);
     enableSettings(!optFlag("DisableSettingChanges", false));
 
     // The save location exists (or is made) before anything is saved there.
@@ -129,9 +129,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_->hasSaved = true;
     showTabs();
     loadFormFields();
-    changesEnabled = true;
+    changesEnabled_ = true;
     noDeviceState();
-    isLoading = false;
+    isLoading_ = false;
     refreshFileList();
     tabControl->setCurrentWidget(tabHome);
     setAcceptDrops(true);
@@ -211,7 +211,7 @@ void MainWindow::build() {
     tabControl->addTab(tabHome, "Home");
     tabControl->addTab(tabBlog, "Blog/web");
     connect(tabControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!isLoading && tabControl->widget(index) == tabBlog)
+        if (!isLoading_ && tabControl->widget(index) == tabBlog)
             QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));
     });
     layout->addWidget(tabControl, 1);
@@ -337,9 +337,9 @@ QWidget* MainWindow::buildDetailsTab() {
     chkAltLines->setChecked(session_->options().altLines);
     connect(chkAltLines, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
-        if (IniFile* settings = ini(); settings && !isLoading)
+        if (IniFile* settings = ini(); settings && !isLoading_)
             writeIniBool("FormControl", "ChkAltLines", settings, on);
-        if (session_->devicePresent && !isLoading) showDetails();
+        if (session_->devicePresent && !isLoading_) showDetails();
     });
     layout->addWidget(chkAltLines);
     return tab;

@@ -128,21 +128,17 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Product title from Global/ProductName.
-    QString productName;
     // The user settings file was created in this run: offer the save-location choice once the
     // splash is gone.
-    bool firstRun = false;
+    bool firstRun() const { return firstRun_; }
+    void setFirstRun(bool on) { firstRun_ = on; }
+    // The language of the run (0 English, 1 built-in, 2 French, ...).
+    int languageId() const { return currentLanguageId_; }
 
     // --- State ----------------------------------------------------------------------------
     // The logger on the reader and what is done by itself when one is put on or taken off
     // (deviceMode, deviceCurrent, justProgrammed, the removal timer, the insert rule).
     InsertController& insertController() { return *insert_; }
-    bool isLoading = true;
-    bool changesEnabled = false;
-    int tcType = 128;
-    bool tcHighRes = false;
-    QString loggerDescription;
 
     ResultsSession& session() { return *session_; }
     ReaderEngine& reader() { return *engine_; }
@@ -214,7 +210,6 @@ public:
     void openDownloadPage();
 
     // --- Language and saved controls (main_window_language.cpp) ------------------------------
-    int currentLanguageId = 0;
     // Makes `number` the language of the run (once, at creation; see fw::app::setLanguage).
     void setLanguage(int number);
     // Saves a settings control of the window (section FormControl); nothing while loading.
@@ -238,6 +233,16 @@ protected:
 private:
     // Tests reach the controls through their peer; nothing else does.
     friend struct test::MainWindowPeer;
+
+    // --- Window state -----------------------------------------------------------------------
+    QString productName_; // product title from Global/ProductName
+    bool firstRun_ = false;
+    bool isLoading_ = true; // controls are being loaded: their changes are not saved
+    bool changesEnabled_ = false;
+    int tcType_ = 128;
+    bool tcHighRes_ = false;
+    QString loggerDescription_;
+    int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
     QTabWidget* tabControl = nullptr;

@@ -75,7 +75,7 @@ void showDocument(QTextEdit* pane, const TextDocument& document) {
 
 void MainWindow::bindSession() {
     ResultsSessionHooks& h = session_->hooks();
-    h.resetCaption = [this] { setWindowTitle(productName); };
+    h.resetCaption = [this] { setWindowTitle(productName_); };
     h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
     // verifyLogger, showDetails and insertRule: the insert controller's.
     h.statusLine = [this](const std::string& text) {
@@ -109,9 +109,9 @@ void MainWindow::showDetails() {
     input.options = &session_->options();
     const DetailsResult d = buildDetails(input, session_->descriptions());
 
-    tcType = d.tcType;
-    tcHighRes = d.tcHighRes;
-    loggerDescription = QString::fromStdString(d.loggerDescription);
+    tcType_ = d.tcType;
+    tcHighRes_ = d.tcHighRes;
+    loggerDescription_ = QString::fromStdString(d.loggerDescription);
     if (session_->readingFile)
         refreshActionStates(true, false, true, 0);
     else

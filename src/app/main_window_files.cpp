@@ -97,7 +97,7 @@ bool MainWindow::readFile(const QString& fileName) {
 }
 
 void MainWindow::setCaptionReloaded(const QString& fileName) {
-    setWindowTitle(productName + tx(": Reloaded ", "RSReloaded") + QFileInfo(fileName).fileName());
+    setWindowTitle(productName_ + tx(": Reloaded ", "RSReloaded") + QFileInfo(fileName).fileName());
 }
 
 void MainWindow::reloadFile(const QString& fileName) {

@@ -17,14 +17,14 @@
 namespace fw::app {
 
 void MainWindow::setLanguage(int number) {
-    app::setLanguage(number, currentLanguageId, this,
+    app::setLanguage(number, currentLanguageId_, this,
                      [this](const QString& text) { tell(QMessageBox::Warning, text); });
 }
 
 void MainWindow::applyLanguageOption() {
     // The options' list index is the language number; a choice made in the options takes
     // effect at the next start.
-    currentLanguageId = 0;
+    currentLanguageId_ = 0;
     setLanguage(readIniInteger("FormControl", "Language", ini(), 0));
 }
 
@@ -49,7 +49,7 @@ void MainWindow::buildHelpMenu() {
 }
 
 void MainWindow::saveToIni(QWidget* sender) {
-    if (isLoading || !sender) return;
+    if (isLoading_ || !sender) return;
     saveControlState(sender, ini());
 }
 

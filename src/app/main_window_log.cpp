@@ -107,7 +107,7 @@ void MainWindow::exportButton() {
 }
 
 void MainWindow::tableToFile() {
-    QString base = loggerDescription.trimmed();
+    QString base = loggerDescription_.trimmed();
     static const QString bad = "\\/:*?\"<>|";
     for (QChar& c : base)
         if (bad.contains(c) || c.unicode() < 0x20) c = '_';

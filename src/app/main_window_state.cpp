@@ -177,7 +177,7 @@ void MainWindow::enableSettings(bool enabled) {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Every activation starts a stopped engine again (after "Reader not found.").
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isLoading)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isLoading_)
         setDisplayBasedOnType();
 }
 
@@ -223,7 +223,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 QMessageBox::StandardButton MainWindow::ask(QMessageBox::Icon icon, const QString& text,
                                             QMessageBox::StandardButtons buttons) {
     if (env_.dialogs.message) return env_.dialogs.message(icon, text, buttons);
-    QMessageBox box(icon, productName, text, buttons, this);
+    QMessageBox box(icon, productName_, text, buttons, this);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

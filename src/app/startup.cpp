@@ -3,9 +3,9 @@
 #include "app/app_globals.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
-#include "core/version.h"
 #include "core/registry_store.h"
 #include "core/translate.h"
+#include "core/version.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,13 +129,13 @@ void Startup::run() {
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
     if (!main_) main_ = std::make_unique<MainWindow>(productName);
     setMainForm(main_.get());
-    main_->firstRun = splash_->firstRun();
+    main_->setFirstRun(splash_->firstRun());
     QObject::connect(main_.get(), &MainWindow::closed, splash_.get(), [this] {
         splash_->close();
         QCoreApplication::quit();
     });
     splash_->setAfterSplashHook([this] {
-        if (main_ && main_->firstRun && hooks_.firstRunPrompt) hooks_.firstRunPrompt();
+        if (main_ && main_->firstRun() && hooks_.firstRunPrompt) hooks_.firstRunPrompt();
     });
 
     splash_->version->setText(QString("Version ") + kVersion);

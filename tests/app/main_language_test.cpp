@@ -66,7 +66,7 @@ TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessag
     settings_->setValue("FormControl", "Language", "2");
     auto w = window();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(w->currentLanguageId, 2);
+    EXPECT_EQ(w->languageId(), 2);
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Accueil");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).detailsTab), "Détails");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).histogramTab), "Histogramme");
@@ -97,7 +97,7 @@ TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {
     EXPECT_EQ(messages_[0].icon, QMessageBox::Warning);
     EXPECT_EQ(messages_[0].text, "This language is not currently supported. \r\nPlease contact "
                                  "Nortessa to organise a translation.");
-    EXPECT_EQ(w->currentLanguageId, 1);
+    EXPECT_EQ(w->languageId(), 1);
     EXPECT_FALSE(languageLoaded());
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Home");
     EXPECT_EQ(wrongSizeMessage(*w), "The selected file is the wrong size.:9001");
@@ -108,7 +108,7 @@ TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {
     settings_->setValue("FormControl", "Language", "0");
     auto english = window();
     EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(english->currentLanguageId, 0);
+    EXPECT_EQ(english->languageId(), 0);
 }
 
 // Every caption, hint and list entry of the main window (as the template writer lists them)
@@ -208,10 +208,10 @@ TEST_F(MainLanguageTest, ActionsTabCheckBoxesAreSavedWhenClickedNotWhileLoading)
     EXPECT_TRUE(fw::test::ui(*w).useOutlook->isChecked());
     EXPECT_FALSE(fw::test::ui(*w).autoexportTxtChk->isChecked());
 
-    w->isLoading = true;
+    fw::test::ui(*w).isLoading = true;
     w->saveToIni(fw::test::ui(*w).actionsTab);
     EXPECT_FALSE(settings_->hasKey("FormControl", "AutoexportTxtChk"));
-    w->isLoading = false;
+    fw::test::ui(*w).isLoading = false;
 
     QTest::mouseClick(fw::test::ui(*w).autoexportTxtChk, Qt::LeftButton);
     QTest::mouseClick(fw::test::ui(*w).useOutlook, Qt::LeftButton);

@@ -23,12 +23,12 @@ namespace fw::test {
 
 struct MainWindowPeer {
     explicit MainWindowPeer(app::MainWindow& w)
-        : tabControl(w.tabControl), detailsTab(w.detailsTab), tcSettingsTab(w.tcSettingsTab),
-          ltSettingsTab(w.ltSettingsTab), logTab(w.logTab), actionsTab(w.actionsTab),
-          histogramTab(w.histogramTab), alarmTab(w.alarmTab), tcCalibration(w.tcCalibration),
-          tabHome(w.tabHome), tabBlog(w.tabBlog), doStart(w.doStart), doRead(w.doRead),
-          doEnd(w.doEnd), doLoad(w.doLoad), doSave(w.doSave), saveAs1(w.saveAs1),
-          doReprogram(w.doReprogram), doShowCalibration(w.doShowCalibration),
+        : isLoading(w.isLoading_), tabControl(w.tabControl), detailsTab(w.detailsTab),
+          tcSettingsTab(w.tcSettingsTab), ltSettingsTab(w.ltSettingsTab), logTab(w.logTab),
+          actionsTab(w.actionsTab), histogramTab(w.histogramTab), alarmTab(w.alarmTab),
+          tcCalibration(w.tcCalibration), tabHome(w.tabHome), tabBlog(w.tabBlog),
+          doStart(w.doStart), doRead(w.doRead), doEnd(w.doEnd), doLoad(w.doLoad), doSave(w.doSave),
+          saveAs1(w.saveAs1), doReprogram(w.doReprogram), doShowCalibration(w.doShowCalibration),
           doThermochronMemoryUsage(w.doThermochronMemoryUsage), doHarvex(w.doHarvex),
           doDiagnostics(w.doDiagnostics), doBulkProgram(w.doBulkProgram), doOptions(w.doOptions),
           doTrayIcon(w.doTrayIcon), doExit(w.doExit), homeTabOptions(w.homeTabOptions),
@@ -47,6 +47,7 @@ struct MainWindowPeer {
           shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel), help1(w.help1),
           writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1) {}
 
+    bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
     QWidget*& detailsTab;
     QWidget*& tcSettingsTab;

@@ -52,8 +52,8 @@ TEST(NoDisplay, ProgramExplainsAndExitsOneButHelpAndVersionAnswer) {
         {{"-h"}, 0, "usage", {}},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                      "-u", "QT_QPA_PLATFORM", FW_APP_PATH};
+        std::vector<std::string> argv{"/usr/bin/env",    "-u", "DISPLAY",         "-u",
+                                      "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", FW_APP_PATH};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = fw::test::runProcess(argv);
         const std::string label = testing::PrintToString(c.args);

@@ -183,7 +183,7 @@ TEST_F(StartupTest, SplashGoesAfterTimerAndFirstRunIsOfferedOnce) {
     {
         fw::app::Startup startup(hooks_);
         startup.run();
-        EXPECT_TRUE(startup.mainWindow()->firstRun) << "a new settings file is a first run";
+        EXPECT_TRUE(startup.mainWindow()->firstRun()) << "a new settings file is a first run";
         startup.splash()->timer1Timer();
         EXPECT_FALSE(startup.splash()->isVisible());
         EXPECT_FALSE(startup.splash()->timer1->isActive());
@@ -192,7 +192,7 @@ TEST_F(StartupTest, SplashGoesAfterTimerAndFirstRunIsOfferedOnce) {
     }
     fw::app::Startup second(hooks_);
     second.run();
-    EXPECT_FALSE(second.mainWindow()->firstRun);
+    EXPECT_FALSE(second.mainWindow()->firstRun());
     second.splash()->timer1Timer();
     EXPECT_EQ(prompts, 1);
 }
