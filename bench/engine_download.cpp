@@ -9,44 +9,18 @@
 //                   layer and the simulated network's slot-level work)
 //   plain_us_page   the same pages read in a plain loop of session-layer page reads
 //   engine_us_page  the difference: the engine's own CPU time per page
-#include "reader/engine_timer.h"
 #include "reader/port_setup.h"
-#include "reader/reader_engine.h"
-#include "sim/sim_network.h"
-#include "sim/sim_time.h"
+#include "sim_download.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
 using namespace fw;
+using fw::bench::cpuMicros;
 
 namespace {
-
-double cpuMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-std::shared_ptr<sim::SimNetwork> networkWith(sim::Model model) {
-    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
-    auto net = std::make_shared<sim::SimNetwork>(double(start));
-    auto* logger = net->addLogger(model);
-    sim::MissionSetup m;
-    m.start = start;
-    m.rateSeconds = 60;
-    m.rollover = true;
-    m.running = false;
-    const int samples = model == sim::Model::DS1921G ? 2100 : 8300;
-    m.samples = samples;
-    for (int i = 0; i < samples; ++i)
-        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
-    logger->recordMission(m, start + int64_t(samples) * 60 + 30);
-    return net;
-}
 
 std::vector<int> downloadPages(int family) {
     std::vector<int> pages;
@@ -63,7 +37,7 @@ std::vector<int> downloadPages(int family) {
 }
 
 void download(benchmark::State& state, sim::Model model, bool overdrive) {
-    auto net = networkWith(model);
+    auto net = bench::fullLogNetwork(model);
     auto provider = std::make_shared<onewire::PortProvider>();
     onewire::attachSimNetwork(*provider, net);
     const int family = sim::familyCode(model);
@@ -72,25 +46,10 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
     double busUs = 0, engineCpu = 0, plainCpu = 0;
     int pagesRead = 0, failures = 0, runs = 0;
     for (auto _ : state) {
-        auto time = std::make_shared<VirtualTimers>();
-        ReaderEngine engine(provider, time);
-        engine.bindDriver();
-        engine.selectPort(onewire::PortTypeSim, 0);
-        engine.setOverdriveAllowed(overdrive);
-        engine.events.busTimeSource = [&] { return net->busTimeMicros(); };
-        bool done = false, ready = false;
-        engine.events.onCheckMissionComplete = [&] { ready = true; };
-        engine.events.onLogReadComplete = [&] { done = true; };
-        engine.events.onReadBigComplete = [&] { done = true; };
-        engine.startCommunicating();
-        time->runUntil([&] { return ready; }, 10000);
-        engine.pauseCommunicating();
-
-        const double c0 = cpuMicros();
-        engine.readAlarm();
-        time->runUntil([&] { return done || !engine.downloadInProgress(); }, 600000);
-        engineCpu += cpuMicros() - c0;
-        failures += !done;
+        bench::SimDownload d(provider, *net, overdrive);
+        ReaderEngine& engine = d.engine;
+        engineCpu += d.run();
+        failures += !d.done();
         busUs = engine.downloadBusMicros();
         pagesRead = engine.pagesDone();
 
@@ -102,7 +61,6 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
             failures += engine.readPage(p, page, words) != DeviceStatus::Success;
         plainCpu += cpuMicros() - c1;
         benchmark::DoNotOptimize(page);
-        engine.stopCommunicating(true);
         ++runs;
     }
     const double perPage = engineCpu / runs / pagesRead;

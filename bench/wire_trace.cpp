@@ -21,15 +21,11 @@
 #include "core/log.h"
 #include "core/log_sinks.h"
 #include "onewire/tracing_link.h"
-#include "reader/engine_timer.h"
 #include "reader/port_setup.h"
-#include "reader/reader_engine.h"
-#include "sim/sim_network.h"
-#include "sim/sim_time.h"
+#include "sim_download.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -38,28 +34,6 @@ using namespace fw;
 namespace {
 
 enum class Variant { Off, DecoratorOff, Ring, Stream };
-
-double cpuMicros() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
-}
-
-std::shared_ptr<sim::SimNetwork> fullDs1922l() {
-    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
-    auto net = std::make_shared<sim::SimNetwork>(double(start));
-    auto* logger = net->addLogger(sim::Model::DS1922L);
-    sim::MissionSetup m;
-    m.start = start;
-    m.rateSeconds = 60;
-    m.rollover = true;
-    m.running = false;
-    m.samples = 8300;
-    for (int i = 0; i < m.samples; ++i)
-        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
-    logger->recordMission(m, start + int64_t(m.samples) * 60 + 30);
-    return net;
-}
 
 // Counts the lines on their way to the real sink.
 struct CountingSink : log::Sink {
@@ -74,7 +48,7 @@ struct CountingSink : log::Sink {
 double offCpuMs = 0; // "off" of this run, for vs_off
 
 void download(benchmark::State& state, Variant variant) {
-    auto net = fullDs1922l();
+    auto net = bench::fullLogNetwork(sim::Model::DS1922L);
     auto provider = std::make_shared<onewire::PortProvider>();
     if (variant == Variant::DecoratorOff)
         provider->addPort(onewire::PortTypeSim, 0, [net] {
@@ -97,28 +71,12 @@ void download(benchmark::State& state, Variant variant) {
     long lines = 0;
     int runs = 0, pages = 0, failures = 0;
     for (auto _ : state) {
-        auto time = std::make_shared<VirtualTimers>();
-        ReaderEngine engine(provider, time);
-        engine.bindDriver();
-        engine.selectPort(onewire::PortTypeSim, 0);
-        engine.events.busTimeSource = [&] { return net->busTimeMicros(); };
-        bool done = false, ready = false;
-        engine.events.onCheckMissionComplete = [&] { ready = true; };
-        engine.events.onLogReadComplete = [&] { done = true; };
-        engine.events.onReadBigComplete = [&] { done = true; };
-        engine.startCommunicating();
-        time->runUntil([&] { return ready; }, 10000);
-        engine.pauseCommunicating();
-
+        bench::SimDownload d(provider, *net);
         const long before = counting->lines;
-        const double c0 = cpuMicros();
-        engine.readAlarm();
-        time->runUntil([&] { return done || !engine.downloadInProgress(); }, 600000);
-        cpu += cpuMicros() - c0;
+        cpu += d.run();
         lines += counting->lines - before;
-        failures += !done;
-        pages = engine.pagesDone();
-        engine.stopCommunicating(true);
+        failures += !d.done();
+        pages = d.engine.pagesDone();
         ++runs;
     }
     const double cpuMs = cpu / runs / 1000.0;

@@ -1,0 +1,76 @@
+#pragma once
+// What the download benchmarks share: the thread's CPU clock, a simulated logger with a full,
+// rolled-over log, and one whole download through the reader engine in virtual time.
+
+#include "reader/engine_timer.h"
+#include "reader/reader_engine.h"
+#include "sim/sim_network.h"
+#include "sim/sim_time.h"
+
+#include <ctime>
+#include <memory>
+
+namespace fw::bench {
+
+inline double cpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// A network with one stopped logger of `model` whose log is full and has rolled over.
+inline std::shared_ptr<sim::SimNetwork> fullLogNetwork(sim::Model model) {
+    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
+    auto net = std::make_shared<sim::SimNetwork>(double(start));
+    auto* logger = net->addLogger(model);
+    sim::MissionSetup m;
+    m.start = start;
+    m.rateSeconds = 60;
+    m.rollover = true;
+    m.running = false;
+    m.samples = model == sim::Model::DS1921G ? 2100 : 8300;
+    for (int i = 0; i < m.samples; ++i)
+        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
+    logger->recordMission(m, start + int64_t(m.samples) * 60 + 30);
+    return net;
+}
+
+// An engine on simulated port 0 that has found the logger and read its registers; run()
+// downloads it once.
+class SimDownload {
+public:
+    SimDownload(std::shared_ptr<onewire::PortProvider> provider, const sim::SimNetwork& net,
+                bool overdrive = false)
+        : engine(std::move(provider), time) {
+        engine.bindDriver();
+        engine.selectPort(onewire::PortTypeSim, 0);
+        engine.setOverdriveAllowed(overdrive);
+        engine.events.busTimeSource = [&net] { return net.busTimeMicros(); };
+        bool ready = false;
+        engine.events.onCheckMissionComplete = [&ready] { ready = true; };
+        engine.events.onLogReadComplete = [this] { done_ = true; };
+        engine.events.onReadBigComplete = [this] { done_ = true; };
+        engine.startCommunicating();
+        time->runUntil([&ready] { return ready; }, 10000);
+        engine.events.onCheckMissionComplete = nullptr;
+        engine.pauseCommunicating();
+    }
+    ~SimDownload() { engine.stopCommunicating(true); }
+
+    // The download's CPU time in microseconds; done() tells whether it completed.
+    double run() {
+        const double c0 = cpuMicros();
+        engine.readAlarm();
+        time->runUntil([this] { return done_ || !engine.downloadInProgress(); }, 600000);
+        return cpuMicros() - c0;
+    }
+    bool done() const { return done_; }
+
+    std::shared_ptr<VirtualTimers> time = std::make_shared<VirtualTimers>();
+    ReaderEngine engine;
+
+private:
+    bool done_ = false;
+};
+
+} // namespace fw::bench
