@@ -11,12 +11,7 @@ namespace fw {
 
 namespace {
 
-constexpr int RegisterPage = 16;
 constexpr uint8_t MemoryCleared = 0x40; // 0x214 bit 6
-
-bool doneNibble(uint8_t b) {
-    return (b >> 4) == 0x5 || (b >> 4) == 0xA;
-}
 
 } // namespace
 
@@ -40,7 +35,7 @@ DeviceStatus Ds1921Family::readPage(ThermochronDevice& device, int page,
 }
 
 DeviceStatus Ds1921Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
-    return read(RegisterPage, images.statusBuf);
+    return read(ThermochronDevice::RegisterPage, images.statusBuf);
 }
 
 void Ds1921Family::decodeClock(ThermochronImages& images) const {
@@ -99,8 +94,8 @@ DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
     std::array<uint8_t, 4> write{0x0F, 0x0E, 0x02, 0x40}; // control register 0x20E := memory clear
     std::array<uint8_t, 5> copy{0x55, 0x0E, 0x02, 0x0E, 0xFF};
     if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
-        device.send(copy) == DeviceStatus::Success && doneNibble(copy[4]) && device.select() &&
-        l.touchByte(h, 0x3C) == 0x3C)
+        device.send(copy) == DeviceStatus::Success && ThermochronDevice::copyDone(copy[4]) &&
+        device.select() && l.touchByte(h, 0x3C) == 0x3C)
         status = DeviceStatus::Success;
     device.pause(3);
     l.touchReset(h);

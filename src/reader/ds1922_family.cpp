@@ -11,16 +11,11 @@ namespace fw {
 
 namespace {
 
-constexpr int RegisterPage = 16;
 constexpr int RegisterPage2 = 17;
 constexpr int CalibrationPage = 18;
 constexpr uint8_t MemoryCleared = 0x08;  // 0x215 bit 3 (MEMCLR; bits 7 and 6 always read 1)
 constexpr uint8_t MissionRunning = 0x02; // 0x215 bit 1 (MIP)
 constexpr uint8_t ClockOn = 0x01;        // 0x212 bit 0 (EOSC)
-
-bool doneNibble(uint8_t b) {
-    return (b >> 4) == 0x5 || (b >> 4) == 0xA;
-}
 
 } // namespace
 
@@ -44,7 +39,7 @@ DeviceStatus Ds1922Family::readPage(ThermochronDevice& device, int page,
 }
 
 DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
-    DeviceStatus status = read(RegisterPage, images.statusBuf);
+    DeviceStatus status = read(ThermochronDevice::RegisterPage, images.statusBuf);
     if (status == DeviceStatus::Success) status = read(RegisterPage2, images.statusBuf2);
     if (status == DeviceStatus::Success)
         status =
@@ -114,7 +109,7 @@ DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {
     std::array<uint8_t, 10> clear{0x96, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
     bool clockStopped = false;
     if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
-        device.send(copy) == DeviceStatus::Success && doneNibble(copy[12])) {
+        device.send(copy) == DeviceStatus::Success && ThermochronDevice::copyDone(copy[12])) {
         clockStopped = true;
         if (device.select() && device.send(clear) == DeviceStatus::Success)
             status = DeviceStatus::Success;
@@ -141,7 +136,7 @@ DeviceStatus Ds1922Family::restartOscillator(ThermochronDevice& device) {
 
 DeviceStatus Ds1922Family::ensureClockRunning(ThermochronDevice& device) const {
     std::array<uint8_t, 32> regs{};
-    const DeviceStatus status = device.readPage2(RegisterPage, regs);
+    const DeviceStatus status = device.readPage2(ThermochronDevice::RegisterPage, regs);
     if (status != DeviceStatus::Success) return status;
     if (regs[0x12] & ClockOn) return DeviceStatus::Success;
     return restartOscillator(device);
@@ -199,7 +194,7 @@ DeviceStatus Ds1922Family::stopMission(ThermochronDevice& device) const {
     std::array<uint8_t, 10> stop{0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     DeviceStatus status = DeviceStatus::NotFound;
     if (device.select() && device.send(stop) == DeviceStatus::Success) {
-        status = device.readPage2(RegisterPage, device.images.statusBuf);
+        status = device.readPage2(ThermochronDevice::RegisterPage, device.images.statusBuf);
         if (status == DeviceStatus::Success && (device.images.statusBuf[0x15] & MissionRunning))
             status = DeviceStatus::NotFound;
     }

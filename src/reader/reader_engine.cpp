@@ -15,7 +15,6 @@ namespace fw {
 
 namespace {
 
-constexpr int RegisterPage = 16;
 constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
 constexpr int GoneRetries = 6; // DS1922 download: -1 this often means the logger has gone

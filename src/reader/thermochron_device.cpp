@@ -6,12 +6,6 @@
 
 namespace fw {
 
-namespace {
-
-constexpr int RegisterPage = 16;
-
-} // namespace
-
 ThermochronDevice::ThermochronDevice(std::shared_ptr<onewire::PortProvider> provider)
     : OneWireSession(std::move(provider)) {}
 

@@ -38,6 +38,9 @@ namespace fw {
 
 class ThermochronDevice : public OneWireSession {
 public:
+    // The register page (0x200-0x21F) of both families.
+    static constexpr int RegisterPage = 16;
+
     explicit ThermochronDevice(std::shared_ptr<onewire::PortProvider> provider = nullptr);
 
     // The memory images and register buffers of the logger in use.
@@ -88,6 +91,9 @@ protected:
     void endTransaction();
     // Selects the logger in use (reset and match ROM).
     bool select();
+    // The byte read after a copy scratchpad whose high nibble says it is done (the bits
+    // alternate: 0xA or 0x5, depending on phase).
+    static bool copyDone(uint8_t b) { return (b >> 4) == 0x5 || (b >> 4) == 0xA; }
     // One exchange of fixed bytes; NotFound when the count comes back short.
     DeviceStatus send(std::span<uint8_t> bytes);
     DeviceStatus readRegisterPage(std::span<uint8_t, 32> into);
