@@ -19,37 +19,18 @@ namespace {
 
 struct Verb {
     std::string_view name;
-    std::string_view usage; // the arguments, as shown in the usage text
     VerbHandler handler;
 };
 
-// One line per verb.
+// The commands; their arguments and help texts are in cli_help.cpp.
 constexpr Verb Verbs[] = {
-    {"info", "FILE [--json]   identify the logger in a results file", runInfo},
-    {"export",
-     "FILE [-o OUT] [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
-     "                           [--format PATTERN] [--histogram] [--calibrated]   text export",
-     runExport},
-    {"convert", "PATH... [export options]   each .sav file (or every .sav in a folder) to .csv",
-     runConvert},
-    {"scan", "--port PORT [--json] [--verbose] [--trace]   every logger on the network", runScan},
-    {"download",
-     "--port PORT [--device REGISTRATION] -o FILE.sav [--verbose] [--trace]\n"
-     "                           download a logger",
-     runDownload},
-    {"stop", "--port PORT [--device REGISTRATION] [--verbose] [--trace]   stop a logger's mission",
-     runStop},
+    {"info", runInfo}, {"export", runExport},     {"convert", runConvert},
+    {"scan", runScan}, {"download", runDownload}, {"stop", runStop},
 };
 
 constexpr std::string_view Version = kVersion;
 
 } // namespace
-
-void printUsage(std::ostream& to) {
-    to << "usage: frostwick-cli --help | --version | COMMAND --help\n";
-    for (const Verb& v : Verbs)
-        to << "       frostwick-cli " << v.name << ' ' << v.usage << '\n';
-}
 
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {

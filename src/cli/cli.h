@@ -24,6 +24,4 @@ using VerbHandler = int (*)(std::span<const std::string> args, std::ostream& out
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int run(int argc, char** argv);
 
-void printUsage(std::ostream& to);
-
 } // namespace fw::cli

@@ -136,6 +136,12 @@ void printHelp(std::ostream& to) {
                       "frostwick-cli export mission.sav\n");
 }
 
+void printUsage(std::ostream& to) {
+    to << "usage: frostwick-cli --help | --version | COMMAND --help\n";
+    for (const VerbHelp& h : Help)
+        to << "       frostwick-cli " << h.name << ' ' << h.synopsis << '\n';
+}
+
 bool printVerbHelp(std::string_view verb, std::ostream& to) {
     const VerbHelp* h = find(verb);
     if (!h) return false;

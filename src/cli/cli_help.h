@@ -14,6 +14,9 @@ namespace fw::cli {
 // The overview: every command, the port forms, the exit statuses and an example.
 void printHelp(std::ostream& to);
 
+// The short usage: one "frostwick-cli COMMAND ARGUMENTS" line per command (bad command lines).
+void printUsage(std::ostream& to);
+
 // The help page of `verb`; false (nothing written) when there is no such command.
 bool printVerbHelp(std::string_view verb, std::ostream& to);
 
