@@ -229,8 +229,8 @@ void MainWindow::bindReader() {
     };
     h.usbSearched = [this] { checkAdapterAccess(); };
 
-    ReaderEvents mine;
-    mine.onDownloadEnded = [this](DownloadEnd how) {
+    engineEvents_.emplace(engine_->events);
+    engine_->events.onDownloadEnded = [this](DownloadEnd how) {
         downloadProgress->setVisible(false);
         downloadCancel->setVisible(false);
         if (how == DownloadEnd::Complete) return;
@@ -241,7 +241,6 @@ void MainWindow::bindReader() {
         else if (how == DownloadEnd::Failed)
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     };
-    engineEvents_.emplace(engine_->events, std::move(mine));
     // Served in the middle of a page read too: the engine stops at the next page.
     connect(downloadCancel, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
     connect(doRead, &QAction::triggered, this, [this] {

@@ -35,24 +35,24 @@ InsertController::InsertController(ReaderEngine& engine, ResultsSession& session
     disconnectTimer_->setEnabled(false);
     disconnectTimer_->setHandler([this] { timerTcDisconnectedTimer(); });
 
-    ReaderEvents mine;
-    mine.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
-    mine.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
-    mine.onLedState = [this](bool on) { thermochronReaderLedState(on); };
-    mine.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
-    mine.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
-    mine.onReadError = [this](DeviceStatus e) { thermochronReadError(e); };
-    mine.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
-    mine.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
-    mine.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
-    mine.onDownloadProgress = [this](int done, int total) {
+    events_.emplace(engine_.events); // they come back as they were when the controller ends
+    ReaderEvents& events = engine_.events;
+    events.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
+    events.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
+    events.onLedState = [this](bool on) { thermochronReaderLedState(on); };
+    events.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
+    events.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
+    events.onReadError = [this](DeviceStatus e) { thermochronReadError(e); };
+    events.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
+    events.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
+    events.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
+    events.onDownloadProgress = [this](int done, int total) {
         call(hooks.downloadProgress, done, total);
     };
-    mine.onBuildRegisterImage = [this] {
+    events.onBuildRegisterImage = [this] {
         buildRestartImage(engine_.images, engine_.writeMissionMode,
                           isHumidityModel(engine_.getType()), nowLocal());
     };
-    events_.emplace(engine_.events, std::move(mine));
 
     auto& h = session_.hooks();
     // Only a logger on the reader is polled: a reloaded file (or a logger gone) must leave the

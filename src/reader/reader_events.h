@@ -2,15 +2,15 @@
 // ReaderEvents: everything the logger commands and the reader engine tell their owner, in one
 // place. An engine event with a default action runs that action when no handler is set.
 //
-// Owners bind their handlers with an EventsBinding: the handlers stay bound for as long as the
-// binding lives, and whatever was bound before comes back when it ends, so an owner never has
-// to clear the engine's events by hand (and an engine that outlives a window never calls into
-// it).
+// An owner makes an EventsBinding before it assigns its handlers: whatever was bound before
+// comes back when the binding ends, so an owner never clears the engine's events by hand (and
+// an engine that outlives a window never calls into it).
 
 #include "onewire/device_status.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace fw {
 
@@ -57,14 +57,14 @@ struct ReaderEvents {
     std::function<double()> busTimeSource;
 };
 
-// Binds the handlers set in `handlers` into `events`; when it is destroyed, the events are put
-// back as they were when it was made, handlers the owner assigned meanwhile included. Bindings
+// Remembers an owner's view of the events when it is made and puts the events back as they
+// were then when it ends: the handlers the owner assigns while it lives go with it. Bindings
 // of one ReaderEvents end in the reverse order of their making (members of one owner, or an
 // owner and what it owns, do).
 class EventsBinding {
 public:
-    EventsBinding(ReaderEvents& events, ReaderEvents handlers);
-    ~EventsBinding();
+    explicit EventsBinding(ReaderEvents& events) : events_(events), before_(events) {}
+    ~EventsBinding() { events_ = std::move(before_); }
     EventsBinding(const EventsBinding&) = delete;
     EventsBinding& operator=(const EventsBinding&) = delete;
 

@@ -8,20 +8,18 @@
 namespace fw {
 namespace {
 
-// An owner's binding puts the events back as they were when it ends, handlers it assigned in
-// the meantime included; a second owner's binding ends first and leaves the first one's.
+// An owner's binding puts the events back as they were when it was made, taking every handler
+// the owner assigned meanwhile; a second owner's binding ends first and leaves the first one's.
 TEST(EventsBinding, OwnersBindAndEndInReverseOrder) {
     ReaderEvents events;
     std::string said;
     {
-        ReaderEvents first;
-        first.onCommsStatus = [&](const std::string& s) { said += "first:" + s + " "; };
-        EventsBinding controller(events, std::move(first));
+        EventsBinding controller(events);
+        events.onCommsStatus = [&](const std::string& s) { said += "first:" + s + " "; };
         events.onLogReadComplete = [&] { said += "log "; }; // assigned later by the owner
         {
-            ReaderEvents second;
-            second.onDownloadEnded = [&](DownloadEnd) { said += "ended "; };
-            EventsBinding window(events, std::move(second));
+            EventsBinding window(events);
+            events.onDownloadEnded = [&](DownloadEnd) { said += "ended "; };
             events.onCommsStatus("a");
             events.onDownloadEnded(DownloadEnd::Complete);
         }
