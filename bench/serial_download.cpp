@@ -2,7 +2,8 @@
 // port driver on a pseudo-terminal, the emulated adapter pacing its answers as the chip does
 // at the bit rate, the simulated network behind it. Wall time per download, and the 1-Wire
 // bus time the simulated network accounted for (counter bus_ms); at standard speed and, for
-// comparison, in overdrive.
+// comparison, in overdrive. `baud` is the fastest rate the line carries; the driver picks
+// its rate by speed (9,600 at standard, 115,200 in overdrive where the line allows).
 //
 //   bench_serial_download --benchmark_counters_tabular=true
 
@@ -48,10 +49,9 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
     auto provider = std::make_shared<PortProvider>();
     int linkBaud = 0;
     provider->addPort(PortTypeSerial, 1, [&]() -> std::unique_ptr<Link> {
-        auto link = std::make_unique<Ds2480bLink>(Ds2480bLink::Options{.maxBaud = baud});
+        auto link = std::make_unique<Ds2480bLink>();
         link->port().setBreakObserver(emu.breakObserver());
         if (link->open(emu.devicePath()) != AdapterOk) return nullptr;
-        linkBaud = link->baud();
         return link;
     });
     OneWireSession reader(provider);
@@ -70,14 +70,18 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
         net->clearBusTime();
         // User memory (descriptions), the register pages and the whole log.
         for (int p = 0; p <= 18; ++p)
-            if (reader.readPage(p, page, rom) != DeviceStatus::Success) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != DeviceStatus::Success)
+                state.SkipWithError("page read failed");
         for (int p = 128; p <= 383; ++p)
-            if (reader.readPage(p, page, rom) != DeviceStatus::Success) state.SkipWithError("page read failed");
+            if (reader.readPage(p, page, rom) != DeviceStatus::Success)
+                state.SkipWithError("page read failed");
         busMs = net->busTimeMicros() / 1000.0;
     }
+    linkBaud = emu.hostBaud();
     state.counters["bus_ms"] = busMs;
     state.counters["baud"] = linkBaud;
     state.counters["adapter_bytes_in"] = double(emu.bytesIn());
+    state.counters["lost_bytes"] = double(emu.lostBytes());
 }
 
 BENCHMARK(BM_SerialDownloadDS1922L)

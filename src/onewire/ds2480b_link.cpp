@@ -2,6 +2,9 @@
 
 #include "onewire/ds2480b_protocol.h"
 #include "onewire/port_provider.h"
+#include "thermochron/crc.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <sys/ioctl.h>
@@ -21,12 +24,28 @@ void sleepMs(int ms) {
 // short enough for the idle time-out to mean "the adapter has gone".
 constexpr size_t BlockChunk = 64;
 
+// Longest wait for the answers of the detection sequence (they come within a few ms).
+constexpr int DetectTimeoutMs = 150;
+
+// The adapter's 1-Wire timing varies with its settings and temperature: allow for slower
+// operations than nominal when working out what it can hold.
+constexpr int64_t withMargin(int64_t ns) {
+    return ns + ns / 10;
+}
+
 } // namespace
 
 Ds2480bLink::Ds2480bLink() : Ds2480bLink(Options{}) {}
 Ds2480bLink::Ds2480bLink(Options options) : options_(options) {}
 Ds2480bLink::~Ds2480bLink() {
     close();
+}
+
+void Ds2480bLink::Packet::add(uint8_t byte, int64_t ns, bool answersIt) {
+    bytes.push_back(byte);
+    busNs.push_back(ns);
+    answered.push_back(answersIt);
+    if (answersIt) ++answers;
 }
 
 int Ds2480bLink::open(const std::string& devicePath) {
@@ -37,7 +56,10 @@ int Ds2480bLink::open(const std::string& devicePath) {
         return r;
     }
     path_ = devicePath;
-    const int s = setUp();
+    rateFailed_ = {};
+    // A port-powered adapter charges from DTR and RTS, just raised by the open.
+    sleepMs(options_.powerUpMs);
+    const int s = setUp(std::max(1, options_.attempts));
     if (s != AdapterOk) {
         port_.close();
         return s;
@@ -46,7 +68,8 @@ int Ds2480bLink::open(const std::string& devicePath) {
 }
 
 void Ds2480bLink::close() {
-    // The next user starts with a break anyway, which puts the adapter back to 9,600 bit/s.
+    // The next user starts with a master reset anyway, which puts the adapter back to
+    // 9,600 bit/s.
     port_.close();
     mode_ = Mode::Command;
     speed_ = Speed::Standard;
@@ -59,15 +82,31 @@ void Ds2480bLink::fail(int code) {
     needResync_ = true;
 }
 
-int Ds2480bLink::calibrate() {
-    if (port_.setBaud(9600) != serial::SerialOk) return AdapterNoAnswer;
+bool Ds2480bLink::masterReset(int attempt) {
+    if (port_.setBaud(9600) != serial::SerialOk) return false;
     // A break puts the adapter back to 9,600 bit/s and command mode, whatever it was doing.
-    port_.sendBreak();
+    const bool breakSent = port_.sendBreak() == serial::SerialOk;
     sleepMs(3);
+    if (!breakSent || attempt > 1) {
+        // A bridge that cannot send a break (or whose break did not reach the adapter, as the
+        // failed attempt before says): a NULL byte at 4,800 bit/s holds the line low long
+        // enough for the adapter to take it for one.
+        if (port_.setBaud(4800) != serial::SerialOk) return false;
+        const uint8_t null = 0x00;
+        if (port_.write({&null, 1}) != serial::SerialOk) return false;
+        port_.drain();
+        sleepMs(10);
+        if (port_.setBaud(9600) != serial::SerialOk) return false;
+    }
     port_.flushInput();
+    return true;
+}
+
+int Ds2480bLink::calibrate(int attempt) {
+    if (!masterReset(attempt)) return AdapterNoAnswer;
     mode_ = Mode::Command;
-    // The first reset command after a break only calibrates the adapter's timing to the host's
-    // bit rate; it is not executed and gives no answer.
+    // The first reset command after a master reset only calibrates the adapter's timing to
+    // the host's bit rate; it is not executed and gives no answer.
     const uint8_t timing = b::CmdReset;
     if (port_.write({&timing, 1}) != serial::SerialOk) return AdapterNoAnswer;
     port_.drain();
@@ -75,14 +114,15 @@ int Ds2480bLink::calibrate() {
     port_.flushInput();
 
     Packet p;
-    command(p, b::configWrite(b::ParamSlew, b::SlewValue), true);
-    command(p, b::configWrite(b::ParamWrite1Low, b::Write1LowValue), true);
-    command(p, b::configWrite(b::ParamSampleOff, b::SampleOffsetValue), true);
-    command(p, b::configRead(b::ParamBaud), true);
-    command(p, b::CmdSingleBit | b::CmdBitOne | b::SpeedFlexible, true);
+    command(p, b::configWrite(b::ParamSlew, b::SlewValue), 0, true);
+    command(p, b::configWrite(b::ParamWrite1Low, b::Write1LowValue), 0, true);
+    command(p, b::configWrite(b::ParamSampleOff, b::SampleOffsetValue), 0, true);
+    command(p, b::configRead(b::ParamBaud), 0, true);
+    command(p, b::CmdSingleBit | b::CmdBitOne | b::SpeedFlexible, b::StandardBusTimes.bit, true);
     std::array<uint8_t, 5> ans{};
     if (port_.write(p.bytes) != serial::SerialOk) return AdapterNoAnswer;
-    if (port_.read(ans, options_.idleTimeoutMs) != static_cast<int>(ans.size()))
+    if (port_.read(ans, std::min(options_.idleTimeoutMs, DetectTimeoutMs)) !=
+        static_cast<int>(ans.size()))
         return AdapterNoAnswer;
     const bool ok = ans[0] == (p.bytes[0] & 0xFE) && ans[1] == (p.bytes[1] & 0xFE) &&
                     ans[2] == (p.bytes[2] & 0xFE) && (ans[3] & 0xF1) == 0 &&
@@ -92,8 +132,11 @@ int Ds2480bLink::calibrate() {
 
 bool Ds2480bLink::tryBaud(uint8_t code) {
     const int rate = b::baudOf(code);
-    const uint8_t set = b::configWrite(b::ParamBaud, code);
-    if (port_.write({&set, 1}) != serial::SerialOk) return false;
+    std::vector<uint8_t> out;
+    if (mode_ == Mode::Data) out.push_back(b::ModeCommand);
+    mode_ = Mode::Command;
+    out.push_back(b::configWrite(b::ParamBaud, code));
+    if (port_.write(out) != serial::SerialOk) return false;
     port_.drain();
     // The adapter switches once it has the whole command byte; its answer comes at the new
     // rate and is not reliable, so it is dropped and the rate checked with a read instead.
@@ -108,26 +151,36 @@ bool Ds2480bLink::tryBaud(uint8_t code) {
     return (ans & 0xF1) == 0 && ((ans >> 1) & 7) == code;
 }
 
-int Ds2480bLink::setUp() {
-    speedPending_ = false;
-    if (calibrate() != AdapterOk) {
+int Ds2480bLink::setUp(int attempts) {
+    int s = AdapterNoAnswer;
+    for (int attempt = 1; attempt <= attempts && s != AdapterOk; ++attempt)
+        s = calibrate(attempt);
+    if (s != AdapterOk) {
         fail(AdapterNoAnswer);
         return AdapterNoAnswer;
     }
-    for (const uint8_t code : {b::Baud115200, b::Baud57600, b::Baud19200}) {
-        if (b::baudOf(code) > options_.maxBaud) continue;
-        if (tryBaud(code)) break;
-        // A failed rate leaves the adapter in an unknown state: start again at 9,600.
-        if (calibrate() != AdapterOk) {
-            fail(AdapterNoAnswer);
-            return AdapterNoAnswer;
-        }
-    }
-    // Speed already chosen by the 1-Wire layer survives a resynchronisation.
+    // The speed already chosen by the 1-Wire layer survives a resynchronisation; ready()
+    // moves the line to its rate.
     speedPending_ = speed_ != Speed::Standard;
     needResync_ = false;
     lastError_ = 0;
     return AdapterOk;
+}
+
+int Ds2480bLink::lineBaud() const {
+    const int want = speed_ == Speed::Overdrive ? options_.overdriveBaud : options_.standardBaud;
+    const uint8_t code = b::baudCode(want);
+    return code == 0xFF || rateFailed_[code] ? 9600 : want;
+}
+
+bool Ds2480bLink::moveTo(int baud) {
+    const uint8_t code = b::baudCode(baud);
+    if (code != 0xFF && tryBaud(code)) return true;
+    // The adapter is in an unknown state: start again at 9,600. When it answers there, the
+    // line does not carry the faster rate: stay at 9,600 from now on.
+    if (setUp(1) != AdapterOk) return false;
+    if (code != 0xFF) rateFailed_[code] = true;
+    return true;
 }
 
 int Ds2480bLink::ready() {
@@ -135,7 +188,8 @@ int Ds2480bLink::ready() {
         lastError_ = AdapterNotOpen;
         return AdapterNotOpen;
     }
-    if (needResync_) return setUp();
+    if (needResync_ && setUp(1) != AdapterOk) return lastError_;
+    if (port_.baud() != lineBaud() && !moveTo(lineBaud())) return lastError_;
     return AdapterOk;
 }
 
@@ -143,42 +197,70 @@ uint8_t Ds2480bLink::speedBits() const {
     return speed_ == Speed::Overdrive ? b::SpeedOverdrive : b::SpeedFlexible;
 }
 
-void Ds2480bLink::command(Packet& p, uint8_t cmd, bool answers) {
-    if (mode_ == Mode::Data) {
-        p.bytes.push_back(b::ModeCommand);
-        mode_ = Mode::Command;
-    }
-    p.bytes.push_back(cmd);
-    if (answers) ++p.answers;
+const b::BusTimes& Ds2480bLink::busTimes() const {
+    return speed_ == Speed::Overdrive ? b::OverdriveBusTimes : b::StandardBusTimes;
 }
 
-void Ds2480bLink::data(Packet& p, uint8_t byte) {
+void Ds2480bLink::command(Packet& p, uint8_t cmd, int64_t busNs, bool answers) {
+    if (mode_ == Mode::Data) {
+        p.add(b::ModeCommand, 0, false);
+        mode_ = Mode::Command;
+    }
+    p.add(cmd, busNs, answers);
+}
+
+void Ds2480bLink::data(Packet& p, uint8_t byte, int64_t busNs) {
     if (mode_ == Mode::Command) {
-        p.bytes.push_back(b::ModeData);
+        p.add(b::ModeData, 0, false);
         mode_ = Mode::Data;
     }
-    p.bytes.push_back(byte);
-    if (byte == b::ModeCommand) p.bytes.push_back(byte); // an escaped 0xE3 data byte
-    ++p.answers;
+    if (byte == b::ModeCommand) p.add(byte, 0, false); // an escaped 0xE3 data byte
+    p.add(byte, busNs, true);
 }
 
 void Ds2480bLink::applySpeed(Packet& p) {
     // Data mode runs at the speed of the last communication command; the search accelerator
     // off command carries the speed without touching the bus.
     if (!speedPending_) return;
-    command(p, b::CmdSearchAccelOff | speedBits(), false);
+    command(p, b::CmdSearchAccelOff | speedBits(), 0, false);
     speedPending_ = false;
 }
 
-bool Ds2480bLink::exchange(const Packet& p, std::span<uint8_t> answers) {
-    if (port_.write(p.bytes) != serial::SerialOk) {
-        fail(AdapterNoAnswer);
-        return false;
+size_t Ds2480bLink::fitting(const Packet& p, size_t from) const {
+    if (!options_.paceToAdapter) return p.bytes.size();
+    // The bytes come in back to back, one character apart; the adapter starts each when it
+    // has finished the one before. A byte that would arrive while its predecessor still
+    // waits would be lost: the piece ends before it.
+    const int64_t character = b::characterNs(port_.baud());
+    int64_t busyUntil = 0, previousStart = 0;
+    for (size_t i = from; i < p.bytes.size(); ++i) {
+        const int64_t arrival = static_cast<int64_t>(i - from + 1) * character;
+        if (i > from && previousStart > arrival) return i;
+        const int64_t start = std::max(arrival, busyUntil);
+        busyUntil = start + withMargin(p.busNs[i]);
+        previousStart = start;
     }
-    const int n = port_.read(answers.first(p.answers), options_.idleTimeoutMs);
-    if (n != static_cast<int>(p.answers)) {
-        fail(n < 0 ? n : AdapterNoAnswer);
-        return false;
+    return p.bytes.size();
+}
+
+bool Ds2480bLink::exchange(const Packet& p, std::span<uint8_t> answers) {
+    size_t sent = 0, read = 0;
+    while (sent < p.bytes.size()) {
+        const size_t end = fitting(p, sent);
+        const size_t expected =
+            static_cast<size_t>(std::count(p.answered.begin() + std::ptrdiff_t(sent),
+                                           p.answered.begin() + std::ptrdiff_t(end), true));
+        if (port_.write(std::span(p.bytes).subspan(sent, end - sent)) != serial::SerialOk) {
+            fail(AdapterNoAnswer);
+            return false;
+        }
+        const int n = port_.read(answers.subspan(read, expected), options_.idleTimeoutMs);
+        if (n != static_cast<int>(expected)) {
+            fail(n < 0 ? n : AdapterNoAnswer);
+            return false;
+        }
+        sent = end;
+        read += expected;
     }
     lastError_ = 0;
     return true;
@@ -187,7 +269,7 @@ bool Ds2480bLink::exchange(const Packet& p, std::span<uint8_t> answers) {
 ResetResult Ds2480bLink::reset() {
     if (ready() != AdapterOk) return ResetResult::Failed;
     Packet p;
-    command(p, b::CmdReset | speedBits(), true);
+    command(p, b::CmdReset | speedBits(), busTimes().reset, true);
     speedPending_ = false;
     uint8_t ans = 0;
     if (!exchange(p, {&ans, 1})) return ResetResult::Failed;
@@ -209,7 +291,7 @@ ResetResult Ds2480bLink::reset() {
 int Ds2480bLink::touchBit(bool bit) {
     if (ready() != AdapterOk) return -1;
     Packet p;
-    command(p, b::CmdSingleBit | (bit ? b::CmdBitOne : 0) | speedBits(), true);
+    command(p, b::CmdSingleBit | (bit ? b::CmdBitOne : 0) | speedBits(), busTimes().bit, true);
     speedPending_ = false;
     uint8_t ans = 0;
     if (!exchange(p, {&ans, 1})) return -1;
@@ -224,7 +306,7 @@ int Ds2480bLink::touchByte(uint8_t byte) {
     if (ready() != AdapterOk) return -1;
     Packet p;
     applySpeed(p);
-    data(p, byte);
+    data(p, byte, busTimes().byte);
     uint8_t ans = 0;
     if (!exchange(p, {&ans, 1})) return -1;
     return ans;
@@ -239,7 +321,7 @@ int Ds2480bLink::block(std::span<uint8_t> bytes) {
         Packet p;
         applySpeed(p);
         for (size_t i = 0; i < n; ++i)
-            data(p, bytes[done + i]);
+            data(p, bytes[done + i], busTimes().byte);
         if (!exchange(p, ans)) break;
         std::copy_n(ans.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(done));
         done += n;
@@ -253,8 +335,8 @@ TripletResult Ds2480bLink::triplet(bool preferred) {
     // Both read slots in one exchange, then the write slot.
     Packet p;
     const uint8_t readSlot = b::CmdSingleBit | b::CmdBitOne | speedBits();
-    command(p, readSlot, true);
-    command(p, readSlot, true);
+    command(p, readSlot, busTimes().bit, true);
+    command(p, readSlot, busTimes().bit, true);
     speedPending_ = false;
     std::array<uint8_t, 2> ans{};
     if (!exchange(p, ans)) return r;
@@ -284,11 +366,14 @@ bool Ds2480bLink::setSpeed(Speed speed) {
     return true;
 }
 
-int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                            std::span<uint8_t, 8> discrepancies) {
-    if (const int s = ready(); s != AdapterOk) return s;
+int Ds2480bLink::searchOnce(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                            std::span<uint8_t, 8> discrepancies, uint8_t searchCommand) {
+    const ResetResult presence = reset();
+    if (presence == ResetResult::Failed) return lastError_;
+    if (presence != ResetResult::Presence) return AdapterSearchEmpty;
+    if (touchByte(searchCommand) != searchCommand) return lastError_ ? lastError_ : AdapterNoAnswer;
     Packet p;
-    command(p, b::CmdSearchAccelOn | speedBits(), false);
+    command(p, b::CmdSearchAccelOn | speedBits(), 0, false);
     speedPending_ = false;
     for (int k = 0; k < 16; ++k) {
         uint8_t out = 0;
@@ -296,9 +381,9 @@ int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uin
             const int n = k * 4 + j;
             if ((preferred[n / 8] >> (n % 8)) & 1) out |= static_cast<uint8_t>(1 << (2 * j + 1));
         }
-        data(p, out);
+        data(p, out, busTimes().searchByte);
     }
-    command(p, b::CmdSearchAccelOff | speedBits(), false);
+    command(p, b::CmdSearchAccelOff | speedBits(), 0, false);
     std::array<uint8_t, 16> ans{};
     if (!exchange(p, ans)) return lastError_;
     std::fill(rom.begin(), rom.end(), 0);
@@ -309,7 +394,18 @@ int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uin
         if ((v >> (2 * j + 1)) & 1) rom[n / 8] |= static_cast<uint8_t>(1 << (n % 8));
         if ((v >> (2 * j)) & 1) discrepancies[n / 8] |= static_cast<uint8_t>(1 << (n % 8));
     }
-    return AdapterOk;
+    // Both flags of the last position set: the devices stopped answering part way.
+    const bool errorPattern = (ans[15] & 0xC0) == 0xC0;
+    return errorPattern || crc8(rom) != 0 ? AdapterSearchFailed : AdapterOk;
+}
+
+int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                            std::span<uint8_t, 8> discrepancies, uint8_t searchCommand) {
+    if (const int s = ready(); s != AdapterOk) return s;
+    int s = AdapterSearchFailed;
+    for (int pass = 0; pass < 3 && s == AdapterSearchFailed; ++pass)
+        s = searchOnce(preferred, rom, discrepancies, searchCommand);
+    return s;
 }
 
 void registerSerialAdapterDriver(PortProvider& provider, serial::SerialPortMap map) {

@@ -2,13 +2,22 @@
 // Port driver for the DS2480B serial 1-Wire line driver (the DS9097U kind of adapter) on a
 // POSIX serial device.
 //
-// open() resets the adapter with a break, sends the calibration byte at 9,600 bit/s, writes
-// the flexible-speed settings and checks the answers, then moves the link to the fastest bit
-// rate that passes a round trip (115,200, 57,600, 19,200, else it stays at 9,600). Every
-// read has an idle time-out; after a failed exchange the next operation first resynchronises
-// the adapter (break, calibration, bit rate), so a replugged adapter works again and an
-// unplugged one fails within a second per call.
+// The adapter holds one received byte while it carries out another, so the line must never
+// bring bytes faster than the 1-Wire side takes them. At standard and flexible speed the
+// link runs at 9,600 bit/s, where the line itself paces every block; only in overdrive,
+// where a 1-Wire byte is shorter than a character, does it move to 115,200 bit/s (and back
+// when the speed drops). Where a packet would still outrun the adapter at the current rate
+// (a search pass in overdrive, a faster rate forced by the options) it goes out in pieces,
+// each sent once the adapter has answered the last.
+//
+// open() waits for a port-powered adapter after raising DTR and RTS, then makes up to three
+// detection attempts: a break (and, when the break fails or did not reach the adapter, a
+// NULL byte at 4,800 bit/s, which the adapter takes for one), the timing byte, the
+// flexible-speed settings and a check of every answer. Every read has an idle time-out;
+// after a failed exchange the next operation first resynchronises the adapter, so a
+// replugged adapter works again and an unplugged one fails within a second per call.
 
+#include "onewire/ds2480b_protocol.h"
 #include "onewire/link.h"
 #include "onewire/serial_port.h"
 
@@ -23,14 +32,22 @@ namespace fw::onewire {
 inline constexpr int AdapterOk = 1;
 inline constexpr int AdapterNoAnswer = -10; // the adapter did not answer (or answered nonsense)
 inline constexpr int AdapterNotOpen = -11;
+inline constexpr int AdapterSearchFailed = -12; // every search pass came back broken
+inline constexpr int AdapterSearchEmpty = 0;    // no device answered the reset
 
 class PortProvider;
 
 class Ds2480bLink final : public Link {
 public:
     struct Options {
-        int maxBaud = 115200;    // the fastest rate to try
-        int idleTimeoutMs = 300; // longest wait for the next answer byte
+        int standardBaud = 9600;    // line rate at standard and flexible speed
+        int overdriveBaud = 115200; // line rate in overdrive
+        int idleTimeoutMs = 300;    // longest wait for the next answer byte
+        int powerUpMs = 100;        // wait after raising DTR/RTS (port-powered adapters)
+        int attempts = 3;           // detection attempts at open
+        // false: packets go out whole whatever the adapter can hold (only tests use this, to
+        // show what the pacing prevents).
+        bool paceToAdapter = true;
     };
 
     Ds2480bLink();
@@ -54,34 +71,50 @@ public:
     bool setSpeed(Speed speed) override;
     Speed speed() const override { return speed_; }
 
-    // One pass of Search ROM through the adapter's search accelerator. The caller has reset
-    // the bus and sent the search command (0xF0). `preferred` holds the direction to take at
-    // each conflict (bit n of the ROM: byte n/8, bit n%8); on AdapterOk `rom` holds the
-    // device addressed and `discrepancies` the bit positions where devices differed or none
-    // answered. AdapterNoAnswer when the adapter failed.
+    // One Search ROM pass through the adapter's search accelerator: reset, the search
+    // command `searchCommand` (0xF0, or 0xEC for the alarm search), then the 64 positions.
+    // `preferred` holds the direction to take at each conflict (bit n of the ROM: byte n/8,
+    // bit n%8); on AdapterOk `rom` holds the device addressed (its CRC checked) and
+    // `discrepancies` the bit positions where devices differed. A pass that comes back with
+    // the error pattern (both bits of the last position set: nobody answered to the end) or
+    // a bad CRC is repeated, up to three passes. AdapterSearchEmpty when nobody answered the
+    // reset, AdapterSearchFailed when every pass failed, AdapterNoAnswer when the adapter did.
     int searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                   std::span<uint8_t, 8> discrepancies);
+                   std::span<uint8_t, 8> discrepancies, uint8_t searchCommand = 0xF0);
 
     // Last failure (0 when the last operation succeeded).
     int lastError() const { return lastError_; }
 
 private:
     enum class Mode { Command, Data };
+    // The bytes of one exchange; for each byte whether the adapter answers it and how long
+    // it keeps the 1-Wire side busy.
     struct Packet {
         std::vector<uint8_t> bytes;
+        std::vector<int64_t> busNs;
+        std::vector<bool> answered;
         size_t answers = 0;
+        void add(uint8_t byte, int64_t ns, bool answers);
     };
 
-    int setUp();     // break, calibration, settings, bit rate
-    int calibrate(); // break and calibration at 9,600 bit/s, settings checked
+    int setUp(int attempts); // reset, calibration and settings at 9,600 bit/s
+    bool masterReset(int attempt);
+    int calibrate(int attempt);
     bool tryBaud(uint8_t code);
-    int ready(); // resynchronises first when an exchange failed
+    bool moveTo(int baud); // changes the line rate with the adapter
+    int lineBaud() const;  // the rate the current speed wants
+    int ready();           // resynchronises, and sets the rate for the speed
     uint8_t speedBits() const;
-    void command(Packet& p, uint8_t cmd, bool answers);
-    void data(Packet& p, uint8_t byte);
+    const ds2480b::BusTimes& busTimes() const;
+    void command(Packet& p, uint8_t cmd, int64_t busNs, bool answers);
+    void data(Packet& p, uint8_t byte, int64_t busNs);
     void applySpeed(Packet& p);
+    // End of the piece of `p` starting at `from` that the adapter can take at once.
+    size_t fitting(const Packet& p, size_t from) const;
     // Sends the packet and reads its answers; false (and a resync pending) on failure.
     bool exchange(const Packet& p, std::span<uint8_t> answers);
+    int searchOnce(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                   std::span<uint8_t, 8> discrepancies, uint8_t searchCommand);
     void fail(int code);
 
     Options options_;
@@ -91,6 +124,7 @@ private:
     Speed speed_ = Speed::Standard;
     bool speedPending_ = false;
     bool needResync_ = false;
+    std::array<bool, 4> rateFailed_{}; // rates the line did not carry, by code
     int lastError_ = 0;
 };
 

@@ -59,6 +59,22 @@ inline constexpr uint8_t Baud19200 = 1;
 inline constexpr uint8_t Baud57600 = 2;
 inline constexpr uint8_t Baud115200 = 3;
 
+// The code of a bit rate; 0xFF for a rate the adapter does not offer.
+constexpr uint8_t baudCode(int rate) {
+    switch (rate) {
+    case 9600:
+        return Baud9600;
+    case 19200:
+        return Baud19200;
+    case 57600:
+        return Baud57600;
+    case 115200:
+        return Baud115200;
+    default:
+        return 0xFF;
+    }
+}
+
 constexpr int baudOf(uint8_t code) {
     switch (code & 3) {
     case Baud19200:
@@ -78,5 +94,21 @@ constexpr int baudOf(uint8_t code) {
 inline constexpr uint8_t SlewValue = 3;
 inline constexpr uint8_t Write1LowValue = 2;
 inline constexpr uint8_t SampleOffsetValue = 5;
+
+// Nominal 1-Wire time of what the adapter does for one command or data byte, in ns. The
+// adapter holds one received byte while it carries out another: a byte that arrives while
+// the previous one still waits is lost, and the adapter's framing with it. At standard speed
+// a data byte takes longer than a character at 19,200 bit/s or more; in overdrive it is
+// shorter than a character at 115,200 bit/s.
+struct BusTimes {
+    int64_t reset, bit, byte, searchByte; // searchByte: four positions of three slots each
+};
+inline constexpr BusTimes StandardBusTimes{1'100'000, 70'000, 560'000, 840'000};
+inline constexpr BusTimes OverdriveBusTimes{150'000, 10'000, 80'000, 120'000};
+
+// Time of one character (start bit, 8 data bits, stop bit) on the serial line, in ns.
+constexpr int64_t characterNs(int baud) {
+    return baud > 0 ? 10'000'000'000LL / baud : 0;
+}
 
 } // namespace fw::onewire::ds2480b

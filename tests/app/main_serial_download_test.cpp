@@ -109,7 +109,7 @@ protected:
         env.ports = [this](PortProvider& ports) {
             ports.setDevicePath(PortTypeSerial, 1, emu_.devicePath());
             ports.addPort(PortTypeSerial, 1, [this]() -> std::unique_ptr<Link> {
-                auto link = std::make_unique<Ds2480bLink>(Ds2480bLink::Options{.maxBaud = 9600});
+                auto link = std::make_unique<Ds2480bLink>();
                 link->port().setBreakObserver(emu_.breakObserver());
                 if (link->open(emu_.devicePath()) != AdapterOk) return nullptr;
                 return link;

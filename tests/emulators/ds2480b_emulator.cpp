@@ -22,15 +22,10 @@ using Nanos = std::chrono::nanoseconds;
 
 namespace {
 
-// 1-Wire time of what the adapter does on the bus (standard / overdrive), in nanoseconds.
-struct OpTimes {
-    int64_t reset, slot, byte;
-};
-constexpr OpTimes StandardTimes{1'100'000, 70'000, 560'000};
-constexpr OpTimes OverdriveTimes{150'000, 10'000, 80'000};
-
 int baudFromSpeed(speed_t s) {
     switch (s) {
+    case B4800:
+        return 4800;
     case B9600:
         return 9600;
     case B19200:
@@ -65,21 +60,42 @@ public:
         params_[b::ParamBaud] = b::Baud9600;
         setBusSpeed(b::SpeedRegular);
         e_.adapterBaud_ = 9600;
-        inCursor_ = outCursor_ = busFree_ = Clock::now();
+        inCursor_ = outCursor_ = busFree_ = lastStart_ = batchBase_ = Clock::now();
         out_.clear();
     }
 
     // Ten bit times at the line's rate.
     Nanos lineByteTime() const {
-        const int rate = e_.options_.paceBaud > 0 ? e_.options_.paceBaud : e_.adapterBaud_.load();
-        return Nanos(10'000'000'000LL / rate);
+        int rate = e_.options_.paceBaud;
+        if (rate <= 0) rate = hostBaud_ > 0 ? hostBaud_ : e_.adapterBaud_.load();
+        return Nanos(b::characterNs(rate));
     }
 
-    // Handles one byte that arrived at `arrival`.
-    void input(uint8_t byte, Clock::time_point arrival) {
+    // Bytes the host wrote after what it had read: they come in from `now`, or once the
+    // host can have had the last answer when answers are not paced.
+    void beginBatch(Clock::time_point now, int hostBaud) {
+        hostBaud_ = hostBaud;
+        batchBase_ = std::max(now, outCursor_);
+    }
+
+    // Handles the next byte of the batch.
+    void input(uint8_t byte) {
+        if (hostBaud_ == 4800 && byte == 0x00) {
+            // A NULL at 4,800 bit/s holds the line low like a break.
+            reset();
+            ++e_.breaks_;
+            return;
+        }
         if (lineDead_) return;
-        const auto byteTime = lineByteTime();
-        inCursor_ = std::max(inCursor_, arrival) + byteTime;
+        inCursor_ = std::max(inCursor_, batchBase_) + lineByteTime();
+        // One byte waits while another is carried out; a third has no room.
+        if (lastStart_ > inCursor_) {
+            ++e_.lostBytes_;
+            return;
+        }
+        opStart_ = std::max(inCursor_, busFree_);
+        lastStart_ = opStart_;
+        busFree_ = opStart_;
         if (mode_ == Mode::Data) {
             if (escapePending_) {
                 escapePending_ = false;
@@ -138,8 +154,8 @@ private:
         Clock::time_point due;
     };
 
-    const OpTimes& times() const {
-        return busSpeed_ == b::SpeedOverdrive ? OverdriveTimes : StandardTimes;
+    const b::BusTimes& times() const {
+        return busSpeed_ == b::SpeedOverdrive ? b::OverdriveBusTimes : b::StandardBusTimes;
     }
 
     void setBusSpeed(uint8_t bits) {
@@ -148,10 +164,8 @@ private:
     }
 
     void answer(uint8_t byte, int64_t busNs) {
-        const auto byteTime = lineByteTime();
-        const auto busStart = std::max(inCursor_, busFree_);
-        busFree_ = busStart + Nanos(busNs);
-        outCursor_ = std::max(outCursor_, busFree_) + byteTime;
+        busFree_ = opStart_ + Nanos(busNs);
+        outCursor_ = std::max(outCursor_, busFree_) + lineByteTime();
         out_.push_back({byte, outCursor_});
     }
 
@@ -171,6 +185,7 @@ private:
         for (int j = 0; j < 4; ++j) {
             const bool preferred = (byte >> (2 * j + 1)) & 1;
             bool d = true, taken = true;
+            if (searchBytes_ == 8 && brokenPass_) searchError_ = true;
             if (!searchError_) {
                 const TripletResult t = e_.bus_.triplet(preferred);
                 if (!t.ok || (t.idBit && t.cmpBit)) {
@@ -184,7 +199,7 @@ private:
             if (taken) result |= static_cast<uint8_t>(1 << (2 * j + 1));
         }
         if (++searchBytes_ == 16) ++e_.searchPasses_;
-        answer(result, 4 * 3 * times().slot);
+        answer(result, times().searchByte);
     }
 
     void commandByte(uint8_t cmd) {
@@ -207,7 +222,7 @@ private:
         case b::FunctionBit: {
             if (speed != busSpeed_) setBusSpeed(speed);
             const int r = e_.bus_.touchBit(cmd & b::CmdBitOne);
-            answer(static_cast<uint8_t>((cmd & 0x9C) | (r > 0 ? 3 : 0)), times().slot);
+            answer(static_cast<uint8_t>((cmd & 0x9C) | (r > 0 ? 3 : 0)), times().bit);
             return;
         }
         case b::FunctionSearch:
@@ -215,6 +230,11 @@ private:
             accelerator_ = cmd & 0x10;
             searchError_ = false;
             searchBytes_ = 0;
+            brokenPass_ = false;
+            if (accelerator_ && e_.brokenPasses_ > 0) {
+                --e_.brokenPasses_;
+                brokenPass_ = true;
+            }
             return;
         case b::FunctionReset: {
             if (speed != busSpeed_) setBusSpeed(speed);
@@ -268,11 +288,15 @@ private:
     bool escapePending_ = false;
     bool accelerator_ = false;
     bool searchError_ = false;
+    bool brokenPass_ = false;
     int searchBytes_ = 0;
+    int hostBaud_ = 0;
     bool lineDead_ = false;
     uint8_t busSpeed_ = 0xFF;
     std::array<uint8_t, 8> params_{};
-    Clock::time_point inCursor_{}, outCursor_{}, busFree_{};
+    // The chip's timeline: when the last byte came in, its answer went out, the 1-Wire side
+    // is free, the current and the last byte were started, and the batch began.
+    Clock::time_point inCursor_{}, outCursor_{}, busFree_{}, opStart_{}, lastStart_{}, batchBase_{};
     std::deque<Out> out_;
 };
 
@@ -338,6 +362,7 @@ void Ds2480bEmulator::signalBreak() {
 void Ds2480bEmulator::run() {
     State state(*this);
     state.reset();
+    const auto poweredAt = Clock::now() + std::chrono::milliseconds(options_.powerUpMs);
     std::array<uint8_t, 512> buf{};
     while (!stop_) {
         int timeout = -1;
@@ -355,26 +380,29 @@ void Ds2480bEmulator::run() {
             }
             std::lock_guard lock(mutex_);
             if (breakRequested_) {
-                // Everything the host sent before the break is lost in it.
-                while (::read(master_, buf.data(), buf.size()) > 0) {
+                if (options_.hearsBreaks && Clock::now() >= poweredAt) {
+                    // Everything the host sent before the break is lost in it.
+                    while (::read(master_, buf.data(), buf.size()) > 0) {
+                    }
+                    state.reset();
+                    ++breaks_;
                 }
-                state.reset();
-                ++breaks_;
                 breakRequested_ = false;
                 cv_.notify_all();
             }
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(master_, buf.data(), buf.size());
-            if (n > 0) {
-                const auto now = Clock::now();
+            const auto now = Clock::now();
+            if (n > 0 && now >= poweredAt) {
+                state.beginBatch(now, hostBaud());
                 for (ssize_t i = 0; i < n; ++i) {
                     if (stopAt_ >= 0 && bytesIn_ >= stopAt_) {
                         answering_ = false;
                         stopAt_ = -1;
                     }
                     ++bytesIn_;
-                    if (answering_) state.input(buf[size_t(i)], now);
+                    if (answering_) state.input(buf[size_t(i)]);
                 }
             }
         }

@@ -5,12 +5,17 @@
 // rates, reset, bits, bytes, the search accelerator, overdrive) and carries every bus
 // operation out on the 1-Wire link it was given (the simulated network).
 //
-// Answers are paced as the real chip sends them: each byte takes ten bit times at the
-// configured bit rate to come in and to go out, and each bus operation its 1-Wire time, so
-// timings measured through the pseudo-terminal are meaningful.
+// Like the chip, it holds one received byte while it carries out another: bytes come in one
+// character apart at the rate the driver set on its side of the pty, and a byte that
+// arrives while the previous one still waits is lost (counted by lostBytes()), and the
+// framing with it. With pacing on, answers also go out as the chip sends them (each byte ten
+// bit times, each bus operation its 1-Wire time), so timings measured through the
+// pseudo-terminal are meaningful; without it they come at once but the buffer is judged on
+// the same timeline.
 //
 // A pseudo-terminal cannot carry a break: wire the port's break observer to signalBreak()
-// (breakObserver() gives one). Runs on its own thread; the public calls are thread-safe.
+// (breakObserver() gives one). A NULL byte sent at 4,800 bit/s resets the adapter as a
+// break does. Runs on its own thread; the public calls are thread-safe.
 
 #include "onewire/link.h"
 
@@ -32,6 +37,8 @@ public:
         // Set: every byte is paced as at this rate whatever rate the driver chose (a slow line
         // for a process that cannot signal the emulator's break).
         int paceBaud = 0;
+        bool hearsBreaks = true; // false: a serial bridge whose break never reaches the chip
+        int powerUpMs = 0;       // deaf for this long after start() (a port-powered adapter)
     };
 
     explicit Ds2480bEmulator(Link& bus);
@@ -63,6 +70,10 @@ public:
     long breaks() const { return breaks_; }
     long searchPasses() const { return searchPasses_; }
     long bytesIn() const { return bytesIn_; }
+    long lostBytes() const { return lostBytes_; }
+    // The next n search accelerator passes break off half way, as when a device leaves the
+    // bus during the search.
+    void breakSearchPasses(int n) { brokenPasses_ = n; }
 
 private:
     class State;
@@ -78,7 +89,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> answering_{true};
     std::atomic<int> adapterBaud_{9600};
-    std::atomic<long> resets_{0}, breaks_{0}, searchPasses_{0}, bytesIn_{0};
+    std::atomic<long> resets_{0}, breaks_{0}, searchPasses_{0}, bytesIn_{0}, lostBytes_{0};
+    std::atomic<int> brokenPasses_{0};
     std::atomic<long> stopAt_{-1};
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -43,8 +43,6 @@ std::set<Rom> searchAll(Ds2480bLink& link, std::vector<Speed>* speeds = nullptr)
     Rom preferred{};
     int lastDiscrepancy = -1;
     for (int pass = 0; pass < 10; ++pass) {
-        if (link.reset() != ResetResult::Presence) break;
-        if (link.touchByte(0xF0) != 0xF0) break;
         Rom rom{}, disc{};
         if (link.searchPass(preferred, rom, disc) != AdapterOk) break;
         if (speeds) speeds->push_back(link.speed());
@@ -67,20 +65,136 @@ std::set<Rom> searchAll(Ds2480bLink& link, std::vector<Speed>* speeds = nullptr)
     return found;
 }
 
-TEST(Ds2480bLink, SetsUpAtTheFastestRateTheLineCarries) {
-    struct Case {
-        int lineMax, expected;
+// Overdrive skip ROM at standard speed, then overdrive.
+void enterOverdrive(Ds2480bLink& link) {
+    ASSERT_EQ(link.reset(), ResetResult::Presence);
+    ASSERT_EQ(link.touchByte(0x3C), 0x3C);
+    ASSERT_TRUE(link.setSpeed(Speed::Overdrive));
+}
+
+TEST(Ds2480bLink, LineRateIs9600AtStandardSpeedAnd115200OnlyInOverdrive) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    auto rates = [&] {
+        return std::array{rig.link.baud(), rig.emu.hostBaud(), rig.emu.adapterBaud()};
     };
-    for (const Case c :
-         {Case{115200, 115200}, Case{57600, 57600}, Case{19200, 19200}, Case{9600, 9600}}) {
-        SCOPED_TRACE(c.lineMax);
-        Rig rig(ThreeRoms, {.maxBaud = c.lineMax, .pace = true});
+    using R = std::array<int, 3>;
+    EXPECT_EQ(rates(), (R{9600, 9600, 9600}));
+    enterOverdrive(rig.link);
+    EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+    EXPECT_EQ(rates(), (R{115200, 115200, 115200}));
+    ASSERT_TRUE(rig.link.setSpeed(Speed::Standard));
+    EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+    EXPECT_EQ(rates(), (R{9600, 9600, 9600}));
+
+    // After a resynchronisation in overdrive the rate comes back with the speed.
+    enterOverdrive(rig.link);
+    rig.emu.setAnswering(false);
+    EXPECT_EQ(rig.link.touchByte(0x55), -1);
+    rig.emu.setAnswering(true);
+    EXPECT_EQ(rig.link.touchByte(0x55), 0x55);
+    EXPECT_EQ(rates(), (R{115200, 115200, 115200}));
+    EXPECT_EQ(rig.bus.byteSpeeds.back(), Speed::Overdrive);
+
+    // A line that does not carry 115,200 bit/s: overdrive stays at 9,600, and works.
+    Rig slow(ThreeRoms, {.maxBaud = 57600});
+    ASSERT_EQ(slow.link.open(slow.emu.devicePath()), AdapterOk);
+    enterOverdrive(slow.link);
+    std::vector<uint8_t> io(100, 0x5A);
+    EXPECT_EQ(slow.link.block(io), 100);
+    EXPECT_EQ(slow.link.baud(), 9600);
+    EXPECT_EQ(slow.bus.byteSpeeds.back(), Speed::Overdrive);
+    EXPECT_EQ(slow.emu.lostBytes(), 0);
+}
+
+// The adapter holds one byte while it carries out another. Blocks sent as one burst overrun
+// it wherever a character is shorter than a 1-Wire byte; the line rates by speed, and the
+// pacing where a rate is forced, never do.
+TEST(Ds2480bLink, NeverSendsMoreThanTheAdapterCanHold) {
+    struct Case {
+        const char* policy;
+        Ds2480bLink::Options options;
+        bool overdrive;
+        size_t length;
+        bool holds;
+    };
+    const Ds2480bLink::Options burst115k{.standardBaud = 115200, .paceToAdapter = false};
+    const Ds2480bLink::Options burst19k{.standardBaud = 19200, .paceToAdapter = false};
+    const Ds2480bLink::Options paced115k{.standardBaud = 115200};
+    const Case cases[] = {
+        {"burst at 115200, standard", burst115k, false, 2, true},
+        {"burst at 115200, standard", burst115k, false, 3, false},
+        {"burst at 115200, standard", burst115k, false, 64, false},
+        {"burst at 19200, standard", burst19k, false, 8, true},
+        {"burst at 19200, standard", burst19k, false, 32, false},
+        {"9600 at standard", {}, false, 3, true},
+        {"9600 at standard", {}, false, 150, true},
+        {"115200 in overdrive", {}, true, 64, true},
+        {"115200 in overdrive", {}, true, 150, true},
+        {"115200 forced at standard, paced", paced115k, false, 64, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.policy) + ", " + std::to_string(c.length) + " bytes");
+        Rig rig(ThreeRoms, {.pace = false}, c.options);
         ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
-        EXPECT_EQ(rig.link.baud(), c.expected);
-        EXPECT_EQ(rig.emu.adapterBaud(), c.expected);
-        EXPECT_EQ(rig.emu.hostBaud(), c.expected); // both ends agree
-        EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
+        if (c.overdrive) enterOverdrive(rig.link);
+        ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
+        std::vector<uint8_t> out(c.length);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::vector<uint8_t> io = out;
+        const int n = rig.link.block(io);
+        const bool held = n == int(c.length) && io == out && rig.emu.lostBytes() == 0;
+        EXPECT_EQ(held, c.holds) << "lost " << rig.emu.lostBytes() << ", got " << n;
     }
+}
+
+TEST(Ds2480bLink, StartUpWaitsForPowerAndResetsWithoutABreak) {
+    // A port-powered adapter that needs 350 ms after DTR/RTS rise: one immediate attempt
+    // misses it, the wait and the further attempts find it.
+    for (const bool sturdy : {false, true}) {
+        SCOPED_TRACE(sturdy ? "wait and three attempts" : "one attempt at once");
+        Rig rig(ThreeRoms, {.powerUpMs = 350},
+                sturdy ? Ds2480bLink::Options{}
+                       : Ds2480bLink::Options{.powerUpMs = 0, .attempts = 1});
+        EXPECT_EQ(rig.link.open(rig.emu.devicePath()) == AdapterOk, sturdy);
+    }
+
+    // A USB-serial bridge whose break never reaches the adapter, which an earlier program
+    // left in data mode: only the NULL byte at 4,800 bit/s brings it back.
+    for (const bool sturdy : {false, true}) {
+        SCOPED_TRACE(sturdy ? "NULL byte fallback" : "break only");
+        Rig rig(ThreeRoms, {.hearsBreaks = false});
+        {
+            Ds2480bLink earlier;
+            ASSERT_EQ(earlier.open(rig.emu.devicePath()), AdapterOk);
+            ASSERT_EQ(earlier.touchByte(0x33), 0x33); // data mode, left so
+        }
+        Ds2480bLink link(sturdy ? Ds2480bLink::Options{} : Ds2480bLink::Options{.attempts = 1});
+        link.port().setBreakObserver(rig.emu.breakObserver());
+        ASSERT_EQ(link.open(rig.emu.devicePath()) == AdapterOk, sturdy);
+        if (sturdy) {
+            EXPECT_EQ(link.reset(), ResetResult::Presence);
+        }
+    }
+}
+
+TEST(Ds2480bLink, ABrokenSearchPassIsRepeatedAndAnEmptyBusSaidSo) {
+    Rig rig;
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    Rom rom{}, disc{};
+    rig.emu.breakSearchPasses(1);
+    ASSERT_EQ(rig.link.searchPass(Rom{}, rom, disc), AdapterOk);
+    EXPECT_EQ(rom, ThreeRoms[1]); // the 0 branch at every conflict
+    EXPECT_EQ(rig.emu.searchPasses(), 2);
+
+    rig.emu.breakSearchPasses(3);
+    EXPECT_EQ(rig.link.searchPass(Rom{}, rom, disc), AdapterSearchFailed);
+    EXPECT_EQ(rig.emu.searchPasses(), 5);
+
+    Rig empty(std::vector<Rom>{});
+    ASSERT_EQ(empty.link.open(empty.emu.devicePath()), AdapterOk);
+    EXPECT_EQ(empty.link.searchPass(Rom{}, rom, disc), AdapterSearchEmpty);
 }
 
 TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
@@ -89,7 +203,8 @@ TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
     EXPECT_EQ(link.reset(), ResetResult::Failed);
     EXPECT_EQ(link.touchByte(0x33), -1);
 
-    // A pty nobody answers on: the set-up gives up within a second.
+    // A pty nobody answers on: the set-up gives up after its three attempts, within a
+    // second.
     ScriptedBus bus(ThreeRoms);
     Ds2480bEmulator emu(bus);
     ASSERT_TRUE(emu.start());
@@ -214,7 +329,7 @@ TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     rig.emu.setAnswering(true);
     EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
     EXPECT_GT(rig.emu.breaks(), breaks);
-    EXPECT_EQ(rig.link.baud(), 115200);
+    EXPECT_EQ(rig.link.baud(), 9600);
     EXPECT_EQ(rig.link.lastError(), 0);
 }
 

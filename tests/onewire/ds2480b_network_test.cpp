@@ -131,13 +131,18 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
             ASSERT_EQ(std::vector<uint8_t>(page.begin(), page.end()), rig.referencePage(p))
                 << "page " << p;
         }
-        EXPECT_EQ(rig.lastLink->baud(), 115200);
+        // Standard speed runs at 9,600 bit/s, where the adapter's one-byte buffer never
+        // overflows.
+        EXPECT_EQ(rig.lastLink->baud(), 9600);
+        EXPECT_EQ(rig.emu.lostBytes(), 0);
         rig.net->removeLogger(logger->registrationText());
     }
 }
 
 TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
-    for (const int line : {115200, 19200}) {
+    // Overdrive moves the line to 115,200 bit/s where it carries that rate, else it stays
+    // at 9,600.
+    for (const auto& [line, rate] : {std::pair{115200, 115200}, std::pair{19200, 9600}}) {
         SCOPED_TRACE(line);
         SerialRig rig(line);
         ASSERT_NE(rig.net->addLogger(sim::Model::DS1922L), nullptr);
@@ -156,8 +161,9 @@ TEST(Ds2480bNetwork, OverdriveAndASlowerLineReadTheSamePages) {
         const double busMicros = rig.net->busTimeMicros();
         for (int p = 16; p < 20; ++p)
             EXPECT_EQ(pages[size_t(p - 16)], rig.referencePage(p));
-        EXPECT_EQ(rig.lastLink->baud(), line);
-        EXPECT_EQ(rig.emu.hostBaud(), line);
+        EXPECT_EQ(rig.lastLink->baud(), rate);
+        EXPECT_EQ(rig.emu.hostBaud(), rate);
+        EXPECT_EQ(rig.emu.lostBytes(), 0);
         // Four pages in overdrive: far less bus time than the ~4 x 27 ms at standard speed.
         EXPECT_LT(busMicros, 4 * 10'000.0);
     }
