@@ -1,5 +1,6 @@
 #include "onewire/ds2490_link.h"
 
+#include "core/log.h"
 #include "onewire/ds2490_protocol.h"
 #include "onewire/port_provider.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int TransferTimeoutMs = 250;
 constexpr auto IdleDeadline = std::chrono::milliseconds(500);
-constexpr size_t BlockChunk = 64; // half the adapter's FIFO
+constexpr auto ProbeDeadline = std::chrono::milliseconds(50); // a reset takes ~1 ms
+constexpr size_t BlockChunk = 64;                             // half the adapter's FIFO
 
 } // namespace
 
@@ -43,11 +45,25 @@ bool Ds2490Link::applyModes() {
 
 int Ds2490Link::open() {
     if (!t_) return UsbLinkTransfer;
+    if (const int r = t_->selectAltSetting(d::AltSettingFast); r < 0) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: alternate setting %d refused (%d); the adapter cannot "
+                    "be used",
+                    d::AltSettingFast, r);
+        lastError_ = UsbLinkAltSetting;
+        return lastError_;
+    }
+    // A halt left by an earlier program would fail the first transfer on that endpoint.
+    for (const uint8_t ep : {usb::EndpointStatus, usb::EndpointBulkOut, usb::EndpointBulkIn})
+        t_->clearHalt(ep);
     if (t_->control(d::ControlCmd, d::CtlResetDevice, 0) < 0 || !applyModes()) {
         lastError_ = UsbLinkTransfer;
         return lastError_;
     }
-    if (!waitIdle(nullptr)) return lastError_;
+    if (waitIdle(nullptr, IdleDeadline) != Idle::Done) {
+        if (lastError_ == 0) lastError_ = UsbLinkNoAnswer;
+        return lastError_;
+    }
     lastError_ = 0;
     return UsbLinkOk;
 }
@@ -61,37 +77,76 @@ void Ds2490Link::recover(int code) {
     applyModes();
 }
 
-bool Ds2490Link::waitIdle(std::vector<uint8_t>* results) {
-    const auto deadline = Clock::now() + IdleDeadline;
+Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
+                                      std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
     std::array<uint8_t, d::StatusMax> st{};
     while (Clock::now() < deadline) {
         const int n = t_->readStatus(st, TransferTimeoutMs);
         if (n == usb::UsbTimeout) continue;
         if (n < 0) {
             lastError_ = UsbLinkTransfer;
-            return false;
+            return Idle::Failed;
         }
         if (n < d::StatusSize) continue;
         for (int i = d::StatusSize; i < n; ++i)
             if (st[size_t(i)] != d::ResultDeviceDetect && results)
                 results->push_back(st[size_t(i)]);
-        if ((st[d::StatusFlags] & d::FlagIdle) && st[d::StatusCommBuffer] == 0) return true;
+        if (st[d::StatusFlags] & d::FlagEp0f) return Idle::Discarded;
+        if ((st[d::StatusFlags] & d::FlagIdle) && st[d::StatusCommBuffer] == 0) {
+            inBuffer_ = st[d::StatusInBuffer];
+            return Idle::Done;
+        }
     }
     lastError_ = UsbLinkNoAnswer;
-    return false;
+    return Idle::Failed;
 }
 
-bool Ds2490Link::command(uint16_t value, uint16_t index, std::vector<uint8_t>* results) {
+bool Ds2490Link::busShorted() {
+    if (t_->control(d::CommCmd, d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag,
+                    speedCode()) < 0)
+        return false;
+    std::vector<uint8_t> results;
+    const bool shorted =
+        waitIdle(&results, ProbeDeadline) == Idle::Done &&
+        std::any_of(results.begin(), results.end(), [](uint8_t r) { return r & d::ResultSh; });
+    if (!shorted) recover(UsbLinkNoAnswer);
+    return shorted;
+}
+
+bool Ds2490Link::command(uint16_t value, uint16_t index, std::vector<uint8_t>* results,
+                         std::span<const uint8_t> out) {
     if (!t_) return false;
-    if (t_->control(d::CommCmd, value, index) < 0) {
-        recover(UsbLinkTransfer);
-        return false;
+    std::vector<uint8_t> own;
+    if (!results) results = &own;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        results->clear();
+        if (!out.empty() && !writeOut(out)) return false;
+        if (t_->control(d::CommCmd, value, index) < 0) {
+            recover(UsbLinkTransfer);
+            return false;
+        }
+        const Idle idle = waitIdle(results, IdleDeadline);
+        if (idle == Idle::Discarded) {
+            // The adapter dropped the request: it takes nothing more until a device reset.
+            recover(UsbLinkTransfer);
+            continue;
+        }
+        if (idle == Idle::Failed) {
+            const int code = lastError_;
+            recover(code);
+            // A command that never finishes on a shorted bus: a reset says so.
+            lastError_ = code == UsbLinkNoAnswer && busShorted() ? UsbLinkShort : code;
+            return false;
+        }
+        if (std::any_of(results->begin(), results->end(),
+                        [](uint8_t r) { return r & d::ResultSh; })) {
+            lastError_ = UsbLinkShort;
+            return false;
+        }
+        return true;
     }
-    if (!waitIdle(results)) {
-        recover(lastError_);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool Ds2490Link::readIn(std::span<uint8_t> data) {
@@ -132,12 +187,10 @@ bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
 ResetResult Ds2490Link::reset() {
     std::vector<uint8_t> results;
     if (!command(d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag, speedCode(), &results))
-        return ResetResult::Failed;
+        return lastError_ == UsbLinkShort ? ResetResult::Short : ResetResult::Failed;
     lastError_ = 0;
-    for (const uint8_t r : results) {
-        if (r & d::ResultSh) return ResetResult::Short;
+    for (const uint8_t r : results)
         if (r & d::ResultNrs) return ResetResult::NoPresence;
-    }
     return ResetResult::Presence;
 }
 
@@ -162,8 +215,8 @@ int Ds2490Link::block(std::span<uint8_t> data) {
     while (done < data.size()) {
         const size_t n = std::min(BlockChunk, data.size() - done);
         auto chunk = data.subspan(done, n);
-        if (!writeOut(chunk)) break;
-        if (!command(d::CommBlockIo | d::BitIm | d::BitF, static_cast<uint16_t>(n))) break;
+        if (!command(d::CommBlockIo | d::BitIm | d::BitF, static_cast<uint16_t>(n), nullptr, chunk))
+            break;
         std::array<uint8_t, BlockChunk> in{};
         if (!readIn(std::span(in).first(n))) break;
         std::copy_n(in.begin(), n, chunk.begin());
@@ -187,24 +240,28 @@ bool Ds2490Link::setSpeed(Speed speed) {
 
 int Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
                           std::span<uint8_t, 8> discrepancies) {
-    if (!writeOut(preferred)) return lastError_;
     std::vector<uint8_t> results;
-    // One device at most (wIndex high byte), Search ROM 0xF0; search only (SM), with the
-    // discrepancy information (RTS).
-    const uint16_t value = d::CommSearchAccess | d::BitIm | d::BitFlag | d::BitF | d::BitRts;
-    if (!command(value, 0x01F0, &results)) return lastError_;
-    bool noDevice = false;
-    for (const uint8_t r : results)
-        if (r & (d::ResultNrs | d::ResultEos)) noDevice = true;
-    if (noDevice) {
+    // A 1-Wire reset first (RST), one device at most (wIndex high byte), Search ROM 0xF0;
+    // search only (SM), with the discrepancy information (RTS).
+    const uint16_t value =
+        d::CommSearchAccess | d::BitIm | d::BitRst | d::BitFlag | d::BitF | d::BitRts;
+    if (!command(value, 0x01F0, &results, preferred)) return lastError_;
+    if (std::any_of(results.begin(), results.end(),
+                    [](uint8_t r) { return r & (d::ResultNrs | d::ResultEos); })) {
         // The adapter may still have queued a partial answer: drop it.
         recover(0);
         return 0;
     }
+    // The ROM, and its discrepancy information when more devices remain.
+    const size_t count = inBuffer_;
+    if (count != 8 && count != 16) {
+        recover(UsbLinkTransfer);
+        return lastError_;
+    }
     std::array<uint8_t, 16> in{};
-    if (!readIn(in)) return lastError_;
+    if (!readIn(std::span(in).first(count))) return lastError_;
     std::copy_n(in.begin(), 8, rom.begin());
-    std::copy_n(in.begin() + 8, 8, discrepancies.begin());
+    std::copy_n(in.begin() + 8, 8, discrepancies.begin()); // zeros for the last device
     lastError_ = 0;
     return UsbLinkOk;
 }

@@ -2,16 +2,24 @@
 // Port driver for the DS2490 USB 1-Wire bridge (the DS9490 kind of adapter), written
 // against the USB transport interface (usb_transport.h).
 //
+// open() selects alternate setting 3 (64-byte bulk packets, 1 ms status interval) and fails
+// clearly when the adapter refuses it, clears the three endpoints' halts, resets the
+// adapter and writes its mode settings.
+//
 // Each 1-Wire operation is one communication command executed at once; the driver then
 // polls the status endpoint until the adapter is idle, reads the command's result bytes
 // and its data from the bulk in endpoint. A short bulk read is followed by further reads
 // until every byte has come; a stall or a time-out fails the operation and the adapter is
-// reset so that no stale byte can surface in a later answer.
+// reset so that no stale byte can surface in a later answer. A command the adapter
+// discarded (EP0F in the status) is sent again once after a device reset. A shorted bus
+// (the SH result, or a command that never finishes while a reset reports SH) fails with
+// UsbLinkShort.
 
 #include "onewire/link.h"
 #include "onewire/usb_transport.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -22,8 +30,10 @@ namespace fw::onewire {
 class PortProvider;
 
 inline constexpr int UsbLinkOk = 1;
-inline constexpr int UsbLinkNoAnswer = -20; // the adapter did not get idle in time
-inline constexpr int UsbLinkTransfer = -21; // a transfer failed (stall, short, time-out)
+inline constexpr int UsbLinkNoAnswer = -20;   // the adapter did not get idle in time
+inline constexpr int UsbLinkTransfer = -21;   // a transfer failed (stall, short, time-out)
+inline constexpr int UsbLinkShort = -22;      // the 1-Wire bus is shorted
+inline constexpr int UsbLinkAltSetting = -23; // the adapter refused alternate setting 3
 
 class Ds2490Link final : public Link {
 public:
@@ -41,17 +51,22 @@ public:
 
     // One Search ROM pass by the adapter's search command (reset and 0xF0 included): at
     // conflicts the path of `preferred` is taken. On UsbLinkOk `rom` is the device found
-    // and `discrepancies` the conflict positions; 0 when no device answered.
+    // and `discrepancies` the conflict positions, all clear when it was the last device (the
+    // adapter then returns 8 bytes instead of 16); 0 when no device answered.
     int searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
                   std::span<uint8_t, 8> discrepancies);
 
     int lastError() const { return lastError_; }
 
 private:
-    // Sends a communication command and waits until the adapter is idle; result bytes of
-    // the command go to `results`. False on failure.
-    bool command(uint16_t value, uint16_t index, std::vector<uint8_t>* results = nullptr);
-    bool waitIdle(std::vector<uint8_t>* results);
+    enum class Idle { Done, Discarded, Failed };
+    // Writes `out` to the bulk out endpoint, sends a communication command and waits until
+    // the adapter is idle; result bytes of the command go to `results`. A discarded command
+    // is sent again once. False on failure (lastError() says which).
+    bool command(uint16_t value, uint16_t index, std::vector<uint8_t>* results = nullptr,
+                 std::span<const uint8_t> out = {});
+    Idle waitIdle(std::vector<uint8_t>* results, std::chrono::milliseconds within);
+    bool busShorted(); // a 1-Wire reset reports a short
     // Reads exactly data.size() bytes from the bulk in endpoint.
     bool readIn(std::span<uint8_t> data);
     bool writeOut(std::span<const uint8_t> data);
@@ -62,6 +77,7 @@ private:
     std::unique_ptr<usb::UsbTransport> t_;
     Speed speed_ = Speed::Standard;
     int lastError_ = 0;
+    uint8_t inBuffer_ = 0; // bytes waiting in the bulk in FIFO at the last idle status
 };
 
 // Registers the USB adapter driver for port type 6 (USB port n is the n-th adapter in bus

@@ -71,6 +71,10 @@ inline constexpr int StatusInBuffer = 13;
 inline constexpr uint8_t FlagSpua = 0x01;
 inline constexpr uint8_t FlagHalt = 0x10;
 inline constexpr uint8_t FlagIdle = 0x20;
+inline constexpr uint8_t FlagEp0f = 0x80; // a control request was discarded: reset the device
+
+// Alternate setting with 64-byte bulk packets and a 1 ms status interval.
+inline constexpr int AltSettingFast = 3;
 
 // Result bytes
 inline constexpr uint8_t ResultDeviceDetect = 0xA5; // a device arrived (not a command result)

@@ -1,6 +1,7 @@
 #include "onewire/usb_transport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <libusb.h>
 
 namespace fw::usb {
@@ -104,6 +105,10 @@ public:
         const int r = libusb_clear_halt(h_, endpoint);
         return r < 0 ? statusOf(r) : UsbOk;
     }
+    int selectAltSetting(int alternate) override {
+        const int r = libusb_set_interface_alt_setting(h_, 0, alternate);
+        return r < 0 ? statusOf(r) : UsbOk;
+    }
 
 private:
     std::unique_ptr<Context> ctx_;
@@ -112,6 +117,12 @@ private:
 };
 
 } // namespace
+
+std::string usbDeviceNode(int bus, int address) {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", bus & 0xFFF, address & 0xFFF);
+    return node;
+}
 
 std::vector<UsbAdapterInfo> listUsbAdapters() {
     Context c;
@@ -172,8 +183,6 @@ std::unique_ptr<UsbTransport> openLibusbTransport(int index, int* status) {
         set(statusOf(c));
         return nullptr;
     }
-    // Alternate setting 3: 64-byte bulk packets and a 1 ms status poll interval.
-    libusb_set_interface_alt_setting(h, 0, 3);
     set(UsbOk);
     return std::make_unique<LibusbTransport>(std::move(ctx), h, reattach);
 }

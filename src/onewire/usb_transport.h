@@ -40,6 +40,8 @@ public:
     // One status packet from the interrupt endpoint (16 to 32 bytes).
     virtual int readStatus(std::span<uint8_t> data, int timeoutMs) = 0;
     virtual int clearHalt(uint8_t endpoint) = 0;
+    // Selects an alternate setting of the claimed interface.
+    virtual int selectAltSetting(int alternate) = 0;
 };
 
 struct UsbAdapterInfo {
@@ -48,13 +50,17 @@ struct UsbAdapterInfo {
     std::vector<uint8_t> portPath; // hub ports from the root
 };
 
+// The device node of a USB device (/dev/bus/usb/BBB/DDD).
+std::string usbDeviceNode(int bus, int address);
+
 // The DS2490 adapters present, in bus order (bus number, then port path), at most 16.
 // Empty when libusb cannot start. Index i of this list is USB port i.
 std::vector<UsbAdapterInfo> listUsbAdapters();
 
 // Opens USB adapter `index` (0..15) through libusb: detaches the kernel's own ds2490 driver
-// (re-attached on close) and claims the interface. On failure returns null and sets *status
-// (UsbNotFound, UsbAccessDenied, UsbUnavailable, UsbIoError).
+// (re-attached on close) and claims the interface; the port driver selects the alternate
+// setting and clears the endpoints. On failure returns null and sets *status (UsbNotFound,
+// UsbAccessDenied, UsbUnavailable, UsbIoError).
 std::unique_ptr<UsbTransport> openLibusbTransport(int index, int* status = nullptr);
 
 } // namespace fw::usb

@@ -24,6 +24,8 @@ int Ds2490Emulator::control(uint8_t request, uint16_t value, uint16_t index) {
         switch (value) {
         case d::CtlResetDevice:
             ++deviceResets_;
+            ep0f_ = false;
+            stuck_ = false;
             out_.clear();
             in_.clear();
             results_.clear();
@@ -45,7 +47,11 @@ int Ds2490Emulator::control(uint8_t request, uint16_t value, uint16_t index) {
         }
         return 0;
     case d::CommCmd:
-        communication(value, index);
+        if (faults_.discardCommands > 0) {
+            --faults_.discardCommands;
+            ep0f_ = true;
+        }
+        if (!ep0f_ && !stuck_) communication(value, index);
         return 0;
     default:
         return usb::UsbStall;
@@ -57,10 +63,14 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
     auto pushIn = [&](uint8_t b) {
         if (in_.size() < d::FifoSize) in_.push_back(b);
     };
+    if (faults_.shortedBus && (value & d::CommCodeMask) != d::CommOneWireReset) {
+        stuck_ = true; // the adapter waits for a bus that never comes back up
+        return;
+    }
     switch (value & d::CommCodeMask) {
     case d::CommOneWireReset: {
         if (flag) setSpeed(index & 0xFF);
-        const ResetResult r = bus_.reset();
+        const ResetResult r = faults_.shortedBus ? ResetResult::Short : bus_.reset();
         if (r == ResetResult::Short)
             results_.push_back(d::ResultSh);
         else if (r != ResetResult::Presence)
@@ -95,11 +105,12 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
             b = out_.front();
             out_.pop_front();
         }
-        if (bus_.reset() != ResetResult::Presence) {
+        if ((value & d::BitRst) && bus_.reset() != ResetResult::Presence) {
             results_.push_back(d::ResultNrs);
             return;
         }
         bus_.touchByte(static_cast<uint8_t>(index & 0xFF));
+        bool moreDevices = false;
         std::array<uint8_t, 8> rom{}, disc{};
         for (int n = 0; n < 64; ++n) {
             const TripletResult t = bus_.triplet((preferred[n / 8] >> (n % 8)) & 1);
@@ -108,11 +119,15 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
                 return;
             }
             if (t.direction) rom[n / 8] |= uint8_t(1 << (n % 8));
-            if (!t.idBit && !t.cmpBit) disc[n / 8] |= uint8_t(1 << (n % 8));
+            if (!t.idBit && !t.cmpBit) {
+                disc[n / 8] |= uint8_t(1 << (n % 8));
+                if (!t.direction) moreDevices = true;
+            }
         }
         for (uint8_t b : rom)
             pushIn(b);
-        if (value & d::BitRts)
+        // The discrepancy information follows only while devices remain to be found.
+        if ((value & d::BitRts) && moreDevices)
             for (uint8_t b : disc)
                 pushIn(b);
         return;
@@ -125,6 +140,7 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
 
 int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
     if (faults_.unplugged) return usb::UsbNoDevice;
+    if (halted_.count(usb::EndpointBulkOut)) return usb::UsbStall;
     const size_t room = d::FifoSize - std::min<size_t>(out_.size(), d::FifoSize);
     const size_t n = std::min(room, data.size());
     out_.insert(out_.end(), data.begin(), data.begin() + std::ptrdiff_t(n));
@@ -134,10 +150,9 @@ int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
 int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int) {
     if (faults_.unplugged) return usb::UsbNoDevice;
     ++bulkIns_;
-    if (inHalted_ || (faults_.stallBulkInAt > 0 && bulkIns_ == faults_.stallBulkInAt)) {
-        inHalted_ = true;
-        return usb::UsbStall;
-    }
+    if (faults_.stallBulkInAt > 0 && bulkIns_ == faults_.stallBulkInAt)
+        halted_.insert(usb::EndpointBulkIn);
+    if (halted_.count(usb::EndpointBulkIn)) return usb::UsbStall;
     if (in_.empty()) return usb::UsbTimeout;
     size_t n = std::min(data.size(), in_.size());
     if (faults_.maxBulkInPacket > 0) n = std::min(n, size_t(faults_.maxBulkInPacket));
@@ -150,13 +165,16 @@ int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int) {
 
 int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
     if (faults_.unplugged) return usb::UsbNoDevice;
+    if (halted_.count(usb::EndpointStatus)) return usb::UsbStall;
     if (data.size() < d::StatusSize) return usb::UsbIoError;
     // The real adapter answers at its polling interval.
     if (faults_.neverIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::fill(data.begin(), data.end(), 0);
     data[d::StatusSpeed] = static_cast<uint8_t>(speed_);
-    data[d::StatusFlags] = faults_.neverIdle ? 0 : d::FlagIdle;
-    data[d::StatusCommBuffer] = faults_.neverIdle ? 1 : 0;
+    const bool busy = faults_.neverIdle || stuck_;
+    data[d::StatusFlags] =
+        static_cast<uint8_t>((busy ? 0 : d::FlagIdle) | (ep0f_ ? d::FlagEp0f : 0));
+    data[d::StatusCommBuffer] = busy ? 1 : 0;
     data[d::StatusOutBuffer] = static_cast<uint8_t>(out_.size());
     data[d::StatusInBuffer] = static_cast<uint8_t>(in_.size());
     size_t n = d::StatusSize;
@@ -169,8 +187,19 @@ int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
 
 int Ds2490Emulator::clearHalt(uint8_t endpoint) {
     if (faults_.unplugged) return usb::UsbNoDevice;
-    if (endpoint == usb::EndpointBulkIn) inHalted_ = false;
+    halted_.erase(endpoint);
     return usb::UsbOk;
+}
+
+int Ds2490Emulator::selectAltSetting(int alternate) {
+    if (faults_.unplugged) return usb::UsbNoDevice;
+    if (faults_.refuseAltSetting || alternate < 0 || alternate > 3) return usb::UsbStall;
+    alt_ = alternate;
+    return usb::UsbOk;
+}
+
+void Ds2490Emulator::haltEndpoints() {
+    halted_ = {usb::EndpointStatus, usb::EndpointBulkOut, usb::EndpointBulkIn};
 }
 
 } // namespace fw::onewire

@@ -2,13 +2,15 @@
 // An emulated DS2490 behind the USB transport interface: it decodes the control, mode and
 // communication commands the port driver sends and carries the 1-Wire operations out on
 // the link it was given (the simulated network). Faults for tests: short bulk reads,
-// stalls, an adapter that never gets idle, an unplugged adapter.
+// stalls, halts left on the endpoints, a refused alternate setting, discarded control
+// requests (EP0F), a shorted bus, an adapter that never gets idle, an unplugged adapter.
 
 #include "onewire/link.h"
 #include "onewire/usb_transport.h"
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace fw::onewire {
@@ -20,6 +22,9 @@ public:
         int stallBulkInAt = 0;   // > 0: the n-th bulk read (counting from 1) stalls
         bool neverIdle = false;  // the status keeps saying "busy"
         bool unplugged = false;  // every transfer fails with UsbNoDevice
+        bool refuseAltSetting = false;
+        int discardCommands = 0; // the next n communication commands are dropped (EP0F)
+        bool shortedBus = false; // resets report SH; other bus commands never finish
     };
     struct ControlCall {
         uint8_t request;
@@ -35,6 +40,11 @@ public:
     int bulkIn(std::span<uint8_t> data, int timeoutMs) override;
     int readStatus(std::span<uint8_t> data, int timeoutMs) override;
     int clearHalt(uint8_t endpoint) override;
+    int selectAltSetting(int alternate) override;
+
+    // Halts every endpoint, as an earlier program may have left them.
+    void haltEndpoints();
+    int altSetting() const { return alt_; }
 
     Faults& faults() { return faults_; }
     const std::vector<ControlCall>& calls() const { return calls_; }
@@ -55,7 +65,10 @@ private:
     std::deque<uint8_t> in_;  // EP3: 1-Wire to host
     std::vector<uint8_t> results_;
     uint16_t speed_ = 0;
-    bool inHalted_ = false;
+    std::set<uint8_t> halted_;
+    int alt_ = 0;
+    bool ep0f_ = false;  // a request was discarded: nothing runs until a device reset
+    bool stuck_ = false; // a command hangs on the shorted bus
     int bulkIns_ = 0;
     int deviceResets_ = 0;
 };

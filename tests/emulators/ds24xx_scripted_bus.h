@@ -24,6 +24,7 @@ public:
         ++resets;
         resetSpeeds.push_back(speed_);
         searching_ = false;
+        romCommandNext_ = true;
         return roms_.empty() ? ResetResult::NoPresence : ResetResult::Presence;
     }
     int touchBit(bool bit) override {
@@ -44,7 +45,10 @@ public:
     int touchByte(uint8_t byte) override {
         written.push_back(byte);
         byteSpeeds.push_back(speed_);
-        if (!searching_ && byte == 0xF0 && resets > 0) {
+        // Only the first byte after a reset is a ROM command.
+        const bool romCommand = romCommandNext_;
+        romCommandNext_ = false;
+        if (!searching_ && byte == 0xF0 && romCommand) {
             searching_ = true;
             slot_ = 0;
             active_.clear();
@@ -74,6 +78,7 @@ private:
     std::vector<Rom> roms_;
     std::vector<size_t> active_;
     bool searching_ = false;
+    bool romCommandNext_ = false;
     int slot_ = 0;
     Speed speed_ = Speed::Standard;
 };

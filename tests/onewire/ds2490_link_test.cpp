@@ -167,6 +167,81 @@ TEST(Ds2490Link, AStallFailsTheOperationAndLeavesNoStaleBytes) {
     EXPECT_EQ(rig.emu->speedCode(), 1); // modes written again after the reset
 }
 
+TEST(Ds2490Link, OpenSelectsTheFastSettingAndClearsStaleHalts) {
+    Rig rig;
+    rig.emu->haltEndpoints(); // left so by an earlier program
+    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    EXPECT_EQ(rig.emu->altSetting(), 3);
+    EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
+    EXPECT_EQ(rig.link->touchByte(0x5A), 0x5A);
+
+    Rig refused;
+    refused.emu->faults().refuseAltSetting = true;
+    EXPECT_EQ(refused.link->open(), UsbLinkAltSetting);
+}
+
+TEST(Ds2490Link, SearchResetsTheBusAndTakesEightBytesForTheLastDevice) {
+    // One logger on the reader, the usual case: the adapter returns its ROM alone.
+    Rig rig(std::vector<Rom>{ThreeRoms[0]});
+    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    rig.emu->clearCalls();
+    Rom rom{}, disc{};
+    disc.fill(0xEE);
+    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkOk);
+    EXPECT_EQ(rom, ThreeRoms[0]);
+    EXPECT_EQ(disc, Rom{});
+    EXPECT_EQ(rig.emu->pendingIn(), 0u);
+    ASSERT_FALSE(rig.emu->calls().empty());
+    EXPECT_TRUE(rig.emu->calls().back().value & 0x0100) << "no 1-Wire reset before the search";
+
+    // The same search right after other bus traffic finds the device again.
+    EXPECT_EQ(rig.link->touchByte(0x33), 0x33);
+    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkOk);
+    EXPECT_EQ(rom, ThreeRoms[0]);
+}
+
+TEST(Ds2490Link, ADiscardedCommandIsSentAgainOnceAfterADeviceReset) {
+    Rig rig;
+    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    const int resets = rig.emu->deviceResets();
+    rig.emu->faults().discardCommands = 1;
+    EXPECT_EQ(rig.link->touchByte(0xA5), 0xA5);
+    EXPECT_EQ(rig.emu->deviceResets(), resets + 1);
+
+    // A block's data goes out again with the repeated command.
+    rig.emu->faults().discardCommands = 1;
+    std::vector<uint8_t> out(40);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<uint8_t>(i + 1);
+    rig.bus.written.clear();
+    std::vector<uint8_t> io = out;
+    ASSERT_EQ(rig.link->block(io), 40);
+    EXPECT_EQ(io, out);
+    EXPECT_EQ(rig.bus.written, out);
+
+    // Dropped twice: a failure, never an answer that was not read.
+    rig.emu->faults().discardCommands = 2;
+    EXPECT_EQ(rig.link->touchByte(0x11), -1);
+    EXPECT_NE(rig.link->lastError(), 0);
+    EXPECT_EQ(rig.link->touchByte(0x22), 0x22);
+}
+
+TEST(Ds2490Link, AShortedBusIsReportedAsShort) {
+    Rig rig;
+    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    rig.emu->faults().shortedBus = true;
+    EXPECT_EQ(rig.link->reset(), ResetResult::Short);
+    EXPECT_EQ(rig.link->touchByte(0x33), -1);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkShort);
+    std::vector<uint8_t> io(8, 0xFF);
+    EXPECT_EQ(rig.link->block(io), 0);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkShort);
+
+    rig.emu->faults().shortedBus = false; // the short is cleared
+    EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
+    EXPECT_EQ(rig.link->touchByte(0x33), 0x33);
+}
+
 TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinASecond) {
     for (const bool unplug : {false, true}) {
         SCOPED_TRACE(unplug ? "unplugged" : "never idle");
