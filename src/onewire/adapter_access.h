@@ -21,8 +21,9 @@ struct AdapterAccessResult {
 };
 
 // Serial port type 5: the device node `devicePath`; USB port type 6: adapter portNum in bus
-// order. Other port types (the simulated network) are always ready. Opens nothing for
-// longer than the check and changes no adapter state.
+// order. Other port types (the simulated network) are always ready. Reads the device node's
+// type and permissions only: nothing is opened, claimed or detached, so an adapter another
+// program holds (or the kernel's driver has) is left as it is.
 AdapterAccessResult checkAdapterAccess(int16_t portType, int16_t portNum,
                                        const std::string& devicePath = {});
 

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pty.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fw::onewire {
@@ -31,13 +35,6 @@ TEST(AdapterAccess, SerialDeviceNodesAreCheckedAndExplained) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(checkAdapterAccess(PortTypeSerial, 1, file).access, AdapterAccess::Unavailable);
 
-    // Denied access names the udev rule (root opens everything, so only as a user).
-    if (geteuid() != 0) {
-        fchmod(fd, 0);
-        const auto denied = checkAdapterAccess(PortTypeSerial, 1, file);
-        EXPECT_EQ(denied.access, AdapterAccess::AccessDenied);
-        EXPECT_NE(denied.message.find("udev"), std::string::npos);
-    }
     close(fd);
     unlink(file);
     close(master);
@@ -48,6 +45,60 @@ TEST(AdapterAccess, SerialDeviceNodesAreCheckedAndExplained) {
     const auto usb = checkAdapterAccess(PortTypeUsb, 15);
     EXPECT_NE(usb.access, AdapterAccess::Ready);
     EXPECT_FALSE(usb.message.empty());
+}
+
+// The check reads permissions only: it never opens the node, so an adapter another program
+// holds is left alone (opening a serial port changes its modem lines; claiming a USB
+// adapter makes the kernel re-probe and reset it).
+TEST(AdapterAccess, TheCheckOpensNothing) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, name, IN_OPEN), 0);
+
+    EXPECT_EQ(checkAdapterAccess(PortTypeSerial, 1, name).access, AdapterAccess::Ready);
+    alignas(inotify_event) char events[512];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "the device node was opened";
+
+    const int probe = open(name, O_RDWR | O_NOCTTY); // the watch does see an open
+    EXPECT_GT(read(watch, events, sizeof events), 0);
+    close(probe);
+    close(watch);
+    close(master);
+    close(slave);
+}
+
+// A user without the rights (run as "nobody" in a child process, since root may open
+// anything) is told about the udev rule and the dialout group.
+TEST(AdapterAccess, ADeniedNodeNamesTheRuleAndTheGroup) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ASSERT_EQ(chmod(name, 0600), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(name, 0, 0), 0);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(3);
+        const auto r = checkAdapterAccess(PortTypeSerial, 1, name);
+        const bool ok = r.access == AdapterAccess::AccessDenied &&
+                        r.message.find("udev") != std::string::npos &&
+                        r.message.find("dialout") != std::string::npos;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop to an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(master);
+    close(slave);
 }
 
 } // namespace
