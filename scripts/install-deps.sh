@@ -2,7 +2,6 @@
 # Installs every Debian package the build, the tests and the demo need.
 # Idempotent and quiet when everything is already there.
 set -euo pipefail
-"$(dirname "$0")/install-udev-rule.sh" --quiet || true # adapter access rule, when we may
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache

@@ -2,7 +2,8 @@
 # Installs the udev rule that lets the local user open the 1-Wire adapters
 # (data/udev/60-frostwick.rules). Run as root where /etc/udev/rules.d exists; otherwise the
 # rule is printed with what to do. With --quiet nothing is printed when it cannot install,
-# and the script never fails (the build's dependency step calls it that way).
+# and the script never fails. Nothing installs the rule behind the user's back: the Debian
+# package carries it, or the user runs this script.
 set -u
 
 quiet=0
