@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "core/version.h"
+#include "onewire/adapter_access.h"
 
 #include <QAction>
 #include <QApplication>
@@ -512,6 +513,9 @@ QWidget* MainWindow::buildHomeTab() {
         links->setObjectName("HTMLPresent");
         connect(links, &QLabel::linkActivated, this, [this](const QString& link) {
             if (link == "reload") doLoad->trigger();
+            if (link == "devices")
+                tell(QMessageBox::Information,
+                     QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
             if (link == "options") doOptions->trigger();
         });
         l->addWidget(links);
@@ -554,12 +558,16 @@ QWidget* MainWindow::buildHomeTab() {
             "<p>You do not need a reader to <a href=\"reload\">reload</a> saved results.</p>"
             "<p>To read loggers, plug the reader in and restart the program. If it is still not "
             "found, reinstall the adapter's access rules with administrator rights (the "
-            "program's udev rule), and look for the 1-Wire adapter in the list of USB devices "
-            "(<a href=\"devices\">Device Manager</a>: <tt>lsusb</tt>).</p>",
+            "program's udev rule), and look for the 1-Wire adapter in the <a "
+            "href=\"devices\">list of adapters</a>, which shows each one's device node and "
+            "whether you may open it.</p>",
             readerAbsent);
         text->setObjectName("HTMLAbsent");
         connect(text, &QLabel::linkActivated, this, [this](const QString& link) {
             if (link == "reload") doLoad->trigger();
+            if (link == "devices")
+                tell(QMessageBox::Information,
+                     QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
         });
         l->addWidget(text);
         l->addStretch(1);

@@ -5,6 +5,7 @@
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "onewire/adapter_access.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QCheckBox>
@@ -386,14 +387,10 @@ void OptionsDialog::btnExploreClick() {
 }
 
 void OptionsDialog::btnDeviceManagerClick() {
-    // No device manager here: list the adapters the machine offers instead.
-    QStringList found;
-    const QDir dev("/dev");
-    for (const QString& name : dev.entryList({"ttyUSB*", "ttyACM*", "ttyS[0-9]"}, QDir::System))
-        found << name;
-    QDir usb("/dev/bus/usb");
-    if (usb.exists()) found << "USB";
-    findChild<QLabel*>("CommInfo")->setText(found.isEmpty() ? "-" : found.join(", "));
+    // The adapters found, their device nodes, whether this user may open them, and what to
+    // do when not.
+    findChild<QLabel*>("CommInfo")
+        ->setText(QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
 }
 
 } // namespace fw::app

@@ -223,12 +223,14 @@ constexpr Ctl kSave2[] = {
 
 constexpr Ctl kComms[] = {
     {K::Heading, "HdrComms", "Communication port"},
-    {K::Spin, "ThePort", "Com port", -1, 30, 0},
-    {K::Note, "LblPortNote1", "The serial port (com port) that the reader is plugged into."},
+    {K::Spin, "ThePort", "Serial port", -1, 30, 0},
+    {K::Note, "LblPortNote1",
+     "The serial port the reader is plugged into (1 = /dev/ttyUSB0, else /dev/ttyS0)."},
     {K::Note, "LblPortNote2", "USB = Port 0."},
     {K::Note, "LblPortNote3", "Disable = Port -1."},
     {K::Note, "LblPortNote4", "Note: If the reader is not found then make sure that"},
-    {K::Note, "LblPortNote5", "the 1-wire device is working correctly in the Device Manager."},
+    {K::Note, "LblPortNote5",
+     "the adapter is in the list that \"Show adapters\" gives, and you may open it."},
     {K::Note, "CommInfo", "-"},
 };
 constexpr Ctl kMode[] = {
@@ -322,8 +324,8 @@ constexpr Ctl kHarvex[] = {
     {K::Heading, "HdrHarvex", "Harvex Communication Port"},
     {K::Note, "LblHarvexNote1", "The Harvex is a hand held device ideal for downloading"},
     {K::Note, "LblHarvexNote2", "results when a PC can not be present. "},
-    {K::Spin, "HarvexPort", "Com port", 0, 40, 0},
-    {K::Note, "LblHarvexNote3", "The serial port (com port) that Harvex is plugged into."},
+    {K::Spin, "HarvexPort", "Serial port", 0, 40, 0},
+    {K::Note, "LblHarvexNote3", "The serial port that Harvex is plugged into."},
 };
 
 void hideNamed(QWidget* parent, std::initializer_list<const char*> names) {
@@ -378,7 +380,7 @@ QWidget* OptionsDialog::buildCommsPage() {
     QFrame* port = panel("PnlPort", nullptr);
     Rows rows(port);
     rows.add(kComms);
-    QPushButton* devices = button("Open Device Manager", "BtnDeviceManager", port);
+    QPushButton* devices = button("Show adapters", "BtnDeviceManager", port);
     btnShowAdvanced = button("Show advanced options", "BtnShowAdvanced", port);
     btnShowAdvanced->setProperty("tag", 0);
     rows.put(devices);

@@ -4,8 +4,11 @@
 #include "onewire/port_provider.h"
 #include "onewire/usb_transport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +95,91 @@ AdapterAccessResult checkUsb(int16_t portNum) {
     }
 }
 
+std::string readLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// vendor:product of the USB device a tty hangs off, from sysfs; empty when none.
+std::string usbIdOfTty(const std::string& name) {
+    std::error_code ec;
+    auto dir = std::filesystem::canonical("/sys/class/tty/" + name + "/device", ec);
+    for (int up = 0; !ec && up < 4 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        const std::string vendor = readLine(dir / "idVendor");
+        if (!vendor.empty()) return vendor + ":" + readLine(dir / "idProduct");
+    }
+    return {};
+}
+
+// An on-board port node exists whether or not a UART is behind it; sysfs says which.
+bool hasUart(const std::string& name) {
+    const std::string type = readLine("/sys/class/tty/" + name + "/type");
+    return !type.empty() && type != "0";
+}
+
 } // namespace
+
+std::vector<AdapterNode> listAdapterNodes() {
+    std::vector<AdapterNode> nodes;
+    const auto usb = usb::listUsbAdapters();
+    for (size_t i = 0; i < usb.size(); ++i) {
+        AdapterNode n;
+        n.kind = AdapterNode::Kind::Usb;
+        n.node = usb::usbDeviceNode(usb[i].bus, usb[i].address);
+        n.usbId = "04fa:2490";
+        n.usbPort = static_cast<int>(i);
+        n.mayOpen = nodeState(n.node) == Node::Usable;
+        nodes.push_back(std::move(n));
+    }
+    std::vector<std::string> ttys;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool usbSerial = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+        const bool onBoard = name.rfind("ttyS", 0) == 0 && hasUart(name);
+        if (usbSerial || onBoard) ttys.push_back(name);
+    }
+    std::sort(ttys.begin(), ttys.end());
+    for (const std::string& name : ttys) {
+        AdapterNode n;
+        n.node = "/dev/" + name;
+        n.usbId = usbIdOfTty(name);
+        n.mayOpen = nodeState(n.node) == Node::Usable;
+        nodes.push_back(std::move(n));
+    }
+    return nodes;
+}
+
+std::string adapterReport(const std::vector<AdapterNode>& nodes) {
+    if (nodes.empty())
+        return translate("No USB 1-Wire adapter and no serial port was found.", "RSAdaptersNone");
+    std::string text;
+    bool denied = false;
+    for (const AdapterNode& n : nodes) {
+        if (n.kind == AdapterNode::Kind::Usb)
+            text += translate("USB 1-Wire adapter, port ", "RSAdaptersUsb") +
+                    std::to_string(n.usbPort) + ": ";
+        else
+            text += translate("Serial port: ", "RSAdaptersSerial");
+        text += n.node;
+        if (!n.usbId.empty()) text += " (USB " + n.usbId + ")";
+        text += " - ";
+        text += n.mayOpen ? translate("you may open it", "RSAdaptersMayOpen")
+                          : translate("you may not open it", "RSAdaptersDenied");
+        text += "\n";
+        denied = denied || !n.mayOpen;
+    }
+    if (denied)
+        text += translate("To open the adapters as this user, install the udev rule (as root: ",
+                          "RSAdaptersAdvice") +
+                RuleHint +
+                translate(") and replug the adapter; for an on-board serial port, join the dialout "
+                          "group (sudo usermod -aG dialout $USER) and log in again.",
+                          "RSAdaptersAdvice2");
+    return text;
+}
 
 AdapterAccessResult checkAdapterAccess(int16_t portType, int16_t portNum,
                                        const std::string& devicePath) {

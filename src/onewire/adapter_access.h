@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fw::onewire {
 
@@ -26,5 +27,22 @@ struct AdapterAccessResult {
 // program holds (or the kernel's driver has) is left as it is.
 AdapterAccessResult checkAdapterAccess(int16_t portType, int16_t portNum,
                                        const std::string& devicePath = {});
+
+// A 1-Wire adapter's device node, as the adapter list shows it.
+struct AdapterNode {
+    enum class Kind { Usb, Serial } kind = Kind::Serial;
+    std::string node;     // /dev/bus/usb/001/004, /dev/ttyUSB0
+    std::string usbId;    // vendor:product of the USB device behind it, when known
+    int usbPort = -1;     // USB adapters: the port number in the options
+    bool mayOpen = false; // this user may read and write the node
+};
+
+// The DS2490 adapters and the serial ports present (USB serial nodes, and on-board ports
+// that have a UART), read from /dev and sysfs without opening anything.
+std::vector<AdapterNode> listAdapterNodes();
+
+// The list as text, a line per node saying whether this user may open it, and what to do
+// when a node may not be opened.
+std::string adapterReport(const std::vector<AdapterNode>& nodes);
 
 } // namespace fw::onewire

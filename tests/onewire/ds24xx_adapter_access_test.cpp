@@ -47,6 +47,27 @@ TEST(AdapterAccess, SerialDeviceNodesAreCheckedAndExplained) {
     EXPECT_FALSE(usb.message.empty());
 }
 
+TEST(AdapterAccess, TheAdapterListSaysWhoMayOpenWhatAndWhatToDo) {
+    using Kind = AdapterNode::Kind;
+    EXPECT_NE(adapterReport({}).find("No USB 1-Wire adapter"), std::string::npos);
+
+    const std::string allowed =
+        adapterReport({{Kind::Usb, "/dev/bus/usb/001/004", "04fa:2490", 0, true},
+                       {Kind::Serial, "/dev/ttyUSB0", "0403:6001", -1, true}});
+    EXPECT_EQ(allowed,
+              "USB 1-Wire adapter, port 0: /dev/bus/usb/001/004 (USB 04fa:2490) - you "
+              "may open it\nSerial port: /dev/ttyUSB0 (USB 0403:6001) - you may open it\n");
+
+    const std::string denied = adapterReport({{Kind::Serial, "/dev/ttyS0", "", -1, false}});
+    EXPECT_NE(denied.find("/dev/ttyS0 - you may not open it"), std::string::npos);
+    EXPECT_NE(denied.find("install-udev-rule.sh"), std::string::npos);
+    EXPECT_NE(denied.find("dialout"), std::string::npos);
+
+    // Whatever this machine has, every node listed exists.
+    for (const AdapterNode& n : listAdapterNodes())
+        EXPECT_EQ(access(n.node.c_str(), F_OK), 0) << n.node;
+}
+
 // The check reads permissions only: it never opens the node, so an adapter another program
 // holds is left alone (opening a serial port changes its modem lines; claiming a USB
 // adapter makes the kernel re-probe and reset it).
