@@ -106,6 +106,12 @@ WriteOutcome MissionWriter::restart() {
 WriteOutcome MissionWriter::writeMission(const MissionSettings& mission,
                                          std::span<const uint8_t> descriptions) {
     ThermochronImages& images = device_.images;
+    // A running mission is stopped by the user (and downloaded) first, never by a Start.
+    if (device_.family().missionRunning(images.statusBuf))
+        return failed(DeviceStatus::NothingDone,
+                      translate("The logger is still on its mission: stop it first, then start "
+                                "it again (nothing was written)",
+                                "RSStillRunning"));
     const bool humidity = isHumidityModel(getType(images));
     images.mission = mission;
     DeviceStatus status;

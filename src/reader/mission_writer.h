@@ -39,6 +39,7 @@ public:
     // Reads the register pages into the image and decodes them.
     DeviceStatus readRegisters();
 
+    // Refused (nothing written) when the registers read last show a running mission.
     // Clears the logger, writes the register image of `mission` and starts it, then writes
     // `descriptions` to user memory from address 0 in 32-byte pages (none when empty), and
     // reads everything back.
