@@ -74,7 +74,8 @@ TrackClick trackClick(int minimum, int maximum, int x, int width, int trackOffse
     TrackClick c;
     const int span = width - 2 * trackOffset;
     const int v = x <= 9 || span <= 0 ? 0 : (maximum - minimum) * (x - 10) / span;
-    if (std::abs(v - low) < 5 || std::abs(v - high) < 5) return c;
+    c.nearThumb = std::abs(v - low) < 5 || std::abs(v - high) < 5;
+    if (c.nearThumb) return c;
     c.value = v;
     if (v < low) {
         c.thumb = TrackClick::Thumb::Low;

@@ -45,6 +45,7 @@ int keepTemperature(int count, int oldModel, int newModel);
 struct TrackClick {
     enum class Thumb { None, Low, High } thumb = Thumb::None;
     int value = 0;
+    bool nearThumb = false; // within 5 counts of a thumb (the slider drags that thumb)
 };
 TrackClick trackClick(int minimum, int maximum, int x, int width, int trackOffset, int low,
                       int high);

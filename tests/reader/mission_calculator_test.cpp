@@ -1,6 +1,7 @@
 // The Settings tab's calculations: log duration texts per model, the unit switch, the delay
 // split, limits kept across models, and clicks on the limits slider's track.
 #include "reader/mission_calculator.h"
+#include "reader/mission_record.h"
 #include "thermochron/models.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +83,25 @@ TEST(MissionCalculator, TrackClicks) {
             EXPECT_EQ(r.value, c.value) << c.x;
         }
     }
+}
+
+TEST(MissionRecordFields, CustomerKeyAndFourFieldsInSlotOrder) {
+    // "Default 2" (Company... customer-table fields, Fridge Type on User_1, ID) and four more.
+    std::string structure = DescriptionSlots::default2Structure();
+    structure = structure.substr(0, structure.find("\x1C\x1C"));
+    structure += "\x1CS:4:1:A:F1:0\x1CS:4:1:B:F2:0\x1CS:4:1:C:F3:0\x1CS:4:1:D:F4:0";
+    DescriptionSlots slots;
+    ASSERT_TRUE(slots.stringToSlots(structure));
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 13; ++i) {
+        std::string t = "t";
+        t += std::to_string(i);
+        texts.push_back(t);
+    }
+    const MissionRecord r = missionRecord("EA00000012345621", slots, texts);
+    EXPECT_EQ(r.registration, "EA00000012345621");
+    EXPECT_EQ(r.customerKey, "t9");
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"User_1", "t8"}, {"F1", "t10"}, {"F2", "t11"}, {"F3", "t12"}};
+    EXPECT_EQ(r.fields, want);
 }
