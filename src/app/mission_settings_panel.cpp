@@ -86,8 +86,8 @@ void MissionSettingsPanel::persist(QWidget* control) {
 }
 
 std::vector<QWidget*> MissionSettingsPanel::persistedControls() const {
-    return {sampleRate_, timeUnits_, sampleSize_, delayType_, startDelay_, allowRollovers_,
-            limits_};
+    return {sampleRate_, timeUnits_,      sampleSize_, delayType_,
+            startDelay_, allowRollovers_, limits_};
 }
 
 // --- Building ------------------------------------------------------------------------------
@@ -144,10 +144,10 @@ void MissionSettingsPanel::build() {
     delayType_->setItemIndex(0);
     dl->addWidget(delayType_);
     tabsDelay_ = named(new QStackedWidget(delayGroup), "TabsDelay");
-    tabsDelay_->addWidget(new QLabel(tx("The mission starts as soon as it is written.",
-                                        "RSNoDelayPage")));
-    tabsDelay_->addWidget(new QLabel(tx("The mission starts after the delay below.",
-                                        "RSDurationPage")));
+    tabsDelay_->addWidget(
+        new QLabel(tx("The mission starts as soon as it is written.", "RSNoDelayPage")));
+    tabsDelay_->addWidget(
+        new QLabel(tx("The mission starts after the delay below.", "RSDurationPage")));
     auto* fixedPage = new QWidget;
     auto* fl = new QGridLayout(fixedPage);
     fl->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +165,9 @@ void MissionSettingsPanel::build() {
         fixedSplit->addWidget(l);
     fl->addLayout(fixedSplit, 1, 0, 1, 2);
     tabsDelay_->addWidget(fixedPage);
-    tabsDelay_->addWidget(new QLabel(
-        tx("The mission starts at the first temperature alarm after the delay below.",
-           "RSOnAlarmPage")));
+    tabsDelay_->addWidget(
+        new QLabel(tx("The mission starts at the first temperature alarm after the delay below.",
+                      "RSOnAlarmPage")));
     tabsDelay_->setCurrentIndex(0);
     dl->addWidget(tabsDelay_);
 
@@ -209,17 +209,15 @@ void MissionSettingsPanel::build() {
     auto* rollBox =
         named(new QGroupBox(tx("Rollover", "RSRolloverGroup"), missionGroups_), "RolloverGroup");
     auto* ol = new QVBoxLayout(rollBox);
-    allowRollovers_ = named(new QCheckBox(tx("Allow rollovers", "RSAllowRollovers"), rollBox),
-                            "AllowRollovers");
+    allowRollovers_ =
+        named(new QCheckBox(tx("Allow rollovers", "RSAllowRollovers"), rollBox), "AllowRollovers");
     allowRollovers_->setChecked(true);
-    rolloverOnText_ = named(new QLabel(tx("ON: the most recent readings will be stored",
-                                          "RSRolloverOn"),
-                                       rollBox),
-                            "RolloverOnText");
-    rolloverOffText_ = named(new QLabel(tx("OFF: the earliest readings will be stored",
-                                           "RSRolloverOff"),
-                                        rollBox),
-                             "RolloverOffText");
+    rolloverOnText_ = named(
+        new QLabel(tx("ON: the most recent readings will be stored", "RSRolloverOn"), rollBox),
+        "RolloverOnText");
+    rolloverOffText_ =
+        named(new QLabel(tx("OFF: the earliest readings will be stored", "RSRolloverOff"), rollBox),
+              "RolloverOffText");
     ol->addWidget(allowRollovers_);
     ol->addWidget(rolloverOnText_);
     ol->addWidget(rolloverOffText_);
@@ -245,8 +243,9 @@ void MissionSettingsPanel::build() {
     ll->addWidget(new QLabel(tx("High", "RSHighLimit"), limitBox), 1, 2);
     ll->addWidget(highLimitSpin_, 1, 3);
     auto* presets = new QHBoxLayout;
-    const std::pair<const char*, LimitPreset> buttons[] = {
-        {"BtnFoodFridge", FoodFridge}, {"BtnVaccineFridge", VaccineFridge}, {"BtnFreezer", Freezer}};
+    const std::pair<const char*, LimitPreset> buttons[] = {{"BtnFoodFridge", FoodFridge},
+                                                           {"BtnVaccineFridge", VaccineFridge},
+                                                           {"BtnFreezer", Freezer}};
     const QString captions[] = {tx("Food Fridge", "RSFoodFridge"),
                                 tx("Vaccine Fridge", "RSVaccineFridge"),
                                 tx("Freezer", "RSFreezer")};
@@ -259,6 +258,12 @@ void MissionSettingsPanel::build() {
     grid->addWidget(limitBox, 2, 0, 1, 2);
     layout->addWidget(missionGroups_);
     layout->addStretch(1);
+
+    for (QLabel* l :
+         {containTxt_, logWeeks_, logDays_, logHours_, logMinutes_, rolloverDate_, daysTxt_,
+          hoursTxt_, minutesTxt_, delayDate_, fixedDays_, fixedHours_, fixedMinutes_})
+        l->setProperty("computed", true);
+    if (missionRanges(tcType_).secondsUnit) timeUnits_->addItem(tx("Second", "RSSecondItem"));
 
     // Change handlers.
     connect(sampleRate_, &QSpinBox::valueChanged, this, [this] {
@@ -302,8 +307,9 @@ QWidget* MissionSettingsPanel::buildDescriptionPanel() {
         descTxt_[size_t(i)] =
             named(new QLabel(tx("Description", "RSDescriptionCaption"), descInputPnl_),
                   ("DescTxt" + n).constData());
-        theDesc_[size_t(i)] = named(new QLineEdit("Unknown", descInputPnl_),
-                                    ("TheDesc" + n).constData());
+        descTxt_[size_t(i)]->setProperty("computed", true); // the slot's title
+        theDesc_[size_t(i)] =
+            named(new QLineEdit("Unknown", descInputPnl_), ("TheDesc" + n).constData());
         theDesc_[size_t(i)]->setProperty("slot", i + 1); // the tag: its slot number
         connect(theDesc_[size_t(i)], &QLineEdit::editingFinished, this,
                 [this, slot = i + 1] { descriptionExit(slot); });
@@ -314,9 +320,9 @@ QWidget* MissionSettingsPanel::buildDescriptionPanel() {
     }
     expandBtn_ = named(new QPushButton("vv Expand vv", descInputPnl_), "ExpandBtn");
     connect(expandBtn_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
-    auto* usage = named(new QPushButton(tx("Thermocron Memory Usage", "RSMemoryUsageAction"),
-                                        descInputPnl_),
-                        "MemoryUsageBtn");
+    auto* usage =
+        named(new QPushButton(tx("Thermocron Memory Usage", "RSMemoryUsageAction"), descInputPnl_),
+              "MemoryUsageBtn");
     connect(usage, &QPushButton::clicked, this, &MissionSettingsPanel::memoryUsageRequested);
     grid->addWidget(expandBtn_, 0, 4);
     grid->addWidget(usage, 1, 4);
@@ -327,15 +333,15 @@ QWidget* MissionSettingsPanel::buildDescriptionPanel() {
 
 // --- Description panel ---------------------------------------------------------------------
 
-void MissionSettingsPanel::updateMemoryStructure(const DescriptionSlots& slots) {
+void MissionSettingsPanel::updateMemoryStructure(const DescriptionSlots& structure) {
     for (int i = 0; i < DescriptionEdits; ++i) {
-        const DescriptionSlot& s = slots.slot(i + 1);
+        const DescriptionSlot& s = structure.slot(i + 1);
         theDesc_[size_t(i)]->setVisible(s.inUse());
         descTxt_[size_t(i)]->setVisible(s.inUse());
         descTxt_[size_t(i)]->setText(q(s.description));
         slotSize_[size_t(i)] = s.slotType == slot_type::Text ? s.size : 4;
     }
-    expandBtn_->setVisible(slots.slot(3).inUse());
+    expandBtn_->setVisible(structure.slot(3).inUse());
     setExpanded(false);
 }
 
@@ -416,8 +422,8 @@ void MissionSettingsPanel::delayTypeChange() {
 }
 
 void MissionSettingsPanel::fixedStartChange() {
-    const long long f = minutesUntil(
-        nowTime(), dateTimeOf(delayDatePicker_->date(), delayTimePicker_->time()));
+    const long long f =
+        minutesUntil(nowTime(), dateTimeOf(delayDatePicker_->date(), delayTimePicker_->time()));
     const DelayTexts t = delayTexts(f);
     fixedDays_->setText(q(t.days));
     fixedHours_->setText(q(t.hours));
@@ -491,9 +497,8 @@ bool MissionSettingsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == limits_ && event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         const int x = int(e->position().x());
-        const TrackClick c = trackClick(limits_->minimum(), limits_->maximum(), x,
-                                        limits_->width(), TrackOffset, limits_->left(),
-                                        limits_->right());
+        const TrackClick c = trackClick(limits_->minimum(), limits_->maximum(), x, limits_->width(),
+                                        TrackOffset, limits_->left(), limits_->right());
         if (c.nearThumb) return false; // the slider drags the thumb
         limitsTrackClicked(x);
         return true;
@@ -514,7 +519,8 @@ void MissionSettingsPanel::setTempFormat(TempFormat format) {
         } else {
             s->setDecimals(1);
             s->setRange(fromC(rangeMinC(tcType_)), fromC(rangeMaxC(tcType_)));
-            s->setSingleStep(resolutionC(tcType_, false) * (format == TempFormat::Fahrenheit ? 1.8 : 1));
+            s->setSingleStep(resolutionC(tcType_, false) *
+                             (format == TempFormat::Fahrenheit ? 1.8 : 1));
         }
     }
     lowLimitSpin_->setValue(toDisplay(limits_->left()));

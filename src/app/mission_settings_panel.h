@@ -71,7 +71,7 @@ public:
 
     // The description panel from the memory structure: an edit per slot in use (1 to 14),
     // titled by the slot; the expand button when slot 3 is in use.
-    void updateMemoryStructure(const DescriptionSlots& slots);
+    void updateMemoryStructure(const DescriptionSlots& structure);
     // The edits' texts in slot order (slot 15 has no edit: empty).
     std::vector<std::string> descriptionTexts() const;
     QLineEdit* descriptionEdit(int slot) const; // 1..14
@@ -109,14 +109,13 @@ private:
     QSpinBox* sampleRate_ = nullptr;
     QComboBox* timeUnits_ = nullptr;
     RadioGroup* sampleSize_ = nullptr;
-    QLabel *containTxt_ = nullptr, *logWeeks_ = nullptr, *logDays_ = nullptr,
-           *logHours_ = nullptr, *logMinutes_ = nullptr, *rolloverDate_ = nullptr;
+    QLabel *containTxt_ = nullptr, *logWeeks_ = nullptr, *logDays_ = nullptr, *logHours_ = nullptr,
+           *logMinutes_ = nullptr, *rolloverDate_ = nullptr;
     RadioGroup* delayType_ = nullptr;
     QStackedWidget* tabsDelay_ = nullptr;
     QWidget* delayBox_ = nullptr; // the start delay slider and its buttons
     QSlider* startDelay_ = nullptr;
-    QLabel *daysTxt_ = nullptr, *hoursTxt_ = nullptr, *minutesTxt_ = nullptr,
-           *delayDate_ = nullptr;
+    QLabel *daysTxt_ = nullptr, *hoursTxt_ = nullptr, *minutesTxt_ = nullptr, *delayDate_ = nullptr;
     QDateEdit* delayDatePicker_ = nullptr;
     QTimeEdit* delayTimePicker_ = nullptr;
     QLabel *fixedDays_ = nullptr, *fixedHours_ = nullptr, *fixedMinutes_ = nullptr;
