@@ -341,3 +341,44 @@ TEST_F(MissionWindowTest, MemoryUsageWindowRefusesTooLargeAStructure) {
 
 } // namespace
 } // namespace fw::app
+
+namespace fw::app {
+namespace {
+
+TEST(MemoryUsageWindow, StringsInAndOut) {
+    test::qtApp();
+    std::vector<std::pair<QString, QString>> asked; // prompt, text shown
+    std::optional<QString> answer;
+    DescriptionSlots start;
+    start.loadDefault2();
+    MemoryUsageDialog d(
+        start, nullptr,
+        [&](const QString&, const QString& prompt, const QString& text) {
+            asked.emplace_back(prompt, text);
+            return answer;
+        },
+        [](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    d.makeString();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "Export string");
+    DescriptionSlots shown;
+    ASSERT_TRUE(shown.stringToSlots(asked[0].second.toStdString()));
+    EXPECT_EQ(shown.slotsToString(), start.slotsToString());
+
+    // Cancelled: every slot not in use, only the kind changes.
+    d.loadFromString();
+    EXPECT_EQ(d.structure().getNumberBytes(), 0);
+    EXPECT_FALSE(d.findChild<QCheckBox*>("Use1")->isChecked());
+    EXPECT_EQ(d.findChild<QLineEdit*>("Title1")->text(), "Company");
+    EXPECT_EQ(d.findChild<QComboBox*>("Type1")->currentIndex(), 0);
+
+    answer = QString("S:6:1:Site\x1CS:10:0:Room:User_2:0");
+    d.loadFromString();
+    EXPECT_EQ(d.structure().getNumberBytes(), 16);
+    EXPECT_TRUE(d.findChild<QCheckBox*>("Use2")->isChecked());
+    EXPECT_EQ(d.findChild<QSpinBox*>("Length2")->value(), 10);
+    EXPECT_FALSE(d.findChild<QCheckBox*>("Use3")->isChecked());
+}
+
+} // namespace
+} // namespace fw::app
