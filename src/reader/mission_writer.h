@@ -9,6 +9,9 @@
 // the offset block and the calibration table are read back page by page. A logger whose
 // memory was cleared but whose mission did not start says so.
 //
+// On the reader engine a completed register write leaves the engine reading the registers
+// again (its default on a completed write), so the new mission is shown as it stands.
+//
 // Preconditions: the logger's registers have been read (the reader engine's checkMission, or
 // readRegisters() here), so that its model is known.
 

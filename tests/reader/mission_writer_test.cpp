@@ -237,8 +237,11 @@ TEST_F(ProgramTest, ProgrammedMissionsDownloadAsProgrammed) {
         EXPECT_EQ(o.message, "Done");
         EXPECT_GT(o.busMicros, 0);
         EXPECT_TRUE(logger->missionInProgress());
+        EXPECT_EQ(engine.engineMode, EngineMode::ReadRegisters) << "the new mission is read back";
+        const auto writes = countPrefix("Write the mission");
 
         time->advance(uint64_t(c.minutes) * 60000 + 5000);
+        EXPECT_EQ(countPrefix("Write the mission"), writes) << "nothing written meanwhile";
         const ResultsRecord record = download();
         const DecodedStatus st = summarizeStatus(engine.images);
         EXPECT_EQ(st.sampleRate, r.sampleRate);
