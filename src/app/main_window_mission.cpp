@@ -194,6 +194,9 @@ void MainWindow::doStartExecute() {
 
     setStatusPanel(tx("Writing mission", "RSWritingMission"));
     MissionWriter writer(*engine_);
+    writer.onStoringDescriptions = [this] {
+        setStatusPanel(tx("Storing description", "RSStoringDescription"));
+    };
     const WriteOutcome o =
         writer.program(missionSettings(request, now),
                        MissionWriter::packDescriptions(session_->descriptions(), texts));

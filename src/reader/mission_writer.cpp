@@ -163,6 +163,7 @@ WriteOutcome MissionWriter::writeMission(const MissionSettings& mission,
                            difference));
 
     if (!descriptions.empty()) {
+        if (onStoringDescriptions) onStoringDescriptions();
         // Whole pages, the rest of the last one zero.
         std::vector<uint8_t> pages(descriptions.begin(), descriptions.end());
         pages.resize((pages.size() + 31) / 32 * 32, 0);

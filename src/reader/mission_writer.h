@@ -61,6 +61,8 @@ public:
     static std::vector<uint8_t> packDescriptions(const DescriptionSlots& slots,
                                                  std::span<const std::string> texts);
 
+    // Told when the registers are written and the descriptions come next.
+    std::function<void()> onStoringDescriptions;
     // Bus time source for WriteOutcome::busMicros (the simulated network's bus clock).
     std::function<double()> busTime;
 
