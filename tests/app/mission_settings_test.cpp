@@ -17,12 +17,14 @@
 #include "thermochron/status_decoding.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 namespace fw::app {
@@ -121,6 +123,36 @@ TEST(MissionSettingsPanel, DelayButtonsTrackClicksAndTexts) {
     p.limitsTrackClicked(10 + 120); // middle third of 40..200: nothing
     EXPECT_EQ(limits->left(), 40);
     EXPECT_EQ(limits->right(), 200);
+}
+
+TEST(MissionSettingsPanel, FahrenheitAndRawLimitsAndTheFixedStart) {
+    test::qtApp();
+    MissionSettingsPanel p;
+    p.now = [] { return 46357.5; }; // 1 December 2026 12:00
+    auto* limits = child<RangeSlider>(p, "TCLimits");
+    auto* low = child<QDoubleSpinBox>(p, "LowLimitSpin");
+    auto* high = child<QDoubleSpinBox>(p, "HighLimitSpin");
+    p.setTempFormat(TempFormat::Fahrenheit);
+    EXPECT_DOUBLE_EQ(low->value(), 35.6);
+    EXPECT_DOUBLE_EQ(high->maximum(), 185.0);
+    high->setValue(50.0); // 10 °C
+    EXPECT_EQ(limits->right(), tempCToCount(model::DS1922L, 10.0));
+    p.setTempFormat(TempFormat::Raw);
+    EXPECT_DOUBLE_EQ(low->value(), 86);
+    low->setValue(90); // raw counts are shown, not typed: the thumb stays
+    EXPECT_EQ(limits->left(), 86);
+    EXPECT_DOUBLE_EQ(low->value(), 86);
+
+    // A fixed start a day, two hours and three minutes ahead.
+    child<QDateEdit>(p, "DelayDatePicker")->setDate(QDate(2026, 12, 2));
+    child<QTimeEdit>(p, "DelayTimePicker")->setTime(QTime(14, 3, 30));
+    EXPECT_EQ(child<QLabel>(p, "FixedDays")->text(), "1 :Day");
+    EXPECT_EQ(child<QLabel>(p, "FixedHours")->text(), "2 :Hour");
+    EXPECT_EQ(child<QLabel>(p, "FixedMinutes")->text(), "3 :Minute");
+    child<RadioGroup>(p, "DelayType")->setItemIndex(int(DelayType::FixedStart));
+    const MissionRequest r = p.request();
+    EXPECT_EQ(r.delayType, DelayType::FixedStart);
+    EXPECT_EQ(missionSettings(r, 46357.5).missionStartDelay, 1440 + 123);
 }
 
 TEST(MissionSettingsPanel, DescriptionPanelFollowsTheMemoryStructure) {
@@ -303,6 +335,11 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
     EXPECT_EQ(ram[8], 0x01) << "padded to the slot";
     EXPECT_EQ(description(*logger, 48), "Dairy") << "the logger keeps its description";
     EXPECT_TRUE(u.doSave->isEnabled());
+
+    // Without "Allow offset to be stored in unit" the button never shows.
+    w->session().options().offsetAllowed = false;
+    w->insertController().showDetails();
+    EXPECT_TRUE(u.btnAdjustOffset->isHidden());
 }
 
 TEST_F(MissionWindowTest, MemoryUsageWindowRefusesTooLargeAStructure) {
