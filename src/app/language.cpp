@@ -144,12 +144,15 @@ void setItem(QObject* o, int i, const QString& text) {
     if (auto* c = qobject_cast<QComboBox*>(o)) c->setItemText(i, text);
 }
 
-// The components a form owns: every named object below it, Qt's own internals left out.
+// The components a form owns: every named object below it, Qt's own internals and the
+// labels whose text the program computes (property "computed") left out.
 QList<QObject*> componentsOf(QWidget* form) {
     QList<QObject*> out;
     for (QObject* o : form->findChildren<QObject*>()) {
         const QString name = o->objectName();
         if (name.isEmpty() || name.startsWith("qt_")) continue;
+        // Texts the program computes (durations, dates, slot titles) are not translated.
+        if (o->property("computed").toBool()) continue;
         out << o;
     }
     return out;

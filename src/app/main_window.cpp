@@ -98,6 +98,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     bindSession();
     setUpPort();
     bindReader();
+    bindMission();
     if (env_.demo && network_) {
         demoPanel = new DemoReaderPanel(network_, this);
         addDockWidget(Qt::RightDockWidgetArea, demoPanel);
@@ -107,7 +108,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     }
 
     setWindowTitle(productName_);
-    enableSettings(!optFlag("DisableSettingChanges", false));
+    updateSettingsEnabled();
 
     // The save location exists (or is made) before anything is saved there.
     setUpDataFolder();
@@ -178,21 +179,7 @@ void MainWindow::build() {
 
     tabControl = named(new QTabWidget(central), "TabControl");
     detailsTab = buildDetailsTab();
-    tcSettingsTab = named(new QWidget, "TCSettingsTab");
-    {
-        auto* l = new QVBoxLayout(tcSettingsTab);
-        settingsPanel = named(new QWidget(tcSettingsTab), "TCSettingsPanel");
-        auto* sl = new QVBoxLayout(settingsPanel);
-        sl->addWidget(
-            new QLabel(tx("Mission settings arrive with mission programming.", "RSSettingsLater"),
-                       settingsPanel));
-        l->addWidget(settingsPanel);
-        restartLabel1 = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
-                              "RestartLabel1");
-        restartLabel1->setVisible(false);
-        l->addWidget(restartLabel1);
-        l->addStretch(1);
-    }
+    tcSettingsTab = buildSettingsTab();
     ltSettingsTab = named(new QWidget, "LTSettingsTab");
     logTab = buildLogTab();
     actionsTab = buildActionsTab();
@@ -287,10 +274,9 @@ void MainWindow::buildActions() {
         else
             tell(QMessageBox::Information, later);
     });
-    for (QAction* action :
-         {doStart, doReprogram, doThermochronMemoryUsage, doHarvex, doBulkProgram})
-        connect(action, &QAction::triggered, this,
-                [this, later] { tell(QMessageBox::Information, later); });
+    connect(doHarvex, &QAction::triggered, this,
+            [this, later] { tell(QMessageBox::Information, later); });
+    changedescription1 = make("Changedescription1", "Change description", {});
 }
 
 void MainWindow::buildMenus() {
@@ -312,6 +298,7 @@ void MainWindow::buildMenus() {
     logger->addAction(doShowCalibration);
     logger->addAction(doThermochronMemoryUsage);
     logger->addAction(doBulkProgram);
+    logger->addAction(changedescription1);
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->setObjectName("Tools1");
     tools->addAction(doOptions);
@@ -343,6 +330,7 @@ QWidget* MainWindow::buildDetailsTab() {
         if (session_->devicePresent && !isLoading_) showDetails();
     });
     layout->addWidget(chkAltLines);
+    buildOffsetPanel(tab, layout);
     return tab;
 }
 

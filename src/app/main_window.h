@@ -17,6 +17,7 @@
 
 #include "core/file_naming.h"
 #include "reader/insert_controller.h"
+#include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
 #include "thermochron/results_file.h"
 #include "thermochron/results_session.h"
@@ -28,7 +29,9 @@
 #include <optional>
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -63,6 +66,8 @@ class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
+class MemoryUsageDialog;
+class MissionSettingsPanel;
 
 struct MainWindowDialogs {
     // A message box; returns the button pressed.
@@ -297,9 +302,15 @@ private:
     QLabel* statusText = nullptr;
     QLabel* led = nullptr;
     QProgressBar* downloadProgress = nullptr;
-    QPushButton* downloadCancel = nullptr; // beside the progress bar while a download runs
-    QLabel* restartLabel1 = nullptr;       // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel = nullptr;      // sample rate, rollover, limits (enableSettings)
+    QPushButton* downloadCancel = nullptr;        // beside the progress bar while a download runs
+    QLabel* restartLabel1 = nullptr;              // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel = nullptr;             // sample rate, rollover, limits (enableSettings)
+    MissionSettingsPanel* missionPanel = nullptr; // the same panel: the mission's controls
+    QPushButton* btnDontReprogram = nullptr;
+    QAction* changedescription1 = nullptr; // "Change description" (results in memory)
+    QPushButton* btnAdjustOffset = nullptr;
+    QWidget* panelOffset = nullptr;
+    QDoubleSpinBox* spinOffset = nullptr;
     QTimer* shutdownTimer = nullptr;
     DemoReaderPanel* demoPanel = nullptr;
     QMenu* help1 = nullptr;
@@ -308,6 +319,24 @@ private:
 
     void build();
     QWidget* buildDetailsTab();
+    // Mission programming (main_window_mission.cpp).
+    QWidget* buildSettingsTab();
+    void buildOffsetPanel(QWidget* tab, QBoxLayout* layout);
+    void bindMission();
+    void doStartExecute();
+    void doBulkProgramExecute();
+    void refreshStartCaption();
+    void changeDescription();
+    void setOffset();
+    void showOffsetButton();
+    void showMemoryUsage();
+    void updateSettingsEnabled();
+    void setUpSettingsFor(int modelCode);
+    bool bulkProgramming_ = false;
+    int bulkProgramCount_ = 0;
+    WriteOutcome lastWrite_; // the last write's outcome
+    // Tests: handed the "Memory Usage" window instead of showing it.
+    std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
     QWidget* buildHomeTab();

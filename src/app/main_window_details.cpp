@@ -117,6 +117,7 @@ void MainWindow::showDetails() {
     else
         refreshConnectedActions();
     restartLabel1->setVisible(doEnd->isEnabled());
+    setUpSettingsFor(d.tcType);
     showDocument(detailsTxt, d.details);
     showDocument(resultsTxt, d.status);
     if (!session_->devicePresent) {
@@ -124,6 +125,8 @@ void MainWindow::showDetails() {
         session_->displayLog = false;
     }
     showTabs();
+    updateSettingsEnabled();
+    showOffsetButton();
 }
 
 void MainWindow::showReadError(const ReadErrorDetails& details) {

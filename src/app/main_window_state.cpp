@@ -118,6 +118,7 @@ void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
         setAction(doStart, disabled, false);
         setAction(doEnd, disabled, false);
     }
+    refreshStartCaption();
     if (missionSamples <= 0)
         setAction(doRead, tx("No readings", "RSNoReadings"), false);
     else
@@ -146,6 +147,9 @@ void MainWindow::noDeviceState() {
     session_->displayLog = false;
     tabControl->setCurrentWidget(tabHome);
     showTabs();
+    panelOffset->setVisible(false);
+    showOffsetButton();
+    updateSettingsEnabled();
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
@@ -171,7 +175,7 @@ void MainWindow::setDisplayBasedOnType() {
 }
 
 void MainWindow::enableSettings(bool enabled) {
-    settingsPanel->setEnabled(enabled);
+    settingsPanel->setEnabled(enabled && insert_->deviceMode == 2 && !session_->readingFile);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

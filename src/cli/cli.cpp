@@ -5,6 +5,7 @@
 #include "cli/cli_export.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
+#include "cli/cli_program.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stop.h"
 #include "core/version.h"
@@ -24,8 +25,9 @@ struct Verb {
 
 // The commands; their arguments and help texts are in cli_help.cpp.
 constexpr Verb Verbs[] = {
-    {"info", runInfo}, {"export", runExport},     {"convert", runConvert},
-    {"scan", runScan}, {"download", runDownload}, {"stop", runStop},
+    {"info", runInfo},       {"export", runExport},     {"convert", runConvert},
+    {"scan", runScan},       {"download", runDownload}, {"stop", runStop},
+    {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
 };
 
 constexpr std::string_view Version = kVersion;
@@ -54,6 +56,7 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
             return ExitOk;
         }
         const int status = v.handler(args.subspan(1), out, err);
+        if (status == ExitRefused) return ExitUsage;
         if (status == ExitUsage) printUsage(err);
         return status;
     }

@@ -13,6 +13,9 @@ inline constexpr int ExitOk = 0;
 inline constexpr int ExitUsage = 1;
 inline constexpr int ExitBadFile = 2;
 inline constexpr int ExitDevice = 3;
+// A handler's refusal of a setting the logger cannot take: exit 1 like a bad command line,
+// but the handler's sentence says it all, so no usage text follows.
+inline constexpr int ExitRefused = 0x100 | ExitUsage;
 
 // A verb's handler: the arguments after the verb, standard output and standard error; returns
 // the exit status. A handler that returns ExitUsage says what was wrong on `err` first; the

@@ -87,6 +87,74 @@ constexpr VerbHelp Help[] = {
      "                      the logger's registration number as scan prints it; without it\n"
      "                      the first logger found\n",
      true, "frostwick-cli stop --port sim\n"},
+    {"program", "send a logger out on a new mission",
+     "--port PORT [--device REGISTRATION] [--rate N] [--unit minute|second]\n"
+     "                         [--resolution 8|11] [--delay MINUTES | --start-at YYYY-MM-DDTHH:MM "
+     "|\n"
+     "                         --start-on-alarm MINUTES] [--rollover | --no-rollover] [--low C]\n"
+     "                         [--high C] [--preset food|vaccine|freezer] [--desc TEXT]...\n"
+     "                         [--verbose] [--trace]",
+     "Clears a logger and starts a new mission on it, as the desktop program's Start button\n"
+     "does: the clock set to this computer's, both temperature alarms on. Afterwards the\n"
+     "logger's registers are read back; success is reported only when they hold what was\n"
+     "written.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --device REGISTRATION\n"
+     "                      the logger's registration number as scan prints it; without it\n"
+     "                      the first logger found\n"
+     "  --rate N            sample interval (DS1921: 1-255 minutes; DS1922/DS1923: 1-16383)\n"
+     "  --unit minute|second\n"
+     "                      the unit of --rate (seconds on a DS1922/DS1923 only)\n"
+     "  --resolution 8|11   temperature bits (11 on a DS1922/DS1923 only)\n"
+     "  --delay MINUTES     start after MINUTES (DS1921: up to 65535)\n"
+     "  --start-at YYYY-MM-DDTHH:MM\n"
+     "                      start at that local time (at once when it has passed)\n"
+     "  --start-on-alarm MINUTES\n"
+     "                      after MINUTES, start at the first temperature alarm\n"
+     "                      (DS1922/DS1923 only)\n"
+     "  --rollover, --no-rollover\n"
+     "                      when the log is full, overwrite the oldest readings, or stop\n"
+     "  --low C, --high C   alarm limits in \xC2\xB0"
+     "C, within the model's range\n"
+     "  --preset food|vaccine|freezer\n"
+     "                      limits 0 to 5, 2 to 8 or -40 to -10 \xC2\xB0"
+     "C (kept to the\n"
+     "                      model's range); --low and --high override them\n"
+     "  --desc TEXT         the next description slot of the memory structure (once per\n"
+     "                      slot, cut to the slot's size); without --desc the descriptions\n"
+     "                      in the logger stay\n"
+     "Settings not given are those the desktop program's Settings tab starts with: rate,\n"
+     "unit, resolution and rollover from its settings file\n"
+     "(~/.local/share/frostwick/frostwick.ini; 5 minutes, 11 bit and rollover without it),\n"
+     "the Vaccine Fridge limits (2 to 8 \xC2\xB0"
+     "C), no delay.\n"
+     "A setting the logger cannot take is refused before anything is written (exit 1).\n",
+     true, "frostwick-cli program --port sim --rate 10 --preset vaccine --desc \"Fridge 3\"\n"},
+    {"restart", "restart a logger with the mission it has",
+     "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
+     "Clears a logger and starts its own mission again (sample rate, resolution, limits and\n"
+     "rollover as the logger holds them, no delay, the clock set to this computer's); its\n"
+     "descriptions stay. Its readings are lost: download them first.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --device REGISTRATION\n"
+     "                      the logger's registration number as scan prints it; without it\n"
+     "                      the first logger found\n",
+     true, "frostwick-cli restart --port sim\n"},
+    {"set-offset", "store a temperature offset in a logger",
+     "--port PORT [--device REGISTRATION] --offset C [--verbose] [--trace]",
+     "Stores a fixed temperature offset in the logger's user memory (page 14), which the\n"
+     "desktop program adds to every reading of the logger; it replaces a calibration table\n"
+     "stored there.\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --device REGISTRATION\n"
+     "                      the logger's registration number as scan prints it; without it\n"
+     "                      the first logger found\n"
+     "  --offset C          the offset in \xC2\xB0"
+     "C, -2.0 to 2.0, in steps of 0.1\n",
+     true, "frostwick-cli set-offset --port sim --offset 0.3\n"},
 };
 
 constexpr std::string_view PortForms =
@@ -99,9 +167,8 @@ constexpr std::string_view PortForms =
     "  /dev/ttyUSB0        the serial adapter on that device\n";
 
 constexpr std::string_view ExitStatus =
-    "Exit status: 0 success, 1 bad command line, 2 bad file, 3 device failure (nothing\n"
-    "written), 130 or 143 download or stop ended by SIGINT or SIGTERM (nothing\n"
-    "written).\n";
+    "Exit status: 0 success, 1 bad command line or a setting the logger cannot take (nothing\n"
+    "written), 2 bad file, 3 device failure, 130 or 143 ended by SIGINT or SIGTERM.\n";
 
 const VerbHelp* find(std::string_view verb) {
     for (const VerbHelp& h : Help)
@@ -120,8 +187,8 @@ void printIndented(std::ostream& to, std::string_view lines) {
 } // namespace
 
 void printHelp(std::ostream& to) {
-    to << "frostwick-cli: downloads, stops and lists 1-Wire temperature loggers and reads their\n"
-          "results files, without windows.\n"
+    to << "frostwick-cli: lists, downloads, programs and stops 1-Wire temperature loggers and\n"
+          "reads their results files, without windows.\n"
           "\n"
           "usage: frostwick-cli COMMAND [ARGUMENTS]\n"
           "       frostwick-cli COMMAND --help   every option of COMMAND, with an example\n"
@@ -129,7 +196,7 @@ void printHelp(std::ostream& to) {
           "\n"
           "Commands:\n";
     for (const VerbHelp& h : Help) {
-        to << "  " << h.name << std::string(10 - h.name.size(), ' ') << h.summary << '\n';
+        to << "  " << h.name << std::string(12 - h.name.size(), ' ') << h.summary << '\n';
     }
     to << '\n' << PortForms << '\n' << ExitStatus << '\n' << "Example:\n";
     printIndented(to, "frostwick-cli download --port sim -o mission.sav && "

@@ -4,6 +4,7 @@
 #include "core/date_time.h"
 #include "core/translate.h"
 #include "thermochron/conversion.h"
+#include "thermochron/description_slots.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
@@ -45,6 +46,18 @@ std::string thresholdC(int count, int code, bool highRes) {
     return formatNumber3(countToC(count, code, 0, 0, 0, 0, highRes));
 }
 
+// Slot 1 of the memory structure in the image's user memory.
+std::string firstDescription(const ThermochronImages& images, const ThermochronOptions& options) {
+    DescriptionSlots slots;
+    if (!slots.stringToSlots(options.memoryStructure)) slots = DescriptionSlots();
+    std::span<const uint8_t> memory = images.familyCode == FamilyDS1922
+                                          ? std::span<const uint8_t>(images.ds1922.ramPages)
+                                          : std::span<const uint8_t>(images.ds1921.ramPages);
+    memory = memory.first(DescriptionSlots::UserMemoryLimit);
+    int position = 0;
+    return slots.processSlot(1, position, memory);
+}
+
 } // namespace
 
 int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -84,10 +97,13 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     const int family = images->familyCode;
     const int code = getType(*images);
     // The details and status documents (empty when the mission does not decode).
-    const auto texts = resultsFileDetailsText(*file, loadUserOptions());
+    const ThermochronOptions options = loadUserOptions();
+    const auto texts = resultsFileDetailsText(*file, options);
     // The decoded mission status. Threshold counts are 8-bit counts on both families.
     const DecodedStatus st = summarizeStatus(*images);
     const char* rateUnit = st.sampleRateSeconds ? "seconds" : "minutes";
+    // The mission control register (0x213) as downloaded: SUTA, start upon temperature alarm.
+    const bool startOnAlarm = family == FamilyDS1922 && (images->ds1922.ramPages[0x213] & 0x20);
     if (json) {
         out << JsonObject()
                    .text("file", *file)
@@ -113,6 +129,8 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    .raw("low_threshold_c", thresholdC(st.lowThreshold, code, false))
                    .number("start_delay", st.missionDelay)
                    .boolean("high_resolution", st.highResolution)
+                   .text("description", firstDescription(*images, options))
+                   .boolean("start_on_alarm", startOnAlarm)
                    .text("details", texts ? texts->details : std::string())
                    .text("status", texts ? texts->status : std::string())
                    .str()

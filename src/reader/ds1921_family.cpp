@@ -2,6 +2,7 @@
 
 #include "reader/thermochron_device.h"
 #include "thermochron/device_clock.h"
+#include "thermochron/models.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,8 @@ namespace fw {
 
 namespace {
 
-constexpr uint8_t MemoryCleared = 0x40; // 0x214 bit 6
+constexpr uint8_t MemoryCleared = 0x40;     // 0x214 bit 6
+constexpr uint8_t MissionInProgress = 0x20; // 0x214 bit 5
 
 } // namespace
 
@@ -86,6 +88,20 @@ void Ds1921Family::buildMissionImage(ThermochronImages& images, double clock, bo
     b[20] = 0x00;
 }
 
+std::string Ds1921Family::missionDifference(std::span<const uint8_t, 32> written,
+                                            std::span<const uint8_t, 32> readBack) const {
+    static constexpr RegisterCheck checks[] = {
+        {7, 0xFF, "clock alarm"},  {8, 0xFF, "clock alarm"},    {9, 0xFF, "clock alarm"},
+        {10, 0xFF, "clock alarm"}, {11, 0xFF, "low threshold"}, {12, 0xFF, "high threshold"},
+        {13, 0xFF, "sample rate"}, {14, 0x9F, "control"}, // EMCLR is the logger's own
+    };
+    return registerDifference(written, readBack, checks, 18, 2);
+}
+
+bool Ds1921Family::missionRunning(std::span<const uint8_t, 32> registers) const {
+    return (registers[0x14] & MissionInProgress) != 0;
+}
+
 DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     DeviceStatus status = DeviceStatus::NotFound;
@@ -104,6 +120,11 @@ DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
 }
 
 DeviceStatus Ds1921Family::writeRegisters(ThermochronDevice& device) const {
+    // The DS1921H and DS1921Z start a mission only once their clock has run a full second, and
+    // the clear before a mission may just have started it: the start step waits that second.
+    const int model = getType(device.images);
+    if (device.writeMissionMode >= 2 && (model == model::DS1921H || model == model::DS1921Z))
+        device.pause(1000);
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     auto& buf = device.images.writeStatusBuf;
     int index, ln;

@@ -101,6 +101,28 @@ void Ds1922Family::buildMissionImage(ThermochronImages& images, double clock,
     b[24] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
 }
 
+std::string Ds1922Family::missionDifference(std::span<const uint8_t, 32> written,
+                                            std::span<const uint8_t, 32> readBack) const {
+    // 0x20C-0x20F and 0x214-0x215 are the logger's own; the bits masked off are unused.
+    static constexpr RegisterCheck checks[] = {
+        {6, 0xFF, "sample rate"},
+        {7, 0x3F, "sample rate"},
+        {8, 0xFF, "low threshold"},
+        {9, 0xFF, "high threshold"},
+        {10, 0xFF, "humidity low threshold"},
+        {11, 0xFF, "humidity high threshold"},
+        {16, 0x03, "temperature alarms"},
+        {17, 0x03, "humidity alarms"},
+        {18, 0x03, "clock control"},
+        {19, 0x3F, "mission control"},
+    };
+    return registerDifference(written, readBack, checks, 22, 3);
+}
+
+bool Ds1922Family::missionRunning(std::span<const uint8_t, 32> registers) const {
+    return (registers[0x15] & MissionRunning) != 0;
+}
+
 DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     DeviceStatus status = DeviceStatus::NotFound;

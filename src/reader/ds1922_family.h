@@ -24,6 +24,9 @@ public:
     MissionSettings currentMission(const ThermochronImages& images) const override;
     void buildMissionImage(ThermochronImages& images, double clock,
                            bool humidityModel) const override;
+    std::string missionDifference(std::span<const uint8_t, 32> written,
+                                  std::span<const uint8_t, 32> readBack) const override;
+    bool missionRunning(std::span<const uint8_t, 32> registers) const override;
 
     DeviceStatus clearMemory(ThermochronDevice& device) const override;
     int missionWriteSteps() const override { return 1; }

@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/translate.h"
+#include "reader/mission_writer.h"
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
@@ -171,17 +172,13 @@ void InsertController::insertRule() {
 }
 
 void InsertController::restartLogging() {
-    auto& s = engine_.images.mission;
-    s = engine_.family().currentMission(engine_.images);
-    s.setTime = true;
-    s.startOnAlarm = false;
-    s.missionStartDelay = 0;
-    s.respondToHigh = true;
-    s.respondToLow = true;
     status(translate("Writing mission", "RSWritingMission"));
     autoReprogramming = true;
-    engine_.startWriteMission();
+    MissionWriter writer(engine_);
+    lastWrite = writer.restart();
     justProgrammed = true;
+    status(lastWrite.message); // "Done", or what the logger holds instead
+    engine_.checkMission();
 }
 
 void InsertController::doEndNow(bool ask) {
@@ -189,6 +186,13 @@ void InsertController::doEndNow(bool ask) {
     if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
     status(translate("Stopping Thermocron", "RSStoppingThermocron"));
     engine_.stopCurrentMission();
+    if (recorder) {
+        std::vector<std::string> values;
+        for (int n = 1; n <= session_.descriptions().numberSlots(); ++n)
+            values.push_back(session_.descriptions().slot(n).currentValue);
+        recorder->missionEnded(
+            missionRecord(engine_.thermochronId(), session_.descriptions(), values));
+    }
 }
 
 void InsertController::setAutoDownload(bool on) {

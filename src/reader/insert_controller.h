@@ -7,6 +7,8 @@
 // below; tests drive it in virtual time.
 
 #include "reader/engine_timer.h"
+#include "reader/mission_record.h"
+#include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
 #include "thermochron/results_session.h"
 
@@ -127,8 +129,12 @@ public:
     void insertRule();
     // The details display (hooks.buildDetails) followed by the insert rule.
     void showDetails();
-    // Mission programming the insert rule needs.
+    // Restarts the logger's own mission (MissionWriter::restart); the outcome in lastWrite
+    // and on the status line, then the registers are read again.
     void restartLogging();
+    WriteOutcome lastWrite;
+    // Told of every mission end (and, by the window, every start); none: nothing recorded.
+    std::shared_ptr<MissionRecorder> recorder;
     // Stop the mission of the logger on the reader (ask: "Stop the mission?" first).
     void doEndNow(bool ask);
 

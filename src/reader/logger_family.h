@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace fw {
 
@@ -60,6 +61,14 @@ public:
     // `clock` (days since 30 December 1899). The whole image, whatever the write step.
     virtual void buildMissionImage(ThermochronImages& images, double clock,
                                    bool humidityModel) const = 0;
+    // The register page read back after a mission write against the image written: empty when
+    // every register the mission sets holds what was written (the clock and the registers the
+    // logger keeps itself aside; a start delay may have counted down one minute), else the
+    // first register that differs, as "0x20D (sample rate): wrote 10, reads 0".
+    virtual std::string missionDifference(std::span<const uint8_t, 32> written,
+                                          std::span<const uint8_t, 32> readBack) const = 0;
+    // The register page says a mission runs (or waits for its delay or alarm).
+    virtual bool missionRunning(std::span<const uint8_t, 32> registers) const = 0;
 
     // --- Commands (each one short transaction or a fixed sequence of them) --------------------
     virtual DeviceStatus clearMemory(ThermochronDevice& device) const = 0;
@@ -73,6 +82,19 @@ public:
     // Starts the clock when it stands still (DS1922/DS1923); Success when it runs.
     virtual DeviceStatus ensureClockRunning(ThermochronDevice& device) const = 0;
 };
+
+// The registers a family's mission read-back compares (for the drivers): each one under a mask,
+// and the start delay counter (`delayBytes` bytes from `delayIndex`, low byte first), which
+// may have counted down one minute since it was written.
+struct RegisterCheck {
+    int index;
+    uint8_t mask;
+    const char* name;
+};
+std::string registerDifference(std::span<const uint8_t, 32> written,
+                               std::span<const uint8_t, 32> readBack,
+                               std::span<const RegisterCheck> checks, int delayIndex,
+                               int delayBytes);
 
 // The driver of a family code: the DS1922 driver for 0x41, the DS1921 driver for anything
 // else (the family the engine assumes before a logger is known).

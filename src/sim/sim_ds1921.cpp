@@ -232,10 +232,12 @@ void SimDs1921::copyScratchpad() {
     }
     if (rtc) setLoggerTime(double(readRtc(&memory_[RegRtc], true)));
     if (control) {
-        if (memory_[RegControl] & EOSC)
+        if (memory_[RegControl] & EOSC) {
             stopOscillator();
-        else
+        } else if (!oscRunning_) {
             startOscillator();
+            oscStartedAt_ = netNow_;
+        }
     }
     if (wasMission && (registers || !(memory_[RegStatus] & MIP))) {
         endMission();
@@ -244,12 +246,19 @@ void SimDs1921::copyScratchpad() {
     if (rate >= 0 && !wasMission) {
         if (rate == 0) {
             memory_[RegRate] = 0;
-        } else if ((memory_[RegStatus] & MEMCLR) && !(memory_[RegControl] & EM)) {
+        } else if ((memory_[RegStatus] & MEMCLR) && !(memory_[RegControl] & EM) &&
+                   clockRanASecond()) {
             memory_[RegRate] = uint8_t(rate);
             startMission();
         }
     }
     refreshClockRegisters();
+}
+
+bool SimDs1921::clockRanASecond() const {
+    // The H and Z variants ignore a start until their oscillator has run for a second.
+    if (model_ != Model::DS1921H && model_ != Model::DS1921Z) return true;
+    return oscRunning_ && netNow_ - oscStartedAt_ >= 1.0;
 }
 
 void SimDs1921::clearMemory() {

@@ -4,6 +4,7 @@
 //
 // Memory functions: write scratchpad 0x0F, read scratchpad 0xAA, copy scratchpad 0x55, read
 // memory 0xF0, read memory with CRC 0xA5, clear memory 0x3C, convert temperature 0x44.
+// A DS1921H or DS1921Z takes a mission start only once its oscillator has run for a second.
 
 #include "sim/sim_logger.h"
 #include "sim/sim_scratchpad.h"
@@ -91,6 +92,7 @@ private:
     void copyScratchpad();
     void clearMemory();
     void startMission();
+    bool clockRanASecond() const;
     void endMission();
     void convert();
     void sample(int64_t t);
@@ -116,6 +118,7 @@ private:
     double missionStart_ = 0; // logger time the sample rate was written
     int64_t nextSample_ = 0;
     int delayMinutes_ = 0;
+    double oscStartedAt_ = -1e9; // network time the oscillator last started
     AlarmTrack low_, high_;
 };
 

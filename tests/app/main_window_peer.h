@@ -4,9 +4,12 @@
 
 #include "app/demo_reader_panel.h"
 #include "app/main_window.h"
+#include "app/memory_usage_dialog.h"
+#include "app/mission_settings_panel.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,7 +48,12 @@ struct MainWindowPeer {
           downloadProgress(w.downloadProgress), downloadCancel(w.downloadCancel),
           restartLabel1(w.restartLabel1), settingsPanel(w.settingsPanel),
           shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel), help1(w.help1),
-          writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1) {}
+          writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1),
+          missionPanel(w.missionPanel), btnDontReprogram(w.btnDontReprogram),
+          changedescription1(w.changedescription1), btnAdjustOffset(w.btnAdjustOffset),
+          panelOffset(w.panelOffset), spinOffset(w.spinOffset),
+          bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
+          memoryUsageHook(w.memoryUsageHook_) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -106,6 +114,15 @@ struct MainWindowPeer {
     QMenu*& help1;
     QAction*& writeLanguageTemplate1;
     QAction*& saveCommLog1;
+    app::MissionSettingsPanel*& missionPanel;
+    QPushButton*& btnDontReprogram;
+    QAction*& changedescription1;
+    QPushButton*& btnAdjustOffset;
+    QWidget*& panelOffset;
+    QDoubleSpinBox*& spinOffset;
+    int& bulkProgramCount;
+    WriteOutcome& lastWrite;
+    std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
 };
 
 inline MainWindowPeer ui(app::MainWindow& w) {

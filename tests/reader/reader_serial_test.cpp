@@ -5,7 +5,13 @@
 #include "emulators/ds2480b_emulator.h"
 #include "onewire/ds2480b_link.h"
 #include "reader/engine_timer.h"
+#include "reader/mission_request.h"
+#include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
+#include "thermochron/log_decoding.h"
+#include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+#include "thermochron/thermochron_options.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +132,46 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
     EXPECT_FALSE(l->missionInProgress());
     EXPECT_FALSE(engine.images.ds1922.ongoingMission);
+}
+
+// A mission programmed through the adapter, run for an hour and downloaded through it again:
+// the readings, limits and description are what was programmed.
+TEST_F(SerialEngineTest, ProgramRunAndDownloadAgain) {
+    for (auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* l = insert(model, 50);
+        l->profile().baseC = 4.0;
+        const int code = getType(engine.images);
+        MissionRequest r;
+        r.sampleRate = 5;
+        r.highResolution = false;
+        r.lowCount = tempCToCount(code, 2.0);
+        r.highCount = tempCToCount(code, 8.0);
+        MissionWriter writer(engine, [this] { return 25569.0 + net->now() / 86400.0; });
+        const std::vector<std::string> texts = {"Cold room B"};
+        const WriteOutcome o = writer.program(
+            missionSettings(r, 0), MissionWriter::packDescriptions(DescriptionSlots(), texts));
+        ASSERT_TRUE(o.ok) << o.message;
+        net->advance(3605); // the hour passes for the logger only: no presence polls meanwhile
+        engine.checkMission();
+        ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
+        engine.readAlarm();
+        ASSERT_TRUE(time->runUntil([&] { return !engine.downloadInProgress(); }, 60000));
+        ASSERT_EQ(ends.back(), DownloadEnd::Complete);
+        ResultsRecord record;
+        decodeLog(engine.images, code, 0, ThermochronOptions{}, record);
+        EXPECT_NEAR(record.entries, 12, 1);
+        for (const Reading& reading : record.rows())
+            EXPECT_NEAR(reading.value, 4.0, 0.5);
+        const DecodedStatus st = summarizeStatus(engine.images);
+        EXPECT_EQ(st.lowThreshold, r.lowCount);
+        EXPECT_EQ(st.highThreshold, r.highCount);
+        DescriptionSlots slots;
+        slots.processAll(model == sim::Model::DS1921G
+                             ? std::span<const uint8_t>(engine.images.ds1921.ramPages)
+                             : std::span<const uint8_t>(engine.images.ds1922.ramPages));
+        EXPECT_EQ(slots.slot(1).currentValue, "Cold room B");
+        net->removeLogger(l->registrationText());
+        ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 10000));
+    }
 }

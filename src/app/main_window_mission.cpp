@@ -1,0 +1,324 @@
+// Mission programming from the main window: the Settings tab and its Start, the Reprogram
+// view, bulk programming, "Change description" on the results in memory, the "Adjust offset"
+// panel of the Details view and the "Memory Usage" window.
+#include "app/form_state.h"
+#include "app/main_window.h"
+#include "app/memory_usage_dialog.h"
+#include "app/mission_settings_panel.h"
+#include "app/qt_strings.h"
+#include "core/date_time.h"
+#include "core/ini_file.h"
+#include "reader/mission_writer.h"
+#include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace fw::app {
+
+namespace {
+
+template <class W> W* named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+bool onlyDigits(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+} // namespace
+
+QWidget* MainWindow::buildSettingsTab() {
+    auto* tab = named(new QWidget, "TCSettingsTab");
+    auto* l = new QVBoxLayout(tab);
+    missionPanel = new MissionSettingsPanel(tab);
+    settingsPanel = missionPanel;
+    l->addWidget(missionPanel);
+    auto* bottom = new QHBoxLayout;
+    restartLabel1 = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
+                          "RestartLabel1");
+    restartLabel1->setVisible(false);
+    bottom->addWidget(restartLabel1);
+    bottom->addStretch(1);
+    btnDontReprogram =
+        named(new QPushButton(tx("Don't reprogram", "RSDontReprogram"), tab), "btnDontReprogram");
+    connect(btnDontReprogram, &QPushButton::clicked, this, [this] {
+        session_->displayConfig = false;
+        showTabs();
+    });
+    bottom->addWidget(btnDontReprogram);
+    l->addLayout(bottom);
+
+    missionPanel->now = [] { return double(nowLocal()); };
+    missionPanel->saveControl = [this](QWidget* control) { saveToIni(control); };
+    connect(missionPanel, &MissionSettingsPanel::memoryUsageRequested, this,
+            [this] { doThermochronMemoryUsage->trigger(); });
+    return tab;
+}
+
+void MainWindow::buildOffsetPanel(QWidget* tab, QBoxLayout* layout) {
+    btnAdjustOffset =
+        named(new QPushButton(tx("Adjust offset", "RSAdjustOffset"), tab), "BtnAdjustOffset");
+    btnAdjustOffset->setVisible(false);
+    panelOffset = named(new QWidget(tab), "PanelOffset");
+    auto* pl = new QHBoxLayout(panelOffset);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(new QLabel(tx("Offset (\xC2\xB0"
+                                "C):",
+                                "RSOffsetCaption"),
+                             panelOffset));
+    spinOffset = named(new QDoubleSpinBox(panelOffset), "SpinOffset");
+    spinOffset->setDecimals(1);
+    spinOffset->setRange(-2.0, 2.0);
+    spinOffset->setSingleStep(0.1);
+    spinOffset->setValue(0);
+    pl->addWidget(spinOffset);
+    auto* set = named(new QPushButton(tx("Set", "RSSetOffset"), panelOffset), "Button6");
+    auto* cancel = named(new QPushButton(tx("Cancel", "RSCancel"), panelOffset), "Button7");
+    pl->addWidget(set);
+    pl->addWidget(cancel);
+    pl->addStretch(1);
+    panelOffset->setVisible(false);
+    auto* row = new QHBoxLayout;
+    row->addWidget(btnAdjustOffset);
+    row->addWidget(panelOffset, 1);
+    row->addStretch(1);
+    layout->addLayout(row);
+    connect(btnAdjustOffset, &QPushButton::clicked, this, [this] {
+        panelOffset->setVisible(true);
+        btnAdjustOffset->setVisible(false);
+    });
+    connect(set, &QPushButton::clicked, this, &MainWindow::setOffset);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        panelOffset->setVisible(false);
+        showOffsetButton();
+    });
+}
+
+void MainWindow::showOffsetButton() {
+    btnAdjustOffset->setVisible(session_->options().offsetAllowed && panelOffset->isHidden() &&
+                                insert_->deviceMode == 2 && !session_->readingFile);
+}
+
+void MainWindow::bindMission() {
+    for (QWidget* control : missionPanel->persistedControls())
+        loadControlState(control, ini());
+    missionPanel->setTempFormat(session_->options().tempFormat);
+    missionPanel->updateMemoryStructure(session_->descriptions());
+    missionPanel->recalculate();
+
+    connect(doStart, &QAction::triggered, this, [this] { doStartExecute(); });
+    connect(doReprogram, &QAction::triggered, this, [this] {
+        session_->displayConfig = true;
+        showTabs();
+        tabControl->setCurrentWidget(tcSettingsTab);
+    });
+    connect(doBulkProgram, &QAction::triggered, this, &MainWindow::doBulkProgramExecute);
+    connect(doThermochronMemoryUsage, &QAction::triggered, this, &MainWindow::showMemoryUsage);
+    connect(changedescription1, &QAction::triggered, this, &MainWindow::changeDescription);
+
+    InsertHooks& h = insert_->hooks;
+    // Every logger put on is programmed at once while bulk programming is on and Start is
+    // enabled; a logger whose write failed waits until it is put on again.
+    h.bulkProgramming = [this] {
+        return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
+    };
+    h.doStartExecute = [this] { doStartExecute(); };
+}
+
+void MainWindow::updateSettingsEnabled() {
+    const bool onReader = insert_->deviceMode == 2 && !session_->readingFile;
+    missionPanel->setEnabled(onReader && !optFlag("DisableSettingChanges", false));
+}
+
+void MainWindow::setUpSettingsFor(int modelCode) {
+    if (!isKnownModel(modelCode)) return;
+    missionPanel->setTempFormat(session_->options().tempFormat);
+    missionPanel->setUpModel(modelCode);
+}
+
+// --- Start -----------------------------------------------------------------------------------
+
+void MainWindow::doStartExecute() {
+    if (laterIfDeviceBusy([this] { doStartExecute(); })) return;
+    if (optFlag("DisableStart", false)) return;
+    if (optLoggerType() != 0) return; // the serial reader types have their own windows
+    if (insert_->deviceMode != 2 || session_->readingFile) return;
+    std::vector<std::string> texts = missionPanel->descriptionTexts();
+    if (texts.front() == "Unknown") {
+        tell(QMessageBox::Warning,
+             tx("Please enter a description for when the logger is located", "RSEnterDescription"));
+        return;
+    }
+    const MissionRequest request = missionPanel->request();
+    const int code = getType(images());
+    if (request.delayType == DelayType::OnAlarm && !isLargeFamily(code)) {
+        tell(QMessageBox::Warning,
+             tx("Delay feature not supported by this model.", "RSNotSupported"));
+        return;
+    }
+    session_->displayConfig = false;
+    insert_->autoReprogramming = false;
+    checkSave();
+    if (IniFile* settings = ini()) {
+        storeMissionSettings(*settings, request);
+        settings->save();
+    }
+    const auto& rom = engine_->family().rom(images());
+    if (rom[1] == 0 && rom[2] == 0 && rom[3] == 0 && rom[4] == 0) {
+        tell(QMessageBox::Warning, tx("There is no button to be programmed;", "RSNoButton"));
+        return;
+    }
+    const double now = nowLocal();
+    if (const std::string why = checkMission(request, code, now); !why.empty()) {
+        tell(QMessageBox::Warning, QString::fromStdString(why));
+        return;
+    }
+    const bool bulk = bulkProgramming_;
+    if (bulk) {
+        texts.front() += ' ';
+        texts.front() += std::to_string(bulkProgramCount_);
+    }
+
+    setStatusPanel(tx("Writing mission", "RSWritingMission"));
+    MissionWriter writer(*engine_);
+    writer.onStoringDescriptions = [this] {
+        setStatusPanel(tx("Storing description", "RSStoringDescription"));
+    };
+    const WriteOutcome o =
+        writer.program(missionSettings(request, now),
+                       MissionWriter::packDescriptions(session_->descriptions(), texts));
+    insert_->justProgrammed = true;
+    lastWrite_ = o;
+    if (insert_->recorder)
+        insert_->recorder->missionStarted(
+            missionRecord(engine_->thermochronId(), session_->descriptions(), texts));
+    if (o.ok) {
+        if (bulk) ++bulkProgramCount_;
+        setStatusPanel(tx("Done", "RSDone"));
+    } else {
+        setStatusPanel(QString::fromStdString(o.message));
+        tell(QMessageBox::Critical, QString::fromStdString(o.message));
+    }
+    showTabs();
+    engine_->checkMission(); // the new mission is read back and shown
+}
+
+// --- Bulk programming ------------------------------------------------------------------------
+
+void MainWindow::doBulkProgramExecute() {
+    if (bulkProgramming_) {
+        bulkProgramming_ = false;
+        refreshStartCaption();
+        return;
+    }
+    bulkProgramming_ = true;
+    refreshStartCaption();
+    const QString proposal = QString::number(bulkProgramCount_);
+    std::optional<QString> answer;
+    if (env_.dialogs.text) {
+        answer = env_.dialogs.text(tx("Bulk program start", "RSBulkProgramStart"),
+                                   tx("Starting number", "RSStartingNumber"), proposal);
+    } else {
+        bool ok = false;
+        const QString text = QInputDialog::getText(
+            this, tx("Bulk program start", "RSBulkProgramStart"),
+            tx("Starting number", "RSStartingNumber"), QLineEdit::Normal, proposal, &ok);
+        if (ok) answer = text;
+    }
+    // Only a number made of digits replaces the counter (an empty answer keeps it).
+    if (answer && onlyDigits(answer->trimmed())) {
+        bool ok = false;
+        const int n = answer->trimmed().toInt(&ok);
+        if (ok) bulkProgramCount_ = n;
+    }
+}
+
+void MainWindow::refreshStartCaption() {
+    if (bulkProgramming_)
+        doStart->setText(tx("Bulk Off", "RSBulkOff"));
+    else if (doStart->text() == tx("Bulk Off", "RSBulkOff"))
+        doStart->setText(tx("Start", "RSStartCaption"));
+}
+
+// --- Change description ----------------------------------------------------------------------
+
+void MainWindow::changeDescription() {
+    ThermochronImages& im = images();
+    if (!session_->devicePresent || !session_->displayLog) return; // no results in memory
+    const bool large = im.familyCode == FamilyDS1922;
+    std::span<uint8_t> ram =
+        large ? std::span<uint8_t>(im.ds1922.ramPages) : std::span<uint8_t>(im.ds1921.ramPages);
+    DescriptionSlots& structure = session_->descriptions();
+    const int bytes =
+        std::min(structure.getNumberPages() * 32, int(DescriptionSlots::UserMemoryLimit));
+    std::vector<uint8_t> buffer(ram.begin(), ram.begin() + bytes);
+    int position = 0;
+    const std::string old = structure.processSlot(1, position, buffer);
+    std::optional<QString> answer;
+    if (env_.dialogs.text) {
+        answer = env_.dialogs.text(tx("Change description", "RSChangeDescriptionTitle"),
+                                   tx("Please enter the new description", "RSNewDescription"),
+                                   QString::fromStdString(old));
+    } else {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, tx("Change description", "RSChangeDescriptionTitle"),
+                                  tx("Please enter the new description", "RSNewDescription"),
+                                  QLineEdit::Normal, QString::fromStdString(old), &ok);
+        if (ok) answer = text;
+    }
+    if (!answer || answer->isEmpty() || answer->toStdString() == old) return;
+    position = 0;
+    std::string edited = "*"; // marks a description changed after the download
+    edited += answer->toStdString();
+    structure.storeSlot(1, position, edited, buffer);
+    std::copy(buffer.begin(), buffer.end(), ram.begin());
+    // Shown and saved as for a reloaded file.
+    session_->hasSaved = false;
+    showDetails();
+    doSave->setEnabled(true);
+    saveAs1->setEnabled(true);
+}
+
+// --- Offset ----------------------------------------------------------------------------------
+
+void MainWindow::setOffset() {
+    if (laterIfDeviceBusy([this] { setOffset(); })) return;
+    MissionWriter writer(*engine_);
+    const WriteOutcome o = writer.writeOffset(spinOffset->value());
+    lastWrite_ = o;
+    panelOffset->setVisible(false);
+    setStatusPanel(QString::fromStdString(o.message));
+    // The page is read back and the details show what the logger holds now.
+    session_->justConnected2 = true;
+    session_->thermochronReaderCheckMissionComplete();
+    showOffsetButton();
+}
+
+// --- Memory usage ----------------------------------------------------------------------------
+
+void MainWindow::showMemoryUsage() {
+    MemoryUsageDialog dialog(
+        session_->descriptions(), ini(), env_.dialogs.text,
+        [this](const QString& text) { tell(QMessageBox::Critical, text); }, this);
+    if (memoryUsageHook_) {
+        memoryUsageHook_(dialog);
+        return;
+    }
+    dialog.exec();
+}
+
+} // namespace fw::app

@@ -1,0 +1,369 @@
+#include "cli/cli_program.h"
+
+#include "cli/cli_device.h"
+#include "cli/cli_interrupt.h"
+#include "core/date_time.h"
+#include "core/ini_file.h"
+#include "reader/mission_request.h"
+#include "reader/mission_writer.h"
+#include "thermochron/description_slots.h"
+#include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+#include "thermochron/thermochron_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace fw::cli {
+
+namespace {
+
+constexpr double MaxOffsetC = 2.0;
+
+// Options a verb takes beyond the device arguments: each takes a value unless `flag`.
+struct Option {
+    std::string_view name;
+    bool flag;
+    std::function<bool(const std::string& value, std::string& error)> take;
+};
+
+// Splits `args` into the verb's own options (handed to their `take`) and the device
+// arguments. False with `error` set on a bad value or a missing one.
+bool splitOptions(std::span<const std::string> args, std::span<const Option> options,
+                  std::vector<std::string>& deviceArgs, std::string& error) {
+    std::map<std::string_view, int> seen;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Option* option = nullptr;
+        for (const Option& o : options)
+            if (o.name == args[i]) option = &o;
+        if (!option) {
+            deviceArgs.push_back(args[i]);
+            continue;
+        }
+        if (option->name != "--desc" && seen[option->name]++ > 0) {
+            error = args[i] + " given twice";
+            return false;
+        }
+        std::string value;
+        if (!option->flag) {
+            if (i + 1 >= args.size()) {
+                error = args[i] + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!option->take(value, error)) return false;
+    }
+    return true;
+}
+
+std::optional<int64_t> wholeNumber(const std::string& text) {
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> decimal(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::function<bool(const std::string&, std::string&)> intoWhole(const char* name,
+                                                                std::optional<int64_t>& slot) {
+    return [name, &slot](const std::string& v, std::string& error) {
+        slot = wholeNumber(v);
+        if (!slot) error = std::string(name) + " needs a whole number, not \"" + v + "\"";
+        return slot.has_value();
+    };
+}
+
+std::function<bool(const std::string&, std::string&)> intoDecimal(const char* name,
+                                                                  std::optional<double>& slot) {
+    return [name, &slot](const std::string& v, std::string& error) {
+        slot = decimal(v);
+        if (!slot) error = std::string(name) + " needs a number, not \"" + v + "\"";
+        return slot.has_value();
+    };
+}
+
+// "2026-12-24T18:30" (local time) as a device date-time.
+std::optional<double> startTime(const std::string& text) {
+    int y, mo, d, h, mi;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d%c", &y, &mo, &d, &h, &mi, &tail) != 5)
+        return std::nullopt;
+    CivilDateTime civil{};
+    civil.year = y, civil.month = mo, civil.day = d, civil.hour = h, civil.minute = mi;
+    return encodeDateTime(civil);
+}
+
+std::string celsiusText(double c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", c);
+    return text;
+}
+
+// A device verb's logger: the session started and the registers of the logger (the one named
+// by --device, else the first found) read and decoded. Returns ExitOk, or the exit status
+// after the message.
+int findLogger(DeviceSession& session, const std::string& device, std::ostream& err) {
+    ReaderEngine& engine = *session.engine;
+    engine.onlyLogger = device;
+    bool found = false, readError = false;
+    engine.events.onCheckMissionComplete = [&] { found = true; };
+    engine.events.onReadError = [&](DeviceStatus) { readError = true; };
+    if (!session.start()) {
+        err << "frostwick-cli: " << session.lastStatus << '\n';
+        return ExitDevice;
+    }
+    session.runUntil([&] { return found || readError; }, WaitForLoggerMs);
+    engine.events.onCheckMissionComplete = nullptr;
+    engine.events.onReadError = nullptr;
+    if (interruptSignal() != 0) {
+        engine.stopCommunicating(true);
+        err << "frostwick-cli: interrupted before anything was written\n";
+        return interruptExitStatus();
+    }
+    if (!found) {
+        engine.stopCommunicating(true);
+        err << "frostwick-cli: "
+            << (readError || device.empty() ? session.lastStatus
+                                            : "logger " + device + " not found")
+            << '\n';
+        return ExitDevice;
+    }
+    return ExitOk;
+}
+
+// A logger on a mission is stopped (and downloaded) by the user first: true after saying so.
+bool onMission(DeviceSession& session, std::string_view verb, std::ostream& err) {
+    ReaderEngine& engine = *session.engine;
+    if (!summarizeStatus(engine.images).missionRunning) return false;
+    engine.stopCommunicating(true);
+    err << "frostwick-cli " << verb << ": " << engine.thermochronId()
+        << " is on a mission: download it and stop it first (frostwick-cli stop); nothing "
+           "was written\n";
+    return true;
+}
+
+// Ends the session and reports a write's outcome.
+int report(DeviceSession& session, const WriteOutcome& o, const std::string& what,
+           std::ostream& out, std::ostream& err) {
+    ReaderEngine& engine = *session.engine;
+    const std::string id = engine.thermochronId();
+    const int code = engine.getType();
+    engine.stopCommunicating(true);
+    if (!o.ok) {
+        err << "frostwick-cli: " << id << ": " << o.message << '\n';
+        return ExitDevice;
+    }
+    out << id << " (" << partNumber(code) << "): " << what;
+    if (session.network) {
+        char bus[48];
+        std::snprintf(bus, sizeof bus, ", bus time %.1f ms", o.busMicros / 1000.0);
+        out << bus;
+    }
+    out << '\n';
+    return ExitOk;
+}
+
+MissionWriter makeWriter(DeviceSession& session) {
+    MissionWriter writer(*session.engine);
+    if (session.network) {
+        auto net = session.network;
+        writer.busTime = [net] { return net->busTimeMicros(); };
+    }
+    return writer;
+}
+
+} // namespace
+
+int runProgram(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::optional<int64_t> rate, resolution, delay, onAlarm;
+    std::optional<double> low, high;
+    std::optional<std::string> unit, startAt, preset;
+    std::optional<bool> rollover;
+    std::vector<std::string> descriptions;
+    auto text = [](std::optional<std::string>& slot) {
+        return [&slot](const std::string& v, std::string&) {
+            slot = v;
+            return true;
+        };
+    };
+    const Option options[] = {
+        {"--rate", false, intoWhole("--rate", rate)},
+        {"--unit", false, text(unit)},
+        {"--resolution", false, intoWhole("--resolution", resolution)},
+        {"--delay", false, intoWhole("--delay", delay)},
+        {"--start-at", false, text(startAt)},
+        {"--start-on-alarm", false, intoWhole("--start-on-alarm", onAlarm)},
+        {"--rollover", true,
+         [&](const std::string&, std::string& e) {
+             if (rollover == false) e = "--rollover and --no-rollover are exclusive";
+             rollover = true;
+             return e.empty();
+         }},
+        {"--no-rollover", true,
+         [&](const std::string&, std::string& e) {
+             if (rollover == true) e = "--rollover and --no-rollover are exclusive";
+             rollover = false;
+             return e.empty();
+         }},
+        {"--low", false, intoDecimal("--low", low)},
+        {"--high", false, intoDecimal("--high", high)},
+        {"--preset", false, text(preset)},
+        {"--desc", false,
+         [&](const std::string& v, std::string&) {
+             descriptions.push_back(v);
+             return true;
+         }},
+    };
+    std::vector<std::string> deviceArgs;
+    std::string error;
+    auto usage = [&](const std::string& message) {
+        err << "frostwick-cli program: " << message << '\n';
+        return ExitUsage;
+    };
+    if (!splitOptions(args, options, deviceArgs, error)) return usage(error);
+    if (unit && *unit != "minute" && *unit != "second")
+        return usage("--unit is minute or second, not \"" + *unit + "\"");
+    if (resolution && *resolution != 8 && *resolution != 11)
+        return usage("--resolution is 8 or 11 (bits), not " + std::to_string(*resolution));
+    if (int(delay.has_value()) + int(startAt.has_value()) + int(onAlarm.has_value()) > 1)
+        return usage("--delay, --start-at and --start-on-alarm are exclusive");
+    std::optional<double> startMoment;
+    if (startAt && !(startMoment = startTime(*startAt)))
+        return usage("--start-at needs a local date and time as YYYY-MM-DDTHH:MM, not \"" +
+                     *startAt + "\"");
+    std::optional<LimitPreset> limits = VaccineFridge; // the Settings tab's first limits
+    if (preset && !(limits = limitPreset(*preset)))
+        return usage("--preset is food, vaccine or freezer, not \"" + *preset + "\"");
+
+    // What the Settings tab would start with, then what was given.
+    const ThermochronOptions userOptions = loadUserOptions();
+    const std::filesystem::path settingsPath = userSettingsPath();
+    const IniFile ini = settingsPath.empty() ? IniFile() : IniFile(settingsPath);
+    MissionRequest request = loadMissionSettings(ini);
+    if (rate) request.sampleRate = int(std::clamp<int64_t>(*rate, -1, 1 << 24));
+    if (unit) request.seconds = *unit == "second";
+    if (rollover) request.rollover = *rollover;
+    if (delay) request.delayType = DelayType::Duration, request.delayMinutes = *delay;
+    if (onAlarm) request.delayType = DelayType::OnAlarm, request.delayMinutes = *onAlarm;
+    if (startMoment) request.delayType = DelayType::FixedStart, request.startAt = *startMoment;
+    DescriptionSlots slots;
+    if (!slots.stringToSlots(userOptions.memoryStructure)) slots = DescriptionSlots();
+    int slotsInUse = 0;
+    for (int n = 1; n <= slots.numberSlots(); ++n)
+        if (slots.slot(n).inUse()) ++slotsInUse;
+    if (int(descriptions.size()) > slotsInUse)
+        return usage("--desc given " + std::to_string(descriptions.size()) +
+                     " times: the memory structure has " + std::to_string(slotsInUse) +
+                     " description slot(s)");
+
+    DeviceArgs a;
+    auto session = openVerbSession({.name = "program"}, deviceArgs, a, err);
+    if (!session) return ExitUsage;
+    const InterruptScope interruptible;
+    if (const int status = findLogger(*session, a.device, err); status != ExitOk) return status;
+    if (onMission(*session, "program", err)) return ExitRefused;
+    ReaderEngine& engine = *session->engine;
+    const int code = engine.getType();
+
+    // Refusals: nothing has been written yet.
+    auto refuse = [&](const std::string& sentence) {
+        engine.stopCommunicating(true);
+        err << "frostwick-cli program: " << sentence << '\n';
+        return ExitRefused;
+    };
+    const MissionRanges ranges = missionRanges(code);
+    if (resolution == 11 && !ranges.resolutionChoice)
+        return refuse("Resolution: the " + std::string(partNumber(code)) +
+                      " takes 8-bit samples only.");
+    if (resolution) request.highResolution = *resolution == 11;
+    for (auto [given, name] : {std::pair{low, "Low limit"}, std::pair{high, "High limit"}})
+        if (given && (*given < rangeMinC(code) || *given > rangeMaxC(code)))
+            return refuse(std::string(name) + " " + celsiusText(*given) +
+                          " \xC2\xB0"
+                          "C: the " +
+                          std::string(partNumber(code)) + " takes " + celsiusText(rangeMinC(code)) +
+                          " to " + celsiusText(rangeMaxC(code)) +
+                          " \xC2\xB0"
+                          "C.");
+    request.lowCount = tempCToCount(code, low.value_or(limits->lowC));
+    request.highCount = tempCToCount(code, high.value_or(limits->highC));
+    const double now = nowLocal();
+    if (const std::string why = checkMission(request, code, now); !why.empty()) return refuse(why);
+
+    std::vector<uint8_t> descBytes;
+    if (!descriptions.empty()) descBytes = MissionWriter::packDescriptions(slots, descriptions);
+    MissionWriter writer = makeWriter(*session);
+    const WriteOutcome o = writer.program(missionSettings(request, now), descBytes);
+    std::string what = "mission started, sample rate " + std::to_string(request.sampleRate) +
+                       (request.seconds ? " s" : " min");
+    return report(*session, o, what, out, err);
+}
+
+int runRestart(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    DeviceArgs a;
+    auto session = openVerbSession({.name = "restart"}, args, a, err);
+    if (!session) return ExitUsage;
+    const InterruptScope interruptible;
+    if (const int status = findLogger(*session, a.device, err); status != ExitOk) return status;
+    if (onMission(*session, "restart", err)) return ExitRefused;
+    MissionWriter writer = makeWriter(*session);
+    const WriteOutcome o = writer.restart();
+    const DecodedStatus st = summarizeStatus(session->engine->images);
+    return report(*session, o,
+                  "mission restarted, sample rate " + std::to_string(st.sampleRate) +
+                      (st.sampleRateSeconds ? " s" : " min"),
+                  out, err);
+}
+
+int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::optional<double> offset;
+    const Option options[] = {{"--offset", false, intoDecimal("--offset", offset)}};
+    std::vector<std::string> deviceArgs;
+    std::string error;
+    if (!splitOptions(args, options, deviceArgs, error)) {
+        err << "frostwick-cli set-offset: " << error << '\n';
+        return ExitUsage;
+    }
+    if (!offset) {
+        err << "frostwick-cli set-offset: --offset is required\n";
+        return ExitUsage;
+    }
+    if (*offset < -MaxOffsetC - 1e-9 || *offset > MaxOffsetC + 1e-9) {
+        err << "frostwick-cli set-offset: Offset " << celsiusText(*offset)
+            << " \xC2\xB0"
+               "C: the offset must be -2.0 to 2.0 \xC2\xB0"
+               "C.\n";
+        return ExitRefused;
+    }
+    DeviceArgs a;
+    auto session = openVerbSession({.name = "set-offset"}, deviceArgs, a, err);
+    if (!session) return ExitUsage;
+    const InterruptScope interruptible;
+    if (const int status = findLogger(*session, a.device, err); status != ExitOk) return status;
+    MissionWriter writer = makeWriter(*session);
+    const WriteOutcome o = writer.writeOffset(*offset);
+    return report(*session, o,
+                  "offset " + celsiusText(*offset) +
+                      " \xC2\xB0"
+                      "C stored",
+                  out, err);
+}
+
+} // namespace fw::cli
