@@ -1,0 +1,143 @@
+#include "analysis/statistics.h"
+
+#include "core/date_time.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+
+constexpr double ActivationOverGas = 9982.68; // 83 kJ/mol over the gas constant, kelvin
+constexpr double KelvinOffset = 273.1;
+
+constexpr std::array<RiProduct, RiProductTypeCount> Products = {{
+    {"Carcase", 6.5, 51.7, 0.993, 0.198207918582296},
+    {"Boxed Trim", 6.5, 51.7, 0.993, 0.198207918582296},
+    {"Primal (slowest cooling point is lean)", 5.4, 86.5, 0.993, 0.169371200663718},
+    {"Primal (slowest cooling point is fat)", 6.8, 0, 0.99, 0.196999080848916},
+    {"Offal", 6.8, 51.0, 0.99, 0.191353699928819},
+    {"Separated meat", 6.8, 51.0, 0.99, 0.191353699928819},
+}};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+const std::array<RiProduct, RiProductTypeCount>& riProducts() {
+    return Products;
+}
+
+double riProductFactor(int productType) {
+    if (productType < 0 || productType >= RiProductTypeCount) productType = 0;
+    return Products[static_cast<std::size_t>(productType)].factor;
+}
+
+std::optional<double> temperatureCellValue(std::string_view cell, std::string_view unitText) {
+    cell = trimmed(cell);
+    if (!unitText.empty() && cell.size() >= unitText.size() &&
+        cell.substr(cell.size() - unitText.size()) == unitText)
+        cell = trimmed(cell.substr(0, cell.size() - unitText.size()));
+    if (cell.empty()) return std::nullopt;
+    if (cell.front() == '+') cell.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (ec != std::errc{} || end != cell.data() + cell.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+Statistics computeStatistics(std::span<const StatisticsRow> rows, const StatisticsInput& input) {
+    Statistics s;
+    s.rows = static_cast<int>(rows.size());
+    double minimum = 99999999, maximum = -9999999, sum = 0, mktSum = 0, riProduct = 1;
+    double iceDays = 0, previousTime = 0;
+    const double factor = riProductFactor(input.productType);
+    for (const StatisticsRow& row : rows) {
+        const double t = row.time;
+        if (previousTime == 0) previousTime = t;
+        const std::optional<double> value = temperatureCellValue(row.temperature, input.unitText);
+        if (!value) {
+            // The time step runs on to the next reading that counts.
+            ++s.skipped;
+            continue;
+        }
+        const double T = *value;
+        ++s.count;
+        minimum = std::min(minimum, T);
+        maximum = std::max(maximum, T);
+        sum += T;
+        const double tc = input.unit == TempFormat::Fahrenheit ? (T - 32) / 1.8 : T;
+        const double delta = t - previousTime;
+        if (tc > 4.14 && tc < 49.55 && delta > 0) {
+            const double u = factor * 0.2345 * (tc - 4.14) * (1 - std::exp(0.2636 * (tc - 49.55)));
+            riProduct *= std::pow(1 + u / 60, 24 * delta);
+        }
+        if (delta > 0) iceDays += (1 + 0.1 * tc) * (1 + 0.1 * tc) * delta;
+        const double kelvin = tc + KelvinOffset;
+        if (kelvin > 0) mktSum += std::exp(-ActivationOverGas / kelvin);
+        previousTime = t;
+    }
+    if (s.count > 0) {
+        s.min = minimum;
+        s.max = maximum;
+        s.mean = sum / s.count;
+        const double mean = mktSum / s.count;
+        s.mkt = mean > 0 ? ActivationOverGas / -std::log(mean) - KelvinOffset : -KelvinOffset;
+    }
+    s.ri = riProduct * riProduct;
+    s.iceDays = iceDays;
+    return s;
+}
+
+TableRun tableRun(const ReadingsTable& table, const ThermochronOptions& options, int first,
+                  int last) {
+    TableRun run;
+    const int rowCount = table.rowCount();
+    if (rowCount == 0) return run;
+    if (first > last) std::swap(first, last);
+    first = std::clamp(first, 0, rowCount - 1);
+    last = std::clamp(last, 0, rowCount - 1);
+    const DateTimePattern pattern(options.absoluteTimeFormat);
+    run.rows.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int r = first; r <= last; ++r) {
+        const std::string_view timeCell = table.cell(r, 0);
+        double t = 0;
+        if (options.timeFormat == TimeFormat::Absolute && !timeCell.empty())
+            t = pattern.parse(timeCell).value_or(0);
+        run.rows.push_back(StatisticsRow{t, table.cell(r, 1)});
+    }
+    run.fromText = std::string(table.cell(first, 0));
+    run.toText = std::string(table.cell(last, 0));
+    return run;
+}
+
+int lastAnalysableRow(const ReadingsTable& table) {
+    const int last = table.rowCount() - 1;
+    if (last < 0) return -1;
+    return table.cell(last, 1).empty() ? last - 1 : last;
+}
+
+Statistics tableStatistics(const ReadingsTable& table, const ThermochronOptions& options, int first,
+                           int last, int productType) {
+    const TableRun run = tableRun(table, options, first, last);
+    StatisticsInput input;
+    input.unit = options.tempFormat;
+    if (options.showUnits == 1) input.unitText = options.unitText;
+    input.productType = productType;
+    Statistics s = computeStatistics(run.rows, input);
+    s.fromText = run.fromText;
+    s.toText = run.toText;
+    return s;
+}
+
+} // namespace fw
