@@ -71,12 +71,16 @@ GraphData makeGraphData(const ResultsRecord& record, const ThermochronOptions& o
     return d;
 }
 
-std::vector<PointColour> haccpColours(const GraphData& data, HaccpTest test) {
-    std::vector<PointColour> colours = data.colours;
+void applyHaccpTest(const GraphData& data, HaccpTest test, std::span<PointColour> colours) {
     if (test == HaccpTest::Storage)
         storageTest(data.haccp, colours);
     else
         coolingTest(data.haccp, colours);
+}
+
+std::vector<PointColour> haccpColours(const GraphData& data, HaccpTest test) {
+    std::vector<PointColour> colours = data.colours;
+    applyHaccpTest(data, test, colours);
     return colours;
 }
 

@@ -8,6 +8,7 @@
 #include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,7 @@ GraphData makeGraphData(const ResultsRecord& record, const ThermochronOptions& o
 // The HACCP colours of a graph: the initial colours with the test's colours over them.
 enum class HaccpTest { Storage, Cooling };
 std::vector<PointColour> haccpColours(const GraphData& data, HaccpTest test);
+// The test's colours over `colours` (one per reading).
+void applyHaccpTest(const GraphData& data, HaccpTest test, std::span<PointColour> colours);
 
 } // namespace fw

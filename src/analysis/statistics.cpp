@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace fw {
@@ -138,6 +139,33 @@ Statistics tableStatistics(const ReadingsTable& table, const ThermochronOptions&
     s.fromText = run.fromText;
     s.toText = run.toText;
     return s;
+}
+
+namespace {
+
+std::string formatDecimals(double value, int minDecimals, int maxDecimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", maxDecimals, value);
+    std::string text = buffer;
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) return text;
+    std::size_t keep = text.size();
+    while (keep > point + 1 + static_cast<std::size_t>(minDecimals) && text[keep - 1] == '0')
+        --keep;
+    if (keep == point + 1) --keep;
+    text.resize(keep);
+    if (text == "-0" || text == "-0.0") text.erase(0, 1);
+    return text;
+}
+
+} // namespace
+
+std::string formatStatistic(double value) {
+    return formatDecimals(value, 1, 2);
+}
+
+std::string formatIceDays(double value) {
+    return formatDecimals(value, 0, 1);
 }
 
 } // namespace fw

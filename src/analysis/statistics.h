@@ -77,4 +77,8 @@ int lastAnalysableRow(const ReadingsTable& table);
 Statistics tableStatistics(const ReadingsTable& table, const ThermochronOptions& options, int first,
                            int last, int productType);
 
+// Panel texts: "0.0#" (one or two decimals) and "0.#" (ice days).
+std::string formatStatistic(double value);
+std::string formatIceDays(double value);
+
 } // namespace fw

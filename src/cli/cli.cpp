@@ -3,9 +3,12 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_download.h"
 #include "cli/cli_export.h"
+#include "cli/cli_graph.h"
+#include "cli/cli_haccp.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
 #include "cli/cli_scan.h"
+#include "cli/cli_stats.h"
 #include "cli/cli_stop.h"
 #include "core/version.h"
 
@@ -26,6 +29,7 @@ struct Verb {
 constexpr Verb Verbs[] = {
     {"info", runInfo}, {"export", runExport},     {"convert", runConvert},
     {"scan", runScan}, {"download", runDownload}, {"stop", runStop},
+    {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
 };
 
 constexpr std::string_view Version = kVersion;

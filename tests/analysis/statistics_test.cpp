@@ -156,3 +156,24 @@ TEST(Statistics, TemperatureCellValue) {
 
 } // namespace
 } // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(Statistics, PanelNumberTexts) {
+    struct Case {
+        double value;
+        const char* stat;
+        const char* ice;
+    } cases[] = {
+        {0, "0.0", "0"},     {0.375, "0.38", "0.4"}, {14.8, "14.8", "14.8"},
+        {-3, "-3.0", "-3"},  {-0.001, "0.0", "0"},   {12.346, "12.35", "12.3"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatStatistic(c.value), c.stat) << c.value;
+        EXPECT_EQ(formatIceDays(c.value), c.ice) << c.value;
+    }
+}
+
+} // namespace
+} // namespace fw
