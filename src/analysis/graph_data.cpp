@@ -63,7 +63,7 @@ GraphData makeGraphData(const ResultsRecord& record, const ThermochronOptions& o
     if (record.format == TempFormat::Raw) {
         d.yTitle = translate("Sample value", "RSSampleValue");
     } else {
-        d.yTitle = translate("Temperature", "RSTemperature ");
+        d.yTitle = translate("Temperature", "RSTemperature");
         d.yTitle += " ( ";
         d.yTitle += options.unitText;
         d.yTitle += ")";

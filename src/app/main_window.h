@@ -59,6 +59,7 @@ struct MainWindowPeer;
 namespace fw::app {
 
 class ReadingsTableModel;
+class LogGraphPanel;
 class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
@@ -277,6 +278,7 @@ private:
     QTextEdit* detailsTxt = nullptr;
     QTextEdit* resultsTxt = nullptr;
     QTableView* theLog = nullptr;
+    LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
     QLineEdit* fileLocation = nullptr;
     QCheckBox* autoexportTxtChk = nullptr;
     QCheckBox* autoexportExcelChk = nullptr;
@@ -332,6 +334,7 @@ private:
     void showDetails();
     void showReadError(const ReadErrorDetails& details);
     void readingsDecoded(const ResultsRecord& record);
+    void bindLogGraph();
     void showResults();
 
     void doLoadExecute();

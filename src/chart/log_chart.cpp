@@ -511,7 +511,7 @@ void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
     plot.xAxis->grid()->setVisible(false);
     plot.xAxis->setLabel(options.tempFormat == TempFormat::Raw
                              ? qs(translate("Bin", "RSBin"))
-                             : qs(translate("Temperature", "RSTemperature ")) + " ( " +
+                             : qs(translate("Temperature", "RSTemperature")) + " ( " +
                                    qs(options.unitText) + ")");
     switch (options.histogramFormat) {
     case HistogramFormat::Count:

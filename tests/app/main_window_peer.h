@@ -45,7 +45,8 @@ struct MainWindowPeer {
           downloadProgress(w.downloadProgress), downloadCancel(w.downloadCancel),
           restartLabel1(w.restartLabel1), settingsPanel(w.settingsPanel),
           shutdownTimer(w.shutdownTimer), demoPanel(w.demoPanel), help1(w.help1),
-          writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1) {}
+          writeLanguageTemplate1(w.writeLanguageTemplate1), saveCommLog1(w.saveCommLog1),
+          logGraph(w.logGraph) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -106,6 +107,7 @@ struct MainWindowPeer {
     QMenu*& help1;
     QAction*& writeLanguageTemplate1;
     QAction*& saveCommLog1;
+    app::LogGraphPanel*& logGraph;
 };
 
 inline MainWindowPeer ui(app::MainWindow& w) {
