@@ -112,12 +112,18 @@ LogGraphPanel::LogGraphPanel(QWidget* parent) : QWidget(parent) {
     connect(chart_, &chart::LogChart::cursorMoved, this, &LogGraphPanel::cursorMoved);
     connect(chart_, &chart::LogChart::pressedAt, this, &LogGraphPanel::pressed);
     connect(chart_, &chart::LogChart::releasedAt, this, &LogGraphPanel::released);
-    riSetup_ = new RiSetupDialog(this);
+    riSetup_ = std::make_unique<RiSetupDialog>(); // a window of its own
     applyColours();
-    updateLimitLabels();
 }
 
 LogGraphPanel::~LogGraphPanel() = default;
+
+std::pair<QWidget*, QHBoxLayout*> LogGraphPanel::toolbarPage(const char* name) {
+    auto* page = named(new QWidget(toolbar_), name);
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(4, 2, 4, 2);
+    return {page, layout};
+}
 
 QWidget* LogGraphPanel::buildToolbar() {
     // Display: colours, fill styles, grid, 3D, width, copy and save, cursor read-out.
@@ -188,9 +194,7 @@ QWidget* LogGraphPanel::buildToolbar() {
     toolbar_->addTab(display, tx("Display", "RSDisplay"));
 
     // Tags.
-    auto* tagsPage = named(new QWidget(toolbar_), "TagsPage");
-    auto* tl = new QHBoxLayout(tagsPage);
-    tl->setContentsMargins(4, 2, 4, 2);
+    auto [tagsPage, tl] = toolbarPage("TagsPage");
     auto* add = named(new QPushButton(tx("Add", "RSAdd"), tagsPage), "AddTagBtn");
     connect(add, &QPushButton::clicked, this, [this] { addTag_ = true; });
     auto* clearAll = named(new QPushButton(tx("Clear All", "RSClearAll"), tagsPage), "Button5");
@@ -198,7 +202,8 @@ QWidget* LogGraphPanel::buildToolbar() {
         tags_.clear();
         redrawTags();
     });
-    tagFont_ = named(new QFontComboBox(tagsPage), "TagFont");
+    // The font list is the system's: no name, so no language file renames its entries.
+    tagFont_ = new QFontComboBox(tagsPage);
     tagFont_->setCurrentFont(QFont("Arial"));
     tagFont_->setMaximumWidth(160);
     tagFontSize_ = named(new QSpinBox(tagsPage), "TagFontSize");
@@ -207,10 +212,8 @@ QWidget* LogGraphPanel::buildToolbar() {
     tagColour_ = named(new QPushButton(tx("Colour", "RSColour"), tagsPage), "TagColour");
     paintSwatch(tagColour_, tagColourValue_);
     connect(tagColour_, &QPushButton::clicked, this, [this] {
-        const auto c = hooks_.pickColour
-                           ? hooks_.pickColour(tagColourValue_)
-                           : std::optional<QColor>(QColorDialog::getColor(tagColourValue_, this));
-        if (!c || !c->isValid()) return;
+        const std::optional<QColor> c = askColour(tagColourValue_);
+        if (!c) return;
         tagColourValue_ = *c;
         paintSwatch(tagColour_, *c);
         redrawTags();
@@ -231,11 +234,10 @@ QWidget* LogGraphPanel::buildToolbar() {
     toolbar_->addTab(tagsPage, tx("Tags", "RSTags"));
 
     // Zoom and scroll.
-    auto* zoomPage = named(new QWidget(toolbar_), "ZoomPage");
-    auto* zl = new QHBoxLayout(zoomPage);
-    zl->setContentsMargins(4, 2, 4, 2);
-    auto button = [this, zoomPage, zl](const char* name, const QString& text, const QString& tip,
-                                       std::function<void()> action) {
+    auto [zoomPage, zl] = toolbarPage("ZoomPage");
+    auto button = [this, zoomPage = zoomPage, zl = zl](const char* name, const QString& text,
+                                                       const QString& tip,
+                                                       std::function<void()> action) {
         auto* b = named(new QPushButton(text, zoomPage), name);
         b->setToolTip(tip);
         connect(b, &QPushButton::clicked, this, std::move(action));
@@ -256,9 +258,7 @@ QWidget* LogGraphPanel::buildToolbar() {
     toolbar_->addTab(zoomPage, tx("Zoom", "RSZoom"));
 
     // Tests and analysis.
-    auto* testsPage = named(new QWidget(toolbar_), "TestsPage");
-    auto* xl = new QHBoxLayout(testsPage);
-    xl->setContentsMargins(4, 2, 4, 2);
+    auto [testsPage, xl] = toolbarPage("TestsPage");
     xl->addWidget(new QLabel(tx("HACCP Tests", "RSHACCPTests"), testsPage));
     auto* storage = named(new QPushButton(tx("Storage", "RSStorage"), testsPage), "Store");
     connect(storage, &QPushButton::clicked, this, [this] { runHaccp(HaccpTest::Storage); });
@@ -429,6 +429,9 @@ void LogGraphPanel::showMission(const ResultsRecord& record, const ThermochronOp
     humidityButtons_->setVisible(!data_.humidity.empty());
     updateLimitLabels();
     redrawTags();
+    // The histogram and the alarms follow with their own decoding (a DS1921's only).
+    showHistogram(record);
+    showAlarms(record);
     loading_ = wasLoading;
 }
 
@@ -475,12 +478,18 @@ void LogGraphPanel::recolourByLimits() {
     if (hooks_.refreshTable) hooks_.refreshTable();
 }
 
-void LogGraphPanel::changeColour(int which) {
-    const QColor current = chart::colourOf(colours_.colours[static_cast<std::size_t>(which)]);
-    const std::optional<QColor> picked =
+std::optional<QColor> LogGraphPanel::askColour(const QColor& current) {
+    const std::optional<QColor> c =
         hooks_.pickColour ? hooks_.pickColour(current)
                           : std::optional<QColor>(QColorDialog::getColor(current, this));
-    if (!picked || !picked->isValid()) return;
+    if (!c || !c->isValid()) return std::nullopt;
+    return c;
+}
+
+void LogGraphPanel::changeColour(int which) {
+    const QColor current = chart::colourOf(colours_.colours[static_cast<std::size_t>(which)]);
+    const std::optional<QColor> picked = askColour(current);
+    if (!picked) return;
     colours_.colours[static_cast<std::size_t>(which)] = chart::colourValue(*picked);
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
         colours_.storeColour(*ini, which);

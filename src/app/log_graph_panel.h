@@ -18,12 +18,14 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -86,6 +88,8 @@ private:
     friend struct fw::test::LogGraphPanelPeer;
 
     QWidget* buildToolbar();
+    std::pair<QWidget*, QHBoxLayout*> toolbarPage(const char* name);
+    std::optional<QColor> askColour(const QColor& current);
     QWidget* buildStatisticsPanel();
     void limitsMoved(int low, int high);
     void updateLimitLabels();
@@ -161,7 +165,7 @@ private:
     QLabel* xValueText3_ = nullptr;
     QLabel* xValueText4_ = nullptr;
     QCheckBox* chkZoom_ = nullptr;
-    RiSetupDialog* riSetup_ = nullptr;
+    std::unique_ptr<RiSetupDialog> riSetup_;
 };
 
 } // namespace fw::app

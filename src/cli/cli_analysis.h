@@ -16,12 +16,14 @@ namespace fw::cli {
 struct AnalysisCommand {
     std::string file;
     ThermochronOptions options;
+    bool json = false; // --json
 };
 
 // Starts from the user's options with absolute times to the second, temperatures without
 // the unit text. handleOption(args, i) takes the command's own options (true: taken, moving
 // i past its value; false: an error already written). "--unit c|f" and the file are taken
-// here. Returns nullopt (the error written to err) on a bad command line.
+// here, and "--json" for the commands that print. Returns nullopt (the error written to err) on a
+// bad command line.
 template <typename Handler>
 std::optional<AnalysisCommand> parseAnalysisCommand(std::string_view verb,
                                                     std::span<const std::string> args,
@@ -63,6 +65,10 @@ std::optional<AnalysisCommand> parseAnalysisCommand(std::string_view verb,
         const std::string& a = args[i];
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && a == "--json" && verb != "graph") {
+            c.json = true;
             continue;
         }
         if (!optionsEnded && a == "--unit") {

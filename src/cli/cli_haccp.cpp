@@ -11,13 +11,8 @@ namespace fw::cli {
 
 int runHaccp(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::optional<HaccpTest> test;
-    bool json = false;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
-        if (flag == "--json") {
-            json = true;
-            return true;
-        }
         if (flag == "--test") {
             const auto v = optionValue("haccp", a, i, err);
             if (!v) return false;
@@ -43,10 +38,10 @@ int runHaccp(std::span<const std::string> args, std::ostream& out, std::ostream&
     const GraphData data = makeGraphData(loaded->session().results(), command->options);
     const std::vector<PointColour> colours = haccpColours(data, *test);
     const DateTimePattern time("yyyy-mm-dd hh:nn:ss");
-    if (json) out << "[\n";
+    if (command->json) out << "[\n";
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const std::string when = time.format(data.haccp[i].time);
-        if (json) {
+        if (command->json) {
             out << JsonObject()
                        .text("time", when)
                        .raw("value", jsonNumber(data.y[i]))
@@ -58,7 +53,7 @@ int runHaccp(std::span<const std::string> args, std::ostream& out, std::ostream&
                 << '\n';
         }
     }
-    if (json) out << "]\n";
+    if (command->json) out << "]\n";
     return ExitOk;
 }
 

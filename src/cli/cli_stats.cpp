@@ -18,13 +18,8 @@ constexpr std::string_view TimePattern = "dd/mm/yyyy hh:nn:ss";
 int runStats(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::optional<double> from, to;
     int product = 0;
-    bool json = false;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
-        if (flag == "--json") {
-            json = true;
-            return true;
-        }
         if (flag == "--from" || flag == "--to") {
             const auto v = optionValue("stats", a, i, err);
             if (!v) return false;
@@ -75,7 +70,7 @@ int runStats(std::span<const std::string> args, std::ostream& out, std::ostream&
     if (first >= 0 && last >= first)
         s = tableStatistics(table, command->options, first, last, product);
 
-    if (json) {
+    if (command->json) {
         const bool any = s.count > 0;
         out << JsonObject()
                    .number("count", s.count)

@@ -7,6 +7,7 @@
 #include "log_graph_panel_peer.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "screenshots.h"
 #include "support/results_file_builder.h"
 
 #include <QApplication>
@@ -24,8 +25,10 @@ namespace fw::app {
 namespace {
 
 using chart::LogChart;
+using test::DarkPalette;
 using test::graphUi;
 using test::ResultsFileBuilder;
+using test::screenshotFolder;
 using test::ui;
 
 double at(int y, int mo, int d, int h, int mi) {
@@ -78,12 +81,6 @@ ResultsFileBuilder ds1923(int samples = 400) {
     }
     b.log(log);
     return b;
-}
-
-QString screenshotFolder() {
-    const QString folder = QString(FW_BINARY_DIR) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder;
 }
 
 class LogGraphTest : public test::MainWindowFixture {
@@ -312,33 +309,6 @@ TEST_F(LogGraphTest, HaccpButtonsAndGraphToFile) {
     g.button("BtnGraphToClip")->click();
     EXPECT_FALSE(QApplication::clipboard()->pixmap().isNull());
 }
-
-// A dark palette as desktops give it, on the Fusion style.
-class DarkPalette {
-public:
-    DarkPalette() : styleName_(QApplication::style()->name()), palette_(QApplication::palette()) {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        QPalette p;
-        const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
-        p.setColor(QPalette::Window, window);
-        p.setColor(QPalette::WindowText, text);
-        p.setColor(QPalette::Base, base);
-        p.setColor(QPalette::Text, text);
-        p.setColor(QPalette::Button, window);
-        p.setColor(QPalette::ButtonText, text);
-        QApplication::setPalette(p);
-    }
-    ~DarkPalette() {
-        QApplication::setStyle(QStyleFactory::create(styleName_));
-        QApplication::setPalette(palette_);
-    }
-    DarkPalette(const DarkPalette&) = delete;
-    DarkPalette& operator=(const DarkPalette&) = delete;
-
-private:
-    QString styleName_;
-    QPalette palette_;
-};
 
 TEST_F(LogGraphTest, Screenshots) {
     for (const bool dark : {false, true}) {
