@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace fw {
 
@@ -60,9 +61,33 @@ std::optional<double> temperatureCellValue(std::string_view cell, std::string_vi
 Statistics computeStatistics(std::span<const StatisticsRow> rows, const StatisticsInput& input) {
     Statistics s;
     s.rows = static_cast<int>(rows.size());
-    double minimum = 99999999, maximum = -9999999, sum = 0, mktSum = 0, riProduct = 1;
+    double minimum = 99999999, maximum = -9999999, sum = 0, mktSum = 0, riLog = 0;
     double iceDays = 0, previousTime = 0;
     const double factor = riProductFactor(input.productType);
+    // The MKT term and the RI step's logarithm depend on the temperature alone, and a run
+    // holds few distinct temperatures: each is worked out once.
+    struct Terms {
+        double mkt = 0;   // e^(-E / (Tc + 273.1)); 0 at or below -273.1 °C
+        double riLog = 0; // ln(1 + u / 60) of the RI step, 0 outside 4.14 < Tc < 49.55
+        bool riStep = false;
+    };
+    std::unordered_map<double, Terms> known;
+    known.reserve(512);
+    auto termsOf = [&](double tc) -> const Terms& {
+        auto [it, added] = known.try_emplace(tc);
+        if (added) {
+            Terms& t = it->second;
+            const double kelvin = tc + KelvinOffset;
+            if (kelvin > 0) t.mkt = std::exp(-ActivationOverGas / kelvin);
+            if (tc > 4.14 && tc < 49.55) {
+                const double u =
+                    factor * 0.2345 * (tc - 4.14) * (1 - std::exp(0.2636 * (tc - 49.55)));
+                t.riLog = std::log1p(u / 60);
+                t.riStep = true;
+            }
+        }
+        return it->second;
+    };
     for (const StatisticsRow& row : rows) {
         const double t = row.time;
         if (previousTime == 0) previousTime = t;
@@ -78,14 +103,12 @@ Statistics computeStatistics(std::span<const StatisticsRow> rows, const Statisti
         maximum = std::max(maximum, T);
         sum += T;
         const double tc = input.unit == TempFormat::Fahrenheit ? (T - 32) / 1.8 : T;
+        const Terms& terms = termsOf(tc);
         const double delta = t - previousTime;
-        if (tc > 4.14 && tc < 49.55 && delta > 0) {
-            const double u = factor * 0.2345 * (tc - 4.14) * (1 - std::exp(0.2636 * (tc - 49.55)));
-            riProduct *= std::pow(1 + u / 60, 24 * delta);
-        }
+        // RI product x (1 + u / 60)^(24 delta), kept as its logarithm.
+        if (terms.riStep && delta > 0) riLog += 24 * delta * terms.riLog;
         if (delta > 0) iceDays += (1 + 0.1 * tc) * (1 + 0.1 * tc) * delta;
-        const double kelvin = tc + KelvinOffset;
-        if (kelvin > 0) mktSum += std::exp(-ActivationOverGas / kelvin);
+        mktSum += terms.mkt;
         previousTime = t;
     }
     if (s.count > 0) {
@@ -95,7 +118,7 @@ Statistics computeStatistics(std::span<const StatisticsRow> rows, const Statisti
         const double mean = mktSum / s.count;
         s.mkt = mean > 0 ? ActivationOverGas / -std::log(mean) - KelvinOffset : -KelvinOffset;
     }
-    s.ri = riProduct * riProduct;
+    s.ri = std::exp(2 * riLog); // the index is the product squared
     s.iceDays = iceDays;
     return s;
 }
