@@ -227,6 +227,41 @@ TEST_F(LogGraphTest, TagsCursorAndZoom) {
     EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, full.upper);
 }
 
+int visibleTagTexts(LogChart& chart) {
+    chart.replot();
+    int n = 0;
+    for (int i = 0; i < chart.itemCount(); ++i)
+        if (auto* text = qobject_cast<QCPItemText*>(chart.item(i)); text && text->visible()) ++n;
+    return n;
+}
+
+TEST_F(LogGraphTest, ATagOutsideTheZoomedRangeIsHiddenUntilZoomedBack) {
+    auto w = reloaded(ds1921WithAlarms(), "fridge.sav");
+    auto g = graphUi(panel(*w));
+    LogChart& chart = *g.chart;
+    const QRect plot = chart.axisRect()->rect();
+    g.button("AddTagBtn")->click();
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(plot.left() + 20, plot.center().y()));
+    ASSERT_EQ(g.tags.count(), 1);
+    EXPECT_EQ(visibleTagTexts(chart), 1);
+    for (int k = 0; k < 4; ++k)
+        g.button("BtnZoomIn")->click(); // the middle only
+    EXPECT_EQ(visibleTagTexts(chart), 0);
+    g.button("Button3")->click();
+    EXPECT_EQ(visibleTagTexts(chart), 1);
+}
+
+TEST_F(LogGraphTest, NoTagsOrRowSelectionOnATimeAxisInMinutes) {
+    settings_->setValue("FormControl", "optTimeFormat", "1");
+    auto w = reloaded(ds1921WithAlarms(), "fridge.sav");
+    auto g = graphUi(panel(*w));
+    g.button("AddTagBtn")->click();
+    QTest::mouseClick(g.chart, Qt::LeftButton, {}, g.chart->axisRect()->rect().center());
+    EXPECT_EQ(g.tags.count(), 0);
+    EXPECT_TRUE(g.addTag); // still waiting for a click on a date axis
+    EXPECT_EQ(g.chart->xAxis->label(), "Sample (minutes)");
+}
+
 TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     auto w = reloaded(ds1921WithAlarms(24), "fridge.sav");
     auto g = graphUi(panel(*w));
