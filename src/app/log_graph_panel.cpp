@@ -281,8 +281,13 @@ QWidget* LogGraphPanel::buildStatisticsPanel() {
     analysePanel_ = named(new QWidget(this), "AnalysePanel");
     analysePanel_->setAutoFillBackground(true);
     QPalette p = analysePanel_->palette();
+    // A white strip in any palette: its labels, check box and buttons drawn light with it.
     p.setColor(QPalette::Window, Qt::white);
     p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Button, QColor(0xEF, 0xEF, 0xEF));
+    p.setColor(QPalette::ButtonText, Qt::black);
     analysePanel_->setPalette(p);
     auto* grid = new QGridLayout(analysePanel_);
     grid->setContentsMargins(6, 2, 6, 2);

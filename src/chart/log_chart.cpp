@@ -299,7 +299,7 @@ void LogChart::updateDepth() {
     for (std::size_t i = 0; i < n; ++i)
         shadow.append(QCPGraphData(keys_[i] + dx, data_.y[i] + dy));
     depth_->data()->set(shadow, true);
-    depth_->setPen(QPen(QColor(0xA0, 0xA0, 0xA0), std::max(2, lineWidth_ + 1)));
+    depth_->setPen(QPen(QColor(0x80, 0x80, 0x80, 0x60), std::max(2, lineWidth_ + 1)));
 }
 
 void LogChart::setGridVisible(bool visible) {

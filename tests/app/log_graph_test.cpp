@@ -356,6 +356,16 @@ TEST_F(LogGraphTest, Screenshots) {
         shoot(*w, ui(*w).logTab, "graph_log_ds1921" + suffix);
         shoot(*w, ui(*w).histogramTab, "graph_histogram_ds1921" + suffix);
         shoot(*w, ui(*w).alarmTab, "graph_alarms_ds1921" + suffix);
+        // Tags, the 3D look and a limit moved, on the Tags page.
+        auto g = graphUi(panel(*w));
+        g.show3D->setChecked(true);
+        g.graphSlider->setLimits(88, 94);
+        g.panel.recolourByLimits();
+        g.button("AddTagBtn")->click();
+        QTest::mouseClick(g.chart, Qt::LeftButton, {}, g.chart->axisRect()->rect().center());
+        g.panel.findChild<QTabWidget*>("GraphToolbar")->setCurrentIndex(1);
+        shoot(*w, ui(*w).logTab, "graph_log_ds1921_tags_3d" + suffix);
+        g.show3D->setChecked(false); // kept in the settings: the next window starts in 2D
         w.reset();
         w = reloaded(ds1923(), "humid.sav");
         shoot(*w, ui(*w).logTab, "graph_log_ds1923" + suffix);
