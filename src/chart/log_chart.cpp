@@ -472,6 +472,7 @@ bool saveChart(QCustomPlot& plot, const std::filesystem::path& file, int width, 
 void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
                         const ThermochronOptions& options, const LogColours& colours) {
     plot.clearPlottables();
+    plot.clearItems();
     styleChart(plot);
     addTitle(plot, qs(translate("Temperature histogram", "RSTemperatureHistogram")));
     QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
@@ -499,6 +500,12 @@ void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
             else if (bin.lowerEdgeCount > record.mission.highThreshold)
                 k = 2;
             bars[k]->addData(position, value);
+            // Each bar shows its value above it.
+            auto* mark = new QCPItemText(&plot);
+            mark->position->setCoords(position, value);
+            mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            mark->setText(QString::number(value));
+            mark->setColor(Qt::black);
             ticker->addTick(position,
                             qs(histogramLabel(bin, record.tcType, record.tcHighRes, display)));
             top = std::max(top, value);
@@ -507,7 +514,7 @@ void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
     plot.xAxis->setTicker(ticker);
     plot.xAxis->setTickLabelRotation(position > 20 ? 60 : 0);
     plot.xAxis->setRange(0.3, position + 0.7);
-    plot.yAxis->setRange(0, top > 0 ? top * 1.1 : 1);
+    plot.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
     plot.xAxis->grid()->setVisible(false);
     plot.xAxis->setLabel(options.tempFormat == TempFormat::Raw
                              ? qs(translate("Bin", "RSBin"))
