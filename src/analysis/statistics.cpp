@@ -97,12 +97,12 @@ Statistics computeStatistics(std::span<const StatisticsRow> rows, const Statisti
             ++s.skipped;
             continue;
         }
-        const double T = *value;
+        const double shown = *value; // in the display unit
         ++s.count;
-        minimum = std::min(minimum, T);
-        maximum = std::max(maximum, T);
-        sum += T;
-        const double tc = input.unit == TempFormat::Fahrenheit ? (T - 32) / 1.8 : T;
+        minimum = std::min(minimum, shown);
+        maximum = std::max(maximum, shown);
+        sum += shown;
+        const double tc = input.unit == TempFormat::Fahrenheit ? (shown - 32) / 1.8 : shown;
         const Terms& terms = termsOf(tc);
         const double delta = t - previousTime;
         // RI product x (1 + u / 60)^(24 delta), kept as its logarithm.
