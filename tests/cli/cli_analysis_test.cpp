@@ -153,6 +153,8 @@ TEST_F(CliAnalysis, GraphWritesEachFormatWithoutADisplay) {
         const std::string out = dir_.file(c.name).string();
         const auto r = cli(
             {"graph", file, "-o", out, "--width", "640", "--height", "400", "--haccp", "storage"});
+        if (r.err.find("no chart library") != std::string::npos)
+            GTEST_SKIP() << "a build without Qt draws no graph";
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.name;
         EXPECT_EQ(fileStart(out, std::string(c.start).size()), c.start) << c.name;
