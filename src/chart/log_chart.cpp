@@ -434,7 +434,8 @@ bool saveChart(QCustomPlot& plot, const std::filesystem::path& file, int width, 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (ext == ".png") {
-        if (!plot.toPixmap(width, height).save(&buffer, "PNG")) {
+        // Light compression: a graph file in a fraction of the time, a little larger.
+        if (!plot.toPixmap(width, height).save(&buffer, "PNG", 80)) {
             error = "the image could not be made";
             return false;
         }
