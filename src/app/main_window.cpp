@@ -2,6 +2,7 @@
 #include "sim/sim_network.h"
 
 #include "app/main_window.h"
+#include "app/log_graph_panel.h"
 #include "app/qt_strings.h"
 
 #include "app/app_globals.h"
@@ -131,6 +132,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_->hasSaved = true;
     showTabs();
     loadFormFields();
+    bindLogGraph();
     changesEnabled_ = true;
     noDeviceState();
     isLoading_ = false;
@@ -188,6 +190,7 @@ void MainWindow::build() {
     tcCalibration = named(new QWidget, "TC_Calibration");
     tabHome = buildHomeTab();
     tabBlog = named(new QWidget, "TabBlog");
+    logGraph->attachTabs(histogramTab, alarmTab);
     tabControl->addTab(detailsTab, "Details");
     tabControl->addTab(tcSettingsTab, "Se&ttings");
     tabControl->addTab(ltSettingsTab, "Settings");
@@ -395,14 +398,8 @@ QWidget* MainWindow::buildLogTab() {
     auto* graphPanel = named(new QWidget(splitter), "LogGraphPanel");
     auto* gl = new QVBoxLayout(graphPanel);
     gl->setContentsMargins(0, 0, 0, 0);
-    auto* chart = named(
-        new QLabel(tx("The graph of the readings arrives in a later version.", "RSGraphLater"),
-                   graphPanel),
-        "LogChart");
-    chart->setAlignment(Qt::AlignCenter);
-    chart->setFrameShape(QFrame::StyledPanel);
-    chart->setMinimumWidth(200);
-    gl->addWidget(chart, 1);
+    logGraph = new LogGraphPanel(graphPanel);
+    gl->addWidget(logGraph, 1);
     auto* graphButtons = new QHBoxLayout;
     auto* toClipboard2 =
         named(new QPushButton("Table to clipboard", graphPanel), "BtnTableToClip2");
@@ -421,7 +418,10 @@ QWidget* MainWindow::buildLogTab() {
 
     splitter->addWidget(tablePanel);
     splitter->addWidget(graphPanel);
-    splitter->setStretchFactor(0, 1);
+    // The table keeps the width of its columns; the graph takes the rest.
+    tablePanel->setMinimumWidth(theLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") +
+                                270);
+    splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     return tab;

@@ -62,6 +62,7 @@ struct MainWindowPeer;
 namespace fw::app {
 
 class ReadingsTableModel;
+class LogGraphPanel;
 class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
@@ -282,6 +283,7 @@ private:
     QTextEdit* detailsTxt = nullptr;
     QTextEdit* resultsTxt = nullptr;
     QTableView* theLog = nullptr;
+    LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
     QLineEdit* fileLocation = nullptr;
     QCheckBox* autoexportTxtChk = nullptr;
     QCheckBox* autoexportExcelChk = nullptr;
@@ -361,6 +363,7 @@ private:
     void showDetails();
     void showReadError(const ReadErrorDetails& details);
     void readingsDecoded(const ResultsRecord& record);
+    void bindLogGraph();
     void showResults();
 
     void doLoadExecute();

@@ -1,5 +1,6 @@
 // The session's steps bound to the window: details panes, readings table, results tabs.
 #include "app/main_window.h"
+#include "app/log_graph_panel.h"
 #include "app/readings_table_model.h"
 #include "core/translate.h"
 #include "thermochron/details_text.h"
@@ -88,6 +89,8 @@ void MainWindow::bindSession() {
         tell(icon, QString::fromStdString(text));
     };
     h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
+    h.histogramDecoded = [this](const ResultsRecord& record) { logGraph->showHistogram(record); };
+    h.alarmsDecoded = [this](const ResultsRecord& record) { logGraph->showAlarms(record); };
     h.showResults = [this] { showResults(); };
     h.enableSave = [this] {
         doSave->setEnabled(true);
@@ -146,6 +149,7 @@ void MainWindow::readingsDecoded(const ResultsRecord& record) {
     logModel_->beginChange();
     logModel_->table().build(record, session_->options());
     logModel_->endChange();
+    logGraph->showMission(record, session_->options());
 }
 
 void MainWindow::showResults() {

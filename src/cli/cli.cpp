@@ -3,10 +3,13 @@
 #include "cli/cli_convert.h"
 #include "cli/cli_download.h"
 #include "cli/cli_export.h"
+#include "cli/cli_graph.h"
+#include "cli/cli_haccp.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
 #include "cli/cli_program.h"
 #include "cli/cli_scan.h"
+#include "cli/cli_stats.h"
 #include "cli/cli_stop.h"
 #include "core/version.h"
 
@@ -28,6 +31,7 @@ constexpr Verb Verbs[] = {
     {"info", runInfo},       {"export", runExport},     {"convert", runConvert},
     {"scan", runScan},       {"download", runDownload}, {"stop", runStop},
     {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
+    {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
 };
 
 constexpr std::string_view Version = kVersion;

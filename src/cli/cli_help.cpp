@@ -155,6 +155,56 @@ constexpr VerbHelp Help[] = {
      "  --offset C          the offset in \xC2\xB0"
      "C, -2.0 to 2.0, in steps of 0.1\n",
      true, "frostwick-cli set-offset --port sim --offset 0.3\n"},
+    {"stats", "minimum, maximum, average, MKT, RI and ice days of a results file",
+     "FILE [--from TIME] [--to TIME] [--unit c|f] [--product 0-5] [--json]",
+     "The statistics of the readings, as the statistics panel computes them: count, minimum,\n"
+     "maximum, average, mean kinetic temperature, refrigeration index and ice days.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --from TIME, --to TIME\n"
+     "                      only the readings from/to TIME (both included), written as\n"
+     "                      \"dd/mm/yyyy hh:nn:ss\"; without them every reading\n"
+     "  --unit c|f          minimum, maximum and average in Celsius or Fahrenheit; MKT is in\n"
+     "                      \xC2\xB0"
+     "C and RI and ice days are the same in both\n"
+     "  --product 0-5       the refrigeration index's product type: 0 carcase, 1 boxed trim,\n"
+     "                      2 primal (lean), 3 primal (fat), 4 offal, 5 separated meat\n"
+     "  --json              one JSON object: count, min, max, mean, mkt, ri, ice_days, from,\n"
+     "                      to, skipped (numbers unrounded)\n"
+     "A temperature that is not a number is skipped and counted (\"skipped\").\n",
+     false, "frostwick-cli stats mission.sav --json\n"},
+    {"graph", "the log graph of a results file as PNG, SVG or PDF",
+     "FILE -o OUT.png|OUT.svg|OUT.pdf [--width W] [--height H] [--low C] [--high C]\n"
+     "                         [--haccp storage|cooling] [--unit c|f]",
+     "Draws the Log tab's graph of a results file into a file, with no display needed:\n"
+     "readings coloured against the limits, the limit bands and lines, humidity on the right\n"
+     "axis for loggers that log it.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  -o OUT              the file to write; .png, .svg or .pdf says the format\n"
+     "  --width W, --height H\n"
+     "                      the size in pixels (default 1366 x 768)\n"
+     "  --low C, --high C   limits in \xC2\xB0"
+     "C instead of the logger's alarm thresholds; the\n"
+     "                      readings are coloured against them\n"
+     "  --haccp storage|cooling\n"
+     "                      the colours of a HACCP test over the readings\n"
+     "  --unit c|f          Celsius or Fahrenheit\n",
+     false, "frostwick-cli graph mission.sav -o mission.png\n"},
+    {"haccp", "each reading's colour after a HACCP storage or cooling test",
+     "FILE --test storage|cooling [--unit c|f] [--json]",
+     "Runs a HACCP test over the readings of a results file and prints each reading with its\n"
+     "colour: low, normal or high by the alarm limits, then the test's colours over them\n"
+     "(storage: fail from 5 to 60 \xC2\xB0"
+     "C; cooling: blue when cold or hot, fail where a\n"
+     "cooling stage took too long).\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --test storage|cooling\n"
+     "                      the test to run (required)\n"
+     "  --unit c|f          the unit of the values printed\n"
+     "  --json              a JSON array, one {\"time\", \"value\", \"colour\"} per reading\n",
+     false, "frostwick-cli haccp mission.sav --test cooling --json\n"},
 };
 
 constexpr std::string_view PortForms =

@@ -53,7 +53,8 @@ struct MainWindowPeer {
           changedescription1(w.changedescription1), btnAdjustOffset(w.btnAdjustOffset),
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
-          memoryUsageHook(w.memoryUsageHook_) {}
+          memoryUsageHook(w.memoryUsageHook_),
+          logGraph(w.logGraph) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -123,6 +124,7 @@ struct MainWindowPeer {
     int& bulkProgramCount;
     WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
+    app::LogGraphPanel*& logGraph;
 };
 
 inline MainWindowPeer ui(app::MainWindow& w) {

@@ -1,0 +1,171 @@
+#pragma once
+// LogGraphPanel: the graph side of the Log tab and the Histogram and Alarms tabs' charts.
+//
+// The Log tab's graph with its limits slider and labels, the toolbar (colours, fill styles,
+// grid, 3D, width, humidity axis buttons, copy and save), tags, cursor read-out, zoom and
+// scroll, the HACCP tests and the statistics panel with its RI setup window. The number work
+// is in analysis/; the drawing in chart/. The main window hands it each decoded mission and
+// reaches the readings table through Hooks.
+
+#include "analysis/graph_data.h"
+#include "analysis/graph_tags.h"
+#include "analysis/log_colours.h"
+#include "analysis/statistics.h"
+#include "thermochron/readings_table.h"
+#include "thermochron/results_record.h"
+#include "thermochron/thermochron_options.h"
+
+#include <QColor>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QCustomPlot;
+
+namespace fw {
+class IniFile;
+}
+namespace fw::chart {
+class LogChart;
+}
+namespace fw::test {
+struct LogGraphPanelPeer;
+}
+
+namespace fw::app {
+
+class LimitSlider;
+class RiSetupDialog;
+
+class LogGraphPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<IniFile*()> settings;                             // the user settings file
+        std::function<const ReadingsTable*()> table;                    // the readings table
+        std::function<std::pair<int, int>()> selectedRows;              // first, last (-1: none)
+        std::function<void(int first, int last)> selectRows;            // select reading rows
+        std::function<void()> refreshTable;                             // after a recolouring
+        std::function<std::optional<QColor>(const QColor&)> pickColour; // the colour dialog
+        std::function<QString(const QString& start, const QString& filter)> saveFile;
+        std::function<void(const QString& message)> tellError;
+    };
+
+    explicit LogGraphPanel(QWidget* parent = nullptr);
+    ~LogGraphPanel() override;
+    void setHooks(Hooks hooks);
+    // Reads the colour set, the RI setup and the toolbar's kept state from the settings.
+    void loadSettings();
+
+    // Puts the histogram and alarm charts (each with its copy button) on their tabs.
+    void attachTabs(QWidget* histogramTab, QWidget* alarmTab);
+
+    // A decoded mission: fills the graph and resets the slider to its thresholds. The
+    // histogram and the alarm periods are decoded after the readings: each fills its chart.
+    void showMission(const ResultsRecord& record, const ThermochronOptions& options);
+    void showHistogram(const ResultsRecord& record);
+    void showAlarms(const ResultsRecord& record);
+
+    // The limit recolouring the 5-second timer runs (public for the window's tests).
+    void recolourByLimits();
+    // The statistics over table rows first..last (writes the panel).
+    void analyseRows(int first, int last);
+    const Statistics& statistics() const { return statistics_; }
+
+private:
+    friend struct fw::test::LogGraphPanelPeer;
+
+    QWidget* buildToolbar();
+    std::pair<QWidget*, QHBoxLayout*> toolbarPage(const char* name);
+    std::optional<QColor> askColour(const QColor& current);
+    QWidget* buildStatisticsPanel();
+    void limitsMoved(int low, int high);
+    void updateLimitLabels();
+    std::pair<double, double> displayLimits() const;
+    void changeColour(int which);
+    void applyColours();
+    void shadeStyleChanged(bool high, int index);
+    void threeDToggled(bool on);
+    void percentChanged(int value);
+    void runHaccp(HaccpTest test);
+    void graphToFile();
+    void copyChart(QCustomPlot& plot);
+    void cursorMoved(double x, double y);
+    void pressed(QPoint at, double x, double y);
+    void released(QPoint at, double x, double y);
+    void placeTag(double x, double y);
+    void redrawTags();
+    void showAnalysis(bool show);
+    QString xText(double x) const;
+    int rowAtOrAfter(double time) const;
+    void persist(QWidget* control);
+
+    Hooks hooks_;
+    GraphData data_;
+    ThermochronOptions options_;
+    LogColours colours_;
+    GraphTags tags_;
+    Statistics statistics_;
+    bool addTag_ = false;
+    bool loading_ = true;
+    int pressedRow_ = -1;
+    int riProductType_ = 0;
+    int riStartingPoint_ = 0;
+
+    chart::LogChart* chart_ = nullptr;
+    QCustomPlot* histogramChart_ = nullptr;
+    QCustomPlot* alarmChart_ = nullptr;
+    LimitSlider* graphSlider_ = nullptr;
+    QLabel* limitLow_ = nullptr;
+    QLabel* limitHigh_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    QTabWidget* toolbar_ = nullptr;
+    QPushButton* colourButtons_[5] = {};
+    QComboBox* lowShadeStyle_ = nullptr;
+    QComboBox* highShadeStyle_ = nullptr;
+    QCheckBox* showGrid_ = nullptr;
+    QCheckBox* show3D_ = nullptr;
+    QSpinBox* percent_ = nullptr;
+    QWidget* humidityButtons_ = nullptr;
+    QLabel* xValueText_ = nullptr;
+    QLabel* yValueText_ = nullptr;
+    // Tags page.
+    QFontComboBox* tagFont_ = nullptr;
+    QSpinBox* tagFontSize_ = nullptr;
+    QPushButton* tagColour_ = nullptr;
+    QColor tagColourValue_ = QColor(0xFF, 0, 0);
+    QLineEdit* tagCaption_ = nullptr;
+    QCheckBox* tagsShowUser_ = nullptr;
+    QCheckBox* tagsShowSystem_ = nullptr;
+    // Statistics panel.
+    QPushButton* analyseBtn_ = nullptr;
+    QWidget* analysePanel_ = nullptr;
+    QLabel* countText_ = nullptr;
+    QLabel* minValue_ = nullptr;
+    QLabel* maxValue_ = nullptr;
+    QLabel* avgText_ = nullptr;
+    QLabel* mktText_ = nullptr;
+    QLabel* riTxt_ = nullptr;
+    QLabel* icedaysTxt_ = nullptr;
+    QLabel* skippedText_ = nullptr;
+    QLabel* xValueText2_ = nullptr;
+    QLabel* yValueText2_ = nullptr;
+    QLabel* xValueText3_ = nullptr;
+    QLabel* xValueText4_ = nullptr;
+    QCheckBox* chkZoom_ = nullptr;
+    std::unique_ptr<RiSetupDialog> riSetup_;
+};
+
+} // namespace fw::app

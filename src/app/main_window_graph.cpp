@@ -1,0 +1,45 @@
+// The Log tab's graph bound to the window: settings, the readings table and its selection,
+// the dialogs.
+#include "app/log_graph_panel.h"
+#include "app/main_window.h"
+#include "app/readings_table_model.h"
+
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <climits>
+
+namespace fw::app {
+
+void MainWindow::bindLogGraph() {
+    LogGraphPanel::Hooks hooks;
+    hooks.settings = [this] { return ini(); };
+    hooks.table = [this] { return &logModel_->table(); };
+    hooks.selectedRows = [this]() -> std::pair<int, int> {
+        const QItemSelectionModel* selection = theLog->selectionModel();
+        if (!selection || !selection->hasSelection()) return {-1, -1};
+        int top = INT_MAX, bottom = -1;
+        for (const QItemSelectionRange& range : selection->selection()) {
+            top = std::min(top, range.top());
+            bottom = std::max(bottom, range.bottom());
+        }
+        return {top, bottom};
+    };
+    hooks.selectRows = [this](int first, int last) {
+        QItemSelectionModel* selection = theLog->selectionModel();
+        if (!selection) return;
+        const QModelIndex top = logModel_->index(first, 0);
+        const QModelIndex bottom = logModel_->index(last, logModel_->columnCount() - 1);
+        selection->select(QItemSelection(top, bottom),
+                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+        theLog->scrollTo(top);
+    };
+    hooks.refreshTable = [this] { theLog->viewport()->update(); };
+    hooks.saveFile = env_.dialogs.saveFile;
+    hooks.tellError = [this](const QString& text) { tell(QMessageBox::Critical, text); };
+    logGraph->setHooks(std::move(hooks));
+    logGraph->loadSettings();
+}
+
+} // namespace fw::app

@@ -1,0 +1,575 @@
+#include "chart/log_chart.h"
+
+#include "core/atomic_file.h"
+#include "core/translate.h"
+#include "thermochron/log_decoding.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace fw::chart {
+
+namespace {
+
+constexpr double UnixEpochDays = 25569; // 1 January 1970 in days since 30/12/1899
+constexpr double SecondsPerDay = 86400;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::BrushStyle brushOf(int styleIndex) {
+    switch (shadeStyle(styleIndex)) {
+    case ShadeStyle::Crosses:
+        return Qt::DiagCrossPattern;
+    case ShadeStyle::Vertical:
+        return Qt::VerPattern;
+    case ShadeStyle::Hide:
+        return Qt::NoBrush;
+    case ShadeStyle::Solid:
+        break;
+    }
+    return Qt::SolidPattern;
+}
+
+void setTicker(QCPAxis* axis, TimeFormat format) {
+    if (format == TimeFormat::Absolute) {
+        QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+        ticker->setDateTimeFormat("dd/MM/yy\nHH:mm");
+        ticker->setDateTimeSpec(Qt::UTC);
+        axis->setTicker(ticker);
+    } else {
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    }
+}
+
+void styleChart(QCustomPlot& plot) {
+    QLinearGradient background(0, 0, 0, 1);
+    background.setCoordinateMode(QGradient::ObjectMode);
+    background.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+    background.setColorAt(1, QColor(0xE8, 0xEE, 0xF4));
+    plot.setBackground(QBrush(background));
+    plot.axisRect()->setBackground(Qt::white);
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis, plot.yAxis2}) {
+        axis->setBasePen(QPen(Qt::black));
+        axis->setTickPen(QPen(Qt::black));
+        axis->setSubTickPen(QPen(Qt::black));
+        axis->setTickLabelColor(Qt::black);
+        axis->setLabelColor(Qt::black);
+    }
+}
+
+QCPTextElement* addTitle(QCustomPlot& plot, const QString& text) {
+    QCPLayoutGrid* layout = plot.plotLayout();
+    auto* title =
+        layout->hasElement(0, 0) ? qobject_cast<QCPTextElement*>(layout->element(0, 0)) : nullptr;
+    if (!title) {
+        layout->insertRow(0);
+        title = new QCPTextElement(&plot, text, QFont(plot.font().family(), 11, QFont::Bold));
+        title->setTextColor(Qt::black);
+        plot.plotLayout()->addElement(0, 0, title);
+    }
+    title->setText(text);
+    return title;
+}
+
+QCPRange rangeOf(const AxisRange& r) {
+    return QCPRange(r.lower, r.upper);
+}
+AxisRange rangeOf(const QCPRange& r) {
+    return AxisRange{r.lower, r.upper};
+}
+
+// A range of some size around a single value.
+QCPRange widened(QCPRange r) {
+    if (r.size() < 1e-9) return QCPRange(r.lower - 1, r.upper + 1);
+    return r;
+}
+
+} // namespace
+
+QColor colourOf(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+uint32_t colourValue(const QColor& colour) {
+    return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
+           (static_cast<uint32_t>(colour.blue()) << 16);
+}
+
+double chartKey(double x, TimeFormat format) {
+    return format == TimeFormat::Absolute ? (x - UnixEpochDays) * SecondsPerDay : x;
+}
+
+double dataX(double key, TimeFormat format) {
+    return format == TimeFormat::Absolute ? key / SecondsPerDay + UnixEpochDays : key;
+}
+
+LogChart::LogChart(QWidget* parent) : QCustomPlot(parent) {
+    setObjectName("LogChart");
+    styleChart(*this);
+    addLayer("bands", layer("main"), QCustomPlot::limBelow);
+    depth_ = addGraph();
+    depth_->setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
+    depth_->setVisible(false);
+    for (auto& s : series_)
+        s = addGraph();
+    humidity_ = addGraph(xAxis, yAxis2);
+    humidity_->setPen(QPen(Qt::black, 1));
+    lowBand_ = makeBand();
+    lowBand_->topLeft->setTypeY(QCPItemPosition::ptPlotCoords);
+    highBand_ = makeBand();
+    highBand_->bottomRight->setTypeY(QCPItemPosition::ptPlotCoords);
+    lowLine_ = makeLine();
+    highLine_ = makeLine();
+    title_ = addTitle(*this, qs(translate("Temperature log", "RSTemperatureLog")));
+    xAxis->grid()->setVisible(true);
+    yAxis->grid()->setVisible(true);
+    yAxis2->grid()->setVisible(false);
+    setNoAntialiasingOnDrag(true);
+    setSelectionRectMode(QCP::srmZoom);
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        updateBands();
+        if (threeD_) updateDepth();
+    });
+    setLogColours(logColours_);
+}
+
+QCPItemRect* LogChart::makeBand() {
+    auto* band = new QCPItemRect(this);
+    band->setLayer("bands");
+    band->setPen(Qt::NoPen);
+    band->setSelectable(false);
+    for (QCPItemPosition* p : {band->topLeft, band->bottomRight}) {
+        p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        p->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    return band;
+}
+
+QCPItemStraightLine* LogChart::makeLine() {
+    auto* line = new QCPItemStraightLine(this);
+    line->setLayer("bands");
+    line->setSelectable(false);
+    for (QCPItemPosition* p : {line->point1, line->point2}) {
+        p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        p->setTypeY(QCPItemPosition::ptPlotCoords);
+    }
+    return line;
+}
+
+void LogChart::setGraph(const GraphData& data, double lowLimit, double highLimit, double lowC,
+                        double highC) {
+    data_ = data;
+    keys_.resize(data_.x.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        keys_[i] = chartKey(data_.x[i], data_.timeFormat);
+    colours_ = data_.colours;
+    lowLimit_ = lowLimit;
+    highLimit_ = highLimit;
+    setTicker(xAxis, data_.timeFormat);
+    xAxis->setLabel(qs(data_.xTitle));
+    yAxis->setLabel(qs(data_.yTitle));
+    if (!data_.title.empty()) title_->setText(qs(data_.title));
+    rebuildSeries();
+
+    QVector<QCPGraphData> humidity;
+    humidity.reserve(static_cast<qsizetype>(data_.humidity.size()));
+    for (std::size_t i = 0; i < data_.humidity.size() && i < keys_.size(); ++i)
+        humidity.append(QCPGraphData(keys_[i], data_.humidity[i]));
+    humidity_->data()->set(humidity, true);
+    const bool hasHumidity = !data_.humidity.empty();
+    humidity_->setVisible(hasHumidity);
+    yAxis2->setVisible(hasHumidity);
+    yAxis2->setLabel(qs(data_.humidityTitle));
+
+    // Automatic ranges, then the left axis extended to a cold-chain range.
+    bool found = false;
+    QCPRange x = series_[0]->getKeyRange(found);
+    if (!keys_.empty()) x = QCPRange(keys_.front(), keys_.back());
+    xAxis->setRange(widened(x));
+    QCPRange y(0, 1);
+    if (!data_.y.empty()) {
+        const auto [lo, hi] = std::minmax_element(data_.y.begin(), data_.y.end());
+        y = QCPRange(*lo, *hi);
+    }
+    const AxisRange left = extendLeftAxis(rangeOf(y), lowC, highC, lowLimit_, highLimit_);
+    yAxis->setRange(widened(rangeOf(left)));
+    if (hasHumidity) {
+        QCPRange h = humidity_->getValueRange(found);
+        yAxis2->setRange(widened(found ? h : QCPRange(0, 100)));
+    }
+    fullX_ = xAxis->range();
+    fullY_ = yAxis->range();
+    fullY2_ = yAxis2->range();
+    replot();
+}
+
+void LogChart::rebuildSeries() {
+    const std::size_t n = std::min(keys_.size(), data_.y.size());
+    std::array<QVector<QCPGraphData>, PointColourCount> parts;
+    std::array<std::ptrdiff_t, PointColourCount> lastIndex;
+    lastIndex.fill(-2);
+    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c =
+            static_cast<std::size_t>(i < colours_.size() ? colours_[i] : PointColour::Normal);
+        QVector<QCPGraphData>& part = parts[c];
+        const auto index = static_cast<std::ptrdiff_t>(i);
+        if (lastIndex[c] != index - 1) {
+            // A new stretch of this colour: break the line, then start at the reading before
+            // (the stretch is the segment into reading i).
+            if (!part.isEmpty()) part.append(QCPGraphData(part.back().key, gap));
+            if (i > 0) part.append(QCPGraphData(keys_[i - 1], data_.y[i - 1]));
+        }
+        part.append(QCPGraphData(keys_[i], data_.y[i]));
+        lastIndex[c] = index;
+    }
+    const bool dots = n < 200;
+    for (std::size_t c = 0; c < series_.size(); ++c) {
+        series_[c]->data()->set(parts[c], true);
+        series_[c]->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                         : QCPScatterStyle());
+    }
+    if (threeD_) updateDepth();
+}
+
+void LogChart::setPointColours(std::span<const PointColour> colours) {
+    colours_.assign(colours.begin(), colours.end());
+    rebuildSeries();
+    replot();
+}
+
+void LogChart::setLimits(double lowLimit, double highLimit) {
+    lowLimit_ = lowLimit;
+    highLimit_ = highLimit;
+    replot();
+}
+
+void LogChart::setLogColours(const LogColours& colours) {
+    logColours_ = colours;
+    for (std::size_t c = 0; c < series_.size(); ++c)
+        series_[c]->setPen(
+            QPen(colourOf(colours.pointColour(static_cast<PointColour>(c))), lineWidth_));
+    lowBand_->setBrush(QBrush(colourOf(colours.lowShade()), brushOf(colours.lowShadeStyle)));
+    highBand_->setBrush(QBrush(colourOf(colours.highShade()), brushOf(colours.highShadeStyle)));
+    lowBand_->setVisible(shadeStyle(colours.lowShadeStyle) != ShadeStyle::Hide);
+    highBand_->setVisible(shadeStyle(colours.highShadeStyle) != ShadeStyle::Hide);
+    lowLine_->setPen(QPen(colourOf(0xFF0000), 1));
+    highLine_->setPen(QPen(colourOf(colours.highLine()), 1));
+    replot();
+}
+
+void LogChart::updateBands() {
+    // Bands from the limit to the plot's edge; a limit beyond the edge gives no band.
+    const QCPRange y = yAxis->range();
+    lowBand_->topLeft->setCoords(0, std::max(lowLimit_, y.lower));
+    lowBand_->bottomRight->setCoords(1, 1);
+    highBand_->topLeft->setCoords(0, 0);
+    highBand_->bottomRight->setCoords(1, std::min(highLimit_, y.upper));
+    lowLine_->point1->setCoords(0, lowLimit_);
+    lowLine_->point2->setCoords(1, lowLimit_);
+    highLine_->point1->setCoords(0, highLimit_);
+    highLine_->point2->setCoords(1, highLimit_);
+    // Tags show only inside the plot.
+    for (std::size_t i = 0; i < tagItems_.size(); i += 3) {
+        auto* text = static_cast<QCPItemText*>(tagItems_[i]);
+        const QPointF at = text->position->coords();
+        const bool inside = xAxis->range().contains(at.x()) && yAxis->range().contains(at.y());
+        for (std::size_t k = i; k < i + 3 && k < tagItems_.size(); ++k)
+            tagItems_[k]->setVisible(inside);
+    }
+}
+
+void LogChart::updateDepth() {
+    // The shadow: the readings shifted right and up by the depth in pixels.
+    const QRect r = axisRect()->rect();
+    const double depthPx = std::max(2.0, r.width() * depthPercent_ / 400.0);
+    const double dx = r.width() > 0 ? xAxis->range().size() * depthPx / r.width() : 0;
+    const double dy = r.height() > 0 ? yAxis->range().size() * depthPx / r.height() : 0;
+    QVector<QCPGraphData> shadow;
+    const std::size_t n = std::min(keys_.size(), data_.y.size());
+    shadow.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        shadow.append(QCPGraphData(keys_[i] + dx, data_.y[i] + dy));
+    depth_->data()->set(shadow, true);
+    depth_->setPen(QPen(QColor(0x80, 0x80, 0x80, 0x60), std::max(2, lineWidth_ + 1)));
+}
+
+void LogChart::setGridVisible(bool visible) {
+    xAxis->grid()->setVisible(visible);
+    yAxis->grid()->setVisible(visible);
+    replot();
+}
+
+void LogChart::set3D(bool on, int depthPercent) {
+    threeD_ = on;
+    depthPercent_ = std::clamp(depthPercent, 1, 100);
+    depth_->setVisible(on);
+    if (on) updateDepth();
+    replot();
+}
+
+void LogChart::setLineWidth(int pixels) {
+    lineWidth_ = std::clamp(pixels, 1, 100);
+    setLogColours(logColours_);
+    humidity_->setPen(QPen(Qt::black, lineWidth_));
+}
+
+void LogChart::stepHumidityAxis(AxisStep step) {
+    yAxis2->setRange(rangeOf(stepRightAxis(rangeOf(yAxis2->range()), step)));
+    replot();
+}
+
+void LogChart::zoomBy(double percent) {
+    for (QCPAxis* axis : {xAxis, yAxis, yAxis2})
+        axis->setRange(rangeOf(zoomAxis(rangeOf(axis->range()), percent)));
+    replot();
+}
+
+void LogChart::undoZoom() {
+    xAxis->setRange(fullX_);
+    yAxis->setRange(fullY_);
+    yAxis2->setRange(fullY2_);
+    replot();
+}
+
+void LogChart::scrollBy(Qt::Orientation orientation, double fraction) {
+    if (orientation == Qt::Horizontal) {
+        xAxis->setRange(rangeOf(scrollAxis(rangeOf(xAxis->range()), fraction)));
+    } else {
+        for (QCPAxis* axis : {yAxis, yAxis2})
+            axis->setRange(rangeOf(scrollAxis(rangeOf(axis->range()), fraction)));
+    }
+    replot();
+}
+
+void LogChart::setDragZoom(bool enabled) {
+    setSelectionRectMode(enabled ? QCP::srmZoom : QCP::srmNone);
+}
+
+void LogChart::setTags(std::span<const GraphTag> tags, bool showUser, const QColor& crossColour) {
+    for (QCPAbstractItem* item : tagItems_)
+        removeItem(item);
+    tagItems_.clear();
+    if (showUser) {
+        for (const GraphTag& tag : tags) {
+            if (tag.tagType != 1) continue;
+            auto* text = new QCPItemText(this);
+            text->setClipToAxisRect(true);
+            text->position->setCoords(chartKey(tag.x, data_.timeFormat), tag.y);
+            text->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            text->setText(qs(tag.caption));
+            QFont font(qs(tag.fontName));
+            if (tag.fontSize < 0) font.setPointSize(-tag.fontSize);
+            text->setFont(font);
+            text->setColor(colourOf(tag.fontColour));
+            tagItems_.push_back(text);
+            for (int k = 0; k < 2; ++k) {
+                auto* stroke = new QCPItemLine(this);
+                stroke->setPen(QPen(crossColour, 1));
+                stroke->start->setParentAnchor(text->position);
+                stroke->end->setParentAnchor(text->position);
+                stroke->start->setCoords(k == 0 ? 10 : 0, k == 0 ? 0 : -10);
+                stroke->end->setCoords(k == 0 ? -10 : 0, k == 0 ? 0 : 10);
+                tagItems_.push_back(stroke);
+            }
+        }
+    }
+    replot();
+}
+
+bool LogChart::readingAt(double pixelX, double& x, double& y) const {
+    if (keys_.empty()) return false;
+    const double key = xAxis->pixelToCoord(pixelX);
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+    std::size_t i = static_cast<std::size_t>(it - keys_.begin());
+    if (i == keys_.size() || (i > 0 && key - keys_[i - 1] < keys_[i] - key)) --i;
+    x = data_.x[i];
+    y = data_.y[i];
+    return true;
+}
+
+void LogChart::mouseMoveEvent(QMouseEvent* event) {
+    QCustomPlot::mouseMoveEvent(event);
+    double x = 0, y = 0;
+    if (readingAt(event->position().x(), x, y)) emit cursorMoved(x, y);
+}
+
+void LogChart::mousePressEvent(QMouseEvent* event) {
+    QCustomPlot::mousePressEvent(event);
+    double x = 0, y = 0;
+    const QPoint at = event->position().toPoint();
+    if (readingAt(event->position().x(), x, y)) emit pressedAt(at, x, y);
+}
+
+void LogChart::mouseReleaseEvent(QMouseEvent* event) {
+    QCustomPlot::mouseReleaseEvent(event);
+    double x = 0, y = 0;
+    const QPoint at = event->position().toPoint();
+    if (readingAt(event->position().x(), x, y)) emit releasedAt(at, x, y);
+}
+
+QImage LogChart::image(int width, int height) {
+    return toPixmap(width, height).toImage();
+}
+
+bool LogChart::saveGraph(const std::filesystem::path& file, int width, int height,
+                         std::string& error) {
+    return saveChart(*this, file, width, height, error);
+}
+
+bool saveChart(QCustomPlot& plot, const std::filesystem::path& file, int width, int height,
+               std::string& error) {
+    std::string ext = file.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (ext == ".png") {
+        // Light compression: a graph file in a fraction of the time, a little larger.
+        if (!plot.toPixmap(width, height).save(&buffer, "PNG", 80)) {
+            error = "the image could not be made";
+            return false;
+        }
+    } else if (ext == ".svg") {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(width, height));
+        svg.setViewBox(QRect(0, 0, width, height));
+        svg.setTitle(plot.objectName());
+        QCPPainter painter;
+        painter.begin(&svg);
+        plot.toPainter(&painter, width, height);
+        painter.end();
+    } else if (ext == ".pdf") {
+        QPdfWriter pdf(&buffer);
+        pdf.setCreator("Frostwick");
+        pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(72);
+        QCPPainter painter;
+        painter.begin(&pdf);
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        plot.toPainter(&painter, width, height);
+        painter.end();
+    } else {
+        error = "the file name must end in .png, .svg or .pdf";
+        return false;
+    }
+    buffer.close();
+    return writeFileAtomically(
+        file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error);
+}
+
+void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
+                        const ThermochronOptions& options, const LogColours& colours) {
+    plot.clearPlottables();
+    plot.clearItems();
+    styleChart(plot);
+    addTitle(plot, qs(translate("Temperature histogram", "RSTemperatureHistogram")));
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    std::array<QCPBars*, 3> bars{};
+    const PointColour classes[3] = {PointColour::Low, PointColour::Normal, PointColour::High};
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        bars[k] = new QCPBars(plot.xAxis, plot.yAxis);
+        const QColor c = colourOf(colours.pointColour(classes[k]));
+        bars[k]->setBrush(c);
+        bars[k]->setPen(QPen(c.darker(140)));
+        bars[k]->setWidth(0.7);
+    }
+    const TempDisplay display = options.display();
+    double position = 0, top = 0;
+    if (record.hasHistogram) {
+        for (const HistogramBin& bin : record.histogram) {
+            if (bin.count == 0) continue;
+            ++position;
+            const double value = static_cast<double>(histogramValue(bin, options.histogramFormat,
+                                                                    record.mission.sampleRate,
+                                                                    record.mission.missionCount));
+            std::size_t k = 1;
+            if (bin.lowerEdgeCount < record.mission.lowThreshold)
+                k = 0;
+            else if (bin.lowerEdgeCount > record.mission.highThreshold)
+                k = 2;
+            bars[k]->addData(position, value);
+            // Each bar shows its value above it.
+            auto* mark = new QCPItemText(&plot);
+            mark->position->setCoords(position, value);
+            mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            mark->setText(QString::number(value));
+            mark->setColor(Qt::black);
+            ticker->addTick(position,
+                            qs(histogramLabel(bin, record.tcType, record.tcHighRes, display)));
+            top = std::max(top, value);
+        }
+    }
+    plot.xAxis->setTicker(ticker);
+    plot.xAxis->setTickLabelRotation(position > 20 ? 60 : 0);
+    plot.xAxis->setRange(0.3, position + 0.7);
+    plot.yAxis->setRange(0, top > 0 ? top * 1.12 : 1);
+    plot.xAxis->grid()->setVisible(false);
+    plot.xAxis->setLabel(options.tempFormat == TempFormat::Raw
+                             ? qs(translate("Bin", "RSBin"))
+                             : qs(translate("Temperature", "RSTemperature")) + " ( " +
+                                   qs(options.unitText) + ")");
+    switch (options.histogramFormat) {
+    case HistogramFormat::Count:
+        plot.yAxis->setLabel(qs(translate("Samples", "RSSamples")));
+        break;
+    case HistogramFormat::Duration:
+        plot.yAxis->setLabel(qs(translate("Duration (min)", "RSDurationMin")));
+        break;
+    case HistogramFormat::Percentage:
+        plot.yAxis->setLabel(qs(translate("Percent (%)", "RSPercent")));
+        break;
+    }
+    plot.replot();
+}
+
+void fillAlarmChart(QCustomPlot& plot, const ResultsRecord& record, const LogColours& colours) {
+    plot.clearItems();
+    styleChart(plot);
+    addTitle(plot, qs(translate("Alarms", "RSAlarms")));
+    QSharedPointer<QCPAxisTickerText> rows(new QCPAxisTickerText);
+    rows->addTick(0, qs(translate("Low", "RSLOW")));
+    rows->addTick(1, qs(translate("High", "RSHIGH")));
+    plot.yAxis->setTicker(rows);
+    plot.yAxis->setRange(-0.6, 1.6);
+    plot.yAxis->grid()->setVisible(false);
+    setTicker(plot.xAxis, TimeFormat::Absolute);
+    double first = std::numeric_limits<double>::max(), last = std::numeric_limits<double>::lowest();
+    for (const AlarmPeriod& period : record.alarmPeriods()) {
+        const bool high = period.direction == AlarmDirection::High;
+        const double row = high ? 1 : 0;
+        const double start = chartKey(period.start, TimeFormat::Absolute);
+        // A period of one sample still shows as a bar.
+        const double end = std::max(chartKey(period.end, TimeFormat::Absolute), start + 60);
+        auto* bar = new QCPItemRect(&plot);
+        bar->topLeft->setCoords(start, row + 0.3);
+        bar->bottomRight->setCoords(end, row - 0.3);
+        const QColor c = colourOf(high ? colours.highLine() : colours.lowLine());
+        bar->setBrush(c);
+        bar->setPen(QPen(c.darker(140)));
+        first = std::min(first, start);
+        last = std::max(last, end);
+    }
+    if (first <= last) {
+        const double margin = std::max((last - first) * 0.05, 600.0);
+        plot.xAxis->setRange(first - margin, last + margin);
+    } else {
+        const double start = chartKey(record.mission.missionStart, TimeFormat::Absolute);
+        plot.xAxis->setRange(start, start + SecondsPerDay);
+    }
+    plot.replot();
+}
+
+} // namespace fw::chart

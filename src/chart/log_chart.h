@@ -1,0 +1,127 @@
+#pragma once
+// LogChart: the Log tab's graph. Temperature against time with one colour per reading, the
+// limit bands beneath the readings and both limit lines, humidity on the right axis, tags,
+// a cursor read-out, zoom and scroll, and writing the graph to PNG, SVG or PDF.
+//
+// It draws what it is given (GraphData, point colours, limits, the colour set); the window
+// owns the rules (analysis/).
+
+#include "analysis/graph_data.h"
+#include "analysis/graph_rules.h"
+#include "analysis/graph_tags.h"
+#include "analysis/log_colours.h"
+
+#include <qcustomplot.h>
+
+#include <QImage>
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fw::chart {
+
+// A colour value 0x00BBGGRR as a QColor.
+QColor colourOf(uint32_t bgr);
+uint32_t colourValue(const QColor& colour);
+
+// x of the graph's data as the chart's key: absolute times become seconds since 1970
+// (the date-time ticker's unit), minutes and sample numbers stay.
+double chartKey(double x, TimeFormat format);
+double dataX(double key, TimeFormat format);
+
+class LogChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit LogChart(QWidget* parent = nullptr);
+
+    // Fills the graph: points, initial colours, humidity, axis titles, the left axis scaled
+    // (automatic, extended to a cold-chain range by the limits in °C).
+    void setGraph(const GraphData& data, double lowLimit, double highLimit, double lowC,
+                  double highC);
+    const GraphData& graphData() const { return data_; }
+    bool hasGraph() const { return !data_.empty(); }
+
+    // The colour of each reading (as many as readings).
+    void setPointColours(std::span<const PointColour> colours);
+    const std::vector<PointColour>& pointColours() const { return colours_; }
+    // Limits in the display unit: the bands and lines move at once.
+    void setLimits(double lowLimit, double highLimit);
+    void setLogColours(const LogColours& colours);
+    const LogColours& logColours() const { return logColours_; }
+
+    void setGridVisible(bool visible);
+    // 3D look: a shadow of the readings `depthPercent` of the plot's width behind them.
+    void set3D(bool on, int depthPercent);
+    bool is3D() const { return threeD_; }
+    void setLineWidth(int pixels);
+
+    // Humidity axis buttons, zoom, scroll.
+    void stepHumidityAxis(AxisStep step);
+    void zoomBy(double percent);
+    void undoZoom();
+    // Horizontal: +0.1 later times, -0.1 earlier; vertical: +0.1 higher values, -0.1 lower.
+    void scrollBy(Qt::Orientation orientation, double fraction);
+    void setDragZoom(bool enabled);
+
+    // Tags drawn with a cross in `crossColour` and their captions.
+    void setTags(std::span<const GraphTag> tags, bool showUser, const QColor& crossColour);
+
+    // The reading nearest to pixel x (its x in the data's unit and its y); false without one.
+    bool readingAt(double pixelX, double& x, double& y) const;
+    bool insidePlot(const QPoint& p) const { return axisRect()->rect().contains(p); }
+
+    // The graph as an image, and to a file by its extension (.png, .svg, .pdf), written
+    // atomically; false with `error` set when it cannot be written.
+    QImage image(int width, int height);
+    bool saveGraph(const std::filesystem::path& file, int width, int height, std::string& error);
+
+signals:
+    void cursorMoved(double x, double y);
+    void pressedAt(QPoint position, double x, double y);
+    void releasedAt(QPoint position, double x, double y);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void rebuildSeries();
+    void updateBands();
+    void updateDepth();
+    QCPItemRect* makeBand();
+    QCPItemStraightLine* makeLine();
+
+    GraphData data_;
+    std::vector<double> keys_;
+    std::vector<PointColour> colours_;
+    LogColours logColours_;
+    double lowLimit_ = 0, highLimit_ = 0;
+    std::array<QCPGraph*, PointColourCount> series_{};
+    QCPGraph* depth_ = nullptr;
+    QCPGraph* humidity_ = nullptr;
+    QCPItemRect* lowBand_ = nullptr;
+    QCPItemRect* highBand_ = nullptr;
+    QCPItemStraightLine* lowLine_ = nullptr;
+    QCPItemStraightLine* highLine_ = nullptr;
+    QCPTextElement* title_ = nullptr;
+    std::vector<QCPAbstractItem*> tagItems_;
+    QCPRange fullX_, fullY_, fullY2_;
+    bool threeD_ = false;
+    int depthPercent_ = 10;
+    int lineWidth_ = 1;
+};
+
+// The Histogram tab's chart: one bar per non-empty bin, coloured by the limits.
+void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
+                        const ThermochronOptions& options, const LogColours& colours);
+// The Alarms tab's chart: one bar per alarm period on the "Low" or "High" row.
+void fillAlarmChart(QCustomPlot& plot, const ResultsRecord& record, const LogColours& colours);
+
+// Any chart as PNG, SVG or PDF by the file's extension, written atomically.
+bool saveChart(QCustomPlot& plot, const std::filesystem::path& file, int width, int height,
+               std::string& error);
+
+} // namespace fw::chart
