@@ -298,7 +298,7 @@ QWidget* LogGraphPanel::buildStatisticsPanel() {
         return l;
     };
     countText_ = label("CountText", tx("Count", "RSCount") + ":");
-    minValue_ = label("MinValue", tx("Min", "RSMin") + ":");
+    minValue_ = label("MinValue", tx("Min", "RSMin ") + ":");
     maxValue_ = label("MaxValue", tx("Max", "RSMax") + ":");
     avgText_ = label("AvgText", tx("Avg", "RSAvg") + ":");
     mktText_ = label("MKTText", tx("MKT", "RSMKT") + ":");
@@ -654,7 +654,7 @@ void LogGraphPanel::analyseRows(int first, int last) {
     const Statistics& s = statistics_;
     countText_->setText(tx("Count", "RSCount") + ":" + QString::number(s.count));
     auto number = [](double v) { return QString::fromStdString(formatStatistic(v)); };
-    minValue_->setText(tx("Min", "RSMin") + ":" + number(s.min));
+    minValue_->setText(tx("Min", "RSMin ") + ":" + number(s.min));
     maxValue_->setText(tx("Max", "RSMax") + ":" + number(s.max));
     avgText_->setText(tx("Avg", "RSAvg") + ":" + number(s.mean));
     mktText_->setText(tx("MKT", "RSMKT") + ":" + number(s.mkt));
