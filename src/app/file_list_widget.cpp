@@ -1,4 +1,5 @@
 #include "app/file_list_widget.h"
+#include "app/qt_strings.h"
 
 #include "core/data_folders.h"
 #include "core/ini_file.h"
@@ -89,11 +90,6 @@ private:
 };
 
 namespace {
-
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QDateTimeEdit* dateEdit(const char* name, QWidget* parent) {
     auto* edit = named(new QDateTimeEdit(parent), name);

@@ -33,15 +33,6 @@ namespace fw::app {
 
 namespace {
 
-template <typename T> T* named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 void paintSwatch(QPushButton* button, const QColor& colour) {
     const QColor text = colour.lightness() > 128 ? Qt::black : Qt::white;
     button->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; }")

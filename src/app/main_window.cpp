@@ -1,8 +1,8 @@
 // Creation of the main window: tabs, actions, menus, the Home tab and the status line.
 #include "sim/sim_network.h"
 
-#include "app/main_window.h"
 #include "app/log_graph_panel.h"
+#include "app/main_window.h"
 #include "app/qt_strings.h"
 
 #include "app/app_globals.h"
@@ -46,11 +46,6 @@
 namespace fw::app {
 
 namespace {
-
-template <class W> W* named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* htmlLabel(const QString& html, QWidget* parent) {
     auto* label = new QLabel(html, parent);

@@ -26,11 +26,6 @@ namespace fw::app {
 
 namespace {
 
-template <class W> W* named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
 bool onlyDigits(const QString& text) {
     if (text.isEmpty()) return false;
     for (const QChar c : text)

@@ -17,14 +17,7 @@
 
 namespace fw::app {
 
-namespace {
-
-template <class W> W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
-} // namespace
+namespace {} // namespace
 
 MemoryUsageDialog::MemoryUsageDialog(const DescriptionSlots& structure, IniFile* settings,
                                      TextAsk ask, Tell tell, QWidget* parent)

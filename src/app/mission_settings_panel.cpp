@@ -29,15 +29,6 @@ namespace fw::app {
 
 namespace {
 
-template <class W> W* named(W* w, const char* name) {
-    w->setObjectName(name);
-    return w;
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 constexpr int CollapsedHeight = 36;
 constexpr int ExpandedHeight = 196;
 constexpr int TrackOffset = 10; // where the limits slider's track begins, pixels
@@ -338,7 +329,7 @@ void MissionSettingsPanel::updateMemoryStructure(const DescriptionSlots& structu
         const DescriptionSlot& s = structure.slot(i + 1);
         theDesc_[size_t(i)]->setVisible(s.inUse());
         descTxt_[size_t(i)]->setVisible(s.inUse());
-        descTxt_[size_t(i)]->setText(q(s.description));
+        descTxt_[size_t(i)]->setText(qs(s.description));
         slotSize_[size_t(i)] = s.slotType == slot_type::Text ? s.size : 4;
     }
     expandBtn_->setVisible(structure.slot(3).inUse());
@@ -377,12 +368,12 @@ void MissionSettingsPanel::sampleRateChange() {
     const bool highRes = isLargeFamily(tcType_) ? sampleSize_->itemIndex() == 1 : false;
     const LogDuration d =
         logDuration(sampleRate_->value(), timeUnitsSeconds_, tcType_, highRes, nowTime());
-    containTxt_->setText(q(d.containText));
-    logWeeks_->setText(q(d.weeks));
-    logDays_->setText(q(d.days));
-    logHours_->setText(q(d.hours));
-    logMinutes_->setText(q(d.minutes));
-    rolloverDate_->setText(q(formatDateTime(dateTimeFormat, d.rolloverAt)));
+    containTxt_->setText(qs(d.containText));
+    logWeeks_->setText(qs(d.weeks));
+    logDays_->setText(qs(d.days));
+    logHours_->setText(qs(d.hours));
+    logMinutes_->setText(qs(d.minutes));
+    rolloverDate_->setText(qs(formatDateTime(dateTimeFormat, d.rolloverAt)));
     startDelayChange();
 }
 
@@ -400,11 +391,11 @@ void MissionSettingsPanel::timeUnitsChange() {
 void MissionSettingsPanel::startDelayChange() {
     if (!changesEnabled_) return;
     const int p = startDelay_->value();
-    delayDate_->setText(q(delayStartText(p, nowTime(), dateTimeFormat)));
+    delayDate_->setText(qs(delayStartText(p, nowTime(), dateTimeFormat)));
     const DelayTexts t = delayTexts(p);
-    daysTxt_->setText(q(t.days));
-    hoursTxt_->setText(q(t.hours));
-    minutesTxt_->setText(q(t.minutes));
+    daysTxt_->setText(qs(t.days));
+    hoursTxt_->setText(qs(t.hours));
+    minutesTxt_->setText(qs(t.minutes));
 }
 
 void MissionSettingsPanel::addDelay(int minutes) {
@@ -425,9 +416,9 @@ void MissionSettingsPanel::fixedStartChange() {
     const long long f =
         minutesUntil(nowTime(), dateTimeOf(delayDatePicker_->date(), delayTimePicker_->time()));
     const DelayTexts t = delayTexts(f);
-    fixedDays_->setText(q(t.days));
-    fixedHours_->setText(q(t.hours));
-    fixedMinutes_->setText(q(t.minutes));
+    fixedDays_->setText(qs(t.days));
+    fixedHours_->setText(qs(t.hours));
+    fixedMinutes_->setText(qs(t.minutes));
 }
 
 // --- Rollover ------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #pragma once
-// Small conversions the main window's files share: a translated message as a QString, and
-// file names between QString and std::filesystem::path (UTF-16 both ways, so no name is
-// mangled by a locale).
+// Small helpers the window files share: a translated message as a QString, file names
+// between QString and std::filesystem::path (UTF-16 both ways, so no name is mangled by a
+// locale), and a widget given its name (its objectName is its name in the settings and
+// language files).
 
 #include "core/translate.h"
 
+#include <QAnyStringView>
 #include <QString>
 #include <filesystem>
 
@@ -12,6 +14,15 @@ namespace fw::app {
 
 inline QString tx(const char* text, const char* key) {
     return QString::fromStdString(translate(text, key));
+}
+
+inline QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <class W> W* named(W* widget, QAnyStringView name) {
+    widget->setObjectName(name);
+    return widget;
 }
 
 inline std::filesystem::path fsPath(const QString& name) {

@@ -2,6 +2,7 @@
 // exports exactly the readings the file describes, every fault ends in exit 3 with no
 // results file, and --verbose and --trace write to standard error only.
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "core/log.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -17,16 +18,8 @@ using namespace fw;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun runCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::runCli;
 
 // The readings column of a text export.
 std::vector<std::string> exportedValues(const std::string& text) {

@@ -2,6 +2,7 @@
 // where it takes a port, names no option the command refuses, and its example runs as printed.
 #include "cli/cli.h"
 #include "cli/cli_help.h"
+#include "cli_run.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,8 @@
 namespace fw {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun runCli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::runCli;
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);

@@ -1,6 +1,7 @@
 // frostwick-cli program, restart and set-offset on simulated networks described by files:
 // what succeeds, what each refusal says (with nothing written), and device failures.
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "emulators/reader_test_rig.h"
 #include "reader/mission_request.h"
 #include "reader/mission_writer.h"
@@ -19,16 +20,8 @@ using namespace fw;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun runCli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = cli::run(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::runCli;
 
 constexpr const char* Ds1921 = "EA00000012345621";
 constexpr const char* Ds1922 = "5800000403020141";
