@@ -3,7 +3,7 @@
 # every line of a fenced block that starts with "export PATH=", "frostwick" or "build/". They
 # run in a fresh folder laid out like the checkout after a build (tests/ and build/ in it),
 # with a fresh home folder. Each must succeed; each frostwick-cli command must print
-# something, and an export must print readings.
+# something (graph: write a PNG), and an export must print readings.
 #   readme_commands.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$1 build=$2
@@ -28,7 +28,12 @@ for command in "${commands[@]}"; do
   eval "$command" >"$work/out" 2>"$work/err" || { cat "$work/err"; fail "$command"; }
   head -n 8 "$work/out"
   read -r program verb _ <<<"$command"
-  if [ "$program" = frostwick-cli ]; then
+  if [ "$program" = frostwick-cli ] && [ "$verb" = graph ]; then
+    out=${command##*-o }
+    out=${out%% *}
+    [ "$(head -c 8 "$out" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+      fail "$command wrote no PNG"
+  elif [ "$program" = frostwick-cli ]; then
     [ -s "$work/out" ] || fail "$command printed nothing"
   fi
   if [ "$program" = frostwick-cli ] && [ "$verb" = export ]; then
