@@ -1,8 +1,34 @@
 #include "report/report_source.h"
 
+#include "analysis/graph_data.h"
+#include "analysis/graph_rules.h"
 #include "core/translate.h"
 
 namespace fw {
+
+std::vector<std::pair<std::string, std::string>> namedDescriptions(const DescriptionSlots& slots) {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int n = 1; n <= DescriptionSlots::SlotCount; ++n) {
+        const DescriptionSlot& slot = slots.slot(n);
+        if (!slot.description.empty()) named.emplace_back(slot.description, slot.currentValue);
+    }
+    return named;
+}
+
+ReportSource reportSourceOf(LoadedResults& loaded) {
+    ReportSource source;
+    source.table = &loaded.table();
+    source.options = loaded.options();
+    source.detailsText = loaded.details().details.toPlainText();
+    source.registration = loaded.loadResult().registration;
+    source.descriptions = namedDescriptions(loaded.session().descriptions());
+    const GraphData data = makeGraphData(loaded.session().results(), source.options);
+    const TempFormat unit = source.options.tempFormat;
+    source.lowLimit = limitValue(data.lowCode, data.modelCode, unit).value_or(0);
+    source.highLimit = limitValue(data.highCode, data.modelCode, unit).value_or(0);
+    source.histogram = loaded.histogram();
+    return source;
+}
 
 std::vector<std::string> spreadsheetHeader(ReportShape shape, bool humidity) {
     std::vector<std::string> header;

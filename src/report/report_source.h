@@ -4,6 +4,7 @@
 // text put on the clipboard for pasting into any spreadsheet).
 
 #include "analysis/log_colours.h"
+#include "thermochron/conversion.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/report_tables.h"
 #include "thermochron/text_export.h"
@@ -29,6 +30,13 @@ struct ReportSource {
 
     bool hasHumidity() const { return table && table->columnCount() == 3; }
 };
+
+// The source of a loaded results file, with the mission's alarm limits as the graph's limits.
+// It points into `loaded`, which must outlive it.
+ReportSource reportSourceOf(LoadedResults& loaded);
+
+// The description slots that hold a name, in slot order, with their current values.
+std::vector<std::pair<std::string, std::string>> namedDescriptions(const DescriptionSlots& slots);
 
 // The header cells of a shape: "Reading", "Values" (and "Humidity (%)") for all readings;
 // "Date", "Min", "Max" (and "Min(hum)", "Max(hum)") for the daily shapes.
