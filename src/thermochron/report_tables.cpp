@@ -11,9 +11,34 @@
 
 namespace fw {
 
+namespace {
+
+// isFloat() without building a string: what it gathers is always one run of the text.
+std::string_view leadingNumber(std::string_view text) {
+    std::size_t start = 0, end = 0;
+    bool seenPoint = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            end = i + 1;
+        } else if (c == '.') {
+            if (seenPoint) return {};
+            seenPoint = true;
+            end = i + 1;
+        } else if (c == '+' || (c == '-' && i == 0)) {
+            start = i;
+            end = i + 1;
+        } else {
+            break;
+        }
+    }
+    return text.substr(start, end - start);
+}
+
+} // namespace
+
 std::optional<double> numberFromText(std::string_view text) {
-    const std::string number = isFloat(text);
-    std::string_view digits = number;
+    std::string_view digits = leadingNumber(text);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     if (digits.empty()) return std::nullopt;
     double value = 0;
@@ -56,6 +81,24 @@ std::string spreadsheetDateText(std::string_view cell, const DateTimePattern& pa
 
 std::string formatDecimals(double value, int minDecimals, int maxDecimals) {
     if (!std::isfinite(value)) return formatNumber3(value);
+    const double power = std::pow(10.0, maxDecimals);
+    const double direct = value * power;
+    const double magnitude = std::fabs(direct);
+    // Away from a half, rounding the scaled value directly gives the same digits.
+    if (maxDecimals > 0 && maxDecimals < 10 && magnitude < 1e12 &&
+        std::fabs(magnitude - std::floor(magnitude) - 0.5) > 1e-6) {
+        const long long units = std::llround(direct);
+        const unsigned long long mag = static_cast<unsigned long long>(units < 0 ? -units : units);
+        const auto scale = static_cast<unsigned long long>(std::llround(power));
+        std::string text = units < 0 ? "-" : "";
+        text += std::to_string(mag / scale);
+        std::string fraction = std::to_string(mag % scale);
+        fraction.insert(0, static_cast<std::size_t>(maxDecimals) - fraction.size(), '0');
+        while (static_cast<int>(fraction.size()) > minDecimals && fraction.back() == '0')
+            fraction.pop_back();
+        if (!fraction.empty()) text += '.' + fraction;
+        return text == "-0" ? "0" : text;
+    }
     // Halves round away from zero as the text reads (4.125 -> 4.13), after dropping the
     // binary noise of the scaling through 15 significant digits.
     char buffer[64];
@@ -125,11 +168,12 @@ public:
                 values_.highHum = std::max(values_.highHum, *hum);
             }
             if (extremes_ && (*temperature > high || *temperature < low)) {
-                appendRow({"  " + formatDateTime("hh:nn:ss", *t),
-                           *temperature > high ? number2(*temperature) : std::string(),
-                           humidity ? std::string(table.cell(r, 2)) : std::string(),
-                           *temperature < low ? number2(*temperature) : std::string(),
-                           std::string()});
+                std::string time = "  ";
+                timeOfDay_.appendTo(time, *t);
+                appendRow(
+                    {std::move(time), *temperature > high ? number2(*temperature) : std::string(),
+                     humidity ? std::string(table.cell(r, 2)) : std::string(),
+                     *temperature < low ? number2(*temperature) : std::string(), std::string()});
             }
         }
         if (dayRow_) completeDay();
@@ -144,7 +188,7 @@ private:
     void startDay(double day) {
         day_ = day;
         dayRow_ = out_[0].size();
-        appendRow({formatDateTime("dd/mmm/yy", day), {}, {}, {}, {}});
+        appendRow({dayPattern_.format(day), {}, {}, {}, {}});
     }
     void completeDay() {
         const std::size_t row = *dayRow_;
@@ -155,6 +199,8 @@ private:
     }
 
     bool extremes_;
+    DateTimePattern timeOfDay_{"hh:nn:ss"};
+    DateTimePattern dayPattern_{"dd/mmm/yy"};
     TextTable out_;
     DayValues values_;
     double day_ = 0;

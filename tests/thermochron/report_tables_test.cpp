@@ -75,6 +75,11 @@ TEST(ReportTables, DisplayTextConversions) {
     EXPECT_EQ(formatDecimals(-0.001, 0, 2), "0");
     EXPECT_EQ(formatDecimals(4.456, 0, 2), "4.46");
     EXPECT_EQ(formatDecimals(4.5, 0, 2), "4.5");
+    EXPECT_EQ(formatDecimals(60.125, 0, 2), "60.13"); // halves away from zero
+    EXPECT_EQ(formatDecimals(-0.5, 0, 2), "-0.5");
+    EXPECT_EQ(formatDecimals(-12.04, 1, 2), "-12.04");
+    EXPECT_EQ(formatDecimals(3, 1, 2), "3.0");
+    EXPECT_EQ(formatDecimals(2.5, 0, 0), "3");
 }
 
 TEST(ReportTables, AllReadingsCopiesCells) {
