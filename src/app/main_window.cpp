@@ -458,11 +458,12 @@ QWidget* MainWindow::buildActionsTab() {
     autoexportExcelChk = named(new QCheckBox("Automatically export to Excel when saving", office),
                                "AutoexportExcelChk");
     useExistingWorkbookChk =
-        named(new QCheckBox("Use open workbook if available", office), "UseExistingWorkbookChk");
+        named(new QCheckBox("Open the file when written", office), "UseExistingWorkbookChk");
     useOutlook = named(new QCheckBox("Use Microsoft Outlook", office), "UseOutlook");
     ol->addWidget(autoexportExcelChk);
     ol->addWidget(useExistingWorkbookChk);
     ol->addWidget(useOutlook);
+    buildOfficeButtons(office, ol);
     layout->addWidget(office);
     layout->addStretch(1);
 
