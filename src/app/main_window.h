@@ -355,7 +355,7 @@ private:
     // After a results file is saved or read: the workbook beside it when asked for.
     void autoExportSpreadsheet(const QString& resultsFile, bool replace);
     void openWrittenDocument(const QString& fileName);
-    QString lastResultsFile_;       // the results file last saved or read (exports go beside it)
+    QString lastResultsFile_;      // the results file last saved or read (exports go beside it)
     std::string detailsPlainText_; // the details pane as plain text (the exports' details)
     QWidget* buildHomeTab();
     void buildActions();
