@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 namespace fw::app {
@@ -31,7 +32,13 @@ void MainWindow::buildOfficeButtons(QWidget* group, QBoxLayout* layout) {
     exportHist = new QCheckBox("Export Histogram", group);
     exportHist->setObjectName("ExportHist");
     auto* row = new QHBoxLayout;
-    auto* excel = new QPushButton("Excel", group);
+    // A click writes every reading; the arrow offers the three shapes.
+    auto* excel = new QToolButton(group);
+    excel->setText("Excel");
+    excel->setPopupMode(QToolButton::MenuButtonPopup);
+    excel->setMinimumWidth(80);
+    connect(excel, &QToolButton::clicked, this,
+            [this] { exportSpreadsheet(ReportShape::AllReadings); });
     excel->setObjectName("ExcelBtn");
     excel->setToolTip("Write the readings as a spreadsheet workbook (.xlsx)");
     auto* menu = new QMenu(excel);

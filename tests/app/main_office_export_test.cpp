@@ -5,6 +5,7 @@
 #include "core/date_time.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "screenshots.h"
 #include "support/office_file_reader.h"
 #include "support/results_file_builder.h"
 
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace fw::app {
@@ -81,7 +84,7 @@ TEST_F(MainOfficeExportTest, ExcelMenuWritesTheShapeAndKeepsTheClipboard) {
     // Unticked, the file is written and not opened; a cancelled dialog writes nothing.
     w->findChild<QCheckBox*>("UseExistingWorkbookChk")->setChecked(false);
     saveAnswer_ = path("all.xlsx");
-    w->findChild<QAction*>("AllReadings1")->trigger();
+    w->findChild<QToolButton*>("ExcelBtn")->click(); // the button itself: every reading
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("all.xlsx")));
     EXPECT_EQ(opened_.size(), 1);
     saveAnswer_.clear();
@@ -123,6 +126,15 @@ TEST_F(MainOfficeExportTest, AutomaticWorkbookBesideTheResultsFile) {
     EXPECT_EQ(cells.at("A1").text, "Reading");
     EXPECT_TRUE(cells.at("A2").isNumber);
     EXPECT_TRUE(opened_.isEmpty());
+
+    // The Actions tab with its office buttons.
+    auto* tabs = w->findChild<QTabWidget*>("TabControl");
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(w->findChild<QWidget*>("ActionsTab"));
+    w->resize(1000, 640);
+    w->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(test::screenshotFolder() + "/main_actions_office.png"));
 }
 
 } // namespace
