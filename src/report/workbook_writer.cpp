@@ -149,6 +149,8 @@ private:
             else
                 text(sheet, row, 0, when);
             numericTimes = numericTimes && t.has_value();
+            if (t && r == 0) firstTime_ = *t;
+            if (t) lastTime_ = std::max(lastTime_, *t);
             for (std::size_t k = 1; k < order.size(); ++k) {
                 if (order[k] >= table.size()) continue;
                 const std::string_view cell = table[order[k]][r];
@@ -189,9 +191,8 @@ private:
         // The limit lines: two points each, across the readings' time span, on a hidden sheet.
         lxw_worksheet* limits = workbook_add_worksheet(book_, LimitsSheet);
         const auto last = static_cast<lxw_row_t>(chartRows_);
-        check(worksheet_write_formula(limits, 0, 0, "=Log!A2", dateTime_));
-        check(worksheet_write_formula(
-            limits, 1, 0, ("=Log!A" + std::to_string(chartRows_ + 1)).c_str(), dateTime_));
+        check(worksheet_write_number(limits, 0, 0, firstTime_, dateTime_));
+        check(worksheet_write_number(limits, 1, 0, lastTime_, dateTime_));
         for (lxw_row_t r = 0; r < 2; ++r) {
             check(worksheet_write_number(limits, r, 1, source_.highLimit, nullptr));
             check(worksheet_write_number(limits, r, 2, source_.lowLimit, nullptr));
@@ -216,6 +217,8 @@ private:
                   source_.colours.normalLine());
         addSeries(LimitsSheet, 1, 0, 0, 1, "High limit", source_.colours.highLine());
         addSeries(LimitsSheet, 1, 0, 0, 2, "Low limit", source_.colours.lowLine());
+        chart_axis_set_min(chart->x_axis, firstTime_);
+        chart_axis_set_max(chart->x_axis, lastTime_);
         if (source_.options.timeFormat == TimeFormat::Absolute)
             chart_axis_set_num_format(chart->x_axis, "dd/mm hh:mm");
         chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
@@ -249,6 +252,7 @@ private:
     lxw_format* bold_ = nullptr;
     std::vector<std::size_t> widths_;
     std::size_t chartRows_ = 0;
+    double firstTime_ = 0, lastTime_ = 0; // the readings' time span (the chart's axis)
     std::string error_;
 };
 

@@ -83,7 +83,8 @@ TEST(WorkbookWriter, AllReadingsWithChartAndHistogram) {
     const auto limits = worksheetCells(file, "xl/worksheets/sheet2.xml");
     EXPECT_EQ(limits.at("B1").text, "8");
     EXPECT_EQ(limits.at("C2").text, "0");
-    EXPECT_EQ(limits.at("A2").formula, "Log!A4");
+    EXPECT_NEAR(std::strtod(limits.at("A2").text.c_str(), nullptr), serial(2024, 3, 13, 0, 15),
+                1e-9);
 
     const auto histogram = worksheetCells(file, "xl/worksheets/sheet3.xml");
     EXPECT_EQ(histogram.at("A1").text, "Reading");
