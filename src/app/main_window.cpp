@@ -407,6 +407,7 @@ QWidget* MainWindow::buildLogTab() {
         showTabs();
     });
     graphButtons->addWidget(toClipboard2);
+    addOfficeButtons(graphPanel, graphButtons, "2");
     graphButtons->addStretch(1);
     graphButtons->addWidget(close);
     gl->addLayout(graphButtons);

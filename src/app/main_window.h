@@ -347,11 +347,15 @@ private:
     QWidget* buildActionsTab();
     // Spreadsheet and word-processor exports (main_window_office.cpp).
     void buildOfficeButtons(QWidget* group, QBoxLayout* layout);
+    // "Excel" (with the shapes' menu) and "Word" on `row`, named ExcelBtn/WordBtn + suffix.
+    void addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix);
+    QMenu* excelMenu_ = nullptr;
     ReportSource reportSource() const;
     QString officeFileName(const QString& extension, const QString& filter);
     bool writeSpreadsheet(const QString& fileName, ReportShape shape);
     void exportSpreadsheet(ReportShape shape);
     void exportWordDocument();
+    bool writeWordFile(const QString& fileName);
     // After a results file is saved or read: the workbook beside it when asked for.
     void autoExportSpreadsheet(const QString& resultsFile, bool replace);
     void openWrittenDocument(const QString& fileName);

@@ -27,41 +27,48 @@
 
 namespace fw::app {
 
-void MainWindow::buildOfficeButtons(QWidget* group, QBoxLayout* layout) {
-    chart::registerDocumentWriter();
-    exportHist = new QCheckBox("Export Histogram", group);
-    exportHist->setObjectName("ExportHist");
-    auto* row = new QHBoxLayout;
+void MainWindow::addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix) {
+    if (!excelMenu_) {
+        chart::registerDocumentWriter();
+        // One menu of the three shapes, shared by every "Excel" button.
+        excelMenu_ = new QMenu(this);
+        excelMenu_->setObjectName("ExcelMenu");
+        const std::pair<const char*, ReportShape> shapes[] = {
+            {"All readings", ReportShape::AllReadings},
+            {"Daily min/max", ReportShape::Daily},
+            {"Daily min/max + extremes", ReportShape::DailyExtremes}};
+        const char* names[] = {"AllReadings1", "DailyMinMax1", "DailyMinMaxExtremes1"};
+        int n = 0;
+        for (const auto& [text, shape] : shapes) {
+            QAction* action = excelMenu_->addAction(text);
+            action->setObjectName(names[n++]);
+            connect(action, &QAction::triggered, this,
+                    [this, shape = shape] { exportSpreadsheet(shape); });
+        }
+    }
     // A click writes every reading; the arrow offers the three shapes.
-    auto* excel = new QToolButton(group);
+    auto* excel = new QToolButton(parent);
+    excel->setObjectName("ExcelBtn" + suffix);
     excel->setText("Excel");
+    excel->setToolTip("Write the readings as a spreadsheet workbook (.xlsx)");
     excel->setPopupMode(QToolButton::MenuButtonPopup);
     excel->setMinimumWidth(80);
+    excel->setMenu(excelMenu_);
     connect(excel, &QToolButton::clicked, this,
             [this] { exportSpreadsheet(ReportShape::AllReadings); });
-    excel->setObjectName("ExcelBtn");
-    excel->setToolTip("Write the readings as a spreadsheet workbook (.xlsx)");
-    auto* menu = new QMenu(excel);
-    menu->setObjectName("ExcelMenu");
-    const std::pair<const char*, ReportShape> shapes[] = {
-        {"All readings", ReportShape::AllReadings},
-        {"Daily min/max", ReportShape::Daily},
-        {"Daily min/max + extremes", ReportShape::DailyExtremes}};
-    const char* names[] = {"AllReadings1", "DailyMinMax1", "DailyMinMaxExtremes1"};
-    int n = 0;
-    for (const auto& [text, shape] : shapes) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(names[n++]);
-        connect(action, &QAction::triggered, this,
-                [this, shape = shape] { exportSpreadsheet(shape); });
-    }
-    excel->setMenu(menu);
-    auto* word = new QPushButton("Word", group);
-    word->setObjectName("WordBtn");
+    auto* word = new QPushButton("Word", parent);
+    word->setObjectName("WordBtn" + suffix);
     word->setToolTip("Write the readings as a word-processor document (.odt)");
     connect(word, &QPushButton::clicked, this, &MainWindow::exportWordDocument);
     row->addWidget(excel);
     row->addWidget(word);
+}
+
+void MainWindow::buildOfficeButtons(QWidget* group, QBoxLayout* layout) {
+    exportHist = new QCheckBox("Export Histogram", group);
+    exportHist->setObjectName("ExportHist");
+    auto* row = new QHBoxLayout;
+    addOfficeButtons(group, row, {});
     row->addWidget(exportHist);
     row->addStretch(1);
     layout->addLayout(row);
@@ -131,10 +138,7 @@ void MainWindow::exportSpreadsheet(ReportShape shape) {
     if (writeSpreadsheet(name, shape)) openWrittenDocument(name);
 }
 
-void MainWindow::exportWordDocument() {
-    if (logModel_->table().rowCount() == 0) return;
-    const QString name = officeFileName(".odt", "OpenDocument text (*.odt)");
-    if (name.isEmpty()) return;
+bool MainWindow::writeWordFile(const QString& fileName) {
     ReportSource source = reportSource();
     HistogramRows histogram;
     if (exportHist->isChecked() && session_->results().hasHistogram) {
@@ -143,20 +147,25 @@ void MainWindow::exportWordDocument() {
     }
     // "WORDTEMPLATE": an HTML layout with placeholders; any other name (the default
     // "NORMAL.DOTX") or a missing file leaves the built-in layout.
-    const std::string templateName = readIniString("Global", "WORDTEMPLATE", ini(), "NORMAL.DOTX");
+    const QString t = qs(readIniString("Global", "WORDTEMPLATE", ini(), "NORMAL.DOTX"));
     std::filesystem::path templateFile;
-    const QString t = qs(templateName);
     if ((t.endsWith(".html", Qt::CaseInsensitive) || t.endsWith(".htm", Qt::CaseInsensitive)) &&
         QFileInfo::exists(t))
         templateFile = fsPath(t);
-    const ExportResult r = writeWordDocument(fsPath(name), source, templateFile);
+    const ExportResult r = writeWordDocument(fsPath(fileName), source, templateFile);
     if (!r.ok) {
         tell(QMessageBox::Critical, tx("Error exporting log details.", "RSExportError") + "\n" +
-                                        name + "\n" + qs(r.reason));
-        return;
+                                        fileName + "\n" + qs(r.reason));
+        return false;
     }
-    setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
-    openWrittenDocument(name);
+    setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+    return true;
+}
+
+void MainWindow::exportWordDocument() {
+    if (logModel_->table().rowCount() == 0) return;
+    const QString name = officeFileName(".odt", "OpenDocument text (*.odt)");
+    if (!name.isEmpty() && writeWordFile(name)) openWrittenDocument(name);
 }
 
 void MainWindow::autoExportSpreadsheet(const QString& resultsFile, bool replace) {

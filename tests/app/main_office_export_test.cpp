@@ -117,6 +117,26 @@ TEST_F(MainOfficeExportTest, WordBoldsTheReadingsAtTheLimits) {
     EXPECT_EQ(spanOf(xml.find("10:35:00<text:tab/>-10<")), style);
 }
 
+TEST_F(MainOfficeExportTest, GraphButtonsAndTableToFile) {
+    auto w = window();
+    w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
+    saveAnswer_ = path("graph.odt");
+    w->findChild<QPushButton*>("WordBtn2")->click();
+    EXPECT_TRUE(test::zipEntry(tmp_.file("graph.odt"), "content.xml"));
+    saveAnswer_ = path("graph.xlsx");
+    w->findChild<QToolButton*>("ExcelBtn2")->click();
+    const auto cells = test::worksheetCells(tmp_.file("graph.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cells.at("B4").text, "-10"); // every reading: three rows under the header
+    EXPECT_EQ(cells.count("A5"), 0U);
+    saveAnswer_ = path("table.xlsx");
+    w->tableToFile();
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.xlsx")));
+    saveAnswer_ = path("table.odt");
+    w->tableToFile();
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.odt")));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+}
+
 TEST_F(MainOfficeExportTest, AutomaticWorkbookBesideTheResultsFile) {
     auto w = window();
     w->findChild<QCheckBox*>("AutoexportExcelChk")->setChecked(true);
