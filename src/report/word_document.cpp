@@ -26,8 +26,8 @@ void type(std::vector<WordRun>& runs, std::string_view text, bool bold) {
 // before it, which the part's own place in the page already makes.
 std::string partHtml(const std::vector<WordRun>& runs) {
     if (runs.empty()) return {};
-    constexpr std::string_view Open = "<p style=\"white-space: pre-wrap; margin: 0\">";
-    std::string html(Open);
+    constexpr std::string_view paragraphOpen = "<p style=\"white-space: pre-wrap; margin: 0\">";
+    std::string html(paragraphOpen);
     bool first = true;
     for (const WordRun& run : runs) {
         std::string_view rest = run.text;
@@ -43,7 +43,7 @@ std::string partHtml(const std::vector<WordRun>& runs) {
             }
             if (end == std::string_view::npos) break;
             html += "</p>";
-            html += Open;
+            html += paragraphOpen;
             rest.remove_prefix(end + 1);
         }
     }
