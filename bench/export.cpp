@@ -3,8 +3,7 @@
 //   bench_export --benchmark_filter=Export     readings table, export text, exportToFile
 //   bench_export --benchmark_filter=Convert    1,000 full DS1922L files, files per second
 
-#include "core/date_time.h"
-#include "support/results_file_builder.h"
+#include "full_mission.h"
 #include "support/temp_dir.h"
 #include "thermochron/conversion.h"
 
@@ -15,21 +14,6 @@
 
 namespace fw {
 namespace {
-
-// A full DS1922L mission of 8,192 one-byte samples, one a minute.
-test::ResultsFileBuilder fullDs1922l(int seed) {
-    auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
-    auto& s = b.big();
-    s.missionCount = s.lastMissionCount = 8192;
-    s.deviceCount = 9000;
-    s.sampleRate = 1;
-    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
-    std::vector<uint8_t> log(8192);
-    for (std::size_t i = 0; i < log.size(); ++i)
-        log[i] = static_cast<uint8_t>(60 + (i * 7 + static_cast<std::size_t>(seed)) % 120);
-    b.log(log);
-    return b;
-}
 
 struct Loaded {
     test::TempDir dir;

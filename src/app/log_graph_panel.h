@@ -83,6 +83,10 @@ public:
     // The statistics over table rows first..last (writes the panel).
     void analyseRows(int first, int last);
     const Statistics& statistics() const { return statistics_; }
+    // The slider's limits in the display unit (low, high) and the colour set: what the
+    // spreadsheet and word-processor exports draw and bold by.
+    std::pair<double, double> limits() const { return displayLimits(); }
+    const LogColours& colours() const { return colours_; }
 
 private:
     friend struct fw::test::LogGraphPanelPeer;

@@ -407,6 +407,7 @@ QWidget* MainWindow::buildLogTab() {
         showTabs();
     });
     graphButtons->addWidget(toClipboard2);
+    addOfficeButtons(graphPanel, graphButtons, "2");
     graphButtons->addStretch(1);
     graphButtons->addWidget(close);
     gl->addLayout(graphButtons);
@@ -458,11 +459,12 @@ QWidget* MainWindow::buildActionsTab() {
     autoexportExcelChk = named(new QCheckBox("Automatically export to Excel when saving", office),
                                "AutoexportExcelChk");
     useExistingWorkbookChk =
-        named(new QCheckBox("Use open workbook if available", office), "UseExistingWorkbookChk");
+        named(new QCheckBox("Open the file when written", office), "UseExistingWorkbookChk");
     useOutlook = named(new QCheckBox("Use Microsoft Outlook", office), "UseOutlook");
     ol->addWidget(autoexportExcelChk);
     ol->addWidget(useExistingWorkbookChk);
     ol->addWidget(useOutlook);
+    buildOfficeButtons(office, ol);
     layout->addWidget(office);
     layout->addStretch(1);
 

@@ -19,6 +19,7 @@
 #include "reader/insert_controller.h"
 #include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
+#include "report/report_source.h"
 #include "thermochron/results_file.h"
 #include "thermochron/results_session.h"
 
@@ -114,6 +115,8 @@ struct MainWindowEnvironment {
     // Registers further ports with the window's port provider once the configured port is
     // prepared (tests: an emulated serial adapter on a pseudo-terminal).
     std::function<void(onewire::PortProvider&)> ports;
+    // Opens a written spreadsheet or document. Unset: the desktop's default application.
+    std::function<void(const QString& file)> openDocument;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -289,6 +292,7 @@ private:
     QCheckBox* autoexportExcelChk = nullptr;
     QCheckBox* useExistingWorkbookChk = nullptr;
     QCheckBox* useOutlook = nullptr;
+    QCheckBox* exportHist = nullptr; // "Export Histogram"
     QCheckBox* chkAltLines = nullptr;
     QCheckBox* autoDownload = nullptr;
     QCheckBox* autoStopLogging = nullptr;
@@ -341,6 +345,22 @@ private:
     std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
+    // Spreadsheet and word-processor exports (main_window_office.cpp).
+    void buildOfficeButtons(QWidget* group, QBoxLayout* layout);
+    // "Excel" (with the shapes' menu) and "Word" on `row`, named ExcelBtn/WordBtn + suffix.
+    void addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix);
+    QMenu* excelMenu_ = nullptr;
+    ReportSource reportSource() const;
+    QString officeFileName(const QString& extension, const QString& filter);
+    bool writeSpreadsheet(const QString& fileName, ReportShape shape);
+    void exportSpreadsheet(ReportShape shape);
+    void exportWordDocument();
+    bool writeWordFile(const QString& fileName);
+    // After a results file is saved or read: the workbook beside it when asked for.
+    void autoExportSpreadsheet(const QString& resultsFile, bool replace);
+    void openWrittenDocument(const QString& fileName);
+    QString lastResultsFile_;      // the results file last saved or read (exports go beside it)
+    std::string detailsPlainText_; // the details pane as plain text (the exports' details)
     QWidget* buildHomeTab();
     void buildActions();
     void buildMenus();

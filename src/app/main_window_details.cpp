@@ -122,6 +122,7 @@ void MainWindow::showDetails() {
     restartLabel1->setVisible(doEnd->isEnabled());
     setUpSettingsFor(d.tcType);
     showDocument(detailsTxt, d.details);
+    detailsPlainText_ = d.details.toPlainText();
     showDocument(resultsTxt, d.status);
     if (!session_->devicePresent) {
         session_->devicePresent = true;

@@ -89,6 +89,7 @@ bool MainWindow::readFile(const QString& fileName) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
         if (!QFileInfo::exists(exportName)) exportToFile(exportName);
     }
+    if (r.loaded()) autoExportSpreadsheet(fileName, false);
     return r.loaded();
 }
 
@@ -198,6 +199,7 @@ void MainWindow::saveFile(const QString& fileName) {
     }
     if (autoexportTxtChk->isChecked() && fileName.size() >= 3)
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
+    if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         tell(QMessageBox::Information,
              tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);

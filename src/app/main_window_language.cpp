@@ -56,7 +56,7 @@ void MainWindow::saveToIni(QWidget* sender) {
 void MainWindow::loadFormFields() {
     // The Actions tab's check boxes are kept as they are clicked.
     for (QCheckBox* box :
-         {autoexportTxtChk, autoexportExcelChk, useExistingWorkbookChk, useOutlook}) {
+         {autoexportTxtChk, autoexportExcelChk, useExistingWorkbookChk, useOutlook, exportHist}) {
         loadControlState(box, ini());
         connect(box, &QCheckBox::clicked, this, [this, box] { saveToIni(box); });
     }

@@ -113,12 +113,21 @@ void MainWindow::tableToFile() {
         if (bad.contains(c) || c.unicode() < 0x20) c = '_';
     if (base.isEmpty()) base = "Readings";
     const QString filter = "Comma Separated Values (*.csv);;XML (*.xml);;Excel (*.xls);;"
-                           "Word (*.doc);;HTML (*.html);;Text (*.txt)";
+                           "Word (*.doc);;HTML (*.html);;Text (*.txt);;"
+                           "Excel workbook (*.xlsx);;OpenDocument text (*.odt)";
     const QString start = QDir::current().filePath(base + ".csv");
     const QString name = env_.dialogs.saveFile
                              ? env_.dialogs.saveFile(start, filter)
                              : QFileDialog::getSaveFileName(this, "Table to file", start, filter);
     if (name.isEmpty()) return;
+    if (name.endsWith(".xlsx", Qt::CaseInsensitive)) {
+        writeSpreadsheet(name, ReportShape::AllReadings);
+        return;
+    }
+    if (name.endsWith(".odt", Qt::CaseInsensitive)) {
+        writeWordFile(name);
+        return;
+    }
     const TableFileKind kind = tableFileKind(name.toStdString());
     if (kind == TableFileKind::Xls || kind == TableFileKind::Doc) {
         tell(QMessageBox::Information,

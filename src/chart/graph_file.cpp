@@ -2,28 +2,26 @@
 
 #include "chart/log_chart.h"
 
-#include <QApplication>
-
 #include <cstdio>
 #include <memory>
 
 namespace fw::chart {
 
+std::unique_ptr<QApplication> offscreenApplication() {
+    if (QApplication::instance()) return nullptr;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            fprintf(stderr, "frostwick-cli: %s\n", qPrintable(text));
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "frostwick-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 bool renderGraphFile(const cli::GraphRequest& request, std::string& error) {
-    // The command line has no display: draw on the offscreen platform.
-    std::unique_ptr<QApplication> app;
-    if (!QApplication::instance()) {
-        // Only failures reach the standard error (not the platform's notes).
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtCriticalMsg || type == QtFatalMsg)
-                fprintf(stderr, "frostwick-cli: %s\n", qPrintable(text));
-        });
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "frostwick-cli";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
+    const auto app = offscreenApplication();
     LogChart chart;
     chart.resize(request.width, request.height);
     chart.setGraph(*request.data, request.lowLimit, request.highLimit, request.lowC, request.highC);

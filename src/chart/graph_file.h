@@ -4,7 +4,15 @@
 
 #include "cli/cli_graph.h"
 
+#include <QApplication>
+
+#include <memory>
+
 namespace fw::chart {
+
+// For the command line, which has no display: an application on the offscreen platform when
+// none runs yet (nullptr when one does). Only failures reach the standard error.
+std::unique_ptr<QApplication> offscreenApplication();
 
 bool renderGraphFile(const cli::GraphRequest& request, std::string& error);
 

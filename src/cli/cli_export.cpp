@@ -1,5 +1,6 @@
 #include "cli/cli_export.h"
 
+#include "cli/cli_document.h"
 #include "thermochron/conversion.h"
 
 #include <ostream>
@@ -125,12 +126,23 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
     ThermochronOptions options = loadUserOptions();
     std::vector<std::string> files;
     std::optional<std::string> outFile;
-    if (!parseExportCommandLine("export", args, options, &outFile, 1, files, err)) return ExitUsage;
+    DocumentFlags documentFlags;
+    const auto rest = takeDocumentFlags(args, documentFlags, err);
+    if (!rest) return ExitUsage;
+    if (!parseExportCommandLine("export", *rest, options, &outFile, 1, files, err))
+        return ExitUsage;
     if (files.empty()) {
         err << "frostwick-cli export: no results file given\n";
         return ExitUsage;
     }
     const std::string& file = files.front();
+    const DocumentKind kind = documentKindOf(documentFlags, outFile);
+    if (kind != DocumentKind::Csv)
+        return runDocumentExport(file, outFile, kind, documentFlags, options, out, err);
+    if (documentFlags.shape != ReportShape::AllReadings) {
+        err << "frostwick-cli export: --shape daily and extremes need an .xlsx output\n";
+        return ExitUsage;
+    }
 
     const ConversionResult result = outFile ? convertResultsFileToText(file, *outFile, options)
                                             : resultsFileToText(file, options);

@@ -45,15 +45,34 @@ constexpr VerbHelp Help[] = {
      "  FILE                a results file\n"
      "  --json              the same as one JSON object\n",
      false, "frostwick-cli info mission.sav\n"},
-    {"export", "the readings of a results file as text",
-     "FILE [-o OUT] [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+    {"export", "the readings of a results file as text, a spreadsheet or a document",
+     "FILE [-o OUT.csv|OUT.xlsx|OUT.odt] [--as csv|xlsx|odt]\n"
+     "                         [--shape all|daily|extremes] [--template FILE.html]\n"
+     "                         [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",
      "Writes the readings of a results file as text: the same text as the desktop program's\n"
-     "Export button.\n"
+     "Export button; or, for an output ending in .xlsx or .odt, as a spreadsheet workbook\n"
+     "(details, readings, a chart with the alarm limits) or a word-processor document\n"
+     "(readings at or beyond the limits in bold).\n"
      "\n"
      "  FILE                a results file (.sav)\n"
-     "  -o OUT              write to OUT instead of the standard output\n",
+     "  -o OUT              write to OUT instead of the standard output\n"
+     "  --as csv|xlsx|odt   the kind to write, whatever OUT's extension (csv by default)\n"
+     "  --shape all|daily|extremes\n"
+     "                      the workbook's readings: every reading, each day's minimum and\n"
+     "                      maximum, or those followed by the readings beyond the limits\n"
+     "  --template FILE.html\n"
+     "                      the document's layout: HTML with {{heading}}, {{readings}} and\n"
+     "                      {{histogram}} where those parts go\n",
      false, "frostwick-cli export mission.sav --unit f --time relative\n"},
+    {"daily", "each day's minimum and maximum of a results file", "FILE [--extremes] [--json]",
+     "Prints one line per day with readings: the date, the lowest and highest temperature\n"
+     "and, for loggers with humidity, the lowest and highest humidity (tab-separated).\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --extremes          after each day, its readings beyond the mission's alarm limits\n"
+     "  --json              a list of rows, each its five cells as text\n",
+     false, "frostwick-cli daily mission.sav --extremes\n"},
     {"convert", "each results file (or every one in a folder) to a .csv beside it",
      "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",

@@ -1,12 +1,14 @@
 #include "cli/cli.h"
 
 #ifdef FW_CLI_CHARTS
+#include "chart/document_file.h"
 #include "chart/graph_file.h"
 #endif
 
 int main(int argc, char** argv) {
 #ifdef FW_CLI_CHARTS
     fw::chart::registerGraphRenderer();
+    fw::chart::registerDocumentWriter();
 #endif
     return fw::cli::run(argc, argv);
 }

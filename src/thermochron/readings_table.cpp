@@ -66,6 +66,21 @@ void ReadingsTable::clear() {
     headers_.clear();
 }
 
+void ReadingsTable::assign(std::vector<std::string> headers,
+                           const std::vector<std::vector<std::string>>& rows) {
+    clear();
+    headers_ = std::move(headers);
+    columns_ = static_cast<int>(headers_.size());
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < headers_.size(); ++c) {
+            const std::string_view cell = c < row.size() ? std::string_view(row[c]) : "";
+            cells_.push_back(
+                CellRef{static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(cell.size())});
+            text_ += cell;
+        }
+    }
+}
+
 void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions& options) {
     clear();
     const bool humidityColumn = record.tcType == model::DS1923;

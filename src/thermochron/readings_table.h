@@ -28,6 +28,10 @@ public:
     // Rebuilds the table from a decode.
     void build(const ResultsRecord& record, const ThermochronOptions& options);
     void clear();
+    // A table of the given cells: `headers` names the columns, each row holds one cell per
+    // column (a short row is padded with empty cells, a long one cut).
+    void assign(std::vector<std::string> headers,
+                const std::vector<std::vector<std::string>>& rows);
 
     int columnCount() const { return columns_; }
     // Reading rows (without the header).

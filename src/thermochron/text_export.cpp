@@ -43,15 +43,19 @@ std::string exportText(const ReadingsTable& table, const HistogramRows* histogra
     return out;
 }
 
+std::string failedWriteMessage() {
+    return translate("Failed to write to file. \r\nEnsure that the file name is valid "
+                     "and is not a write protected file.",
+                     "RSFailedWrite");
+}
+
 ExportResult writeExportText(const std::filesystem::path& fileName, std::string_view text) {
     ExportResult result;
     if (writeFileAtomically(fileName, text, &result.reason)) {
         result.ok = true;
         return result;
     }
-    result.message = translate("Failed to write to file. \r\nEnsure that the file name is valid "
-                               "and is not a write protected file.",
-                               "RSFailedWrite");
+    result.message = failedWriteMessage();
     return result;
 }
 

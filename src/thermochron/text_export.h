@@ -33,6 +33,10 @@ struct ExportResult {
     std::string reason;  // the system's reason, for logs and the command line
 };
 
+// "Failed to write to file. ..." (translated): the message of every export file that could
+// not be written.
+std::string failedWriteMessage();
+
 // Writes the export to `fileName`, created anew (atomically: on failure nothing is written
 // and an existing file is untouched).
 ExportResult exportToFile(const std::filesystem::path& fileName, const ReadingsTable& table,

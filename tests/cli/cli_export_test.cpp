@@ -1,6 +1,7 @@
 // frostwick-cli export and convert, run as the built program.
 
 #include "core/date_time.h"
+#include "support/office_file_reader.h"
 #include "support/results_file_builder.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 namespace fw {
 namespace {
@@ -162,6 +164,108 @@ TEST_F(CliExport, InfoShowsDetailsAndStatus) {
     EXPECT_NE(r.out.find("Sample rate:\t5 minute(s)\n"), std::string::npos) << r.out;
     const auto j = cli({"info", file, "--json"});
     EXPECT_NE(j.out.find("\"details\":\"Identification\\n\\n"), std::string::npos) << j.out;
+}
+
+// A DS1921 mission across midnight with readings at and beyond the limits 0 and 10 °C.
+ResultsFileBuilder limitsMission() {
+    auto b = ds1921({88, 100, 101, 80, 79, 90}); // 4, 10, 10.5, 0, -0.5, 5 °C
+    b.state().highThreshold = 100;
+    b.state().lowThreshold = 80;
+    return b;
+}
+
+// The paragraphs of an .odt's content.xml, bold ones marked with '*', tabs as '\t'.
+std::vector<std::string> odtParagraphs(const std::filesystem::path& file) {
+    const std::string xml = test::zipEntry(file, "content.xml").value_or("");
+    std::vector<std::string> boldStyles;
+    static const std::regex style(
+        "<style:style style:name=\"(\\w+)\"[^>]*>\\s*<style:text-properties[^>]*"
+        "fo:font-weight=\"bold\"");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), style);
+         it != std::sregex_iterator(); ++it)
+        boldStyles.push_back((*it)[1]);
+    std::vector<std::string> paragraphs;
+    static const std::regex paragraph("<text:p[^>]*>(.*?)</text:p>");
+    static const std::regex span("<text:span text:style-name=\"(\\w+)\">(.*?)</text:span>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), paragraph);
+         it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[1];
+        std::string text;
+        bool bold = false;
+        for (auto jt = std::sregex_iterator(body.begin(), body.end(), span);
+             jt != std::sregex_iterator(); ++jt) {
+            bold = bold || std::find(boldStyles.begin(), boldStyles.end(), (*jt)[1].str()) !=
+                               boldStyles.end();
+            text += std::regex_replace((*jt)[2].str(), std::regex("<text:tab/>"), "\t");
+        }
+        paragraphs.push_back((bold ? "*" : "") + text);
+    }
+    return paragraphs;
+}
+
+TEST_F(CliExport, WordDocumentBoldsTheReadingsAtTheLimits) {
+    const std::string file = limitsMission().writeIn(dir_, "m.sav").string();
+    const auto out = dir_.file("m.odt");
+    const auto r = cli({"export", file, "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto paragraphs = odtParagraphs(out);
+    ASSERT_GE(paragraphs.size(), 6U);
+    EXPECT_EQ(std::vector<std::string>(paragraphs.end() - 6, paragraphs.end()),
+              (std::vector<std::string>{"12/03/2024 23:55:00\t4", "*13/03/2024 00:00:00\t10",
+                                        "*13/03/2024 00:05:00\t10.5", "*13/03/2024 00:10:00\t0",
+                                        "*13/03/2024 00:15:00\t-0.5", "13/03/2024 00:20:00\t5"}));
+    EXPECT_EQ(paragraphs[paragraphs.size() - 7], "Reading\tValues");
+}
+
+TEST_F(CliExport, WorkbookShapesAndKinds) {
+    const std::string file = limitsMission().writeIn(dir_, "m.sav").string();
+    const auto out = dir_.file("m.xlsx");
+    const auto r = cli({"export", file, "-o", out.string(), "--shape", "extremes", "--histogram"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto log = test::worksheetCells(out, "xl/worksheets/sheet1.xml");
+    // Day 12 (4), then day 13 (-0.5 to 10.5) and its two readings beyond the limits.
+    EXPECT_EQ(log.at("A1").text, "Date");
+    EXPECT_EQ(log.at("B2").text, "4");
+    EXPECT_EQ(log.at("B3").text, "-0.5");
+    EXPECT_EQ(log.at("C3").text, "10.5");
+    EXPECT_EQ(log.at("C4").text, "10.5");
+    EXPECT_EQ(log.at("B5").text, "-0.5");
+    EXPECT_EQ(log.count("A6"), 0U);
+    EXPECT_TRUE(log.at("A4").isNumber);
+    const auto histogram = test::worksheetCells(out, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(histogram.at("B2").text, "2");
+
+    // --as names the kind for the standard output; csv stays the text export.
+    const auto piped = cli({"export", file, "--as", "xlsx"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out.substr(0, 2), "PK");
+    EXPECT_EQ(cli({"export", file, "--as", "csv"}).out, cli({"export", file}).out);
+    ASSERT_EQ(cli({"export", file, "-o", dir_.file("m.csv").string()}).exitCode, 0);
+    EXPECT_EQ(test::readFileText(dir_.file("m.csv")), cli({"export", file}).out);
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--as", "pdf"},
+                                                {"--shape", "weekly"},
+                                                {"--shape", "daily"},
+                                                {"--as", "odt", "--shape", "daily"},
+                                                {"--as"}}) {
+        std::vector<std::string> args = {"export", file};
+        args.insert(args.end(), bad.begin(), bad.end());
+        const auto b = cli(args);
+        EXPECT_EQ(b.exitCode, 1) << bad[0];
+        EXPECT_FALSE(b.err.empty());
+    }
+}
+
+TEST_F(CliExport, DailyTable) {
+    const std::string file = limitsMission().writeIn(dir_, "m.sav").string();
+    const auto r = cli({"daily", file, "--extremes"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "12/Mar/24\t4\t4\r\n13/Mar/24\t-0.5\t10.5\r\n  00:05:00\t\t10.5\r\n"
+                     "  00:15:00\t-0.5\t\r\n");
+    EXPECT_EQ(cli({"daily", file, "--json"}).out,
+              "[\n [\"12/Mar/24\", \"4\", \"100\", \"4\", \"0\"],\n"
+              " [\"13/Mar/24\", \"10.5\", \"100\", \"-0.5\", \"0\"]\n]\n");
+    EXPECT_EQ(cli({"daily", file, "--weekly"}).exitCode, 1);
 }
 
 } // namespace

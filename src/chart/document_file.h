@@ -1,0 +1,15 @@
+#pragma once
+// The word-processor export's writer: the document's HTML laid out by Qt's rich text and
+// written as an OpenDocument text file (.odt), with no display needed.
+
+#include <filesystem>
+#include <string>
+
+namespace fw::chart {
+
+bool writeOdtFile(const std::filesystem::path& file, const std::string& html, std::string& error);
+
+// Makes the word-processor export write with writeOdtFile.
+void registerDocumentWriter();
+
+} // namespace fw::chart
