@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "cli/cli_convert.h"
+#include "cli/cli_db.h"
 #include "cli/cli_download.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
@@ -32,6 +33,7 @@ constexpr Verb Verbs[] = {
     {"scan", runScan},       {"download", runDownload}, {"stop", runStop},
     {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
+    {"db", runDb},
 };
 
 constexpr std::string_view Version = kVersion;

@@ -3,10 +3,16 @@
 #ifdef FW_CLI_CHARTS
 #include "chart/graph_file.h"
 #endif
+#ifdef FW_CLI_DATABASE
+#include "store/database_commands.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef FW_CLI_CHARTS
     fw::chart::registerGraphRenderer();
+#endif
+#ifdef FW_CLI_DATABASE
+    fw::registerDatabaseCommands();
 #endif
     return fw::cli::run(argc, argv);
 }
