@@ -88,6 +88,7 @@ struct ResultsDatabase::Impl {
     QSqlDatabase db;
     bool postgres = false;
     bool lost = false;
+    bool inTransaction = false;
 
     // Prepares and runs `sql` with `values` bound in order; throws DatabaseFailure.
     QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
@@ -108,8 +109,14 @@ struct ResultsDatabase::Impl {
         QSqlQuery q = run(sql, values);
         return q.next() ? q.value(0).toInt() : 0;
     }
+    // Rolls back at once, while the failed statement still exists (a server frees it only
+    // outside the failed transaction), and throws.
     [[noreturn]] void fail(const QSqlError& e) {
         if (e.type() == QSqlError::ConnectionError) lost = true;
+        if (inTransaction) {
+            db.rollback();
+            inTransaction = false;
+        }
         throw DatabaseFailure{errorText(e)};
     }
 
@@ -235,6 +242,7 @@ ResultsDatabase::~ResultsDatabase() {
 void ResultsDatabase::close() {
     if (impl_->db.isValid()) impl_->db.close();
     impl_->db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(qs(connection_));
 }
 
 bool ResultsDatabase::isOpen() const { return impl_->db.isValid() && impl_->db.isOpen(); }
@@ -289,15 +297,18 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
             impl_->execute("SET client_min_messages TO warning"); // no "already exists" notes
         }
         if (!db.transaction()) impl_->fail(db.lastError());
+        impl_->inTransaction = true;
         try {
             if (impl_->postgres)
                 for (const char* sql : PostgresSchema) impl_->execute(sql);
             else
                 for (const char* sql : SqliteSchema) impl_->execute(sql);
         } catch (...) {
-            db.rollback();
+            if (impl_->inTransaction) db.rollback();
+            impl_->inTransaction = false;
             throw;
         }
+        impl_->inTransaction = false;
         if (!db.commit()) impl_->fail(db.lastError());
     } catch (const DatabaseFailure& f) {
         lastError_ = f.message;
@@ -312,22 +323,25 @@ namespace {
 // Runs `work` in one transaction; on any failure everything is rolled back, `error` is set
 // and `failed` returned.
 template <typename T, typename Work>
-T transact(QSqlDatabase& db, bool isOpen, std::string& error, T failed, Work work) {
+T transact(ResultsDatabase::Impl& impl, bool isOpen, std::string& error, T failed, Work work) {
     error.clear();
     if (!isOpen) {
         error = "The database is not open.";
         return failed;
     }
-    if (!db.transaction()) {
-        error = errorText(db.lastError());
+    if (!impl.db.transaction()) {
+        error = errorText(impl.db.lastError());
         return failed;
     }
+    impl.inTransaction = true;
     try {
         T result = work();
-        if (!db.commit()) throw DatabaseFailure{errorText(db.lastError())};
+        impl.inTransaction = false;
+        if (!impl.db.commit()) throw DatabaseFailure{errorText(impl.db.lastError())};
         return result;
     } catch (const DatabaseFailure& f) {
-        db.rollback();
+        if (impl.inTransaction) impl.db.rollback();
+        impl.inTransaction = false;
         error = f.message;
         return failed;
     }
@@ -336,7 +350,7 @@ T transact(QSqlDatabase& db, bool isOpen, std::string& error, T failed, Work wor
 } // namespace
 
 int ResultsDatabase::findCustomer(const std::string& id) {
-    return transact(impl_->db, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, isOpen(), lastError_, 0, [&] {
         return impl_->integer("SELECT Customer_ID FROM CustomerTbl WHERE ID = ? ORDER BY "
                               "Customer_ID",
                               {Impl::text(id)});
@@ -344,7 +358,7 @@ int ResultsDatabase::findCustomer(const std::string& id) {
 }
 
 std::string ResultsDatabase::getCustomerField(const std::string& id, const std::string& fieldName) {
-    return transact(impl_->db, isOpen(), lastError_, std::string(), [&]() -> std::string {
+    return transact(*impl_, isOpen(), lastError_, std::string(), [&]() -> std::string {
         // The column as the table spells it: a name is never taken from the caller.
         const QSqlRecord columns = impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
         QString column;
@@ -361,18 +375,18 @@ std::string ResultsDatabase::getCustomerField(const std::string& id, const std::
 }
 
 int ResultsDatabase::findThermochron(const std::string& registration) {
-    return transact(impl_->db, isOpen(), lastError_, 0,
+    return transact(*impl_, isOpen(), lastError_, 0,
                     [&] { return impl_->findThermochron(registration); });
 }
 
 int ResultsDatabase::findThermochronUsage(const std::string& registration,
                                           const UsageFields& fields) {
-    return transact(impl_->db, isOpen(), lastError_, 0,
+    return transact(*impl_, isOpen(), lastError_, 0,
                     [&] { return impl_->findThermochronUsage(registration, fields); });
 }
 
 int ResultsDatabase::startThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(impl_->db, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, isOpen(), lastError_, 0, [&] {
         const int b = impl_->findThermochron(registration);
         if (b == 0) return 0;
         impl_->run("UPDATE UsageTbl SET EndDate = COALESCE(EndDate, ?), Running = 2 WHERE "
@@ -383,7 +397,7 @@ int ResultsDatabase::startThermochron(const std::string& registration, const Usa
 }
 
 int ResultsDatabase::endThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(impl_->db, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, isOpen(), lastError_, 0, [&] {
         const int u = impl_->findThermochronUsage(registration, fields);
         if (u > 0) impl_->endUsage(u);
         return u;
@@ -392,7 +406,7 @@ int ResultsDatabase::endThermochron(const std::string& registration, const Usage
 
 int ResultsDatabase::saveFile(const std::string& registration, const std::string& fileName,
                               const UsageFields& fields, std::span<const StoredReading> readings) {
-    return transact(impl_->db, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, isOpen(), lastError_, 0, [&] {
         const int a = impl_->findThermochron(registration);
         std::vector<UsageRow> rows = impl_->usagesOf(a);
         int usage = 0;
@@ -418,7 +432,7 @@ int ResultsDatabase::saveFile(const std::string& registration, const std::string
 }
 
 int ResultsDatabase::saveUsage(int usageId, std::span<const StoredReading> readings) {
-    return transact(impl_->db, isOpen(), lastError_, -1,
+    return transact(*impl_, isOpen(), lastError_, -1,
                     [&] { return impl_->saveUsage(usageId, readings); });
 }
 
@@ -430,7 +444,7 @@ UsageFields ResultsDatabase::usageFields(const MissionRecord& record) {
 }
 
 std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registration) {
-    return transact(impl_->db, isOpen(), lastError_, std::vector<UsageSummary>(), [&] {
+    return transact(*impl_, isOpen(), lastError_, std::vector<UsageSummary>(), [&] {
         QString sql =
             "SELECT u.Usage_ID, t.Serial_Number, u.Customer_ID, u.Running, "
             "CAST(u.StartDate AS TEXT), CAST(u.EndDate AS TEXT), u.User_1, u.User_2, u.User_3, "
@@ -463,7 +477,7 @@ std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registratio
 }
 
 std::vector<StoredReading> ResultsDatabase::readings(int usageId) {
-    return transact(impl_->db, isOpen(), lastError_, std::vector<StoredReading>(), [&] {
+    return transact(*impl_, isOpen(), lastError_, std::vector<StoredReading>(), [&] {
         QSqlQuery q = impl_->run("SELECT CAST(\"When\" AS TEXT), \"Value\" FROM ReadingTbl WHERE "
                                  "Usage_ID = ? ORDER BY \"When\"",
                                  {usageId});

@@ -101,8 +101,9 @@ public:
     // The connection's name for QSqlDatabase::database() (tests reach the tables with it).
     const std::string& connectionName() const { return connection_; }
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
     std::string connection_;
     std::string lastError_;
