@@ -8,6 +8,7 @@
 #include "cli/cli_haccp.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
+#include "cli/cli_mail.h"
 #include "cli/cli_program.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
@@ -33,7 +34,7 @@ constexpr Verb Verbs[] = {
     {"scan", runScan},       {"download", runDownload}, {"stop", runStop},
     {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
-    {"db", runDb},
+    {"db", runDb}, {"mail", runMail},
 };
 
 constexpr std::string_view Version = kVersion;

@@ -224,6 +224,24 @@ constexpr VerbHelp Help[] = {
      "                      running, start_date, end_date, user_1..user_4, files, readings\n"
      "Exit status 4: the database could not be opened or written (nothing half stored).\n",
      false, "frostwick-cli db import --db sqlite:results.db mission.sav\n"},
+    {"mail", "send a results file by e-mail through a mail server",
+     "FILE.sav --to ADDRESS [--subject S] [--body TEXT]\n"
+     "                         --smtp smtp://HOST:PORT|smtps://HOST:PORT [--user U]\n"
+     "                         [--from ADDRESS] [--ca-file PEM] [--attach csv|pdf]...",
+     "Sends the results file as an attachment to ADDRESS through the mail server.\n"
+     "\n"
+     "  --to ADDRESS        the recipient\n"
+     "  --subject S         the subject (default: \"Log results: \" and the first description)\n"
+     "  --body TEXT         the message text\n"
+     "  --smtp URL          smtp://HOST:PORT (STARTTLS when offered, required for a login) or\n"
+     "                      smtps://HOST:PORT (encrypted from the start)\n"
+     "  --user U            log in as U; the password is read from the environment variable\n"
+     "                      FROSTWICK_SMTP_PASSWORD\n"
+     "  --from ADDRESS      the sender (default: U when it is an address)\n"
+     "  --ca-file PEM       also trust the certificate authorities in PEM\n"
+     "  --attach csv        also attach the readings as text (FILE.csv)\n"
+     "Exit status 5: the server did not take the message (why on the standard error).\n",
+     false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
 };
 
 constexpr std::string_view PortForms =
@@ -237,7 +255,8 @@ constexpr std::string_view PortForms =
 
 constexpr std::string_view ExitStatus =
     "Exit status: 0 success, 1 bad command line or a setting the logger cannot take (nothing\n"
-    "written), 2 bad file, 3 device failure, 4 database failure, 130 or 143 ended by SIGINT or SIGTERM.\n";
+    "written), 2 bad file, 3 device failure, 4 database failure, 5 mail failure,\n"
+    "130 or 143 ended by SIGINT or SIGTERM.\n";
 
 const VerbHelp* find(std::string_view verb) {
     for (const VerbHelp& h : Help)
