@@ -199,6 +199,8 @@ void MainWindow::saveFile(const QString& fileName) {
     if (autoexportTxtChk->isChecked() && fileName.size() >= 3)
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) {
+        recordSavedFile(fileName);
+        autoEmail(fileName);
         tell(QMessageBox::Information,
              tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);

@@ -98,7 +98,7 @@ int registerResultsFile(ResultsDatabase& database, const std::string& fileName,
                         const LoadedResults& loaded) {
     const ThermochronImages& images = loaded.images();
     const bool big = images.familyCode == FamilyDS1922;
-    const std::string registration = registrationText(big ? images.ds1922.rom : images.ds1921.rom);
+    const std::string registration = imageRegistration(images);
     DescriptionSlots slots;
     if (!slots.stringToSlots(loaded.options().memoryStructure)) slots = DescriptionSlots();
     std::span<const uint8_t> memory = big ? std::span<const uint8_t>(images.ds1922.ramPages)

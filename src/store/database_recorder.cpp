@@ -1,6 +1,7 @@
 #include "store/database_recorder.h"
 
 #include "thermochron/models.h"
+#include "thermochron/registration.h"
 
 namespace fw {
 
@@ -16,6 +17,11 @@ void DatabaseRecorder::missionEnded(const MissionRecord& record) {
     if (database_->endThermochron(record.registration, database_->usageFields(record)) <= 0 &&
         onFailure)
         onFailure(database_->lastError());
+}
+
+std::string imageRegistration(const ThermochronImages& images) {
+    return registrationText(images.familyCode == FamilyDS1922 ? images.ds1922.rom
+                                                               : images.ds1921.rom);
 }
 
 std::vector<StoredReading> storedReadings(const ResultsRecord& record) {

@@ -4,6 +4,7 @@
 
 #include "reader/mission_record.h"
 #include "store/results_database.h"
+#include "thermochron/memory_image.h"
 #include "thermochron/results_record.h"
 
 #include <functional>
@@ -25,6 +26,9 @@ public:
 private:
     std::shared_ptr<ResultsDatabase> database_;
 };
+
+// The registration text of the logger an image was read from.
+std::string imageRegistration(const ThermochronImages& images);
 
 // The temperature readings of `record` in °C with their times (a humidity-only mission has
 // none).
