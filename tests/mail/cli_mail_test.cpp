@@ -1,7 +1,7 @@
 // frostwick-cli mail as it is run: a downloaded results file and its CSV sent through the
 // tests' SMTP server with a login, and the command lines it refuses.
 
-#include "mail/smtp_test_server.h"
+#include "support/smtp_test_server.h"
 #include "support/run_process.h"
 
 #include <gtest/gtest.h>

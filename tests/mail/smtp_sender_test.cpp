@@ -5,7 +5,7 @@
 
 #include "mail/desktop_mail.h"
 #include "mail/smtp_sender.h"
-#include "mail/smtp_test_server.h"
+#include "support/smtp_test_server.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 

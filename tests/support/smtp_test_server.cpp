@@ -1,4 +1,4 @@
-#include "mail/smtp_test_server.h"
+#include "support/smtp_test_server.h"
 
 #include "support/run_process.h"
 
