@@ -14,6 +14,8 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFileInfo>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -88,6 +90,37 @@ TEST_F(MainDatabaseMailTest, EverySaveIsRecordedWithItsReadingsOnce) {
     EXPECT_EQ(usages[0].files, 2);
     EXPECT_EQ(usages[0].readings, w->session().results().readingCount);
     EXPECT_EQ(usages[0].readings, 20);
+}
+
+// "Find": the customer's columns into the description edits of the slots that name them.
+TEST_F(MainDatabaseMailTest, CustomerLookupFillsTheDescriptions) {
+    const std::string db = tmp_.file("results.db").string();
+    {
+        ResultsDatabase made;
+        ASSERT_TRUE(made.open("sqlite:" + db));
+        QSqlQuery q(QSqlDatabase::database(QString::fromStdString(made.connectionName())));
+        ASSERT_TRUE(q.exec("ALTER TABLE CustomerTbl ADD COLUMN Address TEXT"));
+        ASSERT_TRUE(q.exec("INSERT INTO CustomerTbl (ID, Address) VALUES ('C7', 'Ward 4; ''B''')"));
+    }
+    settings_->setValue("Global", "MemoryStructure",
+                        "S:20:1:Description::0\x1CS:10:1:Customer:ID:1\x1CS:30:1:Address:address:1"
+                        "\x1CS:20:1:Fridge:Fridge:0");
+    set("UseDatabase", "1");
+    set("DatabaseName", db);
+    auto w = window();
+    ASSERT_TRUE(ui(*w).database);
+    EXPECT_FALSE(ui(*w).findBtn->isHidden());
+    MissionSettingsPanel& panel = *ui(*w).missionPanel;
+    panel.descriptionEdit(4)->setText("Vaccines");
+    test::MainWindowPeer::findCustomer(*w, "C7");
+    EXPECT_EQ(panel.descriptionEdit(2)->text(), "C7");
+    EXPECT_EQ(panel.descriptionEdit(3)->text(), "Ward 4; 'B'");
+    EXPECT_EQ(panel.descriptionEdit(4)->text(), "Vaccines");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
+    test::MainWindowPeer::findCustomer(*w, "C8' OR '1'='1");
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().front().startsWith("ID not found.")) << texts().front().toStdString();
+    EXPECT_EQ(panel.descriptionEdit(3)->text(), "Ward 4; 'B'");
 }
 
 TEST_F(MainDatabaseMailTest, ADatabaseThatCannotBeUsedIsSaidAndTheResultsAreStillSaved) {
