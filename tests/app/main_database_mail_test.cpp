@@ -8,6 +8,7 @@
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
+#include "screenshots.h"
 #include "store/results_database.h"
 #include "support/results_file_builder.h"
 #include "support/smtp_test_server.h"
@@ -17,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QFileInfo>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -171,6 +173,7 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     EXPECT_TRUE(QFileInfo::exists(attachment)) << attachment.toStdString();
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
     test::MainWindowPeer::sendDirectly(*dialog)->setChecked(true);
+    dialog->grab().save(test::screenshotFolder() + "/mail_dialog.png");
     test::MainWindowPeer::sendClick(*dialog);
     ASSERT_EQ(server.messages(), 2) << texts().join("\n").toStdString();
     got = server.received(2);
@@ -188,6 +191,36 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(QFileInfo::exists(attachment));
     dialog->close();
+}
+
+// A PostgreSQL server: the password asked once when ~/.pgpass has none, then missions and
+// saves go to the server (run under scripts/test-postgres.sh; skipped without a server).
+TEST_F(MainDatabaseMailTest, ServerPasswordAskedOnce) {
+    const char* address = std::getenv("FW_TEST_PG_ADDRESS");
+    const char* password = std::getenv("FW_TEST_PG_PASSWORD");
+    if (!address || !password) GTEST_SKIP() << "no PostgreSQL server";
+    qputenv("PGPASSFILE", QByteArray::fromStdString(tmp_.file("no-pgpass").string()));
+    set("UseDatabase", "1");
+    set("DatabaseName", address);
+    int asked = 0;
+    MainWindowEnvironment env = environment();
+    env.dialogs.text = [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return std::optional<QString>(QString::fromUtf8(password));
+    };
+    auto w = std::make_unique<MainWindow>("Frostwick", env);
+    QCoreApplication::processEvents();
+    qunsetenv("PGPASSFILE");
+    ASSERT_TRUE(ui(*w).database) << ui(*w).statusText->text().toStdString();
+    EXPECT_EQ(asked, 1);
+    const auto before = ui(*w).database->usages().size();
+    reloadAndSave(*w);
+    EXPECT_FALSE(texts().join("\n").contains("database")) << texts().join("\n").toStdString();
+    EXPECT_EQ(ui(*w).database->usages().size(), before + 1);
+    // Opened again in the same run: the password kept for the run is used.
+    test::MainWindowPeer::openTheDatabase(*w);
+    EXPECT_TRUE(ui(*w).database);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
