@@ -92,6 +92,21 @@ TEST_F(MainDatabaseMailTest, EverySaveIsRecordedWithItsReadingsOnce) {
     EXPECT_EQ(usages[0].files, 2);
     EXPECT_EQ(usages[0].readings, w->session().results().readingCount);
     EXPECT_EQ(usages[0].readings, 20);
+
+    // A database that refuses the readings: the file is saved all the same, the window says
+    // the database was not written, and nothing of that file is in it.
+    QSqlQuery q(QSqlDatabase::database(QString::fromStdString(check.connectionName())));
+    ASSERT_TRUE(q.exec("CREATE TRIGGER Refuse BEFORE INSERT ON FileTbl BEGIN "
+                       "SELECT RAISE(ABORT, 'disk full'); END"));
+    messages_.clear();
+    fs::remove_all(saves());
+    fs::create_directories(saves());
+    reloadAndSave(*w);
+    EXPECT_EQ(saved().size(), 1u);
+    EXPECT_TRUE(texts().join("\n").contains(
+        "The results file was saved, but the database could not be written: "))
+        << texts().join("\n").toStdString();
+    EXPECT_EQ(check.usages()[0].files, 2);
 }
 
 // "Find": the customer's columns into the description edits of the slots that name them.
