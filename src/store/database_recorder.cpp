@@ -6,14 +6,14 @@
 namespace fw {
 
 void DatabaseRecorder::missionStarted(const MissionRecord& record) {
-    if (!database_ || !database_->isOpen()) return;
+    if (!database_) return; // a connection lost since is made again
     if (database_->startThermochron(record.registration, database_->usageFields(record)) <= 0 &&
         onFailure)
         onFailure(database_->lastError());
 }
 
 void DatabaseRecorder::missionEnded(const MissionRecord& record) {
-    if (!database_ || !database_->isOpen()) return;
+    if (!database_) return; // a connection lost since is made again
     if (database_->endThermochron(record.registration, database_->usageFields(record)) <= 0 &&
         onFailure)
         onFailure(database_->lastError());

@@ -323,11 +323,22 @@ namespace {
 // Runs `work` in one transaction; on any failure everything is rolled back, `error` is set
 // and `failed` returned.
 template <typename T, typename Work>
-T transact(ResultsDatabase::Impl& impl, bool isOpen, std::string& error, T failed, Work work) {
+T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work) {
     error.clear();
-    if (!isOpen) {
+    if (!impl.db.isValid()) {
         error = "The database is not open.";
         return failed;
+    }
+    if (impl.lost || !impl.db.isOpen()) {
+        // The server went away since the last call: connect again (same address and
+        // password) before giving up.
+        impl.db.close();
+        if (!impl.db.open()) {
+            error = errorText(impl.db.lastError());
+            return failed;
+        }
+        impl.lost = false;
+        if (impl.postgres) QSqlQuery(impl.db).exec("SET client_min_messages TO warning");
     }
     if (!impl.db.transaction()) {
         error = errorText(impl.db.lastError());
@@ -343,6 +354,8 @@ T transact(ResultsDatabase::Impl& impl, bool isOpen, std::string& error, T faile
         if (impl.inTransaction) impl.db.rollback();
         impl.inTransaction = false;
         error = f.message;
+        // Was it the connection? Then the next call connects again.
+        if (impl.postgres && !QSqlQuery(impl.db).exec("SELECT 1")) impl.lost = true;
         return failed;
     }
 }
@@ -350,7 +363,7 @@ T transact(ResultsDatabase::Impl& impl, bool isOpen, std::string& error, T faile
 } // namespace
 
 int ResultsDatabase::findCustomer(const std::string& id) {
-    return transact(*impl_, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, lastError_, 0, [&] {
         return impl_->integer("SELECT Customer_ID FROM CustomerTbl WHERE ID = ? ORDER BY "
                               "Customer_ID",
                               {Impl::text(id)});
@@ -358,7 +371,7 @@ int ResultsDatabase::findCustomer(const std::string& id) {
 }
 
 std::string ResultsDatabase::getCustomerField(const std::string& id, const std::string& fieldName) {
-    return transact(*impl_, isOpen(), lastError_, std::string(), [&]() -> std::string {
+    return transact(*impl_, lastError_, std::string(), [&]() -> std::string {
         // The column as the table spells it: a name is never taken from the caller.
         const QSqlRecord columns = impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
         QString column;
@@ -375,18 +388,18 @@ std::string ResultsDatabase::getCustomerField(const std::string& id, const std::
 }
 
 int ResultsDatabase::findThermochron(const std::string& registration) {
-    return transact(*impl_, isOpen(), lastError_, 0,
+    return transact(*impl_, lastError_, 0,
                     [&] { return impl_->findThermochron(registration); });
 }
 
 int ResultsDatabase::findThermochronUsage(const std::string& registration,
                                           const UsageFields& fields) {
-    return transact(*impl_, isOpen(), lastError_, 0,
+    return transact(*impl_, lastError_, 0,
                     [&] { return impl_->findThermochronUsage(registration, fields); });
 }
 
 int ResultsDatabase::startThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(*impl_, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, lastError_, 0, [&] {
         const int b = impl_->findThermochron(registration);
         if (b == 0) return 0;
         impl_->run("UPDATE UsageTbl SET EndDate = COALESCE(EndDate, ?), Running = 2 WHERE "
@@ -397,7 +410,7 @@ int ResultsDatabase::startThermochron(const std::string& registration, const Usa
 }
 
 int ResultsDatabase::endThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(*impl_, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, lastError_, 0, [&] {
         const int u = impl_->findThermochronUsage(registration, fields);
         if (u > 0) impl_->endUsage(u);
         return u;
@@ -406,7 +419,7 @@ int ResultsDatabase::endThermochron(const std::string& registration, const Usage
 
 int ResultsDatabase::saveFile(const std::string& registration, const std::string& fileName,
                               const UsageFields& fields, std::span<const StoredReading> readings) {
-    return transact(*impl_, isOpen(), lastError_, 0, [&] {
+    return transact(*impl_, lastError_, 0, [&] {
         const int a = impl_->findThermochron(registration);
         std::vector<UsageRow> rows = impl_->usagesOf(a);
         int usage = 0;
@@ -432,7 +445,7 @@ int ResultsDatabase::saveFile(const std::string& registration, const std::string
 }
 
 int ResultsDatabase::saveUsage(int usageId, std::span<const StoredReading> readings) {
-    return transact(*impl_, isOpen(), lastError_, -1,
+    return transact(*impl_, lastError_, -1,
                     [&] { return impl_->saveUsage(usageId, readings); });
 }
 
@@ -444,7 +457,7 @@ UsageFields ResultsDatabase::usageFields(const MissionRecord& record) {
 }
 
 std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registration) {
-    return transact(*impl_, isOpen(), lastError_, std::vector<UsageSummary>(), [&] {
+    return transact(*impl_, lastError_, std::vector<UsageSummary>(), [&] {
         QString sql =
             "SELECT u.Usage_ID, t.Serial_Number, u.Customer_ID, u.Running, "
             "CAST(u.StartDate AS TEXT), CAST(u.EndDate AS TEXT), u.User_1, u.User_2, u.User_3, "
@@ -477,7 +490,7 @@ std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registratio
 }
 
 std::vector<StoredReading> ResultsDatabase::readings(int usageId) {
-    return transact(*impl_, isOpen(), lastError_, std::vector<StoredReading>(), [&] {
+    return transact(*impl_, lastError_, std::vector<StoredReading>(), [&] {
         QSqlQuery q = impl_->run("SELECT CAST(\"When\" AS TEXT), \"Value\" FROM ReadingTbl WHERE "
                                  "Usage_ID = ? ORDER BY \"When\"",
                                  {usageId});

@@ -217,10 +217,10 @@ TEST(ResultsDatabaseServer, ServerGoneMidTransactionStoresNothing) {
     EXPECT_NE(db.lastError(), "");
     for (const char* table : {"ThermocronTbl", "UsageTbl", "FileTbl", "ReadingTbl"})
         EXPECT_EQ(store.scalar(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
-    // Later calls fail cleanly rather than crash.
-    EXPECT_EQ(db.findThermochron(Logger), 0);
-    ResultsDatabase again;
-    EXPECT_TRUE(again.open(store.address(), store.password())) << again.lastError();
+    // The next call connects again and works.
+    readings[1500].value = 5;
+    EXPECT_GT(db.saveFile(Logger, "x.sav", fields(0), readings), 0) << db.lastError();
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM ReadingTbl"), "2000");
 }
 
 TEST(ResultsDatabaseServer, WrongPasswordAndPgpassFile) {
