@@ -216,7 +216,7 @@ constexpr Ctl kSave2[] = {
      "Don't do anything|Automatically save results|Ask to save results if not saved"},
     {K::Check, "ChkConfirmLocation", "Confirm before save", 0, 0, 1},
     {K::Edit, "AutoEmail", "Automatically email"},
-    {K::Edit, "SmtpServer", "Mail server (smtp://host:587 or smtps://host:465)"},
+    {K::Edit, "SmtpServer", "Mail server (smtp://HOST:PORT)"},
     {K::Edit, "SmtpUser", "Mail login"},
     {K::Edit, "SmtpFrom", "Sender address"},
     {K::Edit, "WebURL", "Web URL"},
