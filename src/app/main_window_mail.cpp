@@ -3,6 +3,7 @@
 // desktop's mail program).
 
 #include "app/mail_dialog.h"
+#include "app/password_keyring.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "core/file_naming.h"
@@ -25,16 +26,37 @@ MailResult MainWindow::sendEmail(const MailMessage& message, bool direct) {
     s.url = readIniString("FormControl", "SmtpServer", ini(), "");
     s.user = readIniString("FormControl", "SmtpUser", ini(), "");
     s.from = readIniString("FormControl", "SmtpFrom", ini(), "");
+    // Certificate authorities a site trusts beside the system's (no control: set by hand).
+    s.caFile = readIniString("FormControl", "SmtpCaFile", ini(), "");
     if (s.url.empty())
         return {false, "No mail server is set in Options (Save: \"Mail server\")."};
+    // "Remember": the password from the desktop's keyring, and kept there once it worked.
+    const bool remember = optFlag("SmtpRemember", false);
+    const std::string keyringKey = "smtp " + s.user + " " + s.url;
+    bool fromKeyring = false;
+    if (!s.user.empty() && smtpPassword_.empty() && remember) {
+        if (auto kept = PasswordKeyring::read(keyringKey)) {
+            smtpPassword_ = *kept;
+            fromKeyring = true;
+        }
+    }
+    bool asked = false;
     if (!s.user.empty() && smtpPassword_.empty()) {
         const auto password = askPassword(tx("Password", "RSPassword") + " (" + qs(s.user) + ")");
         if (!password) return {false, "No password was given for the mail server."};
         smtpPassword_ = password->toStdString();
+        asked = true;
     }
     s.password = smtpPassword_;
     MailResult r = sendSmtp(s, message);
-    if (!r.ok && r.error.find("login") != std::string::npos) smtpPassword_.clear(); // ask again
+    if (!r.ok && r.error.find("login") != std::string::npos) {
+        smtpPassword_.clear(); // asked again next time
+        if (fromKeyring) PasswordKeyring::remove(keyringKey);
+    } else if (r.ok && asked && remember) {
+        std::string why;
+        if (!PasswordKeyring::write(keyringKey, s.password, why))
+            setStatusPanel("The mail password is kept for this run only: " + qs(why));
+    }
     return r;
 }
 

@@ -219,6 +219,7 @@ constexpr Ctl kSave2[] = {
     {K::Edit, "SmtpServer", "Mail server (smtp://HOST:PORT)"},
     {K::Edit, "SmtpUser", "Mail login"},
     {K::Edit, "SmtpFrom", "Sender address"},
+    {K::Check, "SmtpRemember", "Remember the mail password in the desktop keyring"},
     {K::Edit, "WebURL", "Web URL"},
     {K::Edit, "WebLogin", "Login Name"},
     {K::Edit, "WebPassword", "Password"},

@@ -208,6 +208,38 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     dialog->close();
 }
 
+// A mail server with a login: the password asked once per run (or taken from the desktop's
+// keyring with "Remember"), never written to the settings file.
+TEST_F(MainDatabaseMailTest, MailPasswordAskedOnceAndNeverInTheSettings) {
+    const auto [cert, key] = test::makeTestCertificate(tmp_);
+    const std::string secret = "Pa55 w;rd";
+    test::SmtpTestServer server({"--cert", cert, "--key", key, "--login", "lab:" + secret});
+    set("AutoEmail", "qa@example.org");
+    set("SmtpServer", server.url());
+    set("SmtpUser", "lab");
+    set("SmtpFrom", "frost@example.org");
+    set("SmtpCaFile", cert);
+    set("SmtpRemember", "1");
+    int asked = 0;
+    MainWindowEnvironment env = environment();
+    env.dialogs.text = [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return std::optional<QString>(QString::fromStdString(secret));
+    };
+    auto w = std::make_unique<MainWindow>("Frostwick", env);
+    ui(*w).useOutlook->setChecked(true);
+    reloadAndSave(*w);
+    reloadAndSave(*w);
+    ASSERT_EQ(server.messages(), 2) << texts().join("\n").toStdString();
+    EXPECT_EQ(server.received(2)["login"], "lab");
+    EXPECT_LE(asked, 1); // none when the desktop's keyring had it
+    settings_->save();
+    for (const auto& e : fs::recursive_directory_iterator(tmp_.path())) {
+        if (!e.is_regular_file() || e.path().extension() != ".ini") continue;
+        EXPECT_EQ(test::readFileText(e.path()).find(secret), std::string::npos) << e.path();
+    }
+}
+
 // A PostgreSQL server: the password asked once when ~/.pgpass has none, then missions and
 // saves go to the server (run under scripts/test-postgres.sh; skipped without a server).
 TEST_F(MainDatabaseMailTest, ServerPasswordAskedOnce) {
