@@ -14,6 +14,8 @@ packages=(
   libusb-1.0-0-dev
   xvfb xauth
   desktop-file-utils appstream
+  libqt6sql6-sqlite libqt6sql6-psql postgresql-15 libcurl4-openssl-dev openssl python3
+  qtkeychain-qt6-dev
 )
 
 missing=()

@@ -132,6 +132,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     noDeviceState();
     isLoading_ = false;
     refreshFileList();
+    // Once the window is up: a database that cannot be opened is said over the window.
+    QTimer::singleShot(0, this, [this] { openTheDatabase(); });
     tabControl->setCurrentWidget(tabHome);
     setAcceptDrops(true);
 }
@@ -460,11 +462,12 @@ QWidget* MainWindow::buildActionsTab() {
                                "AutoexportExcelChk");
     useExistingWorkbookChk =
         named(new QCheckBox("Open the file when written", office), "UseExistingWorkbookChk");
-    useOutlook = named(new QCheckBox("Use Microsoft Outlook", office), "UseOutlook");
+    useOutlook = named(new QCheckBox("Send directly", office), "UseOutlook");
     ol->addWidget(autoexportExcelChk);
     ol->addWidget(useExistingWorkbookChk);
     ol->addWidget(useOutlook);
     buildOfficeButtons(office, ol);
+    buildEmailButton(ol);
     layout->addWidget(office);
     layout->addStretch(1);
 

@@ -60,8 +60,15 @@ namespace fw::test {
 struct MainWindowPeer;
 }
 
+namespace fw {
+class ResultsDatabase;
+struct MailMessage;
+struct MailResult;
+} // namespace fw
+
 namespace fw::app {
 
+class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
 class DemoReaderPanel;
@@ -422,6 +429,36 @@ private:
     void startDeviceWatch();
     DeviceChangeWatcher* deviceWatcher_ = nullptr;
     QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
+
+    // --- Results database (main_window_database.cpp) -----------------------------------------
+    // With "Use Database": opens DatabaseName (a SQLite file, created on first use, or a
+    // postgresql:// address, its password asked once per run when ~/.pgpass has none) and
+    // records mission starts and stops; a failure is said and the program works on without it.
+    void openTheDatabase();
+    // A results file was saved: its logger, usage, file and readings go in (one transaction);
+    // a failure is told, the file itself stays saved.
+    void recordSavedFile(const QString& fileName);
+    // "Find": the customer's columns into the description edits of the slots that name them.
+    void findCustomer(const QString& id);
+    void buildCustomerFind(QBoxLayout* row);
+    void databaseFailed(const std::string& why);
+    std::optional<QString> askPassword(const QString& prompt);
+    std::shared_ptr<ResultsDatabase> database_;
+    std::string databasePassword_; // asked once per run, never stored
+    QLineEdit* findEdit = nullptr;
+    QPushButton* findBtn = nullptr;
+
+    // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
+    // Through the mail server of the options (direct) or the desktop's mail program.
+    MailResult sendEmail(const MailMessage& message, bool direct);
+    // "Email": the results written to a file and the "eMail results" window shown with it.
+    void emailResults();
+    // After a save: the file mailed to the automatic address, when there is one.
+    void autoEmail(const QString& fileName);
+    void buildEmailButton(QBoxLayout* layout);
+    QPushButton* emailBtn = nullptr;
+    MailDialog* mailDialog_ = nullptr;
+    std::string smtpPassword_; // asked once per run, never stored
 };
 
 } // namespace fw::app

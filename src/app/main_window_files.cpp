@@ -201,6 +201,8 @@ void MainWindow::saveFile(const QString& fileName) {
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
+        recordSavedFile(fileName);
+        autoEmail(fileName);
         tell(QMessageBox::Information,
              tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);

@@ -46,6 +46,7 @@ QWidget* MainWindow::buildSettingsTab() {
                           "RestartLabel1");
     restartLabel1->setVisible(false);
     bottom->addWidget(restartLabel1);
+    buildCustomerFind(bottom);
     bottom->addStretch(1);
     btnDontReprogram =
         named(new QPushButton(tx("Don't reprogram", "RSDontReprogram"), tab), "btnDontReprogram");
@@ -197,7 +198,7 @@ void MainWindow::doStartExecute() {
                        MissionWriter::packDescriptions(session_->descriptions(), texts));
     insert_->justProgrammed = true;
     lastWrite_ = o;
-    if (insert_->recorder)
+    if (insert_->recorder && o.ok)
         insert_->recorder->missionStarted(
             missionRecord(engine_->thermochronId(), session_->descriptions(), texts));
     if (o.ok) {

@@ -2,12 +2,14 @@
 
 #include "cli/cli_convert.h"
 #include "cli/cli_document.h"
+#include "cli/cli_db.h"
 #include "cli/cli_download.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
+#include "cli/cli_mail.h"
 #include "cli/cli_program.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
@@ -34,6 +36,7 @@ constexpr Verb Verbs[] = {
     {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
     {"daily", runDaily},
+    {"db", runDb}, {"mail", runMail},
 };
 
 constexpr std::string_view Version = kVersion;

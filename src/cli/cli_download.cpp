@@ -1,5 +1,6 @@
 #include "cli/cli_download.h"
 
+#include "cli/cli_db.h"
 #include "cli/cli_device.h"
 #include "cli/cli_interrupt.h"
 #include "thermochron/models.h"
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <ostream>
 #include <unistd.h>
+#include <vector>
 
 namespace fw::cli {
 
@@ -18,7 +20,24 @@ constexpr uint64_t DownloadLimitMs = 10 * 60 * 1000; // engine time for one down
 
 } // namespace
 
-int runDownload(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::ostream& err) {
+    // --db ADDRESS: the file written is registered in the results database too.
+    std::string database;
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < allArgs.size(); ++i) {
+        if (allArgs[i] == "--") {
+            args.insert(args.end(), allArgs.begin() + std::ptrdiff_t(i), allArgs.end());
+            break;
+        }
+        if (allArgs[i] != "--db") {
+            args.push_back(allArgs[i]);
+        } else if (i + 1 < allArgs.size()) {
+            database = allArgs[++i];
+        } else {
+            err << "frostwick-cli download: --db needs a value\n";
+            return ExitUsage;
+        }
+    }
     DeviceArgs a;
     auto session = openVerbSession({.name = "download", .output = true}, args, a, err);
     if (!session) return ExitUsage;
@@ -106,6 +125,7 @@ int runDownload(std::span<const std::string> args, std::ostream& out, std::ostre
     std::snprintf(bus, sizeof bus, "%.1f", busMs);
     out << "Downloaded " << id << " (" << partNumber(code) << ") to " << a.output << ": " << pages
         << " pages, bus time " << bus << " ms\n";
+    if (!database.empty()) return importIntoDatabase(database, {&a.output, 1}, out, err);
     return ExitOk;
 }
 

@@ -89,14 +89,16 @@ constexpr VerbHelp Help[] = {
      "  --json              the list as JSON\n",
      true, "frostwick-cli scan --port sim\n"},
     {"download", "download a logger's mission into a results file",
-     "--port PORT [--device REGISTRATION] -o FILE.sav [--verbose] [--trace]",
+     "--port PORT [--device REGISTRATION] -o FILE.sav [--db ADDRESS] [--verbose] [--trace]",
      "Downloads the mission of one logger into a results file, without stopping it.\n"
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
      "  --device REGISTRATION\n"
      "                      the logger's registration number as scan prints it; without it\n"
      "                      the first logger found\n"
-     "  -o FILE.sav         the results file to write (required)\n",
+     "  -o FILE.sav         the results file to write (required)\n"
+     "  --db ADDRESS        also register the file and its readings in the results database\n"
+     "                      (see db --help); exit 4, the file kept, when that fails\n",
      true, "frostwick-cli download --port sim -o mission.sav\n"},
     {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Stops the running mission of one logger; its readings stay in the logger.\n"
@@ -224,6 +226,41 @@ constexpr VerbHelp Help[] = {
      "  --unit c|f          the unit of the values printed\n"
      "  --json              a JSON array, one {\"time\", \"value\", \"colour\"} per reading\n",
      false, "frostwick-cli haccp mission.sav --test cooling --json\n"},
+    {"db", "register results files in the results database, list its usages",
+     "import --db ADDRESS FILE.sav... | usages --db ADDRESS [--serial REGISTRATION] [--json]",
+     "import: registers each results file with its logger, usage (customer and user fields\n"
+     "from the descriptions in the file) and readings, one transaction per file; readings\n"
+     "already stored for the usage are not added twice.\n"
+     "usages: lists the usages with their logger, state, dates and counts of files and\n"
+     "readings.\n"
+     "\n"
+     "  --db ADDRESS        sqlite:PATH (the file is created on first use) or\n"
+     "                      postgresql://USER@HOST:PORT/DATABASE (the password from\n"
+     "                      ~/.pgpass or PGPASSWORD, never in the address)\n"
+     "  --serial REGISTRATION\n"
+     "                      the usages of one logger only\n"
+     "  --json              one JSON object per usage: usage_id, serial_number, customer_id,\n"
+     "                      running, start_date, end_date, user_1..user_4, files, readings\n"
+     "Exit status 4: the database could not be opened or written (nothing half stored).\n",
+     false, "frostwick-cli db import --db sqlite:results.db mission.sav\n"},
+    {"mail", "send a results file by e-mail through a mail server",
+     "FILE.sav --to ADDRESS [--subject S] [--body TEXT]\n"
+     "                         --smtp smtp://HOST:PORT|smtps://HOST:PORT [--user U]\n"
+     "                         [--from ADDRESS] [--ca-file PEM] [--attach csv|pdf]...",
+     "Sends the results file as an attachment to ADDRESS through the mail server.\n"
+     "\n"
+     "  --to ADDRESS        the recipient\n"
+     "  --subject S         the subject (default: \"Log results: \" and the first description)\n"
+     "  --body TEXT         the message text\n"
+     "  --smtp URL          smtp://HOST:PORT (STARTTLS when offered, required for a login) or\n"
+     "                      smtps://HOST:PORT (encrypted from the start)\n"
+     "  --user U            log in as U; the password is read from the environment variable\n"
+     "                      FROSTWICK_SMTP_PASSWORD\n"
+     "  --from ADDRESS      the sender (default: U when it is an address)\n"
+     "  --ca-file PEM       also trust the certificate authorities in PEM\n"
+     "  --attach csv        also attach the readings as text (FILE.csv)\n"
+     "Exit status 5: the server did not take the message (why on the standard error).\n",
+     false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
 };
 
 constexpr std::string_view PortForms =
@@ -237,7 +274,8 @@ constexpr std::string_view PortForms =
 
 constexpr std::string_view ExitStatus =
     "Exit status: 0 success, 1 bad command line or a setting the logger cannot take (nothing\n"
-    "written), 2 bad file, 3 device failure, 130 or 143 ended by SIGINT or SIGTERM.\n";
+    "written), 2 bad file, 3 device failure, 4 database failure, 5 mail failure,\n"
+    "130 or 143 ended by SIGINT or SIGTERM.\n";
 
 const VerbHelp* find(std::string_view verb) {
     for (const VerbHelp& h : Help)

@@ -4,11 +4,17 @@
 #include "chart/document_file.h"
 #include "chart/graph_file.h"
 #endif
+#ifdef FW_CLI_DATABASE
+#include "store/database_commands.h"
+#endif
 
 int main(int argc, char** argv) {
 #ifdef FW_CLI_CHARTS
     fw::chart::registerGraphRenderer();
     fw::chart::registerDocumentWriter();
+#endif
+#ifdef FW_CLI_DATABASE
+    fw::registerDatabaseCommands();
 #endif
     return fw::cli::run(argc, argv);
 }

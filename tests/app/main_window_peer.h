@@ -3,6 +3,7 @@
 // out by reference (ui(window).doRead).
 
 #include "app/demo_reader_panel.h"
+#include "app/mail_dialog.h"
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
@@ -25,6 +26,15 @@
 namespace fw::test {
 
 struct MainWindowPeer {
+    // The results database and e-mail (private steps of the window).
+    static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
+    static void emailResults(app::MainWindow& w) { w.emailResults(); }
+    static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
+    static void sendClick(app::MailDialog& d) { d.sendClick(); }
+    static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
+    static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
+    static QCheckBox* sendDirectly(app::MailDialog& d) { return d.useOutlook_; }
+
     explicit MainWindowPeer(app::MainWindow& w)
         : isLoading(w.isLoading_), tabControl(w.tabControl), detailsTab(w.detailsTab),
           tcSettingsTab(w.tcSettingsTab), ltSettingsTab(w.ltSettingsTab), logTab(w.logTab),
@@ -54,7 +64,8 @@ struct MainWindowPeer {
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
           memoryUsageHook(w.memoryUsageHook_),
-          logGraph(w.logGraph) {}
+          logGraph(w.logGraph), database(w.database_), mailDialog(w.mailDialog_),
+          findEdit(w.findEdit), findBtn(w.findBtn), emailBtn(w.emailBtn) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -125,6 +136,11 @@ struct MainWindowPeer {
     WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
+    std::shared_ptr<ResultsDatabase>& database;
+    app::MailDialog*& mailDialog;
+    QLineEdit*& findEdit;
+    QPushButton*& findBtn;
+    QPushButton*& emailBtn;
 };
 
 inline MainWindowPeer ui(app::MainWindow& w) {

@@ -1,0 +1,88 @@
+#include "app/mail_dialog.h"
+
+#include "app/qt_strings.h"
+#include "core/registry_store.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace fw::app {
+
+MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("FrmMail");
+    setWindowTitle(tx("eMail results", "RSEmailResults"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* addresses = named(new QGroupBox(tx("EMail Addresses", "RSEmailAddresses"), this),
+                            "GrpAddresses");
+    auto* af = new QFormLayout(addresses);
+    receiverEmail_ = named(new QLineEdit(addresses), "ReceiverEmail");
+    theSubject_ = named(new QLineEdit(addresses), "TheSubject");
+    af->addRow(tx("To", "RSTo"), receiverEmail_);
+    af->addRow(tx("Subject", "RSSubject"), theSubject_);
+    layout->addWidget(addresses);
+
+    auto* content = named(new QGroupBox(tx("Content", "RSContent"), this), "GrpContent");
+    auto* cf = new QFormLayout(content);
+    theBody_ = named(new QPlainTextEdit(content), "TheBody");
+    cf->addRow(tx("Body", "RSBody"), theBody_);
+    layout->addWidget(content);
+
+    auto* attachment = named(new QGroupBox(tx("Attachment", "RSAttachment"), this), "GrpAttachment");
+    auto* tf = new QFormLayout(attachment);
+    theAttachment_ = named(new QLineEdit(attachment), "TheAttachment");
+    theAttachment_->setReadOnly(true);
+    tf->addRow(tx("File name", "RSFileName"), theAttachment_);
+    layout->addWidget(attachment);
+
+    useOutlook_ = named(new QCheckBox(tx("Send directly", "RSSendDirectly"), this), "UseOutlook");
+    useOutlook_->setChecked(true);
+    layout->addWidget(useOutlook_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    sendBtn_ = named(buttons->addButton(tx("Send", "RSSend"), QDialogButtonBox::AcceptRole),
+                     "SendBtn");
+    named(buttons->addButton(tx("Cancel", "RSCancel"), QDialogButtonBox::RejectRole), "CancelBtn");
+    layout->addWidget(buttons);
+    connect(sendBtn_, &QPushButton::clicked, this, &MailDialog::sendClick);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(460, 420);
+}
+
+void MailDialog::setAttachment(const QString& path) { theAttachment_->setText(path); }
+
+void MailDialog::showEvent(QShowEvent* event) {
+    receiverEmail_->setText(qs(readRegString("ReceiverEmail", "")));
+    theBody_->clear();
+    QDialog::showEvent(event);
+}
+
+void MailDialog::sendClick() {
+    MailMessage m;
+    m.to = receiverEmail_->text().trimmed().toStdString();
+    m.subject = theSubject_->text().toStdString();
+    m.body = theBody_->toPlainText().toStdString();
+    if (!theAttachment_->text().isEmpty()) m.attachments.push_back(fsPath(theAttachment_->text()));
+    const MailResult r = send ? send(m, useOutlook_->isChecked())
+                              : MailResult{false, "No way to send is set up."};
+    if (!r.ok) {
+        QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
+        if (!r.error.empty()) text += "\n" + qs(r.error);
+        if (error)
+            error(text);
+        else
+            QMessageBox::critical(this, windowTitle(), text);
+        return;
+    }
+    writeRegString("ReceiverEmail", m.to);
+    accept();
+}
+
+} // namespace fw::app

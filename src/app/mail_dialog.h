@@ -1,0 +1,49 @@
+#pragma once
+// MailDialog ("eMail results"): the address (the last one used comes back), subject, body, the
+// results file attached and "Send directly" (through the mail server in Options, otherwise the
+// desktop's mail program). Send hands the message to `send`; a failure says why and the window
+// stays open, a success remembers the address and closes it.
+
+#include "mail/mail_message.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace fw::test {
+struct MainWindowPeer;
+}
+
+namespace fw::app {
+
+class MailDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MailDialog(QWidget* parent = nullptr);
+
+    // Sends the message (direct: through the mail server); the outcome.
+    std::function<MailResult(const MailMessage& message, bool direct)> send;
+    // Tells an error (tests answer it); unset: a message box.
+    std::function<void(const QString& text)> error;
+
+    void setAttachment(const QString& path);
+    void sendClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend struct test::MainWindowPeer;
+    QLineEdit* receiverEmail_ = nullptr;
+    QLineEdit* theSubject_ = nullptr;
+    QPlainTextEdit* theBody_ = nullptr;
+    QLineEdit* theAttachment_ = nullptr;
+    QCheckBox* useOutlook_ = nullptr;
+    QPushButton* sendBtn_ = nullptr;
+};
+
+} // namespace fw::app

@@ -1,0 +1,150 @@
+#include "cli/cli_mail.h"
+
+#include "core/translate.h"
+#include "mail/smtp_sender.h"
+#include "thermochron/conversion.h"
+#include "thermochron/description_slots.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+namespace fw::cli {
+
+namespace {
+
+// The first description slot's text in the file's user memory.
+std::string firstDescription(const LoadedResults& loaded) {
+    const ThermochronImages& images = loaded.images();
+    DescriptionSlots slots;
+    if (!slots.stringToSlots(loaded.options().memoryStructure)) slots = DescriptionSlots();
+    std::span<const uint8_t> memory = images.familyCode == FamilyDS1922
+                                          ? std::span<const uint8_t>(images.ds1922.ramPages)
+                                          : std::span<const uint8_t>(images.ds1921.ramPages);
+    int position = 0;
+    return slots.processSlot(1, position, memory.first(DescriptionSlots::UserMemoryLimit));
+}
+
+// A folder removed with everything in it when the command ends.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    MailMessage message;
+    SmtpSettings smtp;
+    std::string file;
+    bool subjectGiven = false;
+    bool attachCsv = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                err << "frostwick-cli mail: " << a << " needs a value\n";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "--to") {
+            ok = value(message.to);
+        } else if (!optionsEnded && a == "--subject") {
+            ok = value(message.subject);
+            subjectGiven = true;
+        } else if (!optionsEnded && a == "--body") {
+            ok = value(message.body);
+        } else if (!optionsEnded && a == "--smtp") {
+            ok = value(smtp.url);
+        } else if (!optionsEnded && a == "--user") {
+            ok = value(smtp.user);
+        } else if (!optionsEnded && a == "--from") {
+            ok = value(smtp.from);
+        } else if (!optionsEnded && a == "--ca-file") {
+            ok = value(smtp.caFile);
+        } else if (!optionsEnded && a == "--attach") {
+            std::string kind;
+            ok = value(kind);
+            if (ok && kind == "csv") {
+                attachCsv = true;
+            } else if (ok && kind == "pdf") {
+                err << "frostwick-cli mail: PDF reports are not available in this version\n";
+                return ExitRefused;
+            } else if (ok) {
+                err << "frostwick-cli mail: --attach takes csv or pdf\n";
+                return ExitUsage;
+            }
+        } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            err << "frostwick-cli mail: unknown option " << a << '\n';
+            return ExitUsage;
+        } else if (!file.empty()) {
+            err << "frostwick-cli mail: one results file only\n";
+            return ExitUsage;
+        } else {
+            file = a;
+        }
+        if (!ok) return ExitUsage;
+    }
+    if (file.empty() || message.to.empty() || smtp.url.empty()) {
+        err << "frostwick-cli mail: a results file, --to and --smtp are required\n";
+        return ExitUsage;
+    }
+    if (!smtp.user.empty()) {
+        const char* password = std::getenv("FROSTWICK_SMTP_PASSWORD");
+        if (!password) {
+            err << "frostwick-cli mail: --user needs the password in FROSTWICK_SMTP_PASSWORD\n";
+            return ExitRefused;
+        }
+        smtp.password = password;
+    }
+
+    ThermochronOptions options = loadUserOptions();
+    const LoadedResults loaded = loadResults(file, options);
+    if (!loaded.ok()) {
+        err << "frostwick-cli: " << loaded.message() << '\n';
+        return ExitBadFile;
+    }
+    if (!subjectGiven) {
+        message.subject = translate("Log results: ", "RSLogResults");
+        if (!message.subject.ends_with(' ')) message.subject += ' '; // language files trim it
+        message.subject += firstDescription(loaded);
+    }
+    message.attachments.push_back(file);
+
+    ScratchFolder scratch;
+    if (attachCsv) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "frostwick-mail.XXXXXX");
+        if (!mkdtemp(pattern.data())) {
+            err << "frostwick-cli mail: no temporary folder for the CSV file\n";
+            return ExitBadFile;
+        }
+        scratch.path = pattern;
+        const auto csv = scratch.path / std::filesystem::path(file).filename().replace_extension(".csv");
+        const ConversionResult written = convertResultsFileToText(file, csv, options);
+        if (!written.ok) {
+            err << "frostwick-cli: " << written.message << '\n';
+            return ExitBadFile;
+        }
+        message.attachments.push_back(csv);
+    }
+
+    const MailResult sent = sendSmtp(smtp, message);
+    if (!sent.ok) {
+        err << "frostwick-cli mail: " << sent.error << '\n';
+        return ExitMail;
+    }
+    out << "Sent " << file << " to " << message.to << '\n';
+    return ExitOk;
+}
+
+} // namespace fw::cli

@@ -1,0 +1,116 @@
+#pragma once
+// ResultsDatabase: the loggers, their missions ("usages"), the customers they serve, the
+// results files written and their readings, in a SQLite file or on a PostgreSQL server.
+//
+// Tables (created on first use, column names as sites' own queries know them):
+//   CustomerTbl   Customer_ID (key), ID (the customer's own identifier), further columns a
+//                 site adds (looked up by name, without regard to case)
+//   ThermocronTbl Thermocron_ID (key), Serial_Number (the registration text, unique)
+//   UsageTbl      Usage_ID (key), Thermocron_ID, Customer_ID (0: none), Running (1 running,
+//                 2 ended), StartDate, EndDate, User_1 .. User_4
+//   FileTbl       File_ID (key), Usage_ID, FileName
+//   ReadingTbl    Reading_ID (key), Usage_ID, "When", "Value" (°C); index (Usage_ID, "When")
+//
+// Every value goes in as a bound parameter; each operation is one transaction, so a failure
+// (a server gone, a full disk, a constraint) leaves nothing half stored and says why in
+// lastError(). Date-times are stored as wall-clock "yyyy-mm-dd hh:nn:ss" of the logger's
+// clock.
+
+#include "core/date_time.h"
+#include "reader/mission_record.h"
+
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+// The usage columns a mission carries besides its logger.
+struct UsageFields {
+    int customerId = 0;
+    std::array<std::string, 4> user; // User_1 .. User_4
+};
+
+struct StoredReading {
+    DeviceDateTime when = 0;
+    double value = 0; // °C
+};
+
+struct UsageSummary {
+    int usageId = 0;
+    std::string serialNumber;
+    int customerId = 0;
+    int running = 0;
+    std::string startDate, endDate; // "" when not set
+    std::array<std::string, 4> user;
+    long long readings = 0;
+    long long files = 0;
+};
+
+class ResultsDatabase {
+public:
+    ResultsDatabase();
+    ~ResultsDatabase();
+    ResultsDatabase(const ResultsDatabase&) = delete;
+    ResultsDatabase& operator=(const ResultsDatabase&) = delete;
+
+    // Opens `address` (database_address.h), creating a missing SQLite file and any missing
+    // table. `password`: for a server that asks for one (kept in memory only; empty: the
+    // client library's ~/.pgpass or PGPASSWORD). False with lastError() set.
+    bool open(const std::string& address, const std::string& password = {});
+    void close();
+    bool isOpen() const;
+    // What the last failed operation said (one sentence, the server's words appended).
+    const std::string& lastError() const { return lastError_; }
+    // True when the last failure was the connection itself (server gone, file unusable).
+    bool connectionLost() const;
+
+    // Customer_ID of the customer whose ID is `id`; 0 when absent (nothing inserted).
+    int findCustomer(const std::string& id);
+    // The column `fieldName` (any case) of the customer `id`: its text, "Field not found"
+    // when the table has no such column, "" when there is no such customer.
+    std::string getCustomerField(const std::string& id, const std::string& fieldName);
+    // Thermocron_ID of the logger, added on first sight; 0 on failure.
+    int findThermochron(const std::string& registration);
+    // The usage of the logger's running mission for that customer (a new one when none).
+    int findThermochronUsage(const std::string& registration, const UsageFields& fields);
+    // A mission was written: running usages of the logger end, a new one starts. Returns
+    // the new Usage_ID, 0 on failure.
+    int startThermochron(const std::string& registration, const UsageFields& fields);
+    // A mission was stopped: its usage ends. Usage_ID ended, <= 0 on failure.
+    int endThermochron(const std::string& registration, const UsageFields& fields);
+    // A results file was written: the logger, its usage (a new one when the customer or the
+    // user fields changed), the file and the readings newer than those stored, in one
+    // transaction. Usage_ID the file was filed under, 0 on failure (nothing stored).
+    int saveFile(const std::string& registration, const std::string& fileName,
+                 const UsageFields& fields, std::span<const StoredReading> readings);
+    // Readings of `usageId` later than its last stored one; the number added, -1 on failure.
+    int saveUsage(int usageId, std::span<const StoredReading> readings);
+
+    // The usage columns of a mission record: its customer key looked up, its fields in order.
+    UsageFields usageFields(const MissionRecord& record);
+
+    // Usages (with their logger's registration and reading count), of one logger when
+    // `registration` is given, in Usage_ID order. Empty with lastError() set on failure.
+    std::vector<UsageSummary> usages(const std::string& registration = {});
+    // One usage's readings in time order.
+    std::vector<StoredReading> readings(int usageId);
+
+    // The connection's name for QSqlDatabase::database() (tests reach the tables with it).
+    const std::string& connectionName() const { return connection_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::string connection_;
+    std::string lastError_;
+};
+
+// The text a date-time is stored as, and back (nullopt for anything else).
+std::string databaseDateTime(DeviceDateTime value);
+std::optional<DeviceDateTime> parseDatabaseDateTime(const std::string& text);
+
+} // namespace fw

@@ -1,0 +1,66 @@
+// frostwick-cli mail as it is run: a downloaded results file and its CSV sent through the
+// tests' SMTP server with a login, and the command lines it refuses.
+
+#include "support/smtp_test_server.h"
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fw {
+namespace {
+
+test::ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), FW_CLI_PATH);
+    return test::runProcess(args);
+}
+
+TEST(CliMail, SendsTheFileAndItsCsvWithALogin) {
+    test::TempDir dir;
+    const auto [cert, key] = test::makeTestCertificate(dir);
+    test::SmtpTestServer server({"--cert", cert, "--key", key, "--login", "lab:pa ss;'word"});
+    const std::string sav = dir.file("fridge.sav").string();
+    ASSERT_EQ(cli({"download", "--port", "sim", "-o", sav}).exitCode, 0);
+
+    ::setenv("FROSTWICK_SMTP_PASSWORD", "pa ss;'word", 1);
+    auto r = cli({"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--user", "lab",
+                  "--from", "frost@example.org", "--ca-file", cert, "--attach", "csv", "--body",
+                  "Weekly check"});
+    ::unsetenv("FROSTWICK_SMTP_PASSWORD");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto got = server.received(1);
+    EXPECT_EQ(got["login"], "lab");
+    EXPECT_EQ(got["to"], nlohmann::json::array({"qa@example.org"}));
+    EXPECT_EQ(got["subject"].get<std::string>().rfind("Log results: ", 0), 0u) << got["subject"];
+    EXPECT_EQ(got["attachments"], nlohmann::json::array({"fridge.sav", "fridge.csv"}));
+    EXPECT_EQ(server.attachment(1, "fridge.sav"), test::readFileBytes(sav));
+    const auto csv = cli({"export", sav});
+    const auto sent = server.attachment(1, "fridge.csv");
+    EXPECT_EQ(std::string(sent.begin(), sent.end()), csv.out);
+
+    // Without the password in the environment nothing is sent.
+    r = cli({"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--user", "lab"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("FROSTWICK_SMTP_PASSWORD"), std::string::npos);
+    // A refused send says why and exits 5; the file stays.
+    r = cli({"mail", sav, "--to", "qa@example.org", "--smtp", "smtp://127.0.0.1:1"});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    EXPECT_NE(r.err.find("could not be reached"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(sav));
+    EXPECT_EQ(server.messages(), 1);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"mail", sav, "--smtp", server.url()},
+             {"mail", sav, "--to", "qa@example.org"},
+             {"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--attach", "doc"},
+             {"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--attach", "pdf"}})
+        EXPECT_EQ(cli(args).exitCode, 1) << args.back();
+    EXPECT_EQ(cli({"mail", dir.file("missing.sav").string(), "--to", "qa@example.org", "--smtp",
+                   server.url()})
+                  .exitCode,
+              2);
+}
+
+} // namespace
+} // namespace fw

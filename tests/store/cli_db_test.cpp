@@ -1,0 +1,104 @@
+// frostwick-cli's database commands, run as the program is run: download --db, db import and
+// db usages against a SQLite file and the test PostgreSQL server.
+
+#include "store/test_database.h"
+#include "support/run_process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace fw {
+namespace {
+
+using test::Backend;
+
+test::ProcessResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), FW_CLI_PATH);
+    return test::runProcess(args);
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+class CliDbTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(CliDbTest, DownloadImportAndList) {
+    test::TestDatabase store(GetParam());
+    if (!store.available()) GTEST_SKIP() << "no PostgreSQL server";
+    if (!store.password().empty()) ::setenv("PGPASSWORD", store.password().c_str(), 1);
+    test::TempDir dir;
+    const std::string sav = dir.file("fridge.sav").string();
+    auto r = cli({"download", "--port", "sim:" FW_TEST_DATA_DIR "/sim/vaccine_fridge.json", "-o",
+                  sav, "--db", store.address()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Stored"), std::string::npos) << r.out;
+
+    r = cli({"db", "import", "--db", store.address(), sav, sav});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    r = cli({"db", "usages", "--db", store.address(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto usages = jsonLines(r.out);
+    ASSERT_EQ(usages.size(), 1u) << r.out;
+    const auto& u = usages[0];
+    EXPECT_EQ(u["files"], 3);
+    EXPECT_GT(u["readings"].get<int>(), 0);
+    EXPECT_EQ(u["running"], true);
+    for (const char* key : {"usage_id", "serial_number", "customer_id", "start_date", "end_date",
+                            "user_1", "user_2", "user_3", "user_4"})
+        EXPECT_TRUE(u.contains(key)) << key;
+
+    r = cli({"db", "usages", "--db", store.address(), "--serial", u["serial_number"]});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find(u["serial_number"].get<std::string>()), std::string::npos);
+    r = cli({"db", "usages", "--db", store.address(), "--serial", "0000000000000000", "--json"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    ::unsetenv("PGPASSWORD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CliDbTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return test::backendName(info.param); });
+
+TEST(CliDb, BadCommandLinesAndDatabases) {
+    test::TempDir dir;
+    test::writeFileText(dir.file("notes.db"), "not a database");
+    test::writeFileText(dir.file("notes.sav"), "not a results file");
+    const std::string notes = "sqlite:" + dir.file("notes.db").string();
+    const std::string good = "sqlite:" + dir.file("good.db").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"db"}, 1, "import or usages"},
+        {{"db", "usages"}, 1, "--db"},
+        {{"db", "import", "--db", good}, 1, "no results file"},
+        {{"db", "usages", "--db"}, 1, "needs a value"},
+        {{"db", "usages", "--db", notes}, 4, "not a database"},
+        {{"db", "usages", "--db", "sqlite:a\nb"}, 4, "line break"},
+        {{"db", "import", "--db", good, dir.file("notes.sav").string()}, 2, ""},
+        {{"download", "--port", "sim", "-o", dir.file("x.sav").string(), "--db"}, 1, "--db"},
+    };
+    for (const Case& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << c.args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // A database that cannot be written: the downloaded file is kept, exit 4.
+    const auto r = cli({"download", "--port", "sim", "-o", dir.file("kept.sav").string(), "--db",
+                        notes});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("kept.sav")));
+}
+
+} // namespace
+} // namespace fw
