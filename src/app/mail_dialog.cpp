@@ -20,8 +20,8 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(tx("eMail results", "RSEmailResults"));
     auto* layout = new QVBoxLayout(this);
 
-    auto* addresses = named(new QGroupBox(tx("EMail Addresses", "RSEmailAddresses"), this),
-                            "GrpAddresses");
+    auto* addresses =
+        named(new QGroupBox(tx("EMail Addresses", "RSEmailAddresses"), this), "GrpAddresses");
     auto* af = new QFormLayout(addresses);
     receiverEmail_ = named(new QLineEdit(addresses), "ReceiverEmail");
     theSubject_ = named(new QLineEdit(addresses), "TheSubject");
@@ -35,11 +35,16 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     cf->addRow(tx("Body", "RSBody"), theBody_);
     layout->addWidget(content);
 
-    auto* attachment = named(new QGroupBox(tx("Attachment", "RSAttachment"), this), "GrpAttachment");
+    auto* attachment =
+        named(new QGroupBox(tx("Attachment", "RSAttachment"), this), "GrpAttachment");
     auto* tf = new QFormLayout(attachment);
     theAttachment_ = named(new QLineEdit(attachment), "TheAttachment");
     theAttachment_->setReadOnly(true);
     tf->addRow(tx("File name", "RSFileName"), theAttachment_);
+    attachCsv_ = named(
+        new QCheckBox(tx("Also attach the readings as text (CSV)", "RSAttachCsv"), attachment),
+        "AttachCsv");
+    tf->addRow(attachCsv_);
     layout->addWidget(attachment);
 
     useOutlook_ = named(new QCheckBox(tx("Send directly", "RSSendDirectly"), this), "UseOutlook");
@@ -47,8 +52,8 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(useOutlook_);
 
     auto* buttons = new QDialogButtonBox(this);
-    sendBtn_ = named(buttons->addButton(tx("Send", "RSSend"), QDialogButtonBox::AcceptRole),
-                     "SendBtn");
+    sendBtn_ =
+        named(buttons->addButton(tx("Send", "RSSend"), QDialogButtonBox::AcceptRole), "SendBtn");
     named(buttons->addButton(tx("Cancel", "RSCancel"), QDialogButtonBox::RejectRole), "CancelBtn");
     layout->addWidget(buttons);
     connect(sendBtn_, &QPushButton::clicked, this, &MailDialog::sendClick);
@@ -56,7 +61,9 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     resize(460, 420);
 }
 
-void MailDialog::setAttachment(const QString& path) { theAttachment_->setText(path); }
+void MailDialog::setAttachment(const QString& path) {
+    theAttachment_->setText(path);
+}
 
 void MailDialog::showEvent(QShowEvent* event) {
     receiverEmail_->setText(qs(readRegString("ReceiverEmail", "")));
@@ -70,8 +77,13 @@ void MailDialog::sendClick() {
     m.subject = theSubject_->text().toStdString();
     m.body = theBody_->toPlainText().toStdString();
     if (!theAttachment_->text().isEmpty()) m.attachments.push_back(fsPath(theAttachment_->text()));
-    const MailResult r = send ? send(m, useOutlook_->isChecked())
-                              : MailResult{false, "No way to send is set up."};
+    if (attachCsv_->isChecked()) {
+        const QString csv = readingsCsv ? readingsCsv() : QString();
+        if (csv.isEmpty()) return; // nothing sent; the writer said why
+        m.attachments.push_back(fsPath(csv));
+    }
+    const MailResult r =
+        send ? send(m, useOutlook_->isChecked()) : MailResult{false, "No way to send is set up."};
     if (!r.ok) {
         QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
         if (!r.error.empty()) text += "\n" + qs(r.error);

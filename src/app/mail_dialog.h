@@ -1,8 +1,9 @@
 #pragma once
 // MailDialog ("eMail results"): the address (the last one used comes back), subject, body, the
-// results file attached and "Send directly" (through the mail server in Options, otherwise the
-// desktop's mail program). Send hands the message to `send`; a failure says why and the window
-// stays open, a success remembers the address and closes it.
+// results file attached (and, when ticked, its readings as a CSV file) and "Send directly" (through
+// the mail server in Options, otherwise the desktop's mail program). Send hands the message to
+// `send`; a failure says why and the window stays open, a success remembers the address and closes
+// it.
 
 #include "mail/mail_message.h"
 
@@ -27,6 +28,9 @@ public:
 
     // Sends the message (direct: through the mail server); the outcome.
     std::function<MailResult(const MailMessage& message, bool direct)> send;
+    // Writes the readings as a CSV file and gives its path; empty when it could not (it has
+    // said why). Unset: no CSV can be attached.
+    std::function<QString()> readingsCsv;
     // Tells an error (tests answer it); unset: a message box.
     std::function<void(const QString& text)> error;
 
@@ -42,6 +46,7 @@ private:
     QLineEdit* theSubject_ = nullptr;
     QPlainTextEdit* theBody_ = nullptr;
     QLineEdit* theAttachment_ = nullptr;
+    QCheckBox* attachCsv_ = nullptr;
     QCheckBox* useOutlook_ = nullptr;
     QPushButton* sendBtn_ = nullptr;
 };

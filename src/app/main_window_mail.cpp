@@ -3,8 +3,8 @@
 // desktop's mail program).
 
 #include "app/mail_dialog.h"
-#include "app/password_keyring.h"
 #include "app/main_window.h"
+#include "app/password_keyring.h"
 #include "app/qt_strings.h"
 #include "core/file_naming.h"
 #include "core/ini_file.h"
@@ -28,8 +28,7 @@ MailResult MainWindow::sendEmail(const MailMessage& message, bool direct) {
     s.from = readIniString("FormControl", "SmtpFrom", ini(), "");
     // Certificate authorities a site trusts beside the system's (no control: set by hand).
     s.caFile = readIniString("FormControl", "SmtpCaFile", ini(), "");
-    if (s.url.empty())
-        return {false, "No mail server is set in Options (Save: \"Mail server\")."};
+    if (s.url.empty()) return {false, "No mail server is set in Options (Save: \"Mail server\")."};
     // "Remember": the password from the desktop's keyring, and kept there once it worked.
     const bool remember = optFlag("SmtpRemember", false);
     const std::string keyringKey = "smtp " + s.user + " " + s.url;
@@ -93,6 +92,11 @@ void MainWindow::emailResults() {
             mailDialog_->error = [this](const QString& text) { tell(QMessageBox::Critical, text); };
     }
     mailDialog_->setAttachment(saved);
+    // The readings as the Log tab shows them, beside the results file sent.
+    mailDialog_->readingsCsv = [this, saved] {
+        const QString csv = saved.left(saved.size() - 3) + "csv";
+        return exportToFile(csv) ? csv : QString();
+    };
     mailDialog_->show();
     mailDialog_->raise();
 }

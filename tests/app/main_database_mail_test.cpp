@@ -5,6 +5,7 @@
 
 #include "app/mail_dialog.h"
 #include "app/main_window.h"
+#include "app/qt_strings.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
@@ -15,9 +16,10 @@
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QFileInfo>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -40,7 +42,8 @@ fs::path missionFile(const test::TempDir& dir) {
     s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
     s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
     std::vector<uint8_t> log(20);
-    for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<uint8_t>(80 + i);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(80 + i);
     b.log(log);
     b.userPage(0, "Fridge 3");
     return b.writeIn(dir, "in.sav");
@@ -68,7 +71,8 @@ protected:
     }
     std::vector<fs::path> saved() const {
         std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(saves())) files.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(saves()))
+            files.push_back(e.path());
         return files;
     }
 };
@@ -188,17 +192,25 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     EXPECT_TRUE(QFileInfo::exists(attachment)) << attachment.toStdString();
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
     test::MainWindowPeer::sendDirectly(*dialog)->setChecked(true);
+    test::MainWindowPeer::attachCsv(*dialog)->setChecked(true); // the readings as text too
     dialog->grab().save(test::screenshotFolder() + "/mail_dialog.png");
     test::MainWindowPeer::sendClick(*dialog);
     ASSERT_EQ(server.messages(), 2) << texts().join("\n").toStdString();
     got = server.received(2);
     EXPECT_EQ(got["to"], nlohmann::json::array({"lab@example.org"}));
+    const std::filesystem::path sent = fsPath(attachment);
+    const std::filesystem::path csv = std::filesystem::path(sent).replace_extension(".csv");
+    EXPECT_EQ(server.attachment(2, sent.filename().string()), test::readFileBytes(sent));
+    EXPECT_EQ(server.attachment(2, csv.filename().string()), test::readFileBytes(csv));
+    const std::string text = test::readFileText(csv);
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 10) << text; // a line per reading
     EXPECT_FALSE(dialog->isVisible());
 
     // A refused send says why; the window stays open and the file stays.
     set("SmtpServer", "smtp://127.0.0.1:1");
     dialog->show();
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
+    test::MainWindowPeer::attachCsv(*dialog)->setChecked(false);
     test::MainWindowPeer::sendClick(*dialog);
     ASSERT_FALSE(errors().isEmpty());
     EXPECT_TRUE(errors().back().startsWith("Error trying to send message."));

@@ -34,6 +34,7 @@ struct MainWindowPeer {
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
     static QCheckBox* sendDirectly(app::MailDialog& d) { return d.useOutlook_; }
+    static QCheckBox* attachCsv(app::MailDialog& d) { return d.attachCsv_; }
 
     explicit MainWindowPeer(app::MainWindow& w)
         : isLoading(w.isLoading_), tabControl(w.tabControl), detailsTab(w.detailsTab),
@@ -63,9 +64,9 @@ struct MainWindowPeer {
           changedescription1(w.changedescription1), btnAdjustOffset(w.btnAdjustOffset),
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
-          memoryUsageHook(w.memoryUsageHook_),
-          logGraph(w.logGraph), database(w.database_), mailDialog(w.mailDialog_),
-          findEdit(w.findEdit), findBtn(w.findBtn), emailBtn(w.emailBtn) {}
+          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), database(w.database_),
+          mailDialog(w.mailDialog_), findEdit(w.findEdit), findBtn(w.findBtn),
+          emailBtn(w.emailBtn) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
