@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fw {
@@ -274,7 +277,6 @@ TEST(ResultsDatabaseInput, BadAddressesAndFiles) {
 }
 
 TEST(ResultsDatabaseInput, ReadOnlyFileIsNotWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     test::TempDir dir;
     const std::string path = dir.file("r.db").string();
     {
@@ -282,12 +284,35 @@ TEST(ResultsDatabaseInput, ReadOnlyFileIsNotWritten) {
         ASSERT_TRUE(db.open("sqlite:" + path));
         ASSERT_GT(db.saveFile(Logger, "x.sav", fields(0), readingsFrom(0, 3)), 0);
     }
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    ResultsDatabase db;
-    if (db.open("sqlite:" + path)) {
-        EXPECT_EQ(db.saveFile(Logger, "y.sav", fields(0), readingsFrom(3, 3)), 0);
-        EXPECT_NE(db.lastError(), "");
+    const std::string before = test::readFileText(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // Refused with a reason, either at the open or at the write.
+    auto refused = [&] {
+        ResultsDatabase db;
+        if (!db.open("sqlite:" + path)) return !db.lastError().empty();
+        return db.saveFile(Logger, "y.sav", fields(0), readingsFrom(3, 3)) == 0 &&
+               !db.lastError().empty();
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(refused());
+    } else {
+        // Root writes read-only files: the attempt runs as "nobody" in a child process.
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                setresuid(65534, 65534, 65534) != 0)
+                _exit(3);
+            _exit(refused() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop to an unprivileged user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+    EXPECT_EQ(test::readFileText(path), before); // nothing stored, not even half
 }
 
 TEST(DatabaseAddress, Forms) {
