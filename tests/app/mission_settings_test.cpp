@@ -14,9 +14,11 @@
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "store/results_database.h"
 #include "thermochron/status_decoding.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -277,6 +279,41 @@ TEST_F(MissionWindowTest, StartProgramsTheLoggerAsTheTabShows) {
     u.doStart->trigger();
     EXPECT_EQ(texts().back(), "Delay feature not supported by this model.");
     EXPECT_FALSE(g->missionInProgress());
+}
+
+// With the results database on, a Start from the window opens a running usage of the logger
+// and a Stop ends it.
+TEST_F(MissionWindowTest, StartAndStopAreRecordedInTheDatabase) {
+    const std::string db = tmp_.file("results.db").string();
+    settings_->setValue("FormControl", "UseDatabase", "1");
+    settings_->setValue("FormControl", "DatabaseName", db);
+    auto w = window();
+    QCoreApplication::processEvents(); // the database is opened once the window is up
+    auto u = test::ui(*w);
+    ASSERT_TRUE(w->insertController().recorder) << texts().join("\n").toStdString();
+    sim::SimLogger* logger = putOn(*w, sim::Model::DS1922L);
+    u.missionPanel->descriptionEdit(1)->setText("Vaccine fridge 2");
+    u.doStart->trigger();
+    ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+    auto usages = [&] {
+        ResultsDatabase check;
+        EXPECT_TRUE(check.open("sqlite:" + db)) << check.lastError();
+        return check.usages(logger->registrationText());
+    };
+    auto list = usages();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].running, 1);
+    EXPECT_FALSE(list[0].startDate.empty());
+    EXPECT_TRUE(list[0].endDate.empty());
+
+    ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+    answer_ = QMessageBox::Yes; // "Stopping the mission will stop it from recording..."
+    u.doEnd->trigger();
+    ASSERT_TRUE(runUntil([&] { return !logger->missionInProgress(); }));
+    list = usages();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].running, 2); // ended
+    EXPECT_FALSE(list[0].endDate.empty());
 }
 
 TEST_F(MissionWindowTest, BulkProgrammingNumbersEachLogger) {

@@ -120,8 +120,8 @@ TEST_P(ResultsDatabaseTest, MissionsStartEndAndChangeOfCustomer) {
     // A file with the same customer and fields goes under the running usage; changed user
     // fields end it and start a new one; no customer files under the last.
     EXPECT_EQ(db_.saveFile(Logger, "a.sav", fields(acme, "Fridge 2"), readingsFrom(0, 5)), u2);
-    const int u3 = db_.saveFile(Logger, "b.sav", fields(quoted, "It's \"cold\"; --"),
-                                readingsFrom(0, 5));
+    const int u3 =
+        db_.saveFile(Logger, "b.sav", fields(quoted, "It's \"cold\"; --"), readingsFrom(0, 5));
     ASSERT_GT(u3, u2);
     EXPECT_EQ(db_.saveFile(Logger, "c.sav", fields(0), readingsFrom(5, 5)), u3);
     list = db_.usages(Logger);
@@ -268,7 +268,8 @@ TEST(ResultsDatabaseInput, BadAddressesAndFiles) {
     for (const Case& c : cases) {
         ResultsDatabase db;
         EXPECT_FALSE(db.open(c.address)) << c.address;
-        EXPECT_NE(db.lastError().find(c.says), std::string::npos) << c.address << ": " << db.lastError();
+        EXPECT_NE(db.lastError().find(c.says), std::string::npos)
+            << c.address << ": " << db.lastError();
         EXPECT_EQ(db.lastError().find("secret"), std::string::npos);
         EXPECT_EQ(db.saveFile(Logger, "x.sav", fields(0), readingsFrom(0, 3)), 0);
     }
