@@ -254,6 +254,65 @@ DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
     return status;
 }
 
+OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count,
+                                                        std::span<int16_t, 8> rom,
+                                                        const PageSink& sink) {
+    StretchRead result;
+    if (count <= 0) return result;
+    if (firstPage < 0 || firstPage + count - 1 > 0x7FF) return {0, DeviceStatus::BadArgument};
+    for (int attempt = 0; attempt < SessionAttempts && sessionHandle <= 0; ++attempt) {
+        sessionHandle = openSession(portNum, portType, false);
+        if (sessionHandle <= 0 && attempt + 1 < SessionAttempts && processMessages)
+            processMessages();
+    }
+    if (sessionHandle <= 0) return {0, DeviceStatus::NoSession};
+    const bool big = familyCode == 0x41;
+    if (!big) {
+        if (!didSetup) {
+            layer_.setup(sessionHandle);
+            didSetup = true;
+        }
+        layer_.rom(sessionHandle, rom);
+    }
+    if (layer_.access(sessionHandle) != 1) return {0, DeviceStatus::NotFound};
+
+    const int address = firstPage * 32;
+    std::array<uint8_t, 11 + 34> buf; // command, address (and password), then one page
+    std::size_t head = 3;
+    buf[0] = big ? 0x69 : onewire::cmd::ReadMemoryCrc;
+    buf[1] = static_cast<uint8_t>(address & 0xFF);
+    buf[2] = static_cast<uint8_t>(address >> 8);
+    if (big) {
+        for (int i = 0; i < 8; ++i)
+            buf[size_t(3 + i)] = static_cast<uint8_t>(thePassword >> (8 * i));
+        head = 11;
+    }
+    // The first page's CRC covers the command and the address, the following pages' only
+    // their own data.
+    uint16_t seed = crc16(std::span<const uint8_t>(buf.data(), 3));
+    std::size_t start = 0;
+    for (int n = 0; n < count; ++n) {
+        const auto page = std::span(buf).subspan(start, head + 34);
+        std::fill(page.begin() + std::ptrdiff_t(head), page.end(), 0xFF);
+        if (layer_.blockStream(sessionHandle, page) != static_cast<int>(page.size())) {
+            result.status = DeviceStatus::NotFound;
+            return result;
+        }
+        const auto data = page.subspan(head);
+        if (!crc16Valid(data, seed)) {
+            const bool silent = std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; });
+            result.status = silent ? DeviceStatus::NotFound : DeviceStatus::CrcError;
+            return result;
+        }
+        ++result.pages;
+        if (!sink(firstPage + n, data.first<32>())) return result;
+        seed = 0;
+        head = 0;
+        start = 11; // later pages: 34 bytes in the page's part of the buffer
+    }
+    return result;
+}
+
 DeviceStatus OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr) {
     if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln))
         return DeviceStatus::BadArgument;

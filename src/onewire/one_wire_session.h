@@ -87,6 +87,21 @@ public:
                                std::span<uint8_t, 32> readBuf);
     DeviceStatus writePage(std::span<const uint8_t> buf, int ln, int adr);
 
+    // Streamed read: `count` pages from `firstPage` with one read-memory-with-CRC command
+    // (DS1921 family 0xA5 to the device named by `rom` as in readPage; DS1922 family 0x69 with
+    // the read password), each page's CRC-16 checked as it arrives and handed to `sink`.
+    // Stops at the first page that fails: `pages` good pages were read, and page
+    // firstPage + pages is the one that failed (CrcError; NotFound when the device did not
+    // answer its selection or the transfer came back short). A page is never retried here.
+    // `sink` returning false stops the read after that page (status Success).
+    struct StretchRead {
+        int pages = 0;
+        DeviceStatus status = DeviceStatus::Success;
+    };
+    using PageSink = std::function<bool(int page, std::span<const uint8_t, 32> data)>;
+    StretchRead readStretch(int firstPage, int count, std::span<int16_t, 8> rom,
+                            const PageSink& sink);
+
     bool doOverdrive();
     void doCrc16(uint8_t x);
 

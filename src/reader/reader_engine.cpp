@@ -85,9 +85,7 @@ void ReaderEngine::setMode(EngineMode mode) {
 }
 
 bool ReaderEngine::isDownloadMode(EngineMode mode) const {
-    return mode == EngineMode::AlarmPages || mode == EngineMode::Histogram ||
-           mode == EngineMode::Log || mode == EngineMode::UserMemory ||
-           mode == EngineMode::DownloadBig;
+    return mode == EngineMode::Download;
 }
 
 bool ReaderEngine::ignoredOrGone(DeviceStatus status) {
@@ -232,31 +230,14 @@ void ReaderEngine::readTime() {
 }
 
 void ReaderEngine::readAlarm() {
-    const DownloadPlan plan = family().downloadPlan(images);
-    beginDownload(plan.pages);
-    setMode(plan.firstMode);
-    pageToRead = static_cast<int16_t>(plan.firstPage);
+    const bool big = familyCode == FamilyDS1922;
+    toRead_ = family().pagePlan(images);
+    read_ = PagePlan{};
+    planSamples_ = big ? images.ds1922.missionCount : images.ds1921.missionCount;
+    beginDownload(toRead_.pages() + (big ? 1 : 0)); // a DS1922/DS1923: the clock page again
+    family().clearDownload(images); // pages the plan leaves out stay zero
+    setMode(EngineMode::Download);
     setInterval(true);
-    onTick();
-}
-
-void ReaderEngine::readHistogram() {
-    images.ds1921.histogram.fill(0);
-    images.ds1921.histData.fill(0);
-    setMode(EngineMode::Histogram);
-    pageToRead = 64;
-}
-
-void ReaderEngine::readLog() {
-    images.ds1921.tempLog.fill(0);
-    setMode(EngineMode::Log);
-    pageToRead = 128;
-    onTick();
-}
-
-void ReaderEngine::downloadRam() {
-    setMode(EngineMode::UserMemory);
-    pageToRead = 0;
     onTick();
 }
 
@@ -322,20 +303,6 @@ void ReaderEngine::doReadError(DeviceStatus error) {
         verify();
 }
 
-void ReaderEngine::doReadAlarmComplete() {
-    if (events.onReadAlarmComplete)
-        events.onReadAlarmComplete();
-    else
-        readHistogram();
-}
-
-void ReaderEngine::doHistogramReadComplete() {
-    if (events.onHistogramReadComplete)
-        events.onHistogramReadComplete();
-    else
-        readLog();
-}
-
 void ReaderEngine::doLogReadComplete() {
     if (events.onLogReadComplete) events.onLogReadComplete();
 }
@@ -397,20 +364,8 @@ void ReaderEngine::onTick() {
     case EngineMode::ReadTime:
         stepReadRegisters(true);
         break;
-    case EngineMode::AlarmPages:
-        stepAlarmPages();
-        break;
-    case EngineMode::Histogram:
-        stepHistogram();
-        break;
-    case EngineMode::Log:
-        stepLog();
-        break;
-    case EngineMode::UserMemory:
-        stepUserMemory();
-        break;
-    case EngineMode::DownloadBig:
-        stepDownloadBig();
+    case EngineMode::Download:
+        stepDownload();
         break;
     case EngineMode::Verify:
         stepVerify();
@@ -555,186 +510,54 @@ void ReaderEngine::stepReadRegisters(bool clockOnly) {
     }
 }
 
-// DS1921 alarm time stamps, pages 17 to 19.
-void ReaderEngine::stepAlarmPages() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 17 || page > 19) { // nobody moved the engine on after the alarm pages
+// The download: the stretches of the page plan, one streamed read each, with a yield to the
+// timer between stretches. A page that fails inside a stretch is read again on its own.
+void ReaderEngine::stepDownload() {
+    if (!downloading_) { // nobody moved the engine on after a download
         verify();
         return;
     }
-    doCommsStatus("Read Alarm page: " + num(page));
-    const DeviceStatus status = readLoggerPage(
-        page, std::span<uint8_t, 32>(images.ds1921.tempAlarms.data() + (page - 17) * 32, 32));
-    if (status == DeviceStatus::Success) {
-        doCommsStatus("Read Alarm page: " + num(page) + " Success");
-        pageDone();
-        pageToRead = static_cast<int16_t>(page + 1);
-        if (pageToRead > 19) doReadAlarmComplete();
-        onTick();
-        return;
-    }
-    if (ignoredOrGone(status)) return;
-    const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
-    if (limit)
-        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
-}
-
-// DS1921 histogram, pages 64 to 67.
-void ReaderEngine::stepHistogram() {
     if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 64 || page > 67) {
-        verify();
+    if (toRead_.stretches().empty()) {
+        finishPass();
         return;
     }
-    doCommsStatus("Read Histogram page: " + num(page));
+    const PageStretch stretch = toRead_.stretches().front();
+    doCommsStatus("Read page: " + num(stretch.first));
+    const double t0 = busNow();
+    const auto r = readStretch(stretch.first, stretch.count, romWords(),
+                                      [this](int page, std::span<const uint8_t, 32> data) {
+                                          family().storePage(images, page, data);
+                                          read_.add(page, 1);
+                                          doCommsStatus("Read page: " + num(page));
+                                          pageDone();
+                                          return !cancelRequested_;
+                                      });
+    busMicros_ += busNow() - t0;
+    toRead_.dropFront(r.pages);
+    if (r.pages > 0) errorCnt = 0;
+    if (cancelledHere()) return;
+    if (r.status == DeviceStatus::Success) {
+        if (toRead_.stretches().empty()) finishPass();
+        return; // the next stretch at the next tick
+    }
+    // The page that failed, on its own (with the page read's own retries).
+    const int page = stretch.first + r.pages;
     std::array<uint8_t, 32> buf{};
     const DeviceStatus status = readLoggerPage(page, buf);
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    auto& hist = images.ds1921.histogram;
-    for (int i = 0; i < 16; ++i)
-        hist[(page - 64) * 16 + i] = static_cast<uint16_t>(buf[2 * i] | (buf[2 * i + 1] << 8));
-    doCommsStatus("Read Histogram page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    if (pageToRead < 68)
-        onTick();
-    else
-        doHistogramReadComplete();
-}
-
-// DS1921 log from page 128, as many pages as the mission needs.
-void ReaderEngine::stepLog() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 128 || page > 191) {
-        verify();
-        return;
-    }
-    doCommsStatus("Read Log page: " + num(page));
-    const DeviceStatus status = readLoggerPage(
-        page, std::span<uint8_t, 32>(images.ds1921.tempLog.data() + (page - 128) * 32, 32));
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    doCommsStatus("Read Log page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    auto& s = images.ds1921;
-    const int pagesRead = pageToRead - 128;
-    if (pagesRead < Ds1921Family::logPages(images)) {
-        onTick();
-        return;
-    }
-
-    // The log is read: take the mission count the log belongs to.
-    s.lastMissionCount = s.missionCount;
-    const int32_t before = s.missionCount;
-    std::array<uint8_t, 32> regs{};
-    const DeviceStatus again = readLoggerPage(RegisterPage, regs);
-    if (again == DeviceStatus::Success) {
-        pageDone();
-        images.statusBuf = regs;
-        decodeRegisters(images);
-        doCommsStatus("Read Status page: Success");
-        const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
-        if (s.missionCount != before && seconds > 1) {
-            doCommsStatus("Using new Mission Count");
-            s.lastMissionCount = s.missionCount;
-            // Samples taken since the registers were last read may lie beyond the pages
-            // read so far: read those pages too before the log counts as complete.
-            if (pagesRead < Ds1921Family::logPages(images) && pageToRead <= 191) {
-                pagesTotal_ += Ds1921Family::logPages(images) - pagesRead + 1;
-                onTick();
-                return;
-            }
-        }
-    } else {
-        s.missionCount = before; // the image keeps the count the log was read for
-    }
-    downloadRam();
-}
-
-// DS1921 user memory, pages 0 to 15.
-void ReaderEngine::stepUserMemory() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 0 || page > 15) { // after the log read complete nobody moved the engine on
-        verify();
-        return;
-    }
-    const DeviceStatus status =
-        readLoggerPage(page, std::span<uint8_t, 32>(images.ds1921.ramPages.data() + page * 32, 32));
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    doCommsStatus("Read RAM page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    if (pageToRead < 16) {
-        onTick();
-        return;
-    }
-    downloading_ = false; // complete: the image stays as read
-    snapshot_.reset();
-    doLogReadComplete();
-    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
-}
-
-// DS1922/DS1923 download, pages 0-19 then 128-383.
-void ReaderEngine::stepDownloadBig() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (!((page >= 0 && page <= 19) || (page >= 128 && page <= 383))) {
-        verify();
-        return;
-    }
-    doCommsStatus("Read page: " + num(page));
-    auto& big = images.ds1922;
-    uint8_t* dest =
-        page <= 19 ? big.ramPages.data() + page * 32 : big.tempLog.data() + (page - 128) * 32;
-    const DeviceStatus status = readLoggerPage(page, std::span<uint8_t, 32>(dest, 32));
     if (status == DeviceStatus::Success) {
+        family().storePage(images, page, buf);
+        read_.add(page, 1);
+        toRead_.dropFront(1);
         errorCnt = 0;
         pageDone();
-        if (page == 19) {
-            pageToRead = 128;
-        } else if (page == 383) {
-            // Decode the registers this download read (the saved image holds these very
-            // pages, so a reload shows the same mission), then read the clock page again.
-            std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
-            std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
-            decodeRegisters(images);
-            big.lastMissionCount = big.missionCount;
-            std::array<uint8_t, 32> regs{};
-            if (readLoggerPage(RegisterPage, regs) == DeviceStatus::Success) {
-                pageDone();
-                images.statusBuf = regs;
-                decodeRegisters(images);
-                big.lastMissionCount = big.missionCount;
-                downloading_ = false;
-                snapshot_.reset();
-                doReadBigComplete();
-                if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
-                setMode(EngineMode::WaitForLogger);
-                return;
-            }
-            pageToRead = 382; // the last two pages and the register read once more
-            pagesTotal_ += 3;
-            return;
-        } else {
-            pageToRead = static_cast<int16_t>(page + 1);
-        }
-        if (pageToRead % 30 != 0) onTick(); // else let the user interface breathe
+        if (toRead_.stretches().empty()) finishPass();
         return;
     }
+    downloadFailure(page, status);
+}
+
+void ReaderEngine::downloadFailure(int page, DeviceStatus status) {
     if (status == DeviceStatus::NotFound) {
         ++errorCnt;
         if (errorCnt < GoneRetries)
@@ -745,9 +568,82 @@ void ReaderEngine::stepDownloadBig() {
     }
     if (status == DeviceStatus::NoSession || !isFailure(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
-    if (limit)
-        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
+    doCommsStatus("Read page: " + num(page) + " Error " + num(statusCode(errorType)));
+    if (limit) finalFailure("Error reading page (" + num(statusCode(errorType)) + ")!");
+}
+
+// Every page of the plan is read: decode the registers read, read the pages a running
+// mission grew into since the plan was made, then complete.
+void ReaderEngine::finishPass() {
+    if (familyCode == FamilyDS1922) {
+        finishLarge();
+        return;
+    }
+    auto& s = images.ds1921;
+    const int32_t before = planSamples_;
+    s.lastMissionCount = before;
+    decodeRegisters(images); // the register page was read after the log
+    doCommsStatus("Read Status page: Success");
+    const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
+    if (s.missionCount != before && seconds > 1) {
+        doCommsStatus("Using new Mission Count");
+        s.lastMissionCount = s.missionCount;
+        planSamples_ = s.missionCount;
+        const PagePlan grown = family().pagePlan(images).without(read_);
+        if (grown.pages() > 0) {
+            // Samples taken since the registers were read lie beyond the pages read: read
+            // them, then the registers once more.
+            toRead_ = grown;
+            toRead_.add(RegisterPage, 1);
+            addToPlan(toRead_);
+            return;
+        }
+    }
+    completeDownload();
+    doLogReadComplete();
+    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
+    if (engineMode == EngineMode::Download) verify();
+}
+
+void ReaderEngine::finishLarge() {
+    auto& big = images.ds1922;
+    // Decode the registers this download read (the saved image holds these very pages, so a
+    // reload shows the same mission).
+    std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
+    std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
+    decodeRegisters(images);
+    big.lastMissionCount = big.missionCount;
+    const PagePlan grown = family().pagePlan(images).without(read_);
+    if (grown.pages() > 0) { // the mission took samples since the plan was made
+        toRead_ = grown;
+        addToPlan(grown);
+        return;
+    }
+    // The clock page once more.
+    std::array<uint8_t, 32> regs{};
+    const DeviceStatus status = readLoggerPage(RegisterPage, regs);
+    if (status != DeviceStatus::Success) {
+        downloadFailure(RegisterPage, status);
+        return;
+    }
+    pageDone();
+    images.statusBuf = regs;
+    decodeRegisters(images);
+    big.lastMissionCount = big.missionCount;
+    completeDownload();
+    doReadBigComplete();
+    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
+    setMode(EngineMode::WaitForLogger);
+}
+
+void ReaderEngine::addToPlan(const PagePlan& more) {
+    pagesTotal_ += more.pages();
+    if (events.onDownloadProgress) events.onDownloadProgress(pagesDone_, pagesTotal_);
+}
+
+void ReaderEngine::completeDownload() {
+    downloading_ = false; // complete: the image stays as read
+    snapshot_.reset();
 }
 
 // Is the logger still there? The clock is read again about every 3 seconds.

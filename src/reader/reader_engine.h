@@ -14,13 +14,15 @@
 // row to reach the limit (5 for the register read, 11 elsewhere).
 //
 // Beyond the classic engine:
-//  - a download (readAlarm) reports progress (pages done of pages to do), measures the bus
-//    time it took, and can be cancelled;
+//  - a download (readAlarm) reads only the pages its family's page plan names, a stretch
+//    of consecutive pages with one streamed read, and yields to the timer between stretches;
+//    it reports progress (pages done of the plan's pages), measures the bus time it took,
+//    and can be cancelled (at the next page);
 //  - a download that does not complete (failure limit, logger gone, cancelled, another mode
 //    chosen) puts the memory image back as it was before the download started, so a
 //    half-read image never reaches a save or a display;
-//  - every page is read into a scratch buffer and copied to its place only when it arrived
-//    with a good CRC.
+//  - every page is copied to its place only when it arrived with a good CRC; a page that
+//    fails inside a stretch is read again on its own.
 //
 // Everything runs on the caller's thread; the clock and timer come from EngineTimers.
 
@@ -67,10 +69,8 @@ public:
     void checkMission();
     void verify();
     void readTime();
+    // Downloads the logger: the pages of its family's page plan, stretch by stretch.
     void readAlarm();
-    void readHistogram();
-    void readLog();
-    void downloadRam();
     void clear();
     void clearVerify();
     void stopCurrentMission();
@@ -106,8 +106,6 @@ protected:
     virtual void doCheckMissionComplete();
     virtual void doReadTimeComplete();
     virtual void doReadError(DeviceStatus error);
-    virtual void doReadAlarmComplete();
-    virtual void doHistogramReadComplete();
     virtual void doLogReadComplete();
     virtual void doReadBigComplete();
     virtual void doClearMemoryComplete();
@@ -132,11 +130,15 @@ private:
     void waitForOneLogger();
     void loggerFound(int family, const std::string& rom);
     void stepReadRegisters(bool clockOnly);
-    void stepAlarmPages();
-    void stepHistogram();
-    void stepLog();
-    void stepUserMemory();
-    void stepDownloadBig();
+    void stepDownload();
+    // A page that failed on its own: the logger gone after a few tries, else the failure
+    // bookkeeping.
+    void downloadFailure(int page, DeviceStatus status);
+    void finishPass();
+    void finishLarge();
+    // Pages added to the plan: the progress total grows.
+    void addToPlan(const PagePlan& more);
+    void completeDownload();
     void stepVerify();
     void stepClear();
     void stepClearVerify();
@@ -164,6 +166,9 @@ private:
     int pagesTotal_ = 0;
     double busMicros_ = 0;
     int tickDepth_ = 0;
+    PagePlan toRead_;       // pages still to read, in reading order
+    PagePlan read_;         // pages read so far
+    int32_t planSamples_ = 0; // the sample count the plan was made for
     struct Snapshot;
     std::unique_ptr<Snapshot> snapshot_;
 };
