@@ -396,6 +396,23 @@ bool OneWireSession::doOverdrive() {
     return true;
 }
 
+bool OneWireSession::everyDeviceIsOf(std::span<const int> families) {
+    sessionHandle = openSession(portNum, portType, false);
+    if (sessionHandle <= 0) return false;
+    std::array<int16_t, 8> current{};
+    const bool hadCurrent = layer_.rom(sessionHandle, current) == 1;
+    bool all = true;
+    int found = 0;
+    for (int16_t r = layer_.first(sessionHandle); r == 1 && all; r = layer_.next(sessionHandle)) {
+        std::array<int16_t, 8> rom{};
+        layer_.rom(sessionHandle, rom);
+        ++found;
+        all = std::find(families.begin(), families.end(), rom[0] & 0xFF) != families.end();
+    }
+    if (hadCurrent) layer_.rom(sessionHandle, current);
+    return all && found > 0;
+}
+
 void OneWireSession::setOverdriveAllowed(bool value) {
     overDriveEnable = value;
     if (value) {

@@ -103,6 +103,9 @@ public:
                             const PageSink& sink);
 
     bool doOverdrive();
+    // Searches the whole network: true when it holds at least one device and every device's
+    // family is one of `families`. The current device stays the current device.
+    bool everyDeviceIsOf(std::span<const int> families);
     void doCrc16(uint8_t x);
 
     // Sets familyCode from a registration text's last two digits ("21", "41"); anything else

@@ -18,6 +18,8 @@ namespace {
 constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
 constexpr int GoneRetries = 6; // DS1922 download: -1 this often means the logger has gone
+constexpr int OverdriveCrcLimit = 3; // CRC errors at overdrive before standard speed
+constexpr int OverdriveFamilies[] = {FamilyDS1921, FamilyDS1922};
 
 std::string num(int v) {
     return std::to_string(v);
@@ -159,7 +161,7 @@ void ReaderEngine::endDownload(DownloadEnd how) {
         images.statusBuf = snapshot_->statusBuf;
         images.statusBuf2 = snapshot_->statusBuf2;
     }
-    snapshot_.reset();
+    completeDownload(); // the speed as before
     if (events.onDownloadEnded) events.onDownloadEnded(how);
 }
 
@@ -235,6 +237,11 @@ void ReaderEngine::readAlarm() {
     read_ = PagePlan{};
     planSamples_ = big ? images.ds1922.missionCount : images.ds1921.missionCount;
     beginDownload(toRead_.pages() + (big ? 1 : 0)); // a DS1922/DS1923: the clock page again
+    retries_ = 0;
+    overdriveCrcErrors_ = 0;
+    useOverdrive(downloadSpeed == DownloadSpeed::Overdrive ||
+                 (downloadSpeed == DownloadSpeed::Auto && overdriveAllowed() &&
+                  everyDeviceIsOf(OverdriveFamilies)));
     family().clearDownload(images); // pages the plan leaves out stay zero
     setMode(EngineMode::Download);
     setInterval(true);
@@ -537,6 +544,7 @@ void ReaderEngine::stepDownload() {
     toRead_.dropFront(r.pages);
     if (r.pages > 0) errorCnt = 0;
     if (cancelledHere()) return;
+    if (r.status == DeviceStatus::CrcError) crcErrorSeen();
     if (r.status == DeviceStatus::Success) {
         if (toRead_.stretches().empty()) finishPass();
         return; // the next stretch at the next tick
@@ -544,6 +552,7 @@ void ReaderEngine::stepDownload() {
     // The page that failed, on its own (with the page read's own retries).
     const int page = stretch.first + r.pages;
     std::array<uint8_t, 32> buf{};
+    ++retries_;
     const DeviceStatus status = readLoggerPage(page, buf);
     if (status == DeviceStatus::Success) {
         family().storePage(images, page, buf);
@@ -554,7 +563,20 @@ void ReaderEngine::stepDownload() {
         if (toRead_.stretches().empty()) finishPass();
         return;
     }
+    if (status == DeviceStatus::CrcError) crcErrorSeen();
     downloadFailure(page, status);
+}
+
+void ReaderEngine::useOverdrive(bool on) {
+    sessionHandle = openSession(portNum, portType, false);
+    if (sessionHandle > 0) layer().autoOverdrive(sessionHandle, on ? 1 : 0);
+    overdrive_ = on && sessionHandle > 0;
+}
+
+void ReaderEngine::crcErrorSeen() {
+    if (!overdrive_ || ++overdriveCrcErrors_ < OverdriveCrcLimit) return;
+    useOverdrive(false);
+    doCommsStatus("Repeated CRC errors in overdrive: standard speed");
 }
 
 void ReaderEngine::downloadFailure(int page, DeviceStatus status) {
@@ -644,6 +666,10 @@ void ReaderEngine::addToPlan(const PagePlan& more) {
 void ReaderEngine::completeDownload() {
     downloading_ = false; // complete: the image stays as read
     snapshot_.reset();
+    if (overdrive_ != overDriveOn) { // back to the speed the option chose
+        sessionHandle = openSession(portNum, portType, false);
+        if (sessionHandle > 0) layer().autoOverdrive(sessionHandle, overDriveOn ? 1 : 0);
+    }
 }
 
 // Is the logger still there? The clock is read again about every 3 seconds.

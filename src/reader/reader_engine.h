@@ -37,6 +37,11 @@
 
 namespace fw {
 
+// The bus speed of a download: Auto is overdrive when the overdrive option allows it and every
+// device on the network takes it; a download at overdrive goes on at standard speed after
+// repeated CRC errors.
+enum class DownloadSpeed { Auto, Standard, Overdrive };
+
 class ReaderEngine : public ThermochronDevice {
 public:
     ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
@@ -95,6 +100,11 @@ public:
     int pagesTotal() const { return pagesTotal_; }
     // Bus time of the last download (complete or not), microseconds.
     double downloadBusMicros() const { return busMicros_; }
+    DownloadSpeed downloadSpeed = DownloadSpeed::Auto;
+    // The last download ran (or ended) at overdrive.
+    bool downloadOverdrive() const { return overdrive_; }
+    // Pages the last download read again on their own.
+    int downloadRetries() const { return retries_; }
 
     EngineTimer& timer() { return *timer_; }
     EngineTimers& timers() { return *timers_; }
@@ -139,6 +149,11 @@ private:
     // Pages added to the plan: the progress total grows.
     void addToPlan(const PagePlan& more);
     void completeDownload();
+    // Overdrive on or off in the 1-Wire layer for the download (overdrive_ follows).
+    void useOverdrive(bool on);
+    // A page that came with a bad CRC: repeated at overdrive, the download goes on at
+    // standard speed.
+    void crcErrorSeen();
     void stepVerify();
     void stepClear();
     void stepClearVerify();
@@ -169,6 +184,9 @@ private:
     PagePlan toRead_;       // pages still to read, in reading order
     PagePlan read_;         // pages read so far
     int32_t planSamples_ = 0; // the sample count the plan was made for
+    bool overdrive_ = false;
+    int retries_ = 0;
+    int overdriveCrcErrors_ = 0;
     struct Snapshot;
     std::unique_ptr<Snapshot> snapshot_;
 };

@@ -148,3 +148,46 @@ TEST_F(StretchDownloadTest, ABadPageInsideAStretchIsReadAgainAlone) {
         ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 5000));
     }
 }
+
+TEST_F(StretchDownloadTest, SpeedFollowsTheChoiceAndTheOverdriveOption) {
+    const struct {
+        DownloadSpeed speed;
+        bool optionOn;
+        bool overdrive;
+    } cases[] = {
+        {DownloadSpeed::Auto, true, true},       {DownloadSpeed::Auto, false, false},
+        {DownloadSpeed::Standard, true, false},  {DownloadSpeed::Overdrive, false, true},
+    };
+    auto* logger = insert({"", sim::Model::DS1922L, 300});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.speed) * 2 + c.optionOn);
+        engine.setOverdriveAllowed(c.optionOn);
+        engine.downloadSpeed = c.speed;
+        const double bus0 = bench.net->busTimeMicros();
+        ASSERT_TRUE(download());
+        EXPECT_EQ(engine.downloadOverdrive(), c.overdrive);
+        // Overdrive slots are about a seventh of standard ones.
+        const double ms = (bench.net->busTimeMicros() - bus0) / 1000;
+        EXPECT_TRUE(c.overdrive ? ms < 150 : ms > 500) << ms;
+        EXPECT_EQ(engine.downloadRetries(), 0);
+    }
+    (void)logger;
+}
+
+TEST_F(StretchDownloadTest, RepeatedCrcErrorsInOverdriveGoOnAtStandardSpeed) {
+    engine.setOverdriveAllowed(true);
+    auto* logger = insert({"", sim::Model::DS1922L, 300});
+    // From the sixth log page on, twelve page reads in a row come with a wrong CRC: the
+    // stretch, the page alone (five tries) and the stretch again fail; the page alone then
+    // fails once more at standard speed and the stretch after it goes through.
+    logger->faults().crcErrorOnRead = logger->pageReads() + 20 + 6;
+    logger->faults().crcErrorRepeat = 12;
+    statuses.clear();
+    ASSERT_TRUE(download());
+    EXPECT_FALSE(engine.downloadOverdrive());
+    EXPECT_TRUE(saw("Repeated CRC errors in overdrive: standard speed"));
+    EXPECT_EQ(engine.downloadRetries(), 2);
+    const auto mem = logger->memory();
+    EXPECT_TRUE(std::equal(engine.images.ds1922.tempLog.begin(),
+                           engine.images.ds1922.tempLog.begin() + 300, mem.begin() + 0x1000));
+}
