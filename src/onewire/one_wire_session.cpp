@@ -15,6 +15,7 @@ constexpr int ReadPageAttempts = 4;
 constexpr int ReadPage2Attempts = 5;
 constexpr int SessionAttempts = 5;
 constexpr int ReadPswLength = 45; // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
+constexpr int StretchBlockPages = 8; // pages a streamed read exchanges in one block
 
 bool validRange(int adr, int ln) {
     return ln >= 1 && ln <= 32 && adr >= 0 && adr <= 0xFFFF && (adr & 0x1F) + ln <= 32;
@@ -258,14 +259,18 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
                                                         std::span<int16_t, 8> rom,
                                                         const PageSink& sink) {
     StretchRead result;
+    const auto failed = [&result](DeviceStatus status) {
+        result.status = status;
+        return result;
+    };
     if (count <= 0) return result;
-    if (firstPage < 0 || firstPage + count - 1 > 0x7FF) return {0, DeviceStatus::BadArgument};
+    if (firstPage < 0 || firstPage + count - 1 > 0x7FF) return failed(DeviceStatus::BadArgument);
     for (int attempt = 0; attempt < SessionAttempts && sessionHandle <= 0; ++attempt) {
         sessionHandle = openSession(portNum, portType, false);
         if (sessionHandle <= 0 && attempt + 1 < SessionAttempts && processMessages)
             processMessages();
     }
-    if (sessionHandle <= 0) return {0, DeviceStatus::NoSession};
+    if (sessionHandle <= 0) return failed(DeviceStatus::NoSession);
     const bool big = familyCode == 0x41;
     if (!big) {
         if (!didSetup) {
@@ -274,10 +279,12 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
         }
         layer_.rom(sessionHandle, rom);
     }
-    if (layer_.access(sessionHandle) != 1) return {0, DeviceStatus::NotFound};
+    if (layer_.access(sessionHandle) != 1) return failed(DeviceStatus::NotFound);
 
     const int address = firstPage * 32;
-    std::array<uint8_t, 11 + 34> buf; // command, address (and password), then one page
+    // Command, address (and password), then the pages: a few pages a block keep the adapter
+    // busy, and each page's CRC is checked as its block arrives.
+    std::array<uint8_t, 11 + StretchBlockPages * 34> buf;
     std::size_t head = 3;
     buf[0] = big ? 0x69 : onewire::cmd::ReadMemoryCrc;
     buf[1] = static_cast<uint8_t>(address & 0xFF);
@@ -290,25 +297,32 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
     // The first page's CRC covers the command and the address, the following pages' only
     // their own data.
     uint16_t seed = crc16(std::span<const uint8_t>(buf.data(), 3));
-    std::size_t start = 0;
-    for (int n = 0; n < count; ++n) {
-        const auto page = std::span(buf).subspan(start, head + 34);
-        std::fill(page.begin() + std::ptrdiff_t(head), page.end(), 0xFF);
-        if (layer_.blockStream(sessionHandle, page) != static_cast<int>(page.size())) {
+    while (result.pages < count) {
+        const int k = std::min(StretchBlockPages, count - result.pages);
+        const auto block = std::span(buf).first(head + 34 * size_t(k));
+        std::fill(block.begin() + std::ptrdiff_t(head), block.end(), 0xFF);
+        if (layer_.blockStream(sessionHandle, block) != static_cast<int>(block.size())) {
             result.status = DeviceStatus::NotFound;
             return result;
         }
-        const auto data = page.subspan(head);
-        if (!crc16Valid(data, seed)) {
-            const bool silent = std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; });
-            result.status = silent ? DeviceStatus::NotFound : DeviceStatus::CrcError;
-            return result;
+        for (int j = 0; j < k; ++j) {
+            const auto data = block.subspan(head + 34 * size_t(j), 34);
+            const int page = firstPage + result.pages;
+            const bool good = crc16Valid(data, seed);
+            seed = 0;
+            if (!good) {
+                if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; })) {
+                    result.status = DeviceStatus::NotFound; // the device no longer answers
+                    return result;
+                }
+                ++result.pages;
+                result.badPages.push_back(page);
+                continue;
+            }
+            ++result.pages;
+            if (!sink(page, data.first<32>())) return result;
         }
-        ++result.pages;
-        if (!sink(firstPage + n, data.first<32>())) return result;
-        seed = 0;
         head = 0;
-        start = 11; // later pages: 34 bytes in the page's part of the buffer
     }
     return result;
 }

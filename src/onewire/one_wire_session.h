@@ -89,14 +89,15 @@ public:
 
     // Streamed read: `count` pages from `firstPage` with one read-memory-with-CRC command
     // (DS1921 family 0xA5 to the device named by `rom` as in readPage; DS1922 family 0x69 with
-    // the read password), each page's CRC-16 checked as it arrives and handed to `sink`.
-    // Stops at the first page that fails: `pages` good pages were read, and page
-    // firstPage + pages is the one that failed (CrcError; NotFound when the device did not
-    // answer its selection or the transfer came back short). A page is never retried here.
-    // `sink` returning false stops the read after that page (status Success).
+    // the read password), each page's CRC-16 checked as it arrives. A good page goes to
+    // `sink`; a page with a bad CRC is listed in badPages and the read goes on. `pages` pages
+    // were read (good or bad); fewer than `count` when `sink` returned false (status Success)
+    // or the device fell silent or the transfer came back short (NotFound; page
+    // firstPage + pages is the one that did not arrive). No page is retried here.
     struct StretchRead {
         int pages = 0;
         DeviceStatus status = DeviceStatus::Success;
+        std::vector<int> badPages;
     };
     using PageSink = std::function<bool(int page, std::span<const uint8_t, 32> data)>;
     StretchRead readStretch(int firstPage, int count, std::span<int16_t, 8> rom,

@@ -542,29 +542,48 @@ void ReaderEngine::stepDownload() {
                                       });
     busMicros_ += busNow() - t0;
     toRead_.dropFront(r.pages);
-    if (r.pages > 0) errorCnt = 0;
+    if (r.pages > int(r.badPages.size())) errorCnt = 0;
     if (cancelledHere()) return;
-    if (r.status == DeviceStatus::CrcError) crcErrorSeen();
-    if (r.status == DeviceStatus::Success) {
-        if (toRead_.stretches().empty()) finishPass();
-        return; // the next stretch at the next tick
+    // Pages that came with a bad CRC, each on its own; one that fails again waits at the
+    // front of the plan with those after it.
+    PagePlan failed;
+    DeviceStatus failure = DeviceStatus::Success;
+    for (const int page : r.badPages) {
+        crcErrorSeen();
+        if (failed.pages() == 0) failure = readPageAlone(page);
+        if (failure != DeviceStatus::Success) failed.add(page, 1);
     }
-    // The page that failed, on its own (with the page read's own retries).
-    const int page = stretch.first + r.pages;
+    if (failed.pages() > 0) {
+        for (const PageStretch& st : toRead_.stretches())
+            failed.add(st.first, st.count);
+        toRead_ = failed;
+        downloadFailure(toRead_.stretches().front().first, failure);
+        return;
+    }
+    if (r.status != DeviceStatus::Success) {
+        // The stream stopped at a page: that page on its own.
+        const int page = stretch.first + r.pages;
+        failure = readPageAlone(page);
+        if (failure != DeviceStatus::Success) {
+            downloadFailure(page, failure);
+            return;
+        }
+        toRead_.dropFront(1);
+    }
+    if (toRead_.stretches().empty()) finishPass(); // else the next stretch at the next tick
+}
+
+DeviceStatus ReaderEngine::readPageAlone(int page) {
     std::array<uint8_t, 32> buf{};
     ++retries_;
     const DeviceStatus status = readLoggerPage(page, buf);
-    if (status == DeviceStatus::Success) {
-        family().storePage(images, page, buf);
-        read_.add(page, 1);
-        toRead_.dropFront(1);
-        errorCnt = 0;
-        pageDone();
-        if (toRead_.stretches().empty()) finishPass();
-        return;
-    }
     if (status == DeviceStatus::CrcError) crcErrorSeen();
-    downloadFailure(page, status);
+    if (status != DeviceStatus::Success) return status;
+    family().storePage(images, page, buf);
+    read_.add(page, 1);
+    errorCnt = 0;
+    pageDone();
+    return status;
 }
 
 void ReaderEngine::useOverdrive(bool on) {

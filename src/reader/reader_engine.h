@@ -144,6 +144,8 @@ private:
     // A page that failed on its own: the logger gone after a few tries, else the failure
     // bookkeeping.
     void downloadFailure(int page, DeviceStatus status);
+    // Reads one page of the plan on its own (a retry) into its place.
+    DeviceStatus readPageAlone(int page);
     void finishPass();
     void finishLarge();
     // Pages added to the plan: the progress total grows.

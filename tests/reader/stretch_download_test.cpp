@@ -178,15 +178,15 @@ TEST_F(StretchDownloadTest, RepeatedCrcErrorsInOverdriveGoOnAtStandardSpeed) {
     engine.setOverdriveAllowed(true);
     auto* logger = insert({"", sim::Model::DS1922L, 300});
     // From the sixth log page on, twelve page reads in a row come with a wrong CRC: the
-    // stretch, the page alone (five tries) and the stretch again fail; the page alone then
-    // fails once more at standard speed and the stretch after it goes through.
+    // stretch's last five pages, then the first of them alone (five tries); the stretch of
+    // those five again, at standard speed, has two bad pages, each read again alone.
     logger->faults().crcErrorOnRead = logger->pageReads() + 20 + 6;
     logger->faults().crcErrorRepeat = 12;
     statuses.clear();
     ASSERT_TRUE(download());
     EXPECT_FALSE(engine.downloadOverdrive());
     EXPECT_TRUE(saw("Repeated CRC errors in overdrive: standard speed"));
-    EXPECT_EQ(engine.downloadRetries(), 2);
+    EXPECT_EQ(engine.downloadRetries(), 3);
     const auto mem = logger->memory();
     EXPECT_TRUE(std::equal(engine.images.ds1922.tempLog.begin(),
                            engine.images.ds1922.tempLog.begin() + 300, mem.begin() + 0x1000));
