@@ -9,6 +9,10 @@
 //                   reset, Match ROM, command and address (and the read password), then 34
 //                   bytes a page, every slot at its recommended length
 //   ratio           bus_ms / least_ms
+//   paged_ms        for comparison, the bus time of the page-by-page sequence downloads used
+//                   before (DS1921: alarm pages, histogram, one log page more than the samples
+//                   fill, registers, user memory; DS1922/DS1923: pages 0-19, the whole log,
+//                   registers), one page read per page
 //   pages           pages the download read
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
 //                   layer and the simulated network's slot-level work)
@@ -18,7 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 using namespace fw;
 
@@ -35,13 +42,28 @@ double leastMicros(const PagePlan& plan, bool password, onewire::Speed speed) {
     return us;
 }
 
+std::vector<int> pagedSequence(int family, int samples) {
+    std::vector<int> pages;
+    auto range = [&](int a, int b) {
+        for (int p = a; p <= b; ++p)
+            pages.push_back(p);
+    };
+    if (family == FamilyDS1921) {
+        const int log = std::min((std::min(samples, 2048) + 31) / 32 + 1, 64);
+        range(17, 19), range(64, 67), range(128, 127 + log), range(16, 16), range(0, 15);
+    } else {
+        range(0, 19), range(128, 383), range(16, 16);
+    }
+    return pages;
+}
+
 void download(benchmark::State& state, sim::Model model, bench::MissionShape shape,
               bool overdrive) {
     auto net = bench::missionNetwork(model, shape);
     auto provider = std::make_shared<onewire::PortProvider>();
     onewire::attachSimNetwork(*provider, net);
 
-    double busUs = 0, leastUs = 0, cpu = 0;
+    double busUs = 0, leastUs = 0, pagedUs = 0, cpu = 0;
     int pagesRead = 0, failures = 0, runs = 0;
     for (auto _ : state) {
         bench::SimDownload d(provider, *net, overdrive);
@@ -53,11 +75,18 @@ void download(benchmark::State& state, sim::Model model, bench::MissionShape sha
         leastUs = leastMicros(engine.family().pagePlan(engine.images),
                               sim::familyCode(model) == FamilyDS1922,
                               overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
+        const double t0 = net->busTimeMicros();
+        std::array<uint8_t, 32> page{};
+        for (int p : pagedSequence(sim::familyCode(model), shape.samples))
+            failures += engine.readPage(p, page, std::span(engine.family().rom(engine.images)).first<8>()) !=
+                        DeviceStatus::Success;
+        pagedUs = net->busTimeMicros() - t0;
         ++runs;
     }
     state.counters["bus_ms"] = busUs / 1000.0;
     state.counters["least_ms"] = leastUs / 1000.0;
     state.counters["ratio"] = busUs / leastUs;
+    state.counters["paged_ms"] = pagedUs / 1000.0;
     state.counters["pages"] = pagesRead;
     state.counters["cpu_us_page"] = cpu / runs / pagesRead;
     state.counters["failures"] = failures;
