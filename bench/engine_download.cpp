@@ -78,7 +78,8 @@ void download(benchmark::State& state, sim::Model model, bench::MissionShape sha
         const double t0 = net->busTimeMicros();
         std::array<uint8_t, 32> page{};
         for (int p : pagedSequence(sim::familyCode(model), shape.samples))
-            failures += engine.readPage(p, page, std::span(engine.family().rom(engine.images)).first<8>()) !=
+            failures += engine.readPage(p, page,
+                                        std::span(engine.family().rom(engine.images)).first<8>()) !=
                         DeviceStatus::Success;
         pagedUs = net->busTimeMicros() - t0;
         ++runs;
@@ -108,11 +109,9 @@ BENCHMARK_CAPTURE(download, ds1922l_300_11bit_standard, sim::Model::DS1922L, ds1
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(download, ds1922l_300_11bit_overdrive, sim::Model::DS1922L, ds1922Partial, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(download, ds1923_120_humidity_standard, sim::Model::DS1923, ds1923Humidity,
-                  false)
+BENCHMARK_CAPTURE(download, ds1923_120_humidity_standard, sim::Model::DS1923, ds1923Humidity, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(download, ds1923_120_humidity_overdrive, sim::Model::DS1923, ds1923Humidity,
-                  true)
+BENCHMARK_CAPTURE(download, ds1923_120_humidity_overdrive, sim::Model::DS1923, ds1923Humidity, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(download, ds1921g_full_standard, sim::Model::DS1921G, fullDs1921, false)
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,5 @@
 #include "reader/reader_engine.h"
 
-#include "reader/ds1921_family.h"
-
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
@@ -17,7 +15,7 @@ namespace {
 
 constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
-constexpr int GoneRetries = 6; // DS1922 download: -1 this often means the logger has gone
+constexpr int GoneRetries = 6;       // DS1922 download: -1 this often means the logger has gone
 constexpr int OverdriveCrcLimit = 3; // CRC errors at overdrive before standard speed
 constexpr int OverdriveFamilies[] = {FamilyDS1921, FamilyDS1922};
 
@@ -533,13 +531,13 @@ void ReaderEngine::stepDownload() {
     doCommsStatus("Read page: " + num(stretch.first));
     const double t0 = busNow();
     const auto r = readStretch(stretch.first, stretch.count, romWords(),
-                                      [this](int page, std::span<const uint8_t, 32> data) {
-                                          family().storePage(images, page, data);
-                                          read_.add(page, 1);
-                                          doCommsStatus("Read page: " + num(page));
-                                          pageDone();
-                                          return !cancelRequested_;
-                                      });
+                               [this](int page, std::span<const uint8_t, 32> data) {
+                                   family().storePage(images, page, data);
+                                   read_.add(page, 1);
+                                   doCommsStatus("Read page: " + num(page));
+                                   pageDone();
+                                   return !cancelRequested_;
+                               });
     busMicros_ += busNow() - t0;
     toRead_.dropFront(r.pages);
     if (r.pages > int(r.badPages.size())) errorCnt = 0;
@@ -609,8 +607,9 @@ void ReaderEngine::downloadFailure(int page, DeviceStatus status) {
     }
     if (status == DeviceStatus::NoSession || !isFailure(status)) return;
     const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read page: " + num(page) + " Error " + num(statusCode(errorType)));
-    if (limit) finalFailure("Error reading page (" + num(statusCode(errorType)) + ")!");
+    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
+    if (limit)
+        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
 }
 
 // Every page of the plan is read: decode the registers read, read the pages a running

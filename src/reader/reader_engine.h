@@ -1,6 +1,6 @@
 #pragma once
 // ReaderEngine: the reader engine. A small state machine driven by one timer: open the
-// adapter, wait for a logger, read its registers, download its memory page by page, clear it,
+// adapter, wait for a logger, read its registers, download the memory its results need, clear it,
 // write a mission, stop a mission, and poll whether the logger is still there. It tells its
 // owner what happens only through events; the owner decides what comes next by calling the
 // operations, which mostly select the next mode.
@@ -49,7 +49,6 @@ public:
     ~ReaderEngine() override;
 
     // --- Engine fields --------------------------------------------------------------------
-    int16_t pageToRead = 0;
     int16_t errorCnt = 0;
     DeviceStatus errorType = DeviceStatus::Success;
     bool fastScan = true;
@@ -183,8 +182,8 @@ private:
     int pagesTotal_ = 0;
     double busMicros_ = 0;
     int tickDepth_ = 0;
-    PagePlan toRead_;       // pages still to read, in reading order
-    PagePlan read_;         // pages read so far
+    PagePlan toRead_;         // pages still to read, in reading order
+    PagePlan read_;           // pages read so far
     int32_t planSamples_ = 0; // the sample count the plan was made for
     bool overdrive_ = false;
     int retries_ = 0;

@@ -19,7 +19,8 @@ inline void checkStretchReads(OneWireSession& dev, sim::SimLogger& logger,
     bool same = true;
     const auto sink = [&](int page, std::span<const uint8_t, 32> data) {
         got.push_back(page);
-        same = same && std::equal(data.begin(), data.end(), mem.begin() + 0x1000 + (page - 128) * 32);
+        same =
+            same && std::equal(data.begin(), data.end(), mem.begin() + 0x1000 + (page - 128) * 32);
         return true;
     };
     struct Case {

@@ -20,12 +20,12 @@ TEST(PagePlanTest, Ds1921ReadsHistogramUsedLogPagesThenPagesZeroToNineteen) {
         Stretches plan;
     };
     const Case cases[] = {
-        {0, {{64, 4}, {0, 20}}},                   // nothing logged: no log page
-        {-5, {{64, 4}, {0, 20}}},                  // a nonsense count reads nothing more
-        {1, {{64, 4}, {128, 1}, {0, 20}}},         // one sample, one page
-        {32, {{64, 4}, {128, 1}, {0, 20}}},        // a full page
-        {33, {{64, 4}, {128, 2}, {0, 20}}},        // one sample into the next page
-        {2048, {{64, 4}, {128, 64}, {0, 20}}},     // full
+        {0, {{64, 4}, {0, 20}}},                     // nothing logged: no log page
+        {-5, {{64, 4}, {0, 20}}},                    // a nonsense count reads nothing more
+        {1, {{64, 4}, {128, 1}, {0, 20}}},           // one sample, one page
+        {32, {{64, 4}, {128, 1}, {0, 20}}},          // a full page
+        {33, {{64, 4}, {128, 2}, {0, 20}}},          // one sample into the next page
+        {2048, {{64, 4}, {128, 64}, {0, 20}}},       // full
         {2048 + 300, {{64, 4}, {128, 64}, {0, 20}}}, // rolled over: the whole log
     };
     for (const Case& c : cases) {
@@ -55,9 +55,15 @@ TEST(PagePlanTest, Ds1922ReadsTheUsedPagesOfEachLog) {
         {"DS1923 humidity only", model::DS1923, 0x02, 120, {{0, 20}, {128, 4}}},
         {"DS1923 both 8-bit", model::DS1923, 0x03, 120, {{0, 20}, {128, 4}, {256, 4}}},
         {"DS1923 both 16-bit", model::DS1923, 0x0F, 120, {{0, 20}, {128, 8}, {256, 8}}},
-        {"DS1923 16-bit temperature, 8-bit humidity", model::DS1923, 0x07, 120,
+        {"DS1923 16-bit temperature, 8-bit humidity",
+         model::DS1923,
+         0x07,
+         120,
          {{0, 20}, {128, 8}, {288, 4}}},
-        {"DS1923 8-bit temperature, 16-bit humidity", model::DS1923, 0x0B, 120,
+        {"DS1923 8-bit temperature, 16-bit humidity",
+         model::DS1923,
+         0x0B,
+         120,
          {{0, 20}, {128, 4}, {208, 8}}},
         // Full halves meet: one stretch over both logs.
         {"DS1923 both 8-bit, rolled over", model::DS1923, 0x13, 9000, {{0, 20}, {128, 256}}},

@@ -120,7 +120,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsBetweenStretchesAndFillsTheImage) {
 
     int timerTicks = 0;
     const int readsBefore = logger->pageReads();
-    engine.readAlarm(); // runs the first stretch at once
+    engine.readAlarm();                // runs the first stretch at once
     EXPECT_EQ(engine.pagesDone(), 20); // pages 0-19: the log waits for the timer
     EXPECT_EQ(engine.pagesTotal(), 20 + 94 + 1);
     while (engine.downloadInProgress() && time->fireNext())
@@ -157,7 +157,7 @@ TEST_F(EngineTest, Ds1922FailedFinalRegisterReadIsReadAgainAlone) {
     statuses.clear();
     ASSERT_TRUE(runDownload());
     EXPECT_EQ(bigComplete, 1);
-    EXPECT_EQ(countPrefix("Read page: 16 Error"), 1);
+    EXPECT_EQ(countPrefix("Read Alarm page: 16 Error"), 1);
     EXPECT_EQ(engine.pagesDone(), 23);
     EXPECT_EQ(logger->pageReads() - readsBefore, 22 + 5 + 1);
 }

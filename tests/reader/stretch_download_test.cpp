@@ -74,7 +74,8 @@ ThermochronImages everyPage(const ThermochronImages& read, const sim::SimLogger&
     } else {
         std::copy_n(mem.begin() + 0x1000, 2048, all.ds1921.tempLog.begin());
         for (int i = 0; i < 64; ++i)
-            all.ds1921.histogram[size_t(i)] = uint16_t(mem[0x800 + 2 * i] | mem[0x801 + 2 * i] << 8);
+            all.ds1921.histogram[size_t(i)] =
+                uint16_t(mem[0x800 + 2 * i] | mem[0x801 + 2 * i] << 8);
     }
     return all;
 }
@@ -155,8 +156,10 @@ TEST_F(StretchDownloadTest, SpeedFollowsTheChoiceAndTheOverdriveOption) {
         bool optionOn;
         bool overdrive;
     } cases[] = {
-        {DownloadSpeed::Auto, true, true},       {DownloadSpeed::Auto, false, false},
-        {DownloadSpeed::Standard, true, false},  {DownloadSpeed::Overdrive, false, true},
+        {DownloadSpeed::Auto, true, true},
+        {DownloadSpeed::Auto, false, false},
+        {DownloadSpeed::Standard, true, false},
+        {DownloadSpeed::Overdrive, false, true},
     };
     auto* logger = insert({"", sim::Model::DS1922L, 300});
     for (const auto& c : cases) {
