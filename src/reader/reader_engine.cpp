@@ -17,7 +17,11 @@ constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
 constexpr int GoneRetries = 6;       // DS1922 download: -1 this often means the logger has gone
 constexpr int OverdriveCrcLimit = 3; // CRC errors at overdrive before standard speed
-constexpr int OverdriveFamilies[] = {FamilyDS1921, FamilyDS1922};
+// Devices a download at overdrive may share the network with: the loggers, and the adapter's
+// own ID chip (a standard-speed device stays deselected after the overdrive Match ROM until
+// the next standard reset, so the overdrive traffic passes it by).
+constexpr int OverdriveFamilies[] = {FamilyDS1921, FamilyDS1922, FamilyUsbAdapterId,
+                                     FamilySerialAdapterId};
 
 std::string num(int v) {
     return std::to_string(v);
