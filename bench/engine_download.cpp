@@ -1,86 +1,119 @@
-// Whole downloads through the reader engine on the simulated network: a DS1921G and a DS1922L
-// with full, rolled-over logs, at standard speed and in overdrive.
+// Whole downloads through the reader engine on the simulated network, at standard speed and
+// in overdrive: a full DS1922L, a DS1922L with 300 11-bit samples, a DS1923 with 120
+// temperature and humidity samples, and a full, rolled-over DS1921G.
 //
 // Counters:
 //   bus_ms          bus time of the download (readAlarm to its completion), from the
 //                   network's accounting of every reset and time slot
-//   pages           pages the download read (the register re-read included)
+//   least_ms        the least bus time of the pages read: per stretch of the page plan one
+//                   reset, Match ROM, command and address (and the read password), then 34
+//                   bytes a page, every slot at its recommended length
+//   ratio           bus_ms / least_ms
+//   paged_ms        for comparison, the bus time of the page-by-page sequence downloads used
+//                   before (DS1921: alarm pages, histogram, one log page more than the samples
+//                   fill, registers, user memory; DS1922/DS1923: pages 0-19, the whole log,
+//                   registers), one page read per page
+//   pages           pages the download read
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
 //                   layer and the simulated network's slot-level work)
-//   plain_us_page   the same pages read in a plain loop of session-layer page reads
-//   engine_us_page  the difference: the engine's own CPU time per page
 #include "reader/port_setup.h"
+#include "sim/sim_bus_timing.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
 using namespace fw;
-using fw::bench::cpuMicros;
 
 namespace {
 
-std::vector<int> downloadPages(int family) {
+double leastMicros(const PagePlan& plan, bool password, onewire::Speed speed) {
+    const sim::BusTiming& t = sim::busTiming(speed);
+    const double slot = double(speed == onewire::Speed::Standard ? t.write1Ns : t.readNs) / 1000;
+    const double reset = double(t.resetNs) / 1000;
+    const int head = 9 + 3 + (password ? 8 : 0); // Match ROM and ROM, command and address
+    double us = 0;
+    for (const PageStretch& s : plan.stretches())
+        us += reset + (head + 34.0 * s.count) * 8 * slot;
+    return us;
+}
+
+std::vector<int> pagedSequence(int family, int samples) {
     std::vector<int> pages;
     auto range = [&](int a, int b) {
         for (int p = a; p <= b; ++p)
             pages.push_back(p);
     };
-    if (family == 0x21) {
-        range(17, 19), range(64, 67), range(128, 191), range(16, 16), range(0, 15);
+    if (family == FamilyDS1921) {
+        const int log = std::min((std::min(samples, 2048) + 31) / 32 + 1, 64);
+        range(17, 19), range(64, 67), range(128, 127 + log), range(16, 16), range(0, 15);
     } else {
         range(0, 19), range(128, 383), range(16, 16);
     }
     return pages;
 }
 
-void download(benchmark::State& state, sim::Model model, bool overdrive) {
-    auto net = bench::fullLogNetwork(model);
+void download(benchmark::State& state, sim::Model model, bench::MissionShape shape,
+              bool overdrive) {
+    auto net = bench::missionNetwork(model, shape);
     auto provider = std::make_shared<onewire::PortProvider>();
     onewire::attachSimNetwork(*provider, net);
-    const int family = sim::familyCode(model);
-    const auto pages = downloadPages(family);
 
-    double busUs = 0, engineCpu = 0, plainCpu = 0;
+    double busUs = 0, leastUs = 0, pagedUs = 0, cpu = 0;
     int pagesRead = 0, failures = 0, runs = 0;
     for (auto _ : state) {
         bench::SimDownload d(provider, *net, overdrive);
         ReaderEngine& engine = d.engine;
-        engineCpu += d.run();
+        cpu += d.run();
         failures += !d.done();
         busUs = engine.downloadBusMicros();
         pagesRead = engine.pagesDone();
-
-        // The same pages in a plain loop of page reads.
-        const double c1 = cpuMicros();
+        leastUs = leastMicros(engine.family().pagePlan(engine.images),
+                              sim::familyCode(model) == FamilyDS1922,
+                              overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
+        const double t0 = net->busTimeMicros();
         std::array<uint8_t, 32> page{};
-        auto words = std::span<int16_t, 9>(engine.images.ds1921.rom).first<8>();
-        for (int p : pages)
-            failures += engine.readPage(p, page, words) != DeviceStatus::Success;
-        plainCpu += cpuMicros() - c1;
-        benchmark::DoNotOptimize(page);
+        for (int p : pagedSequence(sim::familyCode(model), shape.samples))
+            failures += engine.readPage(p, page,
+                                        std::span(engine.family().rom(engine.images)).first<8>()) !=
+                        DeviceStatus::Success;
+        pagedUs = net->busTimeMicros() - t0;
         ++runs;
     }
-    const double perPage = engineCpu / runs / pagesRead;
-    const double plainPerPage = plainCpu / runs / double(pages.size());
     state.counters["bus_ms"] = busUs / 1000.0;
+    state.counters["least_ms"] = leastUs / 1000.0;
+    state.counters["ratio"] = busUs / leastUs;
+    state.counters["paged_ms"] = pagedUs / 1000.0;
     state.counters["pages"] = pagesRead;
-    state.counters["cpu_us_page"] = perPage;
-    state.counters["plain_us_page"] = plainPerPage;
-    state.counters["engine_us_page"] = perPage - plainPerPage;
+    state.counters["cpu_us_page"] = cpu / runs / pagesRead;
     state.counters["failures"] = failures;
     state.SetLabel(std::string(sim::modelName(model)) + (overdrive ? " overdrive" : " standard"));
 }
 
+const bench::MissionShape fullDs1922{8192};
+const bench::MissionShape ds1922Partial{300, false, true};
+const bench::MissionShape ds1923Humidity{120, false, false, true};
+const bench::MissionShape fullDs1921{2100, true};
+
 } // namespace
 
-BENCHMARK_CAPTURE(download, ds1921_standard, sim::Model::DS1921G, false)
+BENCHMARK_CAPTURE(download, ds1922l_full_standard, sim::Model::DS1922L, fullDs1922, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(download, ds1921_overdrive, sim::Model::DS1921G, true)
+BENCHMARK_CAPTURE(download, ds1922l_full_overdrive, sim::Model::DS1922L, fullDs1922, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(download, ds1922l_standard, sim::Model::DS1922L, false)
+BENCHMARK_CAPTURE(download, ds1922l_300_11bit_standard, sim::Model::DS1922L, ds1922Partial, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(download, ds1922l_overdrive, sim::Model::DS1922L, true)
+BENCHMARK_CAPTURE(download, ds1922l_300_11bit_overdrive, sim::Model::DS1922L, ds1922Partial, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1923_120_humidity_standard, sim::Model::DS1923, ds1923Humidity, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1923_120_humidity_overdrive, sim::Model::DS1923, ds1923Humidity, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1921g_full_standard, sim::Model::DS1921G, fullDs1921, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(download, ds1921g_full_overdrive, sim::Model::DS1921G, fullDs1921, true)
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,12 @@
 // bus time the simulated network accounted for (counter bus_ms); at standard speed and, for
 // comparison, in overdrive. `baud` is the fastest rate the line carries; the driver picks
 // its rate by speed (9,600 at standard, 115,200 in overdrive where the line allows).
+// `streamed` 1: one streamed read per stretch (pages 0-18, 128-383), as a download reads;
+// 0: one page read per page.
+//
+// Counters: bus_ms (the bus time of the bytes exchanged), line_ms (the bytes sent to the
+// adapter at the line's rate, 10 bits each), wall_ms, and ratio = wall_ms / the larger of
+// bus_ms and line_ms.
 //
 //   bench_serial_download --benchmark_counters_tabular=true
 
@@ -15,8 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -26,6 +35,7 @@ using namespace fw::onewire;
 void BM_SerialDownloadDS1922L(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(0));
     const bool overdrive = state.range(1) != 0;
+    const bool streamed = state.range(2) != 0;
     auto net = std::make_shared<sim::SimNetwork>(test::benchStart());
     auto* logger = net->addLogger(sim::Model::DS1922L);
     // A full log: 8,192 8-bit samples.
@@ -65,30 +75,48 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
     if (overdrive) reader.setOverdriveAllowed(true);
     std::array<int16_t, 8> rom{};
     std::array<uint8_t, 32> page{};
-    double busMs = 0;
+    double busMs = 0, wallMs = 0;
+    long bytesIn = 0;
+    const auto stretch = [&](int first, int count) {
+        const auto r = reader.readStretch(first, count, rom,
+                                          [](int, std::span<const uint8_t, 32>) { return true; });
+        if (r.status != DeviceStatus::Success) state.SkipWithError("stretch read failed");
+    };
+    const auto pages = [&](int first, int count) {
+        for (int p = first; p < first + count; ++p)
+            if (reader.readPage(p, page, rom) != DeviceStatus::Success)
+                state.SkipWithError("page read failed");
+    };
     for (auto _ : state) {
         net->clearBusTime();
+        const long in0 = emu.bytesIn();
+        const auto t0 = std::chrono::steady_clock::now();
         // User memory (descriptions), the register pages and the whole log.
-        for (int p = 0; p <= 18; ++p)
-            if (reader.readPage(p, page, rom) != DeviceStatus::Success)
-                state.SkipWithError("page read failed");
-        for (int p = 128; p <= 383; ++p)
-            if (reader.readPage(p, page, rom) != DeviceStatus::Success)
-                state.SkipWithError("page read failed");
+        for (const auto& [first, count] : {std::pair{0, 19}, std::pair{128, 256}})
+            streamed ? stretch(first, count) : pages(first, count);
+        wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                     .count();
         busMs = net->busTimeMicros() / 1000.0;
+        bytesIn = emu.bytesIn() - in0;
     }
     linkBaud = emu.hostBaud();
+    const double lineMs = linkBaud > 0 ? double(bytesIn) * 10 * 1000 / linkBaud : 0;
     state.counters["bus_ms"] = busMs;
+    state.counters["line_ms"] = lineMs;
+    state.counters["wall_ms"] = wallMs;
+    state.counters["ratio"] = wallMs / std::max(busMs, lineMs);
     state.counters["baud"] = linkBaud;
     state.counters["adapter_bytes_in"] = double(emu.bytesIn());
     state.counters["lost_bytes"] = double(emu.lostBytes());
 }
 
 BENCHMARK(BM_SerialDownloadDS1922L)
-    ->ArgNames({"baud", "overdrive"})
-    ->Args({9600, 0})
-    ->Args({115200, 0})
-    ->Args({115200, 1})
+    ->ArgNames({"baud", "overdrive", "streamed"})
+    ->Args({9600, 0, 0})
+    ->Args({9600, 0, 1})
+    ->Args({115200, 0, 1})
+    ->Args({115200, 1, 0})
+    ->Args({115200, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

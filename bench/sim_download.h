@@ -35,6 +35,33 @@ inline std::shared_ptr<sim::SimNetwork> fullLogNetwork(sim::Model model) {
     return net;
 }
 
+// A network with one stopped logger of `model` that took `samples` samples a minute apart.
+struct MissionShape {
+    int samples = 0;
+    bool rollover = false;
+    bool highResolution = false; // DS1922: 11-bit, DS1923: 16-bit temperature and humidity
+    bool humidity = false;       // DS1923: humidity logged too
+};
+inline std::shared_ptr<sim::SimNetwork> missionNetwork(sim::Model model, MissionShape shape) {
+    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
+    auto net = std::make_shared<sim::SimNetwork>(double(start));
+    auto* logger = net->addLogger(model);
+    sim::MissionSetup m;
+    m.start = start;
+    m.rateSeconds = 60;
+    m.rollover = shape.rollover;
+    m.running = false;
+    m.samples = shape.samples;
+    m.highResolution = m.humidityHighResolution = shape.highResolution;
+    m.logHumidity = shape.humidity;
+    for (int i = 0; i < shape.samples; ++i) {
+        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
+        m.humiditiesRh.push_back(50.0 + (i % 20));
+    }
+    logger->recordMission(m, start + int64_t(shape.samples) * 60 + 30);
+    return net;
+}
+
 // An engine on simulated port 0 that has found the logger and read its registers; run()
 // downloads it once.
 class SimDownload {

@@ -1,22 +1,55 @@
 #include "cli/cli_download.h"
-
 #include "cli/cli_db.h"
+
 #include "cli/cli_device.h"
 #include "cli/cli_interrupt.h"
+#include "cli/json_text.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <ostream>
-#include <unistd.h>
+#include <sstream>
 #include <vector>
+#include <unistd.h>
 
 namespace fw::cli {
 
 namespace {
 
 constexpr uint64_t DownloadLimitMs = 10 * 60 * 1000; // engine time for one download
+
+// Takes --speed standard|overdrive|auto out of `args` (the rest into `rest`); false with
+// `error` set on a bad or repeated value.
+bool takeSpeed(std::span<const std::string> args, std::vector<std::string>& rest,
+               DownloadSpeed& speed, std::string& error) {
+    bool given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--speed") {
+            rest.push_back(args[i]);
+            continue;
+        }
+        if (given || i + 1 >= args.size()) {
+            error = given ? "--speed given twice" : "--speed needs a value";
+            return false;
+        }
+        given = true;
+        const std::string& v = args[++i];
+        if (v == "standard") {
+            speed = DownloadSpeed::Standard;
+        } else if (v == "overdrive") {
+            speed = DownloadSpeed::Overdrive;
+        } else if (v == "auto") {
+            speed = DownloadSpeed::Auto;
+        } else {
+            error = "--speed is standard, overdrive or auto, not " + v;
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -38,11 +71,23 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
             return ExitUsage;
         }
     }
+    std::vector<std::string> rest;
+    DownloadSpeed speed = DownloadSpeed::Auto;
+    std::string speedError;
+    if (!takeSpeed(args, rest, speed, speedError)) {
+        err << "frostwick-cli download: " << speedError << '\n';
+        return ExitUsage;
+    }
     DeviceArgs a;
-    auto session = openVerbSession({.name = "download", .output = true}, args, a, err);
+    auto session =
+        openVerbSession({.name = "download", .output = true, .json = true}, rest, a, err);
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
+    // Auto: overdrive when every device on the network takes it.
+    engine.setOverdriveAllowed(speed != DownloadSpeed::Standard);
+    engine.downloadSpeed = speed;
+    std::chrono::steady_clock::time_point began;
     const InterruptScope interruptible;
 
     // Not beside the log lines of --verbose and --trace.
@@ -52,6 +97,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     engine.events.onCheckMissionComplete = [&] {
         if (started) return;
         started = true;
+        began = std::chrono::steady_clock::now();
         engine.readAlarm();
     };
     engine.events.onReadError = [&](DeviceStatus) {
@@ -113,6 +159,9 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     const int code = engine.getType();
     const double busMs = engine.downloadBusMicros() / 1000.0;
     const int pages = engine.pagesDone();
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - began)
+                            .count();
     engine.stopCommunicating(true);
 
     ResultsFile file;
@@ -123,6 +172,21 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     }
     char bus[32];
     std::snprintf(bus, sizeof bus, "%.1f", busMs);
+    if (a.json) {
+        out << JsonObject{}
+                   .raw("bus_time_ms", bus)
+                   .number("pages_read", pages)
+                   .number("bytes", 32LL * pages)
+                   .number("retries", engine.downloadRetries())
+                   .text("speed", engine.downloadOverdrive() ? "overdrive" : "standard")
+                   .number("wall_ms", wallMs)
+                   .str()
+            << '\n';
+        // Standard output holds the one JSON object; what the import says is not needed there.
+        std::ostringstream imported;
+        if (!database.empty()) return importIntoDatabase(database, {&a.output, 1}, imported, err);
+        return ExitOk;
+    }
     out << "Downloaded " << id << " (" << partNumber(code) << ") to " << a.output << ": " << pages
         << " pages, bus time " << bus << " ms\n";
     if (!database.empty()) return importIntoDatabase(database, {&a.output, 1}, out, err);

@@ -1,6 +1,8 @@
 #pragma once
-// frostwick-cli download --port PORT [--device REGISTRATION] -o FILE.sav: one logger's whole
-// mission through the reader engine, written as a results file. Exit 0 only when every page
+// frostwick-cli download --port PORT [--device REGISTRATION] -o FILE.sav
+// [--speed standard|overdrive|auto] [--json]: one logger's mission through the reader engine,
+// written as a results file; with --json one object (bus_time_ms, pages_read, bytes,
+// retries, speed, wall_ms) instead of the sentence. Exit 0 only when every page
 // arrived with a good CRC and the file is written; a logger removed mid-download or a
 // download that reaches a failure limit writes nothing and exits 3 with the engine's last
 // status text. A progress line goes to standard error when it is a terminal.

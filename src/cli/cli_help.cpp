@@ -89,7 +89,8 @@ constexpr VerbHelp Help[] = {
      "  --json              the list as JSON\n",
      true, "frostwick-cli scan --port sim\n"},
     {"download", "download a logger's mission into a results file",
-     "--port PORT [--device REGISTRATION] -o FILE.sav [--db ADDRESS] [--verbose] [--trace]",
+     "--port PORT [--device REGISTRATION] -o FILE.sav [--db ADDRESS] [--speed SPEED] [--json]\n"
+     "                         [--verbose] [--trace]",
      "Downloads the mission of one logger into a results file, without stopping it.\n"
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
@@ -98,7 +99,10 @@ constexpr VerbHelp Help[] = {
      "                      the first logger found\n"
      "  -o FILE.sav         the results file to write (required)\n"
      "  --db ADDRESS        also register the file and its readings in the results database\n"
-     "                      (see db --help); exit 4, the file kept, when that fails\n",
+     "                      (see db --help); exit 4, the file kept, when that fails\n"
+     "  --speed SPEED       standard, overdrive or auto (overdrive when every device on the\n"
+     "                      network takes it; the default)\n"
+     "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n",
      true, "frostwick-cli download --port sim -o mission.sav\n"},
     {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Stops the running mission of one logger; its readings stay in the logger.\n"

@@ -14,7 +14,8 @@ namespace {
 constexpr int ReadPageAttempts = 4;
 constexpr int ReadPage2Attempts = 5;
 constexpr int SessionAttempts = 5;
-constexpr int ReadPswLength = 45; // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
+constexpr int ReadPswLength = 45;    // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
+constexpr int StretchBlockPages = 8; // pages a streamed read exchanges in one block
 
 bool validRange(int adr, int ln) {
     return ln >= 1 && ln <= 32 && adr >= 0 && adr <= 0xFFFF && (adr & 0x1F) + ln <= 32;
@@ -254,6 +255,78 @@ DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
     return status;
 }
 
+OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count,
+                                                        std::span<int16_t, 8> rom,
+                                                        const PageSink& sink) {
+    StretchRead result;
+    const auto failed = [&result](DeviceStatus status) {
+        result.status = status;
+        return result;
+    };
+    if (count <= 0) return result;
+    if (firstPage < 0 || firstPage + count - 1 > 0x7FF) return failed(DeviceStatus::BadArgument);
+    for (int attempt = 0; attempt < SessionAttempts && sessionHandle <= 0; ++attempt) {
+        sessionHandle = openSession(portNum, portType, false);
+        if (sessionHandle <= 0 && attempt + 1 < SessionAttempts && processMessages)
+            processMessages();
+    }
+    if (sessionHandle <= 0) return failed(DeviceStatus::NoSession);
+    const bool big = familyCode == 0x41;
+    if (!big) {
+        if (!didSetup) {
+            layer_.setup(sessionHandle);
+            didSetup = true;
+        }
+        layer_.rom(sessionHandle, rom);
+    }
+    if (layer_.access(sessionHandle) != 1) return failed(DeviceStatus::NotFound);
+
+    const int address = firstPage * 32;
+    // Command, address (and password), then the pages: a few pages a block keep the adapter
+    // busy, and each page's CRC is checked as its block arrives.
+    std::array<uint8_t, 11 + StretchBlockPages * 34> buf;
+    std::size_t head = 3;
+    buf[0] = big ? 0x69 : onewire::cmd::ReadMemoryCrc;
+    buf[1] = static_cast<uint8_t>(address & 0xFF);
+    buf[2] = static_cast<uint8_t>(address >> 8);
+    if (big) {
+        for (int i = 0; i < 8; ++i)
+            buf[size_t(3 + i)] = static_cast<uint8_t>(thePassword >> (8 * i));
+        head = 11;
+    }
+    // The first page's CRC covers the command and the address, the following pages' only
+    // their own data.
+    uint16_t seed = crc16(std::span<const uint8_t>(buf.data(), 3));
+    while (result.pages < count) {
+        const int k = std::min(StretchBlockPages, count - result.pages);
+        const auto block = std::span(buf).first(head + 34 * size_t(k));
+        std::fill(block.begin() + std::ptrdiff_t(head), block.end(), 0xFF);
+        if (layer_.blockStream(sessionHandle, block) != static_cast<int>(block.size())) {
+            result.status = DeviceStatus::NotFound;
+            return result;
+        }
+        for (int j = 0; j < k; ++j) {
+            const auto data = block.subspan(head + 34 * size_t(j), 34);
+            const int page = firstPage + result.pages;
+            const bool good = crc16Valid(data, seed);
+            seed = 0;
+            if (!good) {
+                if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; })) {
+                    result.status = DeviceStatus::NotFound; // the device no longer answers
+                    return result;
+                }
+                ++result.pages;
+                result.badPages.push_back(page);
+                continue;
+            }
+            ++result.pages;
+            if (!sink(page, data.first<32>())) return result;
+        }
+        head = 0;
+    }
+    return result;
+}
+
 DeviceStatus OneWireSession::writePage(std::span<const uint8_t> buf, int ln, int adr) {
     if (!validRange(adr, ln) || buf.size() < static_cast<std::size_t>(ln))
         return DeviceStatus::BadArgument;
@@ -335,6 +408,23 @@ bool OneWireSession::doOverdrive() {
     layer_.autoOverdrive(sessionHandle, 1);
     overDriveOn = true;
     return true;
+}
+
+bool OneWireSession::everyDeviceIsOf(std::span<const int> families) {
+    sessionHandle = openSession(portNum, portType, false);
+    if (sessionHandle <= 0) return false;
+    std::array<int16_t, 8> current{};
+    const bool hadCurrent = layer_.rom(sessionHandle, current) == 1;
+    bool all = true;
+    int found = 0;
+    for (int16_t r = layer_.first(sessionHandle); r == 1 && all; r = layer_.next(sessionHandle)) {
+        std::array<int16_t, 8> rom{};
+        layer_.rom(sessionHandle, rom);
+        ++found;
+        all = std::find(families.begin(), families.end(), rom[0] & 0xFF) != families.end();
+    }
+    if (hadCurrent) layer_.rom(sessionHandle, current);
+    return all && found > 0;
 }
 
 void OneWireSession::setOverdriveAllowed(bool value) {

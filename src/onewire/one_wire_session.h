@@ -87,7 +87,26 @@ public:
                                std::span<uint8_t, 32> readBuf);
     DeviceStatus writePage(std::span<const uint8_t> buf, int ln, int adr);
 
+    // Streamed read: `count` pages from `firstPage` with one read-memory-with-CRC command
+    // (DS1921 family 0xA5 to the device named by `rom` as in readPage; DS1922 family 0x69 with
+    // the read password), each page's CRC-16 checked as it arrives. A good page goes to
+    // `sink`; a page with a bad CRC is listed in badPages and the read goes on. `pages` pages
+    // were read (good or bad); fewer than `count` when `sink` returned false (status Success)
+    // or the device fell silent or the transfer came back short (NotFound; page
+    // firstPage + pages is the one that did not arrive). No page is retried here.
+    struct StretchRead {
+        int pages = 0;
+        DeviceStatus status = DeviceStatus::Success;
+        std::vector<int> badPages;
+    };
+    using PageSink = std::function<bool(int page, std::span<const uint8_t, 32> data)>;
+    StretchRead readStretch(int firstPage, int count, std::span<int16_t, 8> rom,
+                            const PageSink& sink);
+
     bool doOverdrive();
+    // Searches the whole network: true when it holds at least one device and every device's
+    // family is one of `families`. The current device stays the current device.
+    bool everyDeviceIsOf(std::span<const int> families);
     void doCrc16(uint8_t x);
 
     // Sets familyCode from a registration text's last two digits ("21", "41"); anything else

@@ -50,15 +50,42 @@ bool Ds1921Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
     return (registers[0x14] & MemoryCleared) != 0;
 }
 
-int Ds1921Family::logPages(const ThermochronImages& images) {
-    const int32_t count = std::max(images.ds1921.missionCount, 0);
-    const int n = static_cast<int>(std::min<int64_t>((int64_t(count) + 31) / 32, 64));
-    return std::min(n + 1, 64);
+PagePlan Ds1921Family::planFor(int32_t samples) {
+    constexpr int32_t capacity = 2048; // one byte a sample
+    const int64_t bytes = std::min<int64_t>(std::max<int32_t>(samples, 0), capacity);
+    PagePlan plan;
+    plan.add(64, 4);
+    plan.add(128, int((bytes + 31) / 32));
+    plan.add(0, 20);
+    return plan;
 }
 
-DownloadPlan Ds1921Family::downloadPlan(const ThermochronImages& images) const {
-    // Alarm pages, histogram, log, the registers again, user memory.
-    return {EngineMode::AlarmPages, 17, 3 + 4 + logPages(images) + 1 + 16};
+PagePlan Ds1921Family::pagePlan(const ThermochronImages& images) const {
+    return planFor(images.ds1921.missionCount);
+}
+
+void Ds1921Family::storePage(ThermochronImages& images, int page,
+                             std::span<const uint8_t, 32> data) const {
+    auto& s = images.ds1921;
+    if (page >= 0 && page < 16) {
+        std::copy(data.begin(), data.end(), s.ramPages.begin() + page * 32);
+    } else if (page == ThermochronDevice::RegisterPage) {
+        std::copy(data.begin(), data.end(), images.statusBuf.begin());
+    } else if (page >= 17 && page <= 19) {
+        std::copy(data.begin(), data.end(), s.tempAlarms.begin() + (page - 17) * 32);
+    } else if (page >= 64 && page <= 67) {
+        for (int i = 0; i < 16; ++i)
+            s.histogram[size_t((page - 64) * 16 + i)] =
+                static_cast<uint16_t>(data[size_t(2 * i)] | (data[size_t(2 * i + 1)] << 8));
+    } else if (page >= 128 && page <= 191) {
+        std::copy(data.begin(), data.end(), s.tempLog.begin() + (page - 128) * 32);
+    }
+}
+
+void Ds1921Family::clearDownload(ThermochronImages& images) const {
+    images.ds1921.tempLog.fill(0);
+    images.ds1921.histogram.fill(0);
+    images.ds1921.histData.fill(0);
 }
 
 MissionSettings Ds1921Family::currentMission(const ThermochronImages& images) const {

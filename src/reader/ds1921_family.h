@@ -18,7 +18,10 @@ public:
     DeviceStatus readRegisters(const PageReader& read, ThermochronImages& images) const override;
     void decodeClock(ThermochronImages& images) const override;
     bool memoryCleared(std::span<const uint8_t, 32> registers) const override;
-    DownloadPlan downloadPlan(const ThermochronImages& images) const override;
+    PagePlan pagePlan(const ThermochronImages& images) const override;
+    void storePage(ThermochronImages& images, int page,
+                   std::span<const uint8_t, 32> data) const override;
+    void clearDownload(ThermochronImages& images) const override;
 
     MissionSettings currentMission(const ThermochronImages& images) const override;
     void buildMissionImage(ThermochronImages& images, double clock,
@@ -35,9 +38,10 @@ public:
     DeviceStatus forceConversion(ThermochronDevice& device) const override;
     DeviceStatus ensureClockRunning(ThermochronDevice& device) const override;
 
-    // Log pages a download reads for the mission's sample count (one more than the samples
-    // fill, at most 64).
-    static int logPages(const ThermochronImages& images);
+    // The pages a download reads for a mission of `samples` samples: the histogram, the log
+    // pages that hold samples (all 64 once the log rolled over), then pages 0 to 19, so that
+    // the registers are read after the log.
+    static PagePlan planFor(int32_t samples);
 };
 
 } // namespace fw

@@ -2,6 +2,8 @@
 
 #include "reader/thermochron_device.h"
 #include "thermochron/device_clock.h"
+#include "thermochron/log_decoding.h"
+#include "thermochron/models.h"
 
 #include <algorithm>
 #include <array>
@@ -58,9 +60,38 @@ bool Ds1922Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
     return (registers[0x15] & MemoryCleared) != 0;
 }
 
-DownloadPlan Ds1922Family::downloadPlan(const ThermochronImages&) const {
-    // Pages 0 to 19, the log pages 128 to 383, the registers again.
-    return {EngineMode::DownloadBig, 0, 20 + 256 + 1};
+PagePlan Ds1922Family::planFor(int model, uint8_t control, int32_t samples) {
+    constexpr int LogPage = 128; // 0x1000
+    const LargeLogLayout layout = largeLogLayout(model, control);
+    const int64_t n = std::max<int32_t>(samples, 0);
+    const auto usedPages = [n](int32_t capacity, bool twoByte) {
+        const int64_t bytes = std::min<int64_t>(n, capacity) * (twoByte ? 2 : 1);
+        return int((bytes + 31) / 32);
+    };
+    PagePlan plan;
+    plan.add(0, 20);
+    plan.add(LogPage, usedPages(layout.temperatureCapacity, layout.temperatureTwoByte));
+    if (layout.humidityCapacity > 0)
+        plan.add(LogPage + layout.humidityOffset / 32,
+                 usedPages(layout.humidityCapacity, layout.humidityTwoByte));
+    return plan;
+}
+
+PagePlan Ds1922Family::pagePlan(const ThermochronImages& images) const {
+    return planFor(fw::getType(images), images.statusBuf[0x13], images.ds1922.missionCount);
+}
+
+void Ds1922Family::storePage(ThermochronImages& images, int page,
+                             std::span<const uint8_t, 32> data) const {
+    auto& s = images.ds1922;
+    if (page >= 0 && page <= 19)
+        std::copy(data.begin(), data.end(), s.ramPages.begin() + page * 32);
+    else if (page >= 128 && page <= 383)
+        std::copy(data.begin(), data.end(), s.tempLog.begin() + (page - 128) * 32);
+}
+
+void Ds1922Family::clearDownload(ThermochronImages& images) const {
+    images.ds1922.tempLog.fill(0);
 }
 
 MissionSettings Ds1922Family::currentMission(const ThermochronImages& images) const {

@@ -19,7 +19,10 @@ public:
     DeviceStatus readRegisters(const PageReader& read, ThermochronImages& images) const override;
     void decodeClock(ThermochronImages& images) const override;
     bool memoryCleared(std::span<const uint8_t, 32> registers) const override;
-    DownloadPlan downloadPlan(const ThermochronImages& images) const override;
+    PagePlan pagePlan(const ThermochronImages& images) const override;
+    void storePage(ThermochronImages& images, int page,
+                   std::span<const uint8_t, 32> data) const override;
+    void clearDownload(ThermochronImages& images) const override;
 
     MissionSettings currentMission(const ThermochronImages& images) const override;
     void buildMissionImage(ThermochronImages& images, double clock,
@@ -35,6 +38,11 @@ public:
     DeviceStatus stopMission(ThermochronDevice& device) const override;
     DeviceStatus forceConversion(ThermochronDevice& device) const override;
     DeviceStatus ensureClockRunning(ThermochronDevice& device) const override;
+
+    // The pages a download reads for a mission of `samples` samples on a logger of `model`
+    // (models.h) whose mission control register (0x213) holds `control`: pages 0 to 19, then
+    // the pages of each log (temperature, DS1923 humidity) that hold samples.
+    static PagePlan planFor(int model, uint8_t control, int32_t samples);
 
 private:
     // Start Mission with password (session open).

@@ -8,6 +8,7 @@
 
 #include "onewire/device_status.h"
 #include "reader/engine_mode.h"
+#include "reader/page_plan.h"
 #include "thermochron/memory_image.h"
 
 #include <array>
@@ -19,14 +20,6 @@
 namespace fw {
 
 class ThermochronDevice;
-
-// Where a download starts and how many page reads it needs (the total can grow when pages
-// are read again).
-struct DownloadPlan {
-    EngineMode firstMode;
-    int firstPage;
-    int pages;
-};
 
 class LoggerFamily {
 public:
@@ -51,7 +44,16 @@ public:
     virtual void decodeClock(ThermochronImages& images) const = 0;
     // Did the last clear take (the memory-cleared flag of the register page)?
     virtual bool memoryCleared(std::span<const uint8_t, 32> registers) const = 0;
-    virtual DownloadPlan downloadPlan(const ThermochronImages& images) const = 0;
+    // The pages a faithful results file needs, in reading order, for the registers decoded in
+    // the image: the user memory, registers, alarm stamps or calibration (pages 0 to 19), the
+    // DS1921 histogram and the log pages that hold samples. A running mission may need more
+    // once its registers are read again.
+    virtual PagePlan pagePlan(const ThermochronImages& images) const = 0;
+    // Puts a page a download read into its place in the image.
+    virtual void storePage(ThermochronImages& images, int page,
+                           std::span<const uint8_t, 32> data) const = 0;
+    // Zeroes what a download fills, so that the pages it does not read hold zeros.
+    virtual void clearDownload(ThermochronImages& images) const = 0;
 
     // --- Missions -----------------------------------------------------------------------------
     // The sample rate, limits, resolution and rollover of the mission in the image, as the

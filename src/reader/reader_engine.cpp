@@ -1,7 +1,5 @@
 #include "reader/reader_engine.h"
 
-#include "reader/ds1921_family.h"
-
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
@@ -17,7 +15,13 @@ namespace {
 
 constexpr int RegisterReadLimit = 5;
 constexpr int StepLimit = 11;
-constexpr int GoneRetries = 6; // DS1922 download: -1 this often means the logger has gone
+constexpr int GoneRetries = 6;       // DS1922 download: -1 this often means the logger has gone
+constexpr int OverdriveCrcLimit = 3; // CRC errors at overdrive before standard speed
+// Devices a download at overdrive may share the network with: the loggers, and the adapter's
+// own ID chip (a standard-speed device stays deselected after the overdrive Match ROM until
+// the next standard reset, so the overdrive traffic passes it by).
+constexpr int OverdriveFamilies[] = {FamilyDS1921, FamilyDS1922, FamilyUsbAdapterId,
+                                     FamilySerialAdapterId};
 
 std::string num(int v) {
     return std::to_string(v);
@@ -85,9 +89,7 @@ void ReaderEngine::setMode(EngineMode mode) {
 }
 
 bool ReaderEngine::isDownloadMode(EngineMode mode) const {
-    return mode == EngineMode::AlarmPages || mode == EngineMode::Histogram ||
-           mode == EngineMode::Log || mode == EngineMode::UserMemory ||
-           mode == EngineMode::DownloadBig;
+    return mode == EngineMode::Download;
 }
 
 bool ReaderEngine::ignoredOrGone(DeviceStatus status) {
@@ -161,7 +163,7 @@ void ReaderEngine::endDownload(DownloadEnd how) {
         images.statusBuf = snapshot_->statusBuf;
         images.statusBuf2 = snapshot_->statusBuf2;
     }
-    snapshot_.reset();
+    completeDownload(); // the speed as before
     if (events.onDownloadEnded) events.onDownloadEnded(how);
 }
 
@@ -232,31 +234,19 @@ void ReaderEngine::readTime() {
 }
 
 void ReaderEngine::readAlarm() {
-    const DownloadPlan plan = family().downloadPlan(images);
-    beginDownload(plan.pages);
-    setMode(plan.firstMode);
-    pageToRead = static_cast<int16_t>(plan.firstPage);
+    const bool big = familyCode == FamilyDS1922;
+    toRead_ = family().pagePlan(images);
+    read_ = PagePlan{};
+    planSamples_ = big ? images.ds1922.missionCount : images.ds1921.missionCount;
+    beginDownload(toRead_.pages() + (big ? 1 : 0)); // a DS1922/DS1923: the clock page again
+    retries_ = 0;
+    overdriveCrcErrors_ = 0;
+    useOverdrive(downloadSpeed == DownloadSpeed::Overdrive ||
+                 (downloadSpeed == DownloadSpeed::Auto && overdriveAllowed() &&
+                  everyDeviceIsOf(OverdriveFamilies)));
+    family().clearDownload(images); // pages the plan leaves out stay zero
+    setMode(EngineMode::Download);
     setInterval(true);
-    onTick();
-}
-
-void ReaderEngine::readHistogram() {
-    images.ds1921.histogram.fill(0);
-    images.ds1921.histData.fill(0);
-    setMode(EngineMode::Histogram);
-    pageToRead = 64;
-}
-
-void ReaderEngine::readLog() {
-    images.ds1921.tempLog.fill(0);
-    setMode(EngineMode::Log);
-    pageToRead = 128;
-    onTick();
-}
-
-void ReaderEngine::downloadRam() {
-    setMode(EngineMode::UserMemory);
-    pageToRead = 0;
     onTick();
 }
 
@@ -322,20 +312,6 @@ void ReaderEngine::doReadError(DeviceStatus error) {
         verify();
 }
 
-void ReaderEngine::doReadAlarmComplete() {
-    if (events.onReadAlarmComplete)
-        events.onReadAlarmComplete();
-    else
-        readHistogram();
-}
-
-void ReaderEngine::doHistogramReadComplete() {
-    if (events.onHistogramReadComplete)
-        events.onHistogramReadComplete();
-    else
-        readLog();
-}
-
 void ReaderEngine::doLogReadComplete() {
     if (events.onLogReadComplete) events.onLogReadComplete();
 }
@@ -397,20 +373,8 @@ void ReaderEngine::onTick() {
     case EngineMode::ReadTime:
         stepReadRegisters(true);
         break;
-    case EngineMode::AlarmPages:
-        stepAlarmPages();
-        break;
-    case EngineMode::Histogram:
-        stepHistogram();
-        break;
-    case EngineMode::Log:
-        stepLog();
-        break;
-    case EngineMode::UserMemory:
-        stepUserMemory();
-        break;
-    case EngineMode::DownloadBig:
-        stepDownloadBig();
+    case EngineMode::Download:
+        stepDownload();
         break;
     case EngineMode::Verify:
         stepVerify();
@@ -555,186 +519,88 @@ void ReaderEngine::stepReadRegisters(bool clockOnly) {
     }
 }
 
-// DS1921 alarm time stamps, pages 17 to 19.
-void ReaderEngine::stepAlarmPages() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 17 || page > 19) { // nobody moved the engine on after the alarm pages
+// The download: the stretches of the page plan, one streamed read each, with a yield to the
+// timer between stretches. A page that fails inside a stretch is read again on its own.
+void ReaderEngine::stepDownload() {
+    if (!downloading_) { // nobody moved the engine on after a download
         verify();
         return;
     }
-    doCommsStatus("Read Alarm page: " + num(page));
-    const DeviceStatus status = readLoggerPage(
-        page, std::span<uint8_t, 32>(images.ds1921.tempAlarms.data() + (page - 17) * 32, 32));
-    if (status == DeviceStatus::Success) {
-        doCommsStatus("Read Alarm page: " + num(page) + " Success");
-        pageDone();
-        pageToRead = static_cast<int16_t>(page + 1);
-        if (pageToRead > 19) doReadAlarmComplete();
-        onTick();
-        return;
-    }
-    if (ignoredOrGone(status)) return;
-    const bool limit = countFailure(status, StepLimit);
-    doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
-    if (limit)
-        finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
-}
-
-// DS1921 histogram, pages 64 to 67.
-void ReaderEngine::stepHistogram() {
     if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 64 || page > 67) {
-        verify();
+    if (toRead_.stretches().empty()) {
+        finishPass();
         return;
     }
-    doCommsStatus("Read Histogram page: " + num(page));
-    std::array<uint8_t, 32> buf{};
-    const DeviceStatus status = readLoggerPage(page, buf);
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    auto& hist = images.ds1921.histogram;
-    for (int i = 0; i < 16; ++i)
-        hist[(page - 64) * 16 + i] = static_cast<uint16_t>(buf[2 * i] | (buf[2 * i + 1] << 8));
-    doCommsStatus("Read Histogram page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    if (pageToRead < 68)
-        onTick();
-    else
-        doHistogramReadComplete();
-}
-
-// DS1921 log from page 128, as many pages as the mission needs.
-void ReaderEngine::stepLog() {
+    const PageStretch stretch = toRead_.stretches().front();
+    doCommsStatus("Read page: " + num(stretch.first));
+    const double t0 = busNow();
+    const auto r = readStretch(stretch.first, stretch.count, romWords(),
+                               [this](int page, std::span<const uint8_t, 32> data) {
+                                   family().storePage(images, page, data);
+                                   read_.add(page, 1);
+                                   doCommsStatus("Read page: " + num(page));
+                                   pageDone();
+                                   return !cancelRequested_;
+                               });
+    busMicros_ += busNow() - t0;
+    toRead_.dropFront(r.pages);
+    if (r.pages > int(r.badPages.size())) errorCnt = 0;
     if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 128 || page > 191) {
-        verify();
+    // Pages that came with a bad CRC, each on its own; one that fails again waits at the
+    // front of the plan with those after it.
+    PagePlan failed;
+    DeviceStatus failure = DeviceStatus::Success;
+    for (const int page : r.badPages) {
+        crcErrorSeen();
+        if (failed.pages() == 0) failure = readPageAlone(page);
+        if (failure != DeviceStatus::Success) failed.add(page, 1);
+    }
+    if (failed.pages() > 0) {
+        for (const PageStretch& st : toRead_.stretches())
+            failed.add(st.first, st.count);
+        toRead_ = failed;
+        downloadFailure(toRead_.stretches().front().first, failure);
         return;
     }
-    doCommsStatus("Read Log page: " + num(page));
-    const DeviceStatus status = readLoggerPage(
-        page, std::span<uint8_t, 32>(images.ds1921.tempLog.data() + (page - 128) * 32, 32));
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    doCommsStatus("Read Log page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    auto& s = images.ds1921;
-    const int pagesRead = pageToRead - 128;
-    if (pagesRead < Ds1921Family::logPages(images)) {
-        onTick();
-        return;
-    }
-
-    // The log is read: take the mission count the log belongs to.
-    s.lastMissionCount = s.missionCount;
-    const int32_t before = s.missionCount;
-    std::array<uint8_t, 32> regs{};
-    const DeviceStatus again = readLoggerPage(RegisterPage, regs);
-    if (again == DeviceStatus::Success) {
-        pageDone();
-        images.statusBuf = regs;
-        decodeRegisters(images);
-        doCommsStatus("Read Status page: Success");
-        const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
-        if (s.missionCount != before && seconds > 1) {
-            doCommsStatus("Using new Mission Count");
-            s.lastMissionCount = s.missionCount;
-            // Samples taken since the registers were last read may lie beyond the pages
-            // read so far: read those pages too before the log counts as complete.
-            if (pagesRead < Ds1921Family::logPages(images) && pageToRead <= 191) {
-                pagesTotal_ += Ds1921Family::logPages(images) - pagesRead + 1;
-                onTick();
-                return;
-            }
-        }
-    } else {
-        s.missionCount = before; // the image keeps the count the log was read for
-    }
-    downloadRam();
-}
-
-// DS1921 user memory, pages 0 to 15.
-void ReaderEngine::stepUserMemory() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (page < 0 || page > 15) { // after the log read complete nobody moved the engine on
-        verify();
-        return;
-    }
-    const DeviceStatus status =
-        readLoggerPage(page, std::span<uint8_t, 32>(images.ds1921.ramPages.data() + page * 32, 32));
-    if (status != DeviceStatus::Success) {
-        setMode(EngineMode::WaitForLogger);
-        return;
-    }
-    doCommsStatus("Read RAM page: " + num(page) + " Success");
-    pageDone();
-    pageToRead = static_cast<int16_t>(page + 1);
-    if (pageToRead < 16) {
-        onTick();
-        return;
-    }
-    downloading_ = false; // complete: the image stays as read
-    snapshot_.reset();
-    doLogReadComplete();
-    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
-}
-
-// DS1922/DS1923 download, pages 0-19 then 128-383.
-void ReaderEngine::stepDownloadBig() {
-    if (cancelledHere()) return;
-    const int page = pageToRead;
-    if (!((page >= 0 && page <= 19) || (page >= 128 && page <= 383))) {
-        verify();
-        return;
-    }
-    doCommsStatus("Read page: " + num(page));
-    auto& big = images.ds1922;
-    uint8_t* dest =
-        page <= 19 ? big.ramPages.data() + page * 32 : big.tempLog.data() + (page - 128) * 32;
-    const DeviceStatus status = readLoggerPage(page, std::span<uint8_t, 32>(dest, 32));
-    if (status == DeviceStatus::Success) {
-        errorCnt = 0;
-        pageDone();
-        if (page == 19) {
-            pageToRead = 128;
-        } else if (page == 383) {
-            // Decode the registers this download read (the saved image holds these very
-            // pages, so a reload shows the same mission), then read the clock page again.
-            std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
-            std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
-            decodeRegisters(images);
-            big.lastMissionCount = big.missionCount;
-            std::array<uint8_t, 32> regs{};
-            if (readLoggerPage(RegisterPage, regs) == DeviceStatus::Success) {
-                pageDone();
-                images.statusBuf = regs;
-                decodeRegisters(images);
-                big.lastMissionCount = big.missionCount;
-                downloading_ = false;
-                snapshot_.reset();
-                doReadBigComplete();
-                if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
-                setMode(EngineMode::WaitForLogger);
-                return;
-            }
-            pageToRead = 382; // the last two pages and the register read once more
-            pagesTotal_ += 3;
+    if (r.status != DeviceStatus::Success) {
+        // The stream stopped at a page: that page on its own.
+        const int page = stretch.first + r.pages;
+        failure = readPageAlone(page);
+        if (failure != DeviceStatus::Success) {
+            downloadFailure(page, failure);
             return;
-        } else {
-            pageToRead = static_cast<int16_t>(page + 1);
         }
-        if (pageToRead % 30 != 0) onTick(); // else let the user interface breathe
-        return;
+        toRead_.dropFront(1);
     }
+    if (toRead_.stretches().empty()) finishPass(); // else the next stretch at the next tick
+}
+
+DeviceStatus ReaderEngine::readPageAlone(int page) {
+    std::array<uint8_t, 32> buf{};
+    ++retries_;
+    const DeviceStatus status = readLoggerPage(page, buf);
+    if (status == DeviceStatus::CrcError) crcErrorSeen();
+    if (status != DeviceStatus::Success) return status;
+    family().storePage(images, page, buf);
+    read_.add(page, 1);
+    errorCnt = 0;
+    pageDone();
+    return status;
+}
+
+void ReaderEngine::useOverdrive(bool on) {
+    sessionHandle = openSession(portNum, portType, false);
+    if (sessionHandle > 0) layer().autoOverdrive(sessionHandle, on ? 1 : 0);
+    overdrive_ = on && sessionHandle > 0;
+}
+
+void ReaderEngine::crcErrorSeen() {
+    if (!overdrive_ || ++overdriveCrcErrors_ < OverdriveCrcLimit) return;
+    useOverdrive(false);
+    doCommsStatus("Repeated CRC errors in overdrive: standard speed");
+}
+
+void ReaderEngine::downloadFailure(int page, DeviceStatus status) {
     if (status == DeviceStatus::NotFound) {
         ++errorCnt;
         if (errorCnt < GoneRetries)
@@ -748,6 +614,84 @@ void ReaderEngine::stepDownloadBig() {
     doCommsStatus("Read Alarm page: " + num(page) + " Error " + num(statusCode(errorType)));
     if (limit)
         finalFailure("Error reading temperature alarm page (" + num(statusCode(errorType)) + ")!");
+}
+
+// Every page of the plan is read: decode the registers read, read the pages a running
+// mission grew into since the plan was made, then complete.
+void ReaderEngine::finishPass() {
+    if (familyCode == FamilyDS1922) {
+        finishLarge();
+        return;
+    }
+    auto& s = images.ds1921;
+    const int32_t before = planSamples_;
+    s.lastMissionCount = before;
+    decodeRegisters(images); // the register page was read after the log
+    doCommsStatus("Read Status page: Success");
+    const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
+    if (s.missionCount != before && seconds > 1) {
+        doCommsStatus("Using new Mission Count");
+        s.lastMissionCount = s.missionCount;
+        planSamples_ = s.missionCount;
+        const PagePlan grown = family().pagePlan(images).without(read_);
+        if (grown.pages() > 0) {
+            // Samples taken since the registers were read lie beyond the pages read: read
+            // them, then the registers once more.
+            toRead_ = grown;
+            toRead_.add(RegisterPage, 1);
+            addToPlan(toRead_);
+            return;
+        }
+    }
+    completeDownload();
+    doLogReadComplete();
+    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
+    if (engineMode == EngineMode::Download) verify();
+}
+
+void ReaderEngine::finishLarge() {
+    auto& big = images.ds1922;
+    // Decode the registers this download read (the saved image holds these very pages, so a
+    // reload shows the same mission).
+    std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
+    std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
+    decodeRegisters(images);
+    big.lastMissionCount = big.missionCount;
+    const PagePlan grown = family().pagePlan(images).without(read_);
+    if (grown.pages() > 0) { // the mission took samples since the plan was made
+        toRead_ = grown;
+        addToPlan(grown);
+        return;
+    }
+    // The clock page once more.
+    std::array<uint8_t, 32> regs{};
+    const DeviceStatus status = readLoggerPage(RegisterPage, regs);
+    if (status != DeviceStatus::Success) {
+        downloadFailure(RegisterPage, status);
+        return;
+    }
+    pageDone();
+    images.statusBuf = regs;
+    decodeRegisters(images);
+    big.lastMissionCount = big.missionCount;
+    completeDownload();
+    doReadBigComplete();
+    if (events.onDownloadEnded) events.onDownloadEnded(DownloadEnd::Complete);
+    setMode(EngineMode::WaitForLogger);
+}
+
+void ReaderEngine::addToPlan(const PagePlan& more) {
+    pagesTotal_ += more.pages();
+    if (events.onDownloadProgress) events.onDownloadProgress(pagesDone_, pagesTotal_);
+}
+
+void ReaderEngine::completeDownload() {
+    downloading_ = false; // complete: the image stays as read
+    snapshot_.reset();
+    if (overdrive_ != overDriveOn) { // back to the speed the option chose
+        sessionHandle = openSession(portNum, portType, false);
+        if (sessionHandle > 0) layer().autoOverdrive(sessionHandle, overDriveOn ? 1 : 0);
+    }
 }
 
 // Is the logger still there? The clock is read again about every 3 seconds.

@@ -1,6 +1,6 @@
 #pragma once
 // ReaderEngine: the reader engine. A small state machine driven by one timer: open the
-// adapter, wait for a logger, read its registers, download its memory page by page, clear it,
+// adapter, wait for a logger, read its registers, download the memory its results need, clear it,
 // write a mission, stop a mission, and poll whether the logger is still there. It tells its
 // owner what happens only through events; the owner decides what comes next by calling the
 // operations, which mostly select the next mode.
@@ -14,13 +14,15 @@
 // row to reach the limit (5 for the register read, 11 elsewhere).
 //
 // Beyond the classic engine:
-//  - a download (readAlarm) reports progress (pages done of pages to do), measures the bus
-//    time it took, and can be cancelled;
+//  - a download (readAlarm) reads only the pages its family's page plan names, a stretch
+//    of consecutive pages with one streamed read, and yields to the timer between stretches;
+//    it reports progress (pages done of the plan's pages), measures the bus time it took,
+//    and can be cancelled (at the next page);
 //  - a download that does not complete (failure limit, logger gone, cancelled, another mode
 //    chosen) puts the memory image back as it was before the download started, so a
 //    half-read image never reaches a save or a display;
-//  - every page is read into a scratch buffer and copied to its place only when it arrived
-//    with a good CRC.
+//  - every page is copied to its place only when it arrived with a good CRC; a page that
+//    fails inside a stretch is read again on its own.
 //
 // Everything runs on the caller's thread; the clock and timer come from EngineTimers.
 
@@ -35,6 +37,11 @@
 
 namespace fw {
 
+// The bus speed of a download: Auto is overdrive when the overdrive option allows it and every
+// device on the network takes it; a download at overdrive goes on at standard speed after
+// repeated CRC errors.
+enum class DownloadSpeed { Auto, Standard, Overdrive };
+
 class ReaderEngine : public ThermochronDevice {
 public:
     ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
@@ -42,7 +49,6 @@ public:
     ~ReaderEngine() override;
 
     // --- Engine fields --------------------------------------------------------------------
-    int16_t pageToRead = 0;
     int16_t errorCnt = 0;
     DeviceStatus errorType = DeviceStatus::Success;
     bool fastScan = true;
@@ -67,10 +73,8 @@ public:
     void checkMission();
     void verify();
     void readTime();
+    // Downloads the logger: the pages of its family's page plan, stretch by stretch.
     void readAlarm();
-    void readHistogram();
-    void readLog();
-    void downloadRam();
     void clear();
     void clearVerify();
     void stopCurrentMission();
@@ -95,6 +99,11 @@ public:
     int pagesTotal() const { return pagesTotal_; }
     // Bus time of the last download (complete or not), microseconds.
     double downloadBusMicros() const { return busMicros_; }
+    DownloadSpeed downloadSpeed = DownloadSpeed::Auto;
+    // The last download ran (or ended) at overdrive.
+    bool downloadOverdrive() const { return overdrive_; }
+    // Pages the last download read again on their own.
+    int downloadRetries() const { return retries_; }
 
     EngineTimer& timer() { return *timer_; }
     EngineTimers& timers() { return *timers_; }
@@ -106,8 +115,6 @@ protected:
     virtual void doCheckMissionComplete();
     virtual void doReadTimeComplete();
     virtual void doReadError(DeviceStatus error);
-    virtual void doReadAlarmComplete();
-    virtual void doHistogramReadComplete();
     virtual void doLogReadComplete();
     virtual void doReadBigComplete();
     virtual void doClearMemoryComplete();
@@ -132,11 +139,22 @@ private:
     void waitForOneLogger();
     void loggerFound(int family, const std::string& rom);
     void stepReadRegisters(bool clockOnly);
-    void stepAlarmPages();
-    void stepHistogram();
-    void stepLog();
-    void stepUserMemory();
-    void stepDownloadBig();
+    void stepDownload();
+    // A page that failed on its own: the logger gone after a few tries, else the failure
+    // bookkeeping.
+    void downloadFailure(int page, DeviceStatus status);
+    // Reads one page of the plan on its own (a retry) into its place.
+    DeviceStatus readPageAlone(int page);
+    void finishPass();
+    void finishLarge();
+    // Pages added to the plan: the progress total grows.
+    void addToPlan(const PagePlan& more);
+    void completeDownload();
+    // Overdrive on or off in the 1-Wire layer for the download (overdrive_ follows).
+    void useOverdrive(bool on);
+    // A page that came with a bad CRC: repeated at overdrive, the download goes on at
+    // standard speed.
+    void crcErrorSeen();
     void stepVerify();
     void stepClear();
     void stepClearVerify();
@@ -164,6 +182,12 @@ private:
     int pagesTotal_ = 0;
     double busMicros_ = 0;
     int tickDepth_ = 0;
+    PagePlan toRead_;         // pages still to read, in reading order
+    PagePlan read_;           // pages read so far
+    int32_t planSamples_ = 0; // the sample count the plan was made for
+    bool overdrive_ = false;
+    int retries_ = 0;
+    int overdriveCrcErrors_ = 0;
     struct Snapshot;
     std::unique_ptr<Snapshot> snapshot_;
 };

@@ -38,8 +38,6 @@ struct ReaderEvents {
     std::function<void()> onCheckMissionComplete;        // default verify
     std::function<void()> onReadTimeComplete;            // default verify
     std::function<void(DeviceStatus error)> onReadError; // default verify
-    std::function<void()> onReadAlarmComplete;           // default readHistogram
-    std::function<void()> onHistogramReadComplete;       // default readLog
     std::function<void()> onLogReadComplete;             // none
     std::function<void()> onReadBigComplete;             // default verify
     std::function<void()> onClearMemoryComplete;         // default clearVerify

@@ -42,7 +42,7 @@ constexpr int TickMs = 50;
 constexpr qint64 MaxGapMs = 100;
 constexpr double MaxLateTicks = 0.02;
 constexpr qint64 StallMs = 500;
-constexpr int Samples = 300;
+constexpr int Samples = 3000; // 94 log pages: a Cancel after 30 pages comes mid-download
 
 // A 50 ms timer on the window's event loop and the longest gap between two of its expiries.
 class LoopWatch {

@@ -190,3 +190,44 @@ TEST_F(CliDeviceTest, VerboseAndTraceWriteLogLinesToStandardErrorOnly) {
     EXPECT_EQ(traced.out, plain.out);
     EXPECT_NE(traced.err.find("wire     recv reset presence\n"), std::string::npos);
 }
+
+TEST_F(CliDeviceTest, DownloadJsonTellsTheBusTimePagesAndSpeed) {
+    const std::string port = network(stopped("DS1922L", "5800000403020141"));
+    const auto sav = dir.file("j.sav").string();
+    const struct {
+        std::vector<std::string> speed;
+        const char* said;
+    } cases[] = {{{}, "overdrive"},
+                 {{"--speed", "auto"}, "overdrive"},
+                 {{"--speed", "overdrive"}, "overdrive"},
+                 {{"--speed", "standard"}, "standard"}};
+    double standardMs = 0, overdriveMs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args{"download", "--port", port, "-o", sav, "--json"};
+        args.insert(args.end(), c.speed.begin(), c.speed.end());
+        const CliRun d = runCli(args);
+        ASSERT_EQ(d.status, 0) << d.err;
+        double bus = 0;
+        int pages = 0, bytes = 0, retries = -1, wall = -1;
+        char speed[16] = {};
+        ASSERT_EQ(std::sscanf(d.out.c_str(),
+                              R"({"bus_time_ms":%lf,"pages_read":%d,"bytes":%d,"retries":%d,)"
+                              R"("speed":"%15[a-z]","wall_ms":%d})",
+                              &bus, &pages, &bytes, &retries, speed, &wall),
+                  6)
+            << d.out;
+        EXPECT_EQ(pages, 20 + 1 + 1); // pages 0-19, one log page, the clock page again
+        EXPECT_EQ(bytes, 32 * pages);
+        EXPECT_EQ(retries, 0);
+        EXPECT_STREQ(speed, c.said);
+        EXPECT_GE(wall, 0);
+        (std::string(speed) == "standard" ? standardMs : overdriveMs) = bus;
+    }
+    EXPECT_GT(standardMs, 5 * overdriveMs);
+    for (const char* bad : {"fast", "--json"}) {
+        const CliRun d = runCli({"download", "--port", port, "-o", sav, "--speed", bad});
+        EXPECT_EQ(d.status, 1);
+        EXPECT_NE(d.err.find("--speed is standard, overdrive or auto"), std::string::npos);
+    }
+}

@@ -62,12 +62,12 @@ TEST(CliSerialTest, SignalDuringADownloadEndsItCleanly) {
             double(sim::secondsFromCivil({2026, 12, 1, 8, 0, 0})));
         auto* logger = net->addLogger(sim::Model::DS1922L);
         sim::MissionSetup m;
-        m.start = int64_t(net->now()) - 20 * 3600;
+        m.start = int64_t(net->now()) - 8192 * 600 - 60;
         m.rateSeconds = 600;
-        m.temperaturesC.assign(120, 4.5);
+        m.temperaturesC.assign(8192, 4.5); // a full log: every log page is read
         ASSERT_EQ(logger->recordMission(m, int64_t(net->now())), "");
         auto link = net->makeLink();
-        // Every byte at 9,600 bit/s: a whole DS1922L download takes well over ten seconds.
+        // Every byte at 9,600 bit/s: a full DS1922L download takes about ten seconds.
         onewire::Ds2480bEmulator emu(*link, {.maxBaud = 115200, .pace = true, .paceBaud = 9600});
         ASSERT_TRUE(emu.start());
         test::TempDir dir;

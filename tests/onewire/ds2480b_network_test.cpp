@@ -4,6 +4,7 @@
 
 #include "emulators/device_bench.h"
 #include "emulators/ds2480b_emulator.h"
+#include "emulators/stretch_check.h"
 #include "onewire/ds2480b_link.h"
 #include "reader/thermochron_device.h"
 #include "sim/sim_ds1921.h"
@@ -187,6 +188,19 @@ TEST(Ds2480bNetwork, AdapterUnpluggedMidDownloadGivesAStatusWithinASecond) {
     rig.emu.setAnswering(true);
     ASSERT_EQ(rig.dev.readPage(129, page, rig.rom()), DeviceStatus::Success);
     EXPECT_TRUE(std::equal(page.begin(), page.end(), logger->memory().begin() + 129 * 32));
+}
+
+TEST(Ds2480bNetwork, StretchesAreStreamed) {
+    SerialRig rig;
+    for (const auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* logger = rig.net->addLogger(model);
+        std::string text;
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
+        test::checkStretchReads(rig.dev, *logger, rig.rom());
+        EXPECT_EQ(rig.emu.lostBytes(), 0);
+        rig.net->removeLogger(logger->registrationText());
+    }
 }
 
 } // namespace

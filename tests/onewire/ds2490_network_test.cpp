@@ -3,6 +3,7 @@
 
 #include "emulators/device_bench.h"
 #include "emulators/ds2490_emulator.h"
+#include "emulators/stretch_check.h"
 #include "onewire/ds2490_link.h"
 #include "reader/thermochron_device.h"
 
@@ -20,6 +21,7 @@ struct UsbRig {
             provider->addPort(PortTypeUsb, n, [this]() -> std::unique_ptr<Link> {
                 auto bus = net->makeLink();
                 auto emu = std::make_unique<Ds2490Emulator>(*bus);
+                emus.push_back(emu.get());
                 auto link = std::make_unique<Ds2490Link>(std::move(emu));
                 buses.push_back(std::move(bus)); // the emulator's bus outlives the link
                 if (link->open() != UsbLinkOk) return nullptr;
@@ -32,6 +34,7 @@ struct UsbRig {
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
     std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
     std::vector<std::unique_ptr<Link>> buses;
+    std::vector<Ds2490Emulator*> emus; // owned by their links
     ThermochronDevice dev{provider};
 };
 
@@ -57,6 +60,23 @@ TEST(Ds2490Network, ScanFindsTheAdapterAndPagesAreReadAndWrittenVerified) {
         auto rom = std::span<int16_t, 9>(rig.dev.images.ds1921.rom).first<8>();
         ASSERT_EQ(rig.dev.readPage(2, page, rom), DeviceStatus::Success);
         EXPECT_EQ(page, data);
+        rig.net->removeLogger(logger->registrationText());
+    }
+}
+
+TEST(Ds2490Network, StretchesAreStreamedInBlocks) {
+    UsbRig rig({0});
+    rig.dev.setCommPort(0);
+    for (const auto model : {sim::Model::DS1921G, sim::Model::DS1922L}) {
+        SCOPED_TRACE(std::string(sim::modelName(model)));
+        auto* logger = rig.net->addLogger(model);
+        std::string text;
+        ASSERT_EQ(rig.dev.findFirstThermochron(logger->family(), text), DeviceStatus::Success);
+        const int bulkIns = rig.emus.back()->bulkInCount();
+        test::checkStretchReads(rig.dev, *logger,
+                                std::span<int16_t, 9>(rig.dev.images.ds1921.rom).first<8>());
+        // 48 pages of 34 bytes: block transfers of up to 64 bytes, never one a byte.
+        EXPECT_LT(rig.emus.back()->bulkInCount() - bulkIns, 120);
         rig.net->removeLogger(logger->registrationText());
     }
 }

@@ -1,6 +1,7 @@
 // The session layer against the simulated network: status codes, retries, sessions, ports.
 #include "emulators/device_bench.h"
 #include "onewire/one_wire_session.h"
+#include "thermochron/registration.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +256,24 @@ TEST_F(ReaderTest, OverdriveDownloadMatchesStandardAndCanBeSwitchedOff) {
     EXPECT_FALSE(reader.overDriveOn);
     ASSERT_EQ(reader.readPage(16, fast, words(rom)), DeviceStatus::Success);
     EXPECT_FALSE(logger->overdrive());
+}
+
+TEST_F(ReaderTest, EveryDeviceIsOfSearchesTheWholeNetworkAndKeepsTheCurrentDevice) {
+    const int loggers[] = {0x21, 0x41};
+    const int big[] = {0x41};
+    EXPECT_FALSE(reader.everyDeviceIsOf(loggers)); // no device at all
+    auto* a = bench.net->addLogger(sim::Model::DS1922L);
+    bench.net->addLogger(sim::Model::DS1921G);
+    std::string rom;
+    ASSERT_EQ(reader.findFirstFamily(0x41, rom), DeviceStatus::Success);
+    EXPECT_TRUE(reader.everyDeviceIsOf(loggers));
+    EXPECT_FALSE(reader.everyDeviceIsOf(big));
+    // The logger found before is still the one a page read reaches.
+    std::array<uint8_t, 32> page{};
+    std::array<int16_t, 8> current{};
+    EXPECT_EQ(reader.readPage2(16, page), DeviceStatus::Success);
+    ASSERT_EQ(reader.layer().rom(reader.sessionHandle, current), 1);
+    std::array<int16_t, 9> words{};
+    std::copy(current.begin(), current.end(), words.begin());
+    EXPECT_EQ(registrationText(words), a->registrationText());
 }

@@ -65,13 +65,13 @@ TEST_F(EngineTest, WithoutAdapterTheEngineStopsWithReaderNotFound) {
     EXPECT_FALSE(lonely.startCommunicating() && lonely.startCommunicating()); // restartable once
 }
 
-TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
+TEST_F(EngineTest, Ds1921ReadsTheLogPagesThatHoldSamples) {
     struct Case {
         int samples;
         bool rollover;
         int logPages;
     };
-    const Case cases[] = {{0, false, 1}, {100, false, 5}, {2048 + 300, true, 64}};
+    const Case cases[] = {{0, false, 0}, {100, false, 4}, {2048 + 300, true, 64}};
     start();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
@@ -81,16 +81,19 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
         ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
         statuses.clear();
         logComplete = 0;
+        const int readsBefore = logger->pageReads();
         ASSERT_TRUE(runDownload());
         EXPECT_EQ(logComplete, 1);
         EXPECT_EQ(ends.back(), DownloadEnd::Complete);
-        EXPECT_EQ(countPrefix("Read Log page: ") / 2, c.logPages);
         EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
-        EXPECT_EQ(engine.pagesTotal(), 3 + 4 + c.logPages + 1 + 16);
+        EXPECT_EQ(engine.pagesTotal(), 4 + c.logPages + 20);
+        EXPECT_EQ(logger->pageReads() - readsBefore, engine.pagesTotal());
         const auto mem = logger->memory();
         const auto& img = engine.images.ds1921;
         EXPECT_TRUE(sameBytes(std::span(img.tempLog).first(c.logPages * 32),
                               mem.subspan(0x1000, c.logPages * 32)));
+        EXPECT_TRUE(std::all_of(img.tempLog.begin() + c.logPages * 32, img.tempLog.end(),
+                                [](uint8_t b) { return b == 0; })); // not read: zero
         EXPECT_TRUE(sameBytes(std::span(img.tempAlarms).first(96), mem.subspan(0x220, 96)));
         EXPECT_TRUE(sameBytes(img.ramPages, mem.subspan(0, 512)));
         for (int i = 0; i < 64; ++i)
@@ -103,7 +106,7 @@ TEST_F(EngineTest, Ds1921LogLengthFollowsMissionCount) {
     }
 }
 
-TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
+TEST_F(EngineTest, Ds1922DownloadYieldsBetweenStretchesAndFillsTheImage) {
     start();
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     sim::MissionSetup m;
@@ -116,41 +119,47 @@ TEST_F(EngineTest, Ds1922DownloadYieldsEvery30PagesAndFillsTheImage) {
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
 
     int timerTicks = 0;
-    engine.readAlarm(); // runs the first pages at once
-    const int firstChain = engine.pagesDone();
-    EXPECT_EQ(firstChain, 20 + 22); // pages 0-19 and 128-149: page 150 waits for the timer
+    const int readsBefore = logger->pageReads();
+    engine.readAlarm();                // runs the first stretch at once
+    EXPECT_EQ(engine.pagesDone(), 20); // pages 0-19: the log waits for the timer
+    EXPECT_EQ(engine.pagesTotal(), 20 + 94 + 1);
     while (engine.downloadInProgress() && time->fireNext())
         ++timerTicks;
     EXPECT_EQ(bigComplete, 1);
     EXPECT_EQ(ends.back(), DownloadEnd::Complete);
-    EXPECT_EQ(timerTicks, 8); // at 150, 180, ..., 360
+    EXPECT_EQ(timerTicks, 1); // the log's stretch
     EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
-    EXPECT_EQ(engine.pagesDone(), 277);
+    EXPECT_EQ(engine.pagesDone(), 115);
+    EXPECT_EQ(logger->pageReads() - readsBefore, 115);
     const auto mem = logger->memory();
     const auto& big = engine.images.ds1922;
     EXPECT_TRUE(sameBytes(std::span(big.ramPages).first(512), mem.subspan(0, 512)));
     EXPECT_TRUE(
         sameBytes(std::span(big.ramPages).subspan(0x220, 7), mem.subspan(0x220, 7))); // counters
     EXPECT_TRUE(sameBytes(std::span(big.ramPages).subspan(0x240, 0x14), mem.subspan(0x240, 0x14)));
-    EXPECT_TRUE(sameBytes(std::span(big.tempLog).first(8192), mem.subspan(0x1000, 8192)));
+    EXPECT_TRUE(sameBytes(std::span(big.tempLog).first(94 * 32), mem.subspan(0x1000, 94 * 32)));
+    EXPECT_TRUE(std::all_of(big.tempLog.begin() + 94 * 32, big.tempLog.end(),
+                            [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(big.missionCount, 3000);
     EXPECT_EQ(registrationText(big.rom), logger->registrationText()); // names the results file
 }
 
-TEST_F(EngineTest, Ds1922FailedFinalRegisterReadRepeatsTheLastTwoPages) {
+TEST_F(EngineTest, Ds1922FailedFinalRegisterReadIsReadAgainAlone) {
     start();
     auto* logger = bench.net->addLogger(sim::Model::DS1922L);
     recordStopped(*logger, 50);
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
-    // The register page read after page 383 fails on all of its attempts once.
-    logger->faults().crcErrorOnRead = logger->pageReads() + 276 + 1;
+    // The register page read after the log (pages 0-19 and 128-129) fails on all of its
+    // attempts once.
+    logger->faults().crcErrorOnRead = logger->pageReads() + 22 + 1;
     logger->faults().crcErrorRepeat = 5;
+    const int readsBefore = logger->pageReads();
     statuses.clear();
     ASSERT_TRUE(runDownload());
     EXPECT_EQ(bigComplete, 1);
-    EXPECT_EQ(count("Read page: 382"), 2);
-    EXPECT_EQ(count("Read page: 383"), 2);
-    EXPECT_EQ(count("Read page: 381"), 1);
+    EXPECT_EQ(countPrefix("Read Alarm page: 16 Error"), 1);
+    EXPECT_EQ(engine.pagesDone(), 23);
+    EXPECT_EQ(logger->pageReads() - readsBefore, 22 + 5 + 1);
 }
 
 TEST_F(EngineTest, CrcErrorsDuringADownloadAreRetriedAndTheImageIsExact) {
@@ -298,25 +307,25 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     recordStopped(*logger, 400);
     const ThermochronImages before = engine.images;
     engine.readAlarm();
-    ASSERT_TRUE(engine.downloadInProgress()); // waiting for the timer at page 130
+    ASSERT_TRUE(engine.downloadInProgress()); // waiting for the timer after pages 0-19
     engine.cancelDownload();
     EXPECT_FALSE(engine.downloadInProgress());
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
     EXPECT_EQ(engine.engineMode, EngineMode::Verify);
     EXPECT_TRUE(engine.images.ds1922 == before.ds1922);
 
-    // Cancelled from the progress signal, in the middle of a DS1921 call chain.
+    // Cancelled from the progress signal, in the middle of a DS1921 stretch.
     bench.net->removeLogger(logger->registrationText());
     ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 5000));
     auto* small = insert(sim::Model::DS1921G);
     recordStopped(*small, 900);
     const ThermochronImages before2 = engine.images;
     engine.events.onDownloadProgress = [&](int done, int) {
-        if (done == 12) engine.cancelDownload();
+        if (done == 2) engine.cancelDownload();
     };
     engine.readAlarm();
     EXPECT_FALSE(engine.downloadInProgress());
-    EXPECT_EQ(engine.pagesDone(), 12);
+    EXPECT_EQ(engine.pagesDone(), 2);
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);
     EXPECT_TRUE(engine.images.ds1921 == before2.ds1921);
     EXPECT_EQ(logComplete, 0);

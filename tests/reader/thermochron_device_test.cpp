@@ -142,7 +142,7 @@ TEST_F(CommandTest, ClearNotTakenReportsMemoryNotClear) {
         completions = 0;
         statuses.clear();
         dev.commsStatusString.clear();
-        dev.engineMode = EngineMode::AlarmPages;
+        dev.engineMode = EngineMode::Download;
         EXPECT_EQ(dev.startWriteMission(), DeviceStatus::NothingDone);
         EXPECT_EQ(statuses, std::vector<std::string>{"ERROR, memory is not clear!"});
         EXPECT_EQ(dev.engineMode, EngineMode::WaitForLogger);
@@ -162,10 +162,10 @@ TEST_F(CommandTest, ClearDuringARunningDs1922MissionFailsAndChangesNothing) {
     ASSERT_EQ(logger->recordMission(running, int64_t(test::benchStart())), "");
     std::string text;
     ASSERT_EQ(dev.findFirstThermochron(0x41, text), DeviceStatus::Success);
-    dev.engineMode = EngineMode::AlarmPages;
+    dev.engineMode = EngineMode::Download;
     EXPECT_TRUE(isFailure(dev.startWriteMission()));
     EXPECT_TRUE(statuses.empty());
-    EXPECT_EQ(dev.engineMode, EngineMode::AlarmPages);
+    EXPECT_EQ(dev.engineMode, EngineMode::Download);
     EXPECT_TRUE(logger->missionInProgress());
     EXPECT_TRUE(logger->oscillatorRunning());
 }
