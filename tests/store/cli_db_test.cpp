@@ -43,12 +43,19 @@ TEST_P(CliDbTest, DownloadImportAndList) {
     r = cli({"db", "import", "--db", store.address(), sav, sav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
+    // With --json, standard output holds the download's one object and nothing else.
+    r = cli({"download", "--port", "sim:" FW_TEST_DATA_DIR "/sim/vaccine_fridge.json", "-o",
+             dir.file("again.sav").string(), "--db", store.address(), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto summary = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(summary.contains("bus_time_ms")) << r.out;
+
     r = cli({"db", "usages", "--db", store.address(), "--json"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto usages = jsonLines(r.out);
     ASSERT_EQ(usages.size(), 1u) << r.out;
     const auto& u = usages[0];
-    EXPECT_EQ(u["files"], 3);
+    EXPECT_EQ(u["files"], 4);
     EXPECT_GT(u["readings"].get<int>(), 0);
     EXPECT_EQ(u["running"], true);
     for (const char* key : {"usage_id", "serial_number", "customer_id", "start_date", "end_date",
