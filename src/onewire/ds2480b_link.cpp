@@ -57,6 +57,7 @@ int Ds2480bLink::open(const std::string& devicePath) {
     }
     path_ = devicePath;
     rateFailed_ = {};
+    breakIgnored_ = false;
     // A port-powered adapter charges from DTR and RTS, just raised by the open.
     sleepMs(options_.powerUpMs);
     const int s = setUp(std::max(1, options_.attempts));
@@ -87,7 +88,7 @@ bool Ds2480bLink::masterReset(int attempt) {
     // A break puts the adapter back to 9,600 bit/s and command mode, whatever it was doing.
     const bool breakSent = port_.sendBreak() == serial::SerialOk;
     sleepMs(3);
-    if (!breakSent || attempt > 1) {
+    if (!breakSent || attempt > 1 || breakIgnored_) {
         // A bridge that cannot send a break (or whose break did not reach the adapter, as the
         // failed attempt before says): a NULL byte at 4,800 bit/s holds the line low long
         // enough for the adapter to take it for one.
@@ -153,8 +154,12 @@ bool Ds2480bLink::tryBaud(uint8_t code) {
 
 int Ds2480bLink::setUp(int attempts) {
     int s = AdapterNoAnswer;
-    for (int attempt = 1; attempt <= attempts && s != AdapterOk; ++attempt)
-        s = calibrate(attempt);
+    int attempt = 1;
+    for (; attempt <= attempts; ++attempt)
+        if ((s = calibrate(attempt)) == AdapterOk) break;
+    // Found only with the NULL byte: this line's break does not reach the adapter, so every
+    // later master reset sends the NULL byte too.
+    if (s == AdapterOk && attempt > 1) breakIgnored_ = true;
     if (s != AdapterOk) {
         fail(AdapterNoAnswer);
         return AdapterNoAnswer;
@@ -178,7 +183,7 @@ bool Ds2480bLink::moveTo(int baud) {
     if (code != 0xFF && tryBaud(code)) return true;
     // The adapter is in an unknown state: start again at 9,600. When it answers there, the
     // line does not carry the faster rate: stay at 9,600 from now on.
-    if (setUp(1) != AdapterOk) return false;
+    if (setUp(2) != AdapterOk) return false;
     if (code != 0xFF) rateFailed_[code] = true;
     return true;
 }
@@ -188,7 +193,8 @@ int Ds2480bLink::ready() {
         lastError_ = AdapterNotOpen;
         return AdapterNotOpen;
     }
-    if (needResync_ && setUp(1) != AdapterOk) return lastError_;
+    // Two attempts: the second with the NULL byte, for a line whose break does not arrive.
+    if (needResync_ && setUp(2) != AdapterOk) return lastError_;
     if (port_.baud() != lineBaud() && !moveTo(lineBaud())) return lastError_;
     return AdapterOk;
 }

@@ -15,7 +15,8 @@
 // NULL byte at 4,800 bit/s, which the adapter takes for one), the timing byte, the
 // flexible-speed settings and a check of every answer. Every read has an idle time-out;
 // after a failed exchange the next operation first resynchronises the adapter, so a
-// replugged adapter works again and an unplugged one fails within a second per call.
+// replugged adapter works again and an unplugged one fails within a second per call; once
+// the NULL byte was needed, every later master reset sends it.
 
 #include "onewire/ds2480b_protocol.h"
 #include "onewire/link.h"
@@ -125,6 +126,7 @@ private:
     bool speedPending_ = false;
     bool needResync_ = false;
     std::array<bool, 4> rateFailed_{}; // rates the line did not carry, by code
+    bool breakIgnored_ = false;        // the adapter came back only with the NULL byte
     int lastError_ = 0;
 };
 

@@ -175,6 +175,13 @@ TEST(Ds2480bLink, StartUpWaitsForPowerAndResetsWithoutABreak) {
         ASSERT_EQ(link.open(rig.emu.devicePath()) == AdapterOk, sturdy);
         if (sturdy) {
             EXPECT_EQ(link.reset(), ResetResult::Presence);
+            // A resynchronisation on that line (the adapter lost in data mode again) works
+            // the same way.
+            ASSERT_EQ(link.touchByte(0x33), 0x33);
+            rig.emu.setAnswering(false);
+            EXPECT_EQ(link.touchByte(0x55), -1);
+            rig.emu.setAnswering(true);
+            EXPECT_EQ(link.reset(), ResetResult::Presence);
         }
     }
 }
