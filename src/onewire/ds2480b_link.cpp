@@ -20,17 +20,18 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Largest number of data bytes sent before their answers are read back. Keeps each exchange
-// short enough for the idle time-out to mean "the adapter has gone".
-constexpr size_t BlockChunk = 64;
+// Largest number of data bytes sent before their answers are read back (a page stretch of
+// 16 pages fits in one exchange).
+constexpr size_t BlockChunk = 640;
 
 // Longest wait for the answers of the detection sequence (they come within a few ms).
 constexpr int DetectTimeoutMs = 150;
 
-// The adapter's 1-Wire timing varies with its settings and temperature: allow for slower
-// operations than nominal when working out what it can hold.
+// The adapter times the 1-Wire side from its own oscillator: allow for operations a little
+// slower than nominal when working out what it can hold (an overdrive data byte, 80 us, still
+// fits in a character at 115,200 bit/s, 86.8 us; a search byte does not).
 constexpr int64_t withMargin(int64_t ns) {
-    return ns + ns / 10;
+    return ns + ns / 20;
 }
 
 } // namespace

@@ -14,8 +14,8 @@ namespace {
 constexpr int ReadPageAttempts = 4;
 constexpr int ReadPage2Attempts = 5;
 constexpr int SessionAttempts = 5;
-constexpr int ReadPswLength = 45;    // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
-constexpr int StretchBlockPages = 8; // pages a streamed read exchanges in one block
+constexpr int ReadPswLength = 45;     // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
+constexpr int StretchBlockPages = 16; // pages a streamed read exchanges in one block
 
 bool validRange(int adr, int ln) {
     return ln >= 1 && ln <= 32 && adr >= 0 && adr <= 0xFFFF && (adr & 0x1F) + ln <= 32;

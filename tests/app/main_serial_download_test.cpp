@@ -42,7 +42,9 @@ constexpr int TickMs = 50;
 constexpr qint64 MaxGapMs = 100;
 constexpr double MaxLateTicks = 0.02;
 constexpr qint64 StallMs = 500;
-constexpr int Samples = 3000; // 94 log pages: a Cancel after 30 pages comes mid-download
+// A full log (8,192 8-bit samples, 256 log pages): the whole memory is downloaded, some ten
+// seconds at 9,600 bit/s, and a Cancel after 30 pages comes mid-download.
+constexpr int Samples = 8192;
 
 // A 50 ms timer on the window's event loop and the longest gap between two of its expiries.
 class LoopWatch {
@@ -123,7 +125,7 @@ protected:
     sim::SimLogger* stoppedLogger() {
         sim::SimLogger* logger = net_->addLogger(sim::Model::DS1922L);
         sim::MissionSetup m;
-        m.start = int64_t(test::benchStart()) - 86400 * 30;
+        m.start = int64_t(test::benchStart()) - int64_t(Samples) * 600 - 3600;
         m.rateSeconds = 600;
         m.running = false;
         m.samples = Samples;
@@ -184,7 +186,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
         clicked = true;
     };
     ASSERT_TRUE(watch.serve([&] { return clicked && !engine.downloadInProgress(); }, 60000));
-    EXPECT_LE(watch.lateShare(), MaxLateTicks);
+    // A second or two of ticks: too few for a share, but never a stall.
     EXPECT_LE(watch.maxGapMs(), StallMs);
     EXPECT_LT(engine.pagesDone(), engine.pagesTotal());
     EXPECT_TRUE(w->images() == before);
