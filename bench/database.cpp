@@ -5,10 +5,9 @@
 //
 //   scripts/test-postgres.sh build/bench/bench_database
 
-#include "core/date_time.h"
+#include "full_mission.h"
 #include "store/database_recorder.h"
 #include "store/results_database.h"
-#include "support/results_file_builder.h"
 #include "support/temp_dir.h"
 #include "thermochron/conversion.h"
 
@@ -19,35 +18,39 @@
 namespace fw {
 namespace {
 
-// The readings of a full DS1922L mission (one a minute), decoded as the program does.
+// The readings of the benchmarks' full DS1922L mission, decoded as the program does.
 const std::vector<StoredReading>& fullMission() {
     static const std::vector<StoredReading> readings = [] {
-        auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
-        auto& s = b.big();
-        s.missionCount = s.lastMissionCount = 8192;
-        s.deviceCount = 9000;
-        s.sampleRate = 1;
-        s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
-        std::vector<uint8_t> log(8192);
-        for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<uint8_t>(60 + i % 120);
-        b.log(log);
         test::TempDir dir;
-        const LoadedResults loaded = loadResults(b.writeIn(dir, "full.sav"), ThermochronOptions{});
+        const LoadedResults loaded =
+            loadResults(fullDs1922l(0).writeIn(dir, "full.sav"), ThermochronOptions{});
         return storedReadings(loaded.session().results());
     }();
     return readings;
 }
 
+// The database a benchmark runs on (range 0: a SQLite file; 1: the PostgreSQL server),
+// opened; false (the benchmark skipped) when there is none.
 struct Target {
     test::TempDir dir;
-    std::string address, password;
-    explicit Target(bool server) {
-        if (!server) {
+    ResultsDatabase db;
+    bool open(benchmark::State& state) {
+        std::string address, password;
+        if (state.range(0) != 1) {
             address = "sqlite:" + dir.file("bench.db").string();
         } else if (const char* a = std::getenv("FW_TEST_PG_ADDRESS")) {
             address = a;
             if (const char* p = std::getenv("FW_TEST_PG_PASSWORD")) password = p;
         }
+        if (address.empty()) {
+            state.SkipWithError("no PostgreSQL server (run under scripts/test-postgres.sh)");
+            return false;
+        }
+        if (!db.open(address, password)) {
+            state.SkipWithError(db.lastError().c_str());
+            return false;
+        }
+        return true;
     }
 };
 
@@ -58,16 +61,9 @@ std::string registration(int n) {
 }
 
 void RegisterFullFile(benchmark::State& state) {
-    Target target(state.range(0) == 1);
-    if (target.address.empty()) {
-        state.SkipWithError("no PostgreSQL server (run under scripts/test-postgres.sh)");
-        return;
-    }
-    ResultsDatabase db;
-    if (!db.open(target.address, target.password)) {
-        state.SkipWithError(db.lastError().c_str());
-        return;
-    }
+    Target target;
+    if (!target.open(state)) return;
+    ResultsDatabase& db = target.db;
     const auto& readings = fullMission();
     static int n = 0;
     for (auto _ : state) {
@@ -79,16 +75,9 @@ void RegisterFullFile(benchmark::State& state) {
 BENCHMARK(RegisterFullFile)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond);
 
 void ReadUsageBack(benchmark::State& state) {
-    Target target(state.range(0) == 1);
-    if (target.address.empty()) {
-        state.SkipWithError("no PostgreSQL server (run under scripts/test-postgres.sh)");
-        return;
-    }
-    ResultsDatabase db;
-    if (!db.open(target.address, target.password)) {
-        state.SkipWithError(db.lastError().c_str());
-        return;
-    }
+    Target target;
+    if (!target.open(state)) return;
+    ResultsDatabase& db = target.db;
     const int usage = db.saveFile(registration(0x7FFFFF), "/data/full.sav", {}, fullMission());
     for (auto _ : state) {
         const auto back = db.readings(usage);

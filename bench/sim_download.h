@@ -18,23 +18,6 @@ inline double cpuMicros() {
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
-// A network with one stopped logger of `model` whose log is full and has rolled over.
-inline std::shared_ptr<sim::SimNetwork> fullLogNetwork(sim::Model model) {
-    const auto start = int64_t(sim::secondsFromCivil({2026, 11, 20, 8, 0, 0}));
-    auto net = std::make_shared<sim::SimNetwork>(double(start));
-    auto* logger = net->addLogger(model);
-    sim::MissionSetup m;
-    m.start = start;
-    m.rateSeconds = 60;
-    m.rollover = true;
-    m.running = false;
-    m.samples = model == sim::Model::DS1921G ? 2100 : 8300;
-    for (int i = 0; i < m.samples; ++i)
-        m.temperaturesC.push_back(4.0 + (i % 40) * 0.1);
-    logger->recordMission(m, start + int64_t(m.samples) * 60 + 30);
-    return net;
-}
-
 // A network with one stopped logger of `model` that took `samples` samples a minute apart.
 struct MissionShape {
     int samples = 0;
@@ -60,6 +43,12 @@ inline std::shared_ptr<sim::SimNetwork> missionNetwork(sim::Model model, Mission
     }
     logger->recordMission(m, start + int64_t(shape.samples) * 60 + 30);
     return net;
+}
+
+// A network with one stopped logger of `model` whose log is full and has rolled over.
+inline std::shared_ptr<sim::SimNetwork> fullLogNetwork(sim::Model model) {
+    return missionNetwork(
+        model, {.samples = model == sim::Model::DS1921G ? 2100 : 8300, .rollover = true});
 }
 
 // An engine on simulated port 0 that has found the logger and read its registers; run()

@@ -358,6 +358,10 @@ private:
     void addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix);
     QMenu* excelMenu_ = nullptr;
     ReportSource reportSource() const;
+    // The source with the histogram too when "Export Histogram" is ticked (kept in `histogram`).
+    ReportSource reportSource(HistogramRows& histogram) const;
+    // Says where a report went, or why it was not written; true when it was.
+    bool reportWritten(const ExportResult& r, const QString& fileName);
     QString officeFileName(const QString& extension, const QString& filter);
     bool writeSpreadsheet(const QString& fileName, ReportShape shape);
     void exportSpreadsheet(ReportShape shape);

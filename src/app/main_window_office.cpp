@@ -112,16 +112,16 @@ void MainWindow::openWrittenDocument(const QString& fileName) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
-bool MainWindow::writeSpreadsheet(const QString& fileName, ReportShape shape) {
+ReportSource MainWindow::reportSource(HistogramRows& histogram) const {
     ReportSource source = reportSource();
-    HistogramRows histogram;
     if (exportHist->isChecked() && session_->results().hasHistogram) {
         histogram = histogramTableRows(session_->results(), session_->options());
         source.histogram = &histogram;
     }
-    // The same block as always on the clipboard, for pasting into any spreadsheet.
-    QGuiApplication::clipboard()->setText(qs(spreadsheetText(source, shape)));
-    const ExportResult r = writeWorkbook(fsPath(fileName), source, shape);
+    return source;
+}
+
+bool MainWindow::reportWritten(const ExportResult& r, const QString& fileName) {
     if (!r.ok) {
         tell(QMessageBox::Critical, tx("Error exporting log details.", "RSExportError") + "\n" +
                                         fileName + "\n" + qs(r.reason));
@@ -129,6 +129,15 @@ bool MainWindow::writeSpreadsheet(const QString& fileName, ReportShape shape) {
     }
     setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
     return true;
+}
+
+bool MainWindow::writeSpreadsheet(const QString& fileName, ReportShape shape) {
+    HistogramRows histogram;
+    const ReportSource source = reportSource(histogram);
+    // The same block as always on the clipboard, for pasting into any spreadsheet.
+    QGuiApplication::clipboard()->setText(qs(spreadsheetText(source, shape)));
+    const ExportResult r = writeWorkbook(fsPath(fileName), source, shape);
+    return reportWritten(r, fileName);
 }
 
 void MainWindow::exportSpreadsheet(ReportShape shape) {
@@ -139,12 +148,8 @@ void MainWindow::exportSpreadsheet(ReportShape shape) {
 }
 
 bool MainWindow::writeWordFile(const QString& fileName) {
-    ReportSource source = reportSource();
     HistogramRows histogram;
-    if (exportHist->isChecked() && session_->results().hasHistogram) {
-        histogram = histogramTableRows(session_->results(), session_->options());
-        source.histogram = &histogram;
-    }
+    const ReportSource source = reportSource(histogram);
     // "WORDTEMPLATE": an HTML layout with placeholders; any other name (the default
     // "NORMAL.DOTX") or a missing file leaves the built-in layout.
     const QString t = qs(readIniString("Global", "WORDTEMPLATE", ini(), "NORMAL.DOTX"));
@@ -153,13 +158,7 @@ bool MainWindow::writeWordFile(const QString& fileName) {
         QFileInfo::exists(t))
         templateFile = fsPath(t);
     const ExportResult r = writeWordDocument(fsPath(fileName), source, templateFile);
-    if (!r.ok) {
-        tell(QMessageBox::Critical, tx("Error exporting log details.", "RSExportError") + "\n" +
-                                        fileName + "\n" + qs(r.reason));
-        return false;
-    }
-    setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
-    return true;
+    return reportWritten(r, fileName);
 }
 
 void MainWindow::exportWordDocument() {

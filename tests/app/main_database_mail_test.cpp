@@ -31,24 +31,6 @@ namespace fs = std::filesystem;
 using test::ResultsFileBuilder;
 using test::ui;
 
-// A stopped DS1921 mission of 20 readings whose first description slot is "Fridge 3".
-fs::path missionFile(const test::TempDir& dir) {
-    auto b = ResultsFileBuilder::forModel(model::DS1921G);
-    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
-    auto& s = b.state();
-    s.missionCount = s.lastMissionCount = 20;
-    s.deviceCount = 100;
-    s.sampleRate = 10;
-    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
-    s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
-    std::vector<uint8_t> log(20);
-    for (std::size_t i = 0; i < log.size(); ++i)
-        log[i] = static_cast<uint8_t>(80 + i);
-    b.log(log);
-    b.userPage(0, "Fridge 3");
-    return b.writeIn(dir, "in.sav");
-}
-
 class MainDatabaseMailTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
@@ -65,7 +47,8 @@ protected:
         return w;
     }
     void reloadAndSave(MainWindow& w) {
-        w.reloadFile(QString::fromStdString(missionFile(tmp_).string()));
+        w.reloadFile(QString::fromStdString(
+            test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
         w.session().hasSaved = false;
         w.checkSave();
     }

@@ -27,24 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ResultsFileBuilder;
 
-// A stopped DS1921 mission whose first description slot holds `description`.
-ResultsFileBuilder withDescription(std::string_view description) {
-    auto b = ResultsFileBuilder::forModel(model::DS1921G);
-    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
-    auto& s = b.state();
-    s.missionCount = s.lastMissionCount = 20;
-    s.deviceCount = 100;
-    s.sampleRate = 10;
-    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
-    s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
-    std::vector<uint8_t> log(20);
-    for (std::size_t i = 0; i < log.size(); ++i)
-        log[i] = static_cast<uint8_t>(80 + i);
-    b.log(log);
-    b.userPage(0, description);
-    return b;
-}
-
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnv {
 public:
@@ -107,7 +89,7 @@ protected:
     // Reloads a file whose description is `description` (the file lies outside the data
     // folder), then lets the save check save it as after a download.
     void reloadAndAutoSave(MainWindow& w, std::string_view description) {
-        w.reloadFile(q(withDescription(description).writeIn(tmp_, "in.sav")));
+        w.reloadFile(q(test::withDescription(description).writeIn(tmp_, "in.sav")));
         w.session().hasSaved = false;
         w.checkSave();
     }

@@ -5,8 +5,11 @@
 // simulated network in virtual time downloads and saves a logger put on the reader without a click.
 
 #include "app/main_window.h"
+#include "core/date_time.h"
 #include "core/ini_file.h"
+#include "support/results_file_builder.h"
 #include "support/temp_dir.h"
+#include "thermochron/models.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -14,9 +17,28 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace fw::test {
+
+// A stopped DS1921 mission whose first description slot holds `description`.
+inline ResultsFileBuilder withDescription(std::string_view description) {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
+    auto& s = b.state();
+    s.missionCount = s.lastMissionCount = 20;
+    s.deviceCount = 100;
+    s.sampleRate = 10;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
+    std::vector<uint8_t> log(20);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(80 + i);
+    b.log(log);
+    b.userPage(0, description);
+    return b;
+}
 
 struct Message {
     QMessageBox::Icon icon;
