@@ -31,7 +31,7 @@ bool writeAll(int fd, const uint8_t* data, std::size_t size) {
 } // namespace
 
 bool writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                         std::string* error) {
+                         std::string* error, FileAccess access) {
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string hidden = "."; // appended in place: GCC 12 warns falsely on "." + std::string
@@ -43,7 +43,10 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const ui
 
     struct stat st {};
     // Keep the permissions of a file we replace; a new file gets the usual 0666 & ~umask.
-    if (::stat(target.c_str(), &st) == 0) {
+    // (mkstemp made the temporary file 0600, which is what OwnerOnly asks for.)
+    if (access == FileAccess::OwnerOnly) {
+        ::fchmod(fd, 0600);
+    } else if (::stat(target.c_str(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -69,9 +72,10 @@ bool writeFileAtomically(const std::filesystem::path& target, std::span<const ui
 }
 
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view text,
-                         std::string* error) {
+                         std::string* error, FileAccess access) {
     return writeFileAtomically(
-        target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+        target, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error,
+        access);
 }
 
 } // namespace fw

@@ -293,7 +293,8 @@ bool IniFile::save(std::string* error) const {
         if (error) *error = path_.string() + " could not be read, so it is not overwritten";
         return false;
     }
-    return writeFileAtomically(path_, text(), error);
+    return writeFileAtomically(path_, text(), error,
+                               ownerOnly_ ? FileAccess::OwnerOnly : FileAccess::Keep);
 }
 
 bool IniFile::write(std::string_view section, std::string_view key, std::string_view value) {

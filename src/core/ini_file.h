@@ -62,6 +62,8 @@ public:
     // Writes the whole file atomically. On failure the file on disk is unchanged, the values
     // stay in memory, and `error` (if given) says why.
     bool save(std::string* error = nullptr) const;
+    // Every later save() leaves the file readable and writable by its owner only (0600).
+    void setOwnerOnly(bool on) { ownerOnly_ = on; }
 
     // Convenience: setValue() then save(); false if either failed (the value stays in memory
     // when only the save failed).
@@ -86,6 +88,7 @@ private:
     bool crlf_ = false;
     bool bom_ = false;
     bool loadFailed_ = false;
+    bool ownerOnly_ = false;
 };
 
 // The settings store. Every operation takes a section, a key and an INI object; with no

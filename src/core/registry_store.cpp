@@ -2,6 +2,7 @@
 
 #include "core/ini_file.h"
 
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fw {
@@ -28,6 +29,13 @@ std::string RegistryStore::defaultKeyPath() const {
     return std::string(kAppPaths) + programFileName_;
 }
 
+bool RegistryStore::makePrivate() const {
+    if (file_.empty()) return true;
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) return true;
+    return (st.st_mode & 077) == 0 || ::chmod(file_.c_str(), st.st_mode & 0700) == 0;
+}
+
 std::string RegistryStore::sectionFor(std::string_view keyPath, RegRoot root) const {
     std::string path = keyPath.empty() ? defaultKeyPath() : std::string(keyPath);
     while (!path.empty() && path.front() == '\\')
@@ -44,6 +52,7 @@ std::string RegistryStore::readRaw(std::string_view name, std::string_view defau
     stored = false;
     if (file_.empty()) return std::string(defaultText);
     IniFile ini(file_);
+    ini.setOwnerOnly(true);
     if (!ini.loaded()) return std::string(defaultText);
     const std::string section = sectionFor(keyPath, root);
     const std::string key = valueKey(name);
@@ -81,6 +90,7 @@ bool RegistryStore::writeString(std::string_view name, std::string_view value,
                                 std::string_view keyPath, RegRoot root) const {
     if (file_.empty()) return false;
     IniFile ini(file_);
+    ini.setOwnerOnly(true);
     if (!ini.loaded()) return false;
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);

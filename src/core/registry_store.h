@@ -8,6 +8,7 @@
 // other's values. A read of a value that does not exist stores the default there and returns it.
 // A key that cannot be opened (the file cannot be read, or for a write cannot be written) makes
 // reads return the default and writes do nothing. Never put secrets into it in the clear.
+// The file is the machine's own business: every write leaves it readable by its owner only.
 
 #include <filesystem>
 #include <string>
@@ -26,6 +27,9 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     std::string defaultKeyPath() const;
+    // Makes an existing file readable and writable by its owner only (0600); true when it is
+    // so afterwards, or when there is no file yet.
+    bool makePrivate() const;
 
     std::string readString(std::string_view name, std::string_view defaultValue,
                            std::string_view keyPath = {},

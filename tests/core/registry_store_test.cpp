@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,28 @@ TEST_F(RegistryStoreTest, KeyThatCannotBeOpenedGivesDefaultsAndWritesNothing) {
 
     fw::setRegistryStore({});
     EXPECT_EQ(fw::readRegString("A", "unset store"), "unset store");
+}
+
+// The per-machine file holds the site password's hash: only its owner may read it, whether the
+// program made it, rewrote it, or found it left readable by an older version.
+TEST_F(RegistryStoreTest, FileIsReadableByItsOwnerOnly) {
+    auto mode = [this] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file_.c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    EXPECT_TRUE(fw::registryStore().makePrivate()); // no file yet
+    EXPECT_EQ(fw::readRegInteger("Count", 7), 7);   // made by a read that stores the default
+    EXPECT_EQ(mode(), 0600u);
+
+    ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
+    fw::writeRegString("LockDown", "x");
+    EXPECT_EQ(mode(), 0600u);
+
+    ASSERT_EQ(::chmod(file_.c_str(), 0664), 0);
+    EXPECT_TRUE(fw::registryStore().makePrivate());
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(fw::readRegString("LockDown", ""), "x");
 }
 
 } // namespace
