@@ -7,6 +7,7 @@
 
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
+#include "app/help_window.h"
 #include "app/device_io_runner.h"
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
@@ -500,6 +501,7 @@ QWidget* MainWindow::buildHomeTab() {
                                 readerPresent);
         links->setObjectName("HTMLPresent");
         connect(links, &QLabel::linkActivated, this, [this](const QString& link) {
+            if (link == "plug") showPlugInHint();
             if (link == "reload") doLoad->trigger();
             if (link == "devices")
                 tell(QMessageBox::Information,
@@ -546,12 +548,14 @@ QWidget* MainWindow::buildHomeTab() {
             "<p>You do not need a reader to <a href=\"reload\">reload</a> saved results.</p>"
             "<p>To read loggers, plug the reader in and restart the program. If it is still not "
             "found, reinstall the adapter's access rules with administrator rights (the "
-            "program's udev rule), and look for the 1-Wire adapter in the <a "
+            "program's udev rule: see <a href=\"adapters\">Adapters</a> in the manual), and "
+            "look for the 1-Wire adapter in the <a "
             "href=\"devices\">list of adapters</a>, which shows each one's device node and "
             "whether you may open it.</p>",
             readerAbsent);
         text->setObjectName("HTMLAbsent");
         connect(text, &QLabel::linkActivated, this, [this](const QString& link) {
+            if (link == "adapters") showHelp(HelpAdapters);
             if (link == "reload") doLoad->trigger();
             if (link == "devices")
                 tell(QMessageBox::Information,

@@ -75,7 +75,9 @@ class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
+class HelpWindow;
 class MemoryUsageDialog;
+class RevisionDialog;
 class MissionSettingsPanel;
 
 struct MainWindowDialogs {
@@ -135,6 +137,9 @@ std::function<void()>& mainWindowOptionsOpener();
 int todayDayNumber();
 bool updateCheckDue(int today, int lastUpdate);
 bool isNewerVersion(const QString& remote, const QString& local);
+
+// Help > "About": the product title, its version and what it is for.
+QString aboutText(const QString& productName);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -219,6 +224,15 @@ public:
 
     // --- Update check (only tells) --------------------------------------------------------
     void checkForUpdate(int today);
+    // Asks the web site now; a newer version shows the "Update available" button, and with
+    // `sayResult` the answer is on the status line. A failed check is silent.
+    void askForUpdate(bool sayResult);
+
+    // --- Help menu (main_window_help.cpp) ---------------------------------------------------
+    // The manual at a topic (help_window.h); the topic of the tab on show.
+    void showHelp(int topic);
+    int activeTabHelpTopic() const;
+    void showRevisionHistory();
 
     // --- Home tab's file list -------------------------------------------------------------
     FileListWidget* fileList() const { return fileList_; }
@@ -329,6 +343,17 @@ private:
     QMenu* help1 = nullptr;
     QAction* writeLanguageTemplate1 = nullptr;
     QAction* saveCommLog1 = nullptr;
+    // The manual, the web site, the update check, the history and the about box.
+    void addSupportCommands();
+    void showPlugInHint();
+    QAction* helpTopics1 = nullptr;
+    QAction* manual1 = nullptr;
+    QAction* webSite1 = nullptr;
+    QAction* checkForUpdates1 = nullptr;
+    QAction* revisionHistory1 = nullptr;
+    QAction* about1 = nullptr;
+    HelpWindow* helpForm_ = nullptr;     // made on first use
+    RevisionDialog* revisionForm_ = nullptr; // made on first use
 
     void build();
     QWidget* buildDetailsTab();

@@ -46,6 +46,7 @@ void MainWindow::buildHelpMenu() {
                              "a bug report");
     connect(saveCommLog1, &QAction::triggered, this, &MainWindow::saveCommunicationLog);
     help1->addAction(saveCommLog1);
+    addSupportCommands();
 }
 
 void MainWindow::saveToIni(QWidget* sender) {

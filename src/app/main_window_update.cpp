@@ -1,7 +1,9 @@
-// The update check: at most once a month the program asks the product's web site for the
-// newest version number and, when it is newer, shows the "Update available" button, which
-// opens the download page. Nothing is downloaded or run.
+// The update check: at most once a month (and whenever Help > "Check For Updates" asks) the
+// program asks the product's web site for the newest version number and, when it is newer,
+// shows the "Update available" button, which opens the download page. Nothing is downloaded or
+// run.
 #include "app/main_window.h"
+#include "app/qt_strings.h"
 #include "core/ini_file.h"
 #include "core/version.h"
 
@@ -10,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace fw::app {
@@ -45,19 +48,29 @@ void MainWindow::checkForUpdate(int today) {
     if (!settings) return;
     if (!updateCheckDue(today, readIniInteger("Global", "LastUpdate", settings, 32))) return;
     writeIniInteger("Global", "LastUpdate", settings, today);
+    askForUpdate(false);
+}
+
+void MainWindow::askForUpdate(bool sayResult) {
     const QUrl url(
-        QString::fromStdString(readIniString("Global", "UpdateURL", settings, DefaultUpdateUrl)));
+        QString::fromStdString(readIniString("Global", "UpdateURL", ini(), DefaultUpdateUrl)));
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return;
     auto* manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(10000);
     QNetworkReply* reply = manager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manager, sayResult] {
         reply->deleteLater();
         manager->deleteLater();
         if (reply->error() != QNetworkReply::NoError) return; // a failed check is silent
-        const QString remote = QString::fromUtf8(reply->read(64)).section('\n', 0, 0);
-        if (isNewerVersion(remote, QString(kVersion))) btnUpgrade->setVisible(true);
+        const QString remote = QString::fromUtf8(reply->read(64)).section('\n', 0, 0).trimmed();
+        const bool newer = isNewerVersion(remote, QString(kVersion));
+        if (newer) btnUpgrade->setVisible(true);
+        // Asked for from the menu: the answer on the status line.
+        if (sayResult && newer)
+            setStatusPanel(tx("A newer version is available: ", "RSUpdateAvailable") + remote);
+        else if (sayResult && QRegularExpression("^\\d+(\\.\\d+)*$").match(remote).hasMatch())
+            setStatusPanel(tx("This is the newest version: ", "RSUpToDate") + kVersion);
     });
 }
 

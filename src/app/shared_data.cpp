@@ -23,4 +23,10 @@ QString shippedLanguageFolder(const QString& programFolder) {
     return hasLanguageFiles(installed) ? installed : programFolder;
 }
 
+QString shippedHelpFolder(const QString& programFolder) {
+    const QString beside = programFolder + "/help";
+    if (QFileInfo(beside).isDir()) return beside;
+    return installedDataFolder(programFolder) + "/help";
+}
+
 } // namespace fw::app

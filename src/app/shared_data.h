@@ -15,4 +15,8 @@ QString installedDataFolder(const QString& programFolder);
 // own folder.
 QString shippedLanguageFolder(const QString& programFolder);
 
+// The folder of the help pages: help/ beside the program when it is there, else the installed
+// help/ folder (whether it exists or not).
+QString shippedHelpFolder(const QString& programFolder);
+
 } // namespace fw::app

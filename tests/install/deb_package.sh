@@ -28,7 +28,9 @@ for f in usr/bin/frostwick usr/bin/frostwick-cli \
          usr/share/icons/hicolor/scalable/apps/frostwick.svg \
          usr/share/man/man1/frostwick.1 usr/share/man/man1/frostwick-cli.1 \
          usr/share/bash-completion/completions/frostwick-cli \
-         usr/share/frostwick/lang/English.ini usr/share/frostwick/lang/French.ini; do
+         usr/share/frostwick/lang/English.ini usr/share/frostwick/lang/French.ini \
+         usr/share/frostwick/help/frostwick-Intro.htm \
+         usr/share/frostwick/help/revision-history.txt; do
   [ -s "$root/$f" ] || fail "$f is not in the package"
 done
 cmp -s "$root/usr/lib/udev/rules.d/60-frostwick.rules" "$(dirname "$0")/../../data/udev/60-frostwick.rules" ||
