@@ -1,8 +1,13 @@
 #include "app/startup.h"
 
 #include "app/app_globals.h"
+#include "app/change_password_dialog.h"
+#include "app/help_window.h"
+#include "app/login_dialog.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
+#include "app/shared_data.h"
+#include "app/site_password.h"
 #include "core/registry_store.h"
 #include "core/translate.h"
 #include "core/version.h"
@@ -11,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <exception>
@@ -42,12 +48,47 @@ std::vector<FormStep> standardFormSteps() {
     };
 }
 
+namespace {
+
+// The two "Enable security" windows of the run (made at their start-up steps).
+QPointer<ChangePasswordDialog>& changePasswordWindow() {
+    static QPointer<ChangePasswordDialog> window;
+    return window;
+}
+
+QPointer<LoginDialog>& loginWindow() {
+    static QPointer<LoginDialog> window;
+    return window;
+}
+
+void showWindow(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+OptionsEnvironment runOptionsEnvironment() {
+    OptionsEnvironment env;
+    env.showLogin = [] { showWindow(loginWindow()); };
+    env.showChangePassword = [] { showWindow(changePasswordWindow()); };
+    return env;
+}
+
+} // namespace
+
 StartupHooks defaultStartupHooks() {
     StartupHooks hooks;
     hooks.folders = standardBootstrapFolders();
     hooks.forms = standardFormSteps();
     // The options window belongs to the splash, so it lives as long as the settings file.
-    hooks.createOptions = [] { new OptionsDialog(splashForm()); };
+    hooks.createOptions = [] { new OptionsDialog(splashForm(), runOptionsEnvironment()); };
+    // The security windows too; a password check in either unlocks the options window.
+    for (FormStep& step : hooks.forms) {
+        if (step.position == 8)
+            step.create = [] { changePasswordWindow() = new ChangePasswordDialog(splashForm()); };
+        if (step.position == 9) step.create = [] { loginWindow() = new LoginDialog(splashForm()); };
+    }
     hooks.loadOptions = [](IniFile* settings) {
         if (OptionsDialog* options = optionsForm()) options->updateOptions(settings);
     };
@@ -72,6 +113,9 @@ void configureRegistryStore() {
     setRegistryStore(
         RegistryStore(std::filesystem::path(file.toStdU16String()),
                       QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()));
+    // Only this user may read the machine's values, and no site password stays in the clear.
+    registryStore().makePrivate();
+    sitePassword().upgradeStored();
 }
 
 Startup::Startup(StartupHooks hooks) : hooks_(std::move(hooks)) {}
@@ -123,7 +167,8 @@ void Startup::run() {
     if (hooks_.createReportConfiguration) hooks_.createReportConfiguration();
 
     splash_->step(6, "Loading module: Main form");
-    setApplicationHelpFile(QDir(hooks_.folders.programFolder).filePath("help/index.html"));
+    setApplicationHelpFile(
+        QDir(shippedHelpFolder(hooks_.folders.programFolder)).filePath(helpPageName(HelpIntro)));
     const QString productName = QString::fromStdString(
         readIniString("Global", "ProductName", settings, kDefaultProductName));
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
