@@ -21,8 +21,8 @@ constexpr const char* ProductSite = "https://frostwick.example.org/";
 
 QString aboutText(const QString& productName) {
     return productName + "\n" + tx("Version:", "RSVersion") + " " + kVersion + "\n\n" +
-           "Downloads, programs and analyses 1-Wire temperature loggers." + "\n" + "Qt " +
-           qVersion();
+           tx("Downloads, programs and analyses 1-Wire temperature loggers.", "RSAboutPurpose") +
+           "\n" + "Qt " + qVersion();
 }
 
 void MainWindow::addSupportCommands() {

@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -211,18 +214,53 @@ TEST_F(HelpMenuTest, InstructionLinksExplainAndOpenTheManual) {
     EXPECT_EQ(help->currentTopic(), HelpAdapters);
 }
 
-// A check asked for from the menu that cannot reach the web site says nothing at all.
-TEST_F(HelpMenuTest, CheckForUpdatesWithoutAConnectionSaysNothing) {
-    settings_->setValue("Global", "UpdateURL", "http://127.0.0.1:9/version.txt");
-    auto w = window();
-    messages_.clear();
-    const QString status = fw::test::ui(*w).statusText->text();
-    action(*w, "CheckForUpdates1")->trigger();
-    for (int i = 0; i < 50 && fw::test::ui(*w).statusText->text() == status; ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_EQ(fw::test::ui(*w).statusText->text(), status);
-    EXPECT_FALSE(fw::test::ui(*w).btnUpgrade->isVisibleTo(w.get()));
+// "Check For Updates" asks the web site at once: a newer version shows the update button and
+// says so on the status line, the same or an older one says this is the newest, and a site
+// that cannot be reached (or answers nonsense) changes nothing and says nothing.
+TEST_F(HelpMenuTest, CheckForUpdatesTellsOnlyWhatTheSiteAnswered) {
+    struct Case {
+        const char* answer; // nullptr: nothing listens
+        bool button;
+        QString status;
+    };
+    const std::string same = std::string(fw::kVersion) + "\n";
+    const Case cases[] = {
+        {"99.0\n", true, "A newer version is available: 99.0"},
+        {same.c_str(), false, QString("This is the newest version: ") + fw::kVersion},
+        {"<html>not found</html>", false, {}},
+        {nullptr, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "no connection");
+        QTcpServer site;
+        ASSERT_TRUE(site.listen(QHostAddress::LocalHost));
+        const quint16 port = site.serverPort();
+        if (!c.answer) site.close();
+        QObject::connect(&site, &QTcpServer::newConnection, [&site, &c] {
+            QTcpSocket* s = site.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &c] {
+                s->readAll();
+                const QByteArray body(c.answer);
+                s->write("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+        settings_->setValue("Global", "UpdateURL",
+                            "http://127.0.0.1:" + std::to_string(port) + "/version.txt");
+        auto w = window();
+        messages_.clear();
+        const QString before = fw::test::ui(*w).statusText->text();
+        action(*w, "CheckForUpdates1")->trigger();
+        // The check is over when its network manager is gone.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return w->findChildren<QNetworkAccessManager*>().isEmpty(); }, 10000));
+        const QString status = fw::test::ui(*w).statusText->text();
+        EXPECT_TRUE(c.status.isEmpty() ? status == before : status.endsWith(c.status))
+            << status.toStdString();
+        EXPECT_EQ(fw::test::ui(*w).btnUpgrade->isVisibleTo(w.get()), c.button);
+        EXPECT_TRUE(messages_.empty());
+    }
 }
 
 TEST_F(HelpMenuTest, Screenshots) {
@@ -230,7 +268,7 @@ TEST_F(HelpMenuTest, Screenshots) {
     w->showHelp(HelpSettings);
     auto* help = w->findChild<HelpWindow*>();
     ASSERT_NE(help, nullptr);
-        QApplication::processEvents();
+    QApplication::processEvents();
     EXPECT_TRUE(help->grab().save(fw::test::screenshotFolder() + "/help_window.png"));
     {
         fw::test::DarkPalette dark;

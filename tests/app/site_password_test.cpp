@@ -4,8 +4,10 @@
 #include "app/site_password.h"
 #include "core/ini_file.h"
 #include "qt_test_app.h"
+#include "screenshots.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -263,6 +265,20 @@ TEST_F(SecurityWindowsTest, OptionsEnableOpensTheRightWindowAndUnlocks) {
     EXPECT_FALSE(options->changePasswordBtn->isHidden());
     options->changePasswordBtn->click();
     EXPECT_EQ(shown.back(), "change");
+}
+
+TEST_F(SecurityWindowsTest, Screenshots) {
+    ChangePasswordDialog change(nullptr, environment());
+    LoginDialog login(nullptr, environment());
+    type(change, "NewPassword", "fridge");
+    const std::pair<QDialog*, const char*> shots[] = {{&change, "change_password.png"},
+                                                      {&login, "login.png"}};
+    for (const auto& [window, name] : shots) {
+        window->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(window->grab().save(fw::test::screenshotFolder() + "/" + name));
+    }
+    EXPECT_EQ(change.findChild<QLineEdit*>("NewPassword")->displayText(), "######");
 }
 
 } // namespace
