@@ -57,4 +57,30 @@ void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const 
     }
 }
 
+std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to) {
+    std::string text;
+    for (const MultigraphSeries& s : series) {
+        if (s.empty()) continue;
+        const RangePoints range = pointsInRange(s.x, from, to);
+        std::vector<HaccpPoint> points;
+        points.reserve(range.end - range.begin);
+        for (std::size_t i = range.begin; i < range.end && i < s.y.size(); ++i)
+            points.push_back({s.x[i], i < s.celsius.size() ? s.celsius[i] : s.y[i]});
+        text += s.title;
+        text += "\r\n";
+        text += seriesAnalysisText(points);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// The one place the time analysis is called for a comparison's series. It returns the plain
+// report of one run over the points (empty until the time analysis is linked in).
+std::string seriesAnalysisText(std::span<const HaccpPoint> points) {
+    (void)points;
+    return {};
+}
+// ---------------------------------------------------------------------------------------
+
 } // namespace fw

@@ -12,9 +12,13 @@
 //
 // Times are days since 30/12/1899.
 
+#include "analysis/haccp.h"
 #include "analysis/resampling.h"
 
+#include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace fw {
 
@@ -27,5 +31,24 @@ struct MultigraphRange {
 };
 
 void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const double> x);
+
+// One series of a comparison: its points (x in days, y in the unit it was shown in), each
+// point's colour (0x00BBGGRR), each reading in °C where it is a temperature, and how it
+// is drawn.
+struct MultigraphSeries : ResampleSeries {
+    std::vector<uint32_t> colours;
+    std::vector<double> celsius; // empty for a humidity series
+    bool visible = true;
+    bool rightAxis = false; // humidity goes on the right axis
+    bool empty() const { return x.empty(); }
+};
+
+// The time analysis of every series with points over from..to: for each, its title, a line
+// break, the analysis text of its points from the first at or after `from` while before `to`,
+// and a line break.
+std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to);
+
+// The time analysis text of one series' points (time in days, °C).
+std::string seriesAnalysisText(std::span<const HaccpPoint> points);
 
 } // namespace fw

@@ -71,6 +71,7 @@ namespace fw::app {
 class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
+class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
@@ -294,6 +295,7 @@ private:
     QTextEdit* resultsTxt = nullptr;
     QTableView* theLog = nullptr;
     LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
+    MultigraphWindow* multigraph = nullptr; // "Multigraph": made at start, hidden until a copy
     QLineEdit* fileLocation = nullptr;
     QCheckBox* autoexportTxtChk = nullptr;
     QCheckBox* autoexportExcelChk = nullptr;

@@ -64,7 +64,8 @@ struct MainWindowPeer {
           changedescription1(w.changedescription1), btnAdjustOffset(w.btnAdjustOffset),
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
-          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), database(w.database_),
+          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), multigraph(w.multigraph),
+          database(w.database_),
           mailDialog(w.mailDialog_), findEdit(w.findEdit), findBtn(w.findBtn),
           emailBtn(w.emailBtn) {}
 
@@ -137,6 +138,7 @@ struct MainWindowPeer {
     WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
+    app::MultigraphWindow*& multigraph;
     std::shared_ptr<ResultsDatabase>& database;
     app::MailDialog*& mailDialog;
     QLineEdit*& findEdit;
