@@ -295,7 +295,8 @@ private:
     QTextEdit* resultsTxt = nullptr;
     QTableView* theLog = nullptr;
     LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
-    MultigraphWindow* multigraph = nullptr; // "Multigraph": made at start, hidden until a copy
+    // "Multigraph": a window of its own, made at start and hidden until a copy.
+    std::unique_ptr<MultigraphWindow> multigraph;
     QLineEdit* fileLocation = nullptr;
     QCheckBox* autoexportTxtChk = nullptr;
     QCheckBox* autoexportExcelChk = nullptr;

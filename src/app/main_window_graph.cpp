@@ -14,7 +14,7 @@
 namespace fw::app {
 
 void MainWindow::bindLogGraph() {
-    multigraph = new MultigraphWindow(this);
+    multigraph = std::make_unique<MultigraphWindow>();
     MultigraphWindow::Dialogs multigraphDialogs;
     multigraphDialogs.message = env_.dialogs.message;
     multigraphDialogs.saveFile = env_.dialogs.saveFile;

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
+#include "app/multigraph_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,7 +139,7 @@ struct MainWindowPeer {
     WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
-    app::MultigraphWindow*& multigraph;
+    std::unique_ptr<app::MultigraphWindow>& multigraph;
     std::shared_ptr<ResultsDatabase>& database;
     app::MailDialog*& mailDialog;
     QLineEdit*& findEdit;
