@@ -479,6 +479,16 @@ void LogGraphPanel::showMission(const ResultsRecord& record, const ThermochronOp
     loading_ = wasLoading;
 }
 
+void LogGraphPanel::showReadings(GraphData data) {
+    data_ = std::move(data);
+    data_.colours.assign(data_.x.size(), PointColour::Normal);
+    const auto [low, high] = displayLimits();
+    chart_->setGraph(data_, low, high, low, high);
+    chart_->setLineWidth(show3D_->isChecked() ? 1 : percent_->value());
+    chart_->set3D(show3D_->isChecked(), percent_->value());
+    humidityButtons_->setVisible(false);
+}
+
 void LogGraphPanel::showHistogram(const ResultsRecord& record) {
     if (histogramChart_) chart::fillHistogramChart(*histogramChart_, record, options_, colours_);
 }

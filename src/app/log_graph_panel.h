@@ -65,7 +65,7 @@ public:
         // "Copy to multigraph": the series and the multigraph series number (1-14) it goes
         // to; true when it was copied.
         std::function<bool(const MultigraphSeries& source, int toSeries, const QString& xTitle,
-                            TimeFormat format)>
+                           TimeFormat format)>
             copyToMultigraph;
     };
 
@@ -82,6 +82,9 @@ public:
     // histogram and the alarm periods are decoded after the readings: each fills its chart.
     void showMission(const ResultsRecord& record, const ThermochronOptions& options);
     void showHistogram(const ResultsRecord& record);
+    // Readings that come without a mission (another logger family): x and y as given, in
+    // the normal colour, against the slider's present limits.
+    void showReadings(GraphData data);
     void showAlarms(const ResultsRecord& record);
 
     // The limit recolouring the 5-second timer runs (public for the window's tests).
