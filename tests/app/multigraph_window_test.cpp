@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include <deque>
 #include <fstream>
@@ -252,6 +253,11 @@ TEST_F(MultigraphTest, ThreeDownloadsScreenshot) {
     test::ui(m).show3D->setChecked(true);
     QApplication::processEvents();
     save(m, "multigraph_three_downloads_3d.png");
+    // The export page, with the cursor read out.
+    m.findChild<QTabWidget*>()->setCurrentIndex(1);
+    test::MultigraphWindowPeer::cursorMoved(m, at(2024, 3, 12, 18, 0), 6.5, 0);
+    QApplication::processEvents();
+    save(m, "multigraph_export_page.png");
 }
 
 class MultigraphDownloadTest : public test::SimulatedReaderFixture {};
