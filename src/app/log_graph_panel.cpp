@@ -265,7 +265,55 @@ QWidget* LogGraphPanel::buildToolbar() {
     xl->addWidget(analyseBtn_);
     xl->addStretch(1);
     toolbar_->addTab(testsPage, tx("Tests / Analysis", "RSTestsAnalysis"));
+
+    // Copying a series to the multigraph.
+    auto [multigraphPage, ml] = toolbarPage("MultigraphPage");
+    fromSeries_ = named(new QSpinBox(multigraphPage), "FromSeries");
+    fromSeries_->setRange(1, 8);
+    fromSeries_->setToolTip(tx("1: temperature, 2: humidity", "RSMgFromSeriesHint"));
+    addSeries_ = named(new QSpinBox(multigraphPage), "AddSeries");
+    addSeries_->setRange(1, 14);
+    auto* copy = named(new QPushButton(tx("Copy to multigraph", "RSMgCopy"), multigraphPage),
+                       "BtnCopyToMultigraph");
+    connect(copy, &QPushButton::clicked, this, [this] { copyToMultigraph(); });
+    ml->addWidget(new QLabel(tx("From Series", "RSMgFromSeries"), multigraphPage));
+    ml->addWidget(fromSeries_);
+    ml->addWidget(new QLabel(tx("To series", "RSMgToSeries"), multigraphPage));
+    ml->addWidget(addSeries_);
+    ml->addWidget(copy);
+    ml->addStretch(1);
+    toolbar_->addTab(multigraphPage, tx("Multigraph Display", "RSMgDisplay"));
     return toolbar_;
+}
+
+std::optional<MultigraphSeries> LogGraphPanel::multigraphSource(int fromSeries) const {
+    if (fromSeries < 1 || fromSeries > 6) return std::nullopt;
+    MultigraphSeries s;
+    if (fromSeries == 1) {
+        s.x = data_.x;
+        s.y = data_.y;
+        const auto& colours = chart_->pointColours();
+        for (PointColour c : colours)
+            s.colours.push_back(colours_.pointColour(c));
+        for (const HaccpPoint& p : data_.haccp)
+            s.celsius.push_back(p.celsius);
+    } else if (fromSeries == 2 && !data_.humidity.empty()) {
+        s.x = data_.x;
+        s.y = data_.humidity;
+        s.x.resize(std::min(s.x.size(), s.y.size()));
+        s.colours.assign(s.x.size(), 0);
+    }
+    s.rightAxis = fromSeries == 2;
+    return s;
+}
+
+bool LogGraphPanel::copyToMultigraph() {
+    const auto source = multigraphSource(fromSeries_->value());
+    if (!source || !hooks_.copyToMultigraph) return false;
+    const int to = addSeries_->value();
+    if (!hooks_.copyToMultigraph(*source, to, qs(data_.xTitle), data_.timeFormat)) return false;
+    if (to < addSeries_->maximum()) addSeries_->setValue(to + 1);
+    return true;
 }
 
 QWidget* LogGraphPanel::buildStatisticsPanel() {
@@ -429,6 +477,16 @@ void LogGraphPanel::showMission(const ResultsRecord& record, const ThermochronOp
     showHistogram(record);
     showAlarms(record);
     loading_ = wasLoading;
+}
+
+void LogGraphPanel::showReadings(GraphData data) {
+    data_ = std::move(data);
+    data_.colours.assign(data_.x.size(), PointColour::Normal);
+    const auto [low, high] = displayLimits();
+    chart_->setGraph(data_, low, high, low, high);
+    chart_->setLineWidth(show3D_->isChecked() ? 1 : percent_->value());
+    chart_->set3D(show3D_->isChecked(), percent_->value());
+    humidityButtons_->setVisible(false);
 }
 
 void LogGraphPanel::showHistogram(const ResultsRecord& record) {

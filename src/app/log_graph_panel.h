@@ -10,6 +10,7 @@
 #include "analysis/graph_data.h"
 #include "analysis/graph_tags.h"
 #include "analysis/log_colours.h"
+#include "analysis/multigraph_range.h"
 #include "analysis/statistics.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/results_record.h"
@@ -61,6 +62,11 @@ public:
         std::function<std::optional<QColor>(const QColor&)> pickColour; // the colour dialog
         std::function<QString(const QString& start, const QString& filter)> saveFile;
         std::function<void(const QString& message)> tellError;
+        // "Copy to multigraph": the series and the multigraph series number (1-14) it goes
+        // to; true when it was copied.
+        std::function<bool(const MultigraphSeries& source, int toSeries, const QString& xTitle,
+                           TimeFormat format)>
+            copyToMultigraph;
     };
 
     explicit LogGraphPanel(QWidget* parent = nullptr);
@@ -76,6 +82,9 @@ public:
     // histogram and the alarm periods are decoded after the readings: each fills its chart.
     void showMission(const ResultsRecord& record, const ThermochronOptions& options);
     void showHistogram(const ResultsRecord& record);
+    // Readings that come without a mission (another logger family): x and y as given, in
+    // the normal colour, against the slider's present limits.
+    void showReadings(GraphData data);
     void showAlarms(const ResultsRecord& record);
 
     // The limit recolouring the 5-second timer runs (public for the window's tests).
@@ -87,6 +96,13 @@ public:
     // spreadsheet and word-processor exports draw and bold by.
     std::pair<double, double> limits() const { return displayLimits(); }
     const LogColours& colours() const { return colours_; }
+
+    // The graph's series number `fromSeries` as a multigraph series (untitled): 1 the
+    // temperatures, 2 the humidity, 3 to 6 empty; nullopt for any other number.
+    std::optional<MultigraphSeries> multigraphSource(int fromSeries) const;
+    // "Copy to multigraph" with the page's "From Series" and "To series"; on success the
+    // next copy goes to the next series.
+    bool copyToMultigraph();
 
 private:
     friend struct fw::test::LogGraphPanelPeer;
@@ -169,6 +185,9 @@ private:
     QLabel* xValueText3_ = nullptr;
     QLabel* xValueText4_ = nullptr;
     QCheckBox* chkZoom_ = nullptr;
+    // Multigraph page.
+    QSpinBox* fromSeries_ = nullptr;
+    QSpinBox* addSeries_ = nullptr;
     std::unique_ptr<RiSetupDialog> riSetup_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
+#include "app/multigraph_window.h"
 #include "app/qt_strings.h"
 
 #include "app/app_globals.h"

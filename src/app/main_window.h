@@ -15,7 +15,9 @@
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
+#include "analysis/graph_data.h"
 #include "core/file_naming.h"
+#include "escort/escort_session.h"
 #include "reader/insert_controller.h"
 #include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
@@ -71,6 +73,7 @@ namespace fw::app {
 class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
+class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
@@ -183,6 +186,10 @@ public:
     void refreshConnectedActions(); // from the image's mission flag and counter
     void noDeviceState();
     void setStatusPanel(const QString& text);
+    // Escort loggers through their library: the live read on the options' serial port, and
+    // one reading added to the readings table and the graph.
+    void readEscort();
+    void insertEscort(double value, double time);
     void setLed(bool busy);
     void setDisplayBasedOnType();
     void enableSettings(bool enabled);
@@ -191,6 +198,8 @@ public:
     // --- Files ----------------------------------------------------------------------------
     // Loads a results file as a reload; false when nothing was loaded.
     bool readFile(const QString& fileName);
+    // An Escort data file (.ESC) read through the Escort library.
+    void readEscortFile(const QString& fileName);
     // The reload steps after the open dialog (also drag and drop and the file list).
     void reloadFile(const QString& fileName);
     void saveFile(const QString& fileName);
@@ -308,6 +317,8 @@ private:
     QTextEdit* resultsTxt = nullptr;
     QTableView* theLog = nullptr;
     LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
+    // "Multigraph": a window of its own, made at start and hidden until a copy.
+    std::unique_ptr<MultigraphWindow> multigraph;
     QLineEdit* fileLocation = nullptr;
     QCheckBox* autoexportTxtChk = nullptr;
     QCheckBox* autoexportExcelChk = nullptr;
@@ -449,6 +460,13 @@ private:
     ResultsFile resultsFile_;
     FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;
+    // The Escort library (opened at the first Escort operation) and the readings shown.
+    std::unique_ptr<EscortApi> escortApi_;
+    std::vector<std::vector<std::string>> escortRows_;
+    GraphData escortGraph_;
+    EscortApi* escortApi(); // null, with the message shown, when it is not installed
+    void showEscortOutcome(const EscortOutcome& outcome);
+    void refreshEscortLog();
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
@@ -98,6 +99,11 @@ void MainWindow::bindSession() {
     };
     h.checkSave = [this] { checkSave(); };
     h.beep = [] { QApplication::beep(); };
+    // After a download, once the window has shown it (the logger's description included).
+    h.addToMultigraph = [this](const ResultsRecord&) {
+        if (!insert_->settings.autoExportToMultigraph || session_->readingFile) return;
+        QTimer::singleShot(0, this, [this] { logGraph->copyToMultigraph(); });
+    };
 }
 
 void MainWindow::showDetails() {

@@ -52,8 +52,7 @@ bool MainWindow::readFile(const QString& fileName) {
         s.readingFile = false;
         return false;
     case LoadOutcome::EscortFile:
-        // Escort data files are read by the Escort support, which this build does not have.
-        tell(QMessageBox::Warning, tx("Failed to read in the file.", "RSFailedReadIn"));
+        readEscortFile(fileName);
         break;
     case LoadOutcome::OtherExtension:
         break;

@@ -2,6 +2,8 @@
 // the dialogs.
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
+#include "app/multigraph_window.h"
+#include "core/translate.h"
 #include "app/readings_table_model.h"
 
 #include <QItemSelectionModel>
@@ -12,6 +14,12 @@
 namespace fw::app {
 
 void MainWindow::bindLogGraph() {
+    multigraph = std::make_unique<MultigraphWindow>();
+    MultigraphWindow::Dialogs multigraphDialogs;
+    multigraphDialogs.message = env_.dialogs.message;
+    multigraphDialogs.saveFile = env_.dialogs.saveFile;
+    multigraphDialogs.options = [this] { return session_->options(); };
+    multigraph->setDialogs(std::move(multigraphDialogs));
     LogGraphPanel::Hooks hooks;
     hooks.settings = [this] { return ini(); };
     hooks.table = [this] { return &logModel_->table(); };
@@ -38,6 +46,15 @@ void MainWindow::bindLogGraph() {
     hooks.refreshTable = [this] { theLog->viewport()->update(); };
     hooks.saveFile = env_.dialogs.saveFile;
     hooks.tellError = [this](const QString& text) { tell(QMessageBox::Critical, text); };
+    hooks.copyToMultigraph = [this](const MultigraphSeries& source, int toSeries,
+                                    const QString& xTitle, TimeFormat format) {
+        MultigraphSeries titled = source;
+        const QString description = loggerDescription_.trimmed();
+        titled.title = description.isEmpty() ? translate("Temperature log", "RSTemperatureLog")
+                                             : description.toStdString();
+        if (multigraph->isHidden()) multigraph->show();
+        return multigraph->copySeries(titled, toSeries, xTitle, format);
+    };
     logGraph->setHooks(std::move(hooks));
     logGraph->loadSettings();
 }

@@ -261,6 +261,8 @@ constexpr Ctl kSerial[] = {
     {K::Spin, "Timeout", "Timeout", 100, 10000, 100},
     {K::Combo, "SerialProtocol", "Serial protocol", 0, 0, -1,
      "Morvane|Tellwise|Escort|Texmate|Logtag"},
+    {K::Edit, "EscortLibrary", "Escort library", 0, 0, 0, "libescortapi.so", "", false,
+     "A bare name is looked for beside the program, then on the library path"},
 };
 
 // Defaults shared with decoding are set afterwards from ThermochronOptions (setFrom).

@@ -37,6 +37,21 @@ Qt::BrushStyle brushOf(int styleIndex) {
     return Qt::SolidPattern;
 }
 
+QCPRange rangeOf(const AxisRange& r) {
+    return QCPRange(r.lower, r.upper);
+}
+AxisRange rangeOf(const QCPRange& r) {
+    return AxisRange{r.lower, r.upper};
+}
+
+// A range of some size around a single value.
+QCPRange widened(QCPRange r) {
+    if (r.size() < 1e-9) return QCPRange(r.lower - 1, r.upper + 1);
+    return r;
+}
+
+} // namespace
+
 void setTicker(QCPAxis* axis, TimeFormat format) {
     if (format == TimeFormat::Absolute) {
         QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
@@ -77,21 +92,6 @@ QCPTextElement* addTitle(QCustomPlot& plot, const QString& text) {
     title->setText(text);
     return title;
 }
-
-QCPRange rangeOf(const AxisRange& r) {
-    return QCPRange(r.lower, r.upper);
-}
-AxisRange rangeOf(const QCPRange& r) {
-    return AxisRange{r.lower, r.upper};
-}
-
-// A range of some size around a single value.
-QCPRange widened(QCPRange r) {
-    if (r.size() < 1e-9) return QCPRange(r.lower - 1, r.upper + 1);
-    return r;
-}
-
-} // namespace
 
 QColor colourOf(uint32_t bgr) {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),

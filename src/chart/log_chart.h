@@ -31,6 +31,12 @@ uint32_t colourValue(const QColor& colour);
 double chartKey(double x, TimeFormat format);
 double dataX(double key, TimeFormat format);
 
+// What the program's charts share: the date-time or number ticker of the time axis, the
+// light background with black axes, and the bold title row (made once, then retitled).
+void setTicker(QCPAxis* axis, TimeFormat format);
+void styleChart(QCustomPlot& plot);
+QCPTextElement* addTitle(QCustomPlot& plot, const QString& text);
+
 class LogChart : public QCustomPlot {
     Q_OBJECT
 public:

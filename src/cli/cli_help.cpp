@@ -265,6 +265,24 @@ constexpr VerbHelp Help[] = {
      "  --attach csv        also attach the readings as text (FILE.csv)\n"
      "Exit status 5: the server did not take the message (why on the standard error).\n",
      false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
+    {"multigraph", "several results files resampled to one time grid, one column each",
+     "FILE... [--from TIME] [--to TIME] [--interval N] [--unit sec|min]\n"
+     "                         [-o OUT.csv|OUT.xlsx]",
+     "Lays the readings of several results files on one time grid for comparison, as the\n"
+     "multigraph window's export does: a row every N seconds or minutes, a column per file,\n"
+     "each file's reading nearest the row's time (within half an interval) or an empty cell.\n"
+     "The table stops after the row at which every file has ended.\n"
+     "\n"
+     "  FILE...             the results files (.sav), one column each in this order\n"
+     "  --from TIME, --to TIME\n"
+     "                      the rows' range, written as \"dd/mm/yyyy hh:nn\" (seconds may\n"
+     "                      follow); without them the files' first to last reading\n"
+     "  --interval N        the grid step, 1 to 9999 (1 by default)\n"
+     "  --unit sec|min      the step's unit (minutes by default)\n"
+     "  -o OUT              write OUT: comma-separated text for .csv, a workbook for .xlsx;\n"
+     "                      without it the text goes to the standard output\n"
+     "A range and interval needing more than 19999 rows is refused.\n",
+     false, "frostwick-cli multigraph fridge1.sav fridge2.sav --interval 10 -o compare.xlsx\n"},
 };
 
 constexpr std::string_view PortForms =

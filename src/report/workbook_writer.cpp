@@ -258,12 +258,12 @@ private:
 
 } // namespace
 
-ExportResult writeWorkbook(const std::filesystem::path& file, const ReportSource& source,
-                           ReportShape shape) {
+ExportResult writeWorkbookFile(const std::filesystem::path& file,
+                               const std::function<std::string(const std::string&)>& write) {
     ExportResult result;
     std::filesystem::path temporary = file;
     temporary += ".part" + std::to_string(std::random_device{}() % 100000);
-    const std::string reason = WorkbookBuilder(temporary.string(), source, shape).write();
+    const std::string reason = write(temporary.string());
     std::error_code ec;
     if (reason.empty()) std::filesystem::rename(temporary, file, ec);
     if (!reason.empty() || ec) {
@@ -274,6 +274,13 @@ ExportResult writeWorkbook(const std::filesystem::path& file, const ReportSource
     }
     result.ok = true;
     return result;
+}
+
+ExportResult writeWorkbook(const std::filesystem::path& file, const ReportSource& source,
+                           ReportShape shape) {
+    return writeWorkbookFile(file, [&](const std::string& temporary) {
+        return WorkbookBuilder(temporary, source, shape).write();
+    });
 }
 
 } // namespace fw

@@ -14,10 +14,17 @@
 #include "thermochron/text_export.h"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace fw {
 
 ExportResult writeWorkbook(const std::filesystem::path& file, const ReportSource& source,
                            ReportShape shape);
+
+// Runs write(temporary) to build a workbook beside `file` and renames it over `file` when
+// write returns an empty text (else that text is the failure's reason).
+ExportResult writeWorkbookFile(const std::filesystem::path& file,
+                               const std::function<std::string(const std::string&)>& write);
 
 } // namespace fw

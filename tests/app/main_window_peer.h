@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
+#include "app/multigraph_window.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,7 +65,8 @@ struct MainWindowPeer {
           changedescription1(w.changedescription1), btnAdjustOffset(w.btnAdjustOffset),
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
-          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), database(w.database_),
+          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), multigraph(w.multigraph),
+          database(w.database_),
           mailDialog(w.mailDialog_), findEdit(w.findEdit), findBtn(w.findBtn),
           emailBtn(w.emailBtn) {}
 
@@ -137,6 +139,7 @@ struct MainWindowPeer {
     WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
+    std::unique_ptr<app::MultigraphWindow>& multigraph;
     std::shared_ptr<ResultsDatabase>& database;
     app::MailDialog*& mailDialog;
     QLineEdit*& findEdit;

@@ -1,0 +1,86 @@
+#include "analysis/multigraph_range.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+int wholeUnits(double seconds, double unitSeconds) {
+    return std::clamp(static_cast<int>(std::lround(seconds / unitSeconds)), 1, 9999);
+}
+
+} // namespace
+
+void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const double> x) {
+    if (!x.empty()) {
+        if (firstOfComparison) {
+            range.from = x.front();
+            range.to = x.back();
+        } else {
+            range.from = std::min(range.from, x.front());
+            range.to = std::max(range.to, x.back());
+        }
+    }
+    if (x.size() < 2) {
+        range.interval = 1;
+        range.unit = IntervalUnit::Minutes;
+        return;
+    }
+    const double spacing = (x[1] - x[0]) * SecondsPerDay;
+    if (firstOfComparison) {
+        if (spacing < 1) {
+            range.interval = 60;
+            range.unit = IntervalUnit::Minutes;
+        } else if (spacing < 60) {
+            range.interval = wholeUnits(spacing, 1);
+            range.unit = IntervalUnit::Seconds;
+        } else {
+            range.interval = wholeUnits(spacing, 60);
+            range.unit = IntervalUnit::Minutes;
+        }
+        return;
+    }
+    if (spacing < 1) return;
+    if (spacing < 110) {
+        const int seconds = wholeUnits(spacing, 1);
+        if (range.unit != IntervalUnit::Seconds || range.interval > seconds) {
+            range.interval = seconds;
+            range.unit = IntervalUnit::Seconds;
+        }
+    } else if (range.unit == IntervalUnit::Minutes) {
+        const int minutes = wholeUnits(spacing, 60);
+        if (minutes < range.interval) range.interval = minutes;
+    }
+}
+
+std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to) {
+    std::string text;
+    for (const MultigraphSeries& s : series) {
+        if (s.empty()) continue;
+        const RangePoints range = pointsInRange(s.x, from, to);
+        std::vector<HaccpPoint> points;
+        points.reserve(range.end - range.begin);
+        for (std::size_t i = range.begin; i < range.end && i < s.y.size(); ++i)
+            points.push_back({s.x[i], i < s.celsius.size() ? s.celsius[i] : s.y[i]});
+        text += s.title;
+        text += "\r\n";
+        text += seriesAnalysisText(points);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// The one place the time analysis is called for a comparison's series. It returns the plain
+// report of one run over the points (empty until the time analysis is linked in).
+std::string seriesAnalysisText(std::span<const HaccpPoint> points) {
+    (void)points;
+    return {};
+}
+// ---------------------------------------------------------------------------------------
+
+} // namespace fw
