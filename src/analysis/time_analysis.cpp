@@ -383,7 +383,8 @@ std::string_view analysisVerdictName(AnalysisVerdict verdict) {
 void TimeAnalysisSettings::load(const IniFile& ini) {
     const char* s = Section;
     directionUp = readIniBool(s, "DirectionUp", &ini, directionUp);
-    startTemperature = clampTemperature(readIniInteger(s, "StartTemperature", &ini, startTemperature));
+    startTemperature =
+        clampTemperature(readIniInteger(s, "StartTemperature", &ini, startTemperature));
     endTemperature = clampTemperature(readIniInteger(s, "EndTemperature", &ini, endTemperature));
     for (int n = 1; n <= 4; ++n) {
         TimeAnalysisStage& st = stages[static_cast<std::size_t>(n - 1)];

@@ -25,7 +25,8 @@
 // - a stage whose stop temperature lies past its target (an unusable profile, refused by
 //   validate()) fails to start instead of reading thresholds of a stage that does not exist;
 // - the first reading is fed once;
-// - whole seconds between two readings are counted from the times rounded to the millisecond.
+// - time differences (hold and reach seconds, Listeria steps) are taken to the millisecond, so
+//   readings a whole number of seconds apart never count a fraction less.
 
 #include "analysis/haccp.h"
 
@@ -65,9 +66,9 @@ struct TimeAnalysisSettings {
     bool directionUp = true;
     int startTemperature = 100; // °C, a cycle begins when a reading passes it
     int endTemperature = 40;    // °C, a finished or failed cycle ends when a reading passes it
-    std::array<TimeAnalysisStage, 4> stages = {
-        TimeAnalysisStage{true, 134, 0, 180, 80, 140}, TimeAnalysisStage{},
-        TimeAnalysisStage{}, TimeAnalysisStage{}};
+    std::array<TimeAnalysisStage, 4> stages = {TimeAnalysisStage{true, 134, 0, 180, 80, 140},
+                                               TimeAnalysisStage{}, TimeAnalysisStage{},
+                                               TimeAnalysisStage{}};
     // The date pattern of the report's times (not stored).
     std::string timeFormat = DefaultTimeFormat;
 
@@ -98,9 +99,9 @@ struct AnalysisStageResult {
     int cycle = 1; // 1 = the first cycle of the report
     int stage = 1;
     bool reached = false;
-    double reachedAt = 0;   // when the target was first passed (days), 0 if never
+    double reachedAt = 0;      // when the target was first passed (days), 0 if never
     long long heldSeconds = 0; // longest run with the target passed (Listeria: seconds at >= 60 °C)
-    bool overshoot = false; // a reading passed the fail temperature
+    bool overshoot = false;    // a reading passed the fail temperature
     AnalysisVerdict verdict = AnalysisVerdict::Undecided;
     double lethality = 0; // Listeria only
 };
