@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/cli_analyse.h"
 #include "cli/cli_convert.h"
 #include "cli/cli_document.h"
 #include "cli/cli_db.h"
@@ -37,6 +38,7 @@ constexpr Verb Verbs[] = {
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
     {"daily", runDaily},
     {"db", runDb}, {"mail", runMail},
+    {"analyse", runAnalyse},
 };
 
 constexpr std::string_view Version = kVersion;
