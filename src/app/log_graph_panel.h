@@ -11,6 +11,7 @@
 #include "analysis/graph_tags.h"
 #include "analysis/log_colours.h"
 #include "analysis/statistics.h"
+#include "analysis/time_analysis.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 class QCheckBox;
@@ -61,6 +63,10 @@ public:
         std::function<std::optional<QColor>(const QColor&)> pickColour; // the colour dialog
         std::function<QString(const QString& start, const QString& filter)> saveFile;
         std::function<void(const QString& message)> tellError;
+        // "Time Analysis" / "6D Lysteria": a check over the graph's series (time in days, °C);
+        // "Configure": the profile's options.
+        std::function<void(AnalysisType type, std::span<const HaccpPoint> series)> runAnalysis;
+        std::function<void()> configureAnalysis;
     };
 
     explicit LogGraphPanel(QWidget* parent = nullptr);
@@ -104,6 +110,7 @@ private:
     void threeDToggled(bool on);
     void percentChanged(int value);
     void runHaccp(HaccpTest test);
+    void runAnalysis(AnalysisType type);
     void graphToFile();
     void copyChart(QCustomPlot& plot);
     void cursorMoved(double x, double y);

@@ -38,6 +38,10 @@ void MainWindow::bindLogGraph() {
     hooks.refreshTable = [this] { theLog->viewport()->update(); };
     hooks.saveFile = env_.dialogs.saveFile;
     hooks.tellError = [this](const QString& text) { tell(QMessageBox::Critical, text); };
+    hooks.runAnalysis = [this](AnalysisType type, std::span<const HaccpPoint> series) {
+        runAnalysis(type, series);
+    };
+    hooks.configureAnalysis = [this] { configureAnalysis(); };
     logGraph->setHooks(std::move(hooks));
     logGraph->loadSettings();
 }
