@@ -98,16 +98,22 @@ TEST(TimeAnalysis, ProfilesAndTheirReports) {
     const Case cases[] = {
         // Held only 2 minutes: the drop below 134 is an incomplete hold and the stage is
         // approaching again, so the fall to 80 or below fails it to start (not to hold).
-        {"hold of two minutes", nullptr, {20, 105, 136, 136, 136, 120, 70, 30}, V::Failed,
+        {"hold of two minutes",
+         nullptr,
+         {20, 105, 136, 136, 136, 120, 70, 30},
+         V::Failed,
          {"Analysis began: 1", "Stage 1 reached temperature: 2", "Stage 1 incomplete hold: 5",
           "Analysis failed: 6", "Reason: Failed to start", "Stage: 1", "Analysis ended: 7"}},
-        {"falls from the hold straight past the stop", nullptr, {20, 105, 136, 136, 70, 30},
+        {"falls from the hold straight past the stop",
+         nullptr,
+         {20, 105, 136, 136, 70, 30},
          V::Failed,
          {"Analysis began: 1", "Stage 1 reached temperature: 2", "Stage 1 incomplete hold: 4",
           "Analysis failed: 4", "Reason: Failed to hold", "Stage: 1", "Analysis ended: 5"}},
         // One block per reading past 140; the failed cycle still ends at 40 °C, and a second
         // cycle is judged on its own.
-        {"overshoot, then a second cycle", nullptr,
+        {"overshoot, then a second cycle",
+         nullptr,
          std::vector<double>{20, 105, 141, 141, 120, 30} + repeat({105}, 136, 5) +
              std::vector<double>{120, 70, 30},
          V::Failed,
@@ -116,31 +122,43 @@ TEST(TimeAnalysis, ProfilesAndTheirReports) {
           "Temperature: 141", "Stage: 1", "Analysis ended: 5", "Analysis began: 6",
           "Stage 1 reached temperature: 7", "Stage 1 temperature reached and held: 12",
           "Analysis passed: 14", "Analysis ended: 14"}},
-        {"too long to reach the target", [](TimeAnalysisSettings& s) { s.stages[0].timeToReach = 60; },
-         {20, 105, 110, 136, 30}, V::Failed,
-         {"Analysis began: 1", "Analysis failed: 3",
-          "Reason: Too long to reach target temperature", "Duration (sec): 120", "Stage: 1",
-          "Analysis ended: 4"}},
+        {"too long to reach the target",
+         [](TimeAnalysisSettings& s) { s.stages[0].timeToReach = 60; },
+         {20, 105, 110, 136, 30},
+         V::Failed,
+         {"Analysis began: 1", "Analysis failed: 3", "Reason: Too long to reach target temperature",
+          "Duration (sec): 120", "Stage: 1", "Analysis ended: 4"}},
         {"never past the start temperature", nullptr, {20, 50, 100, 20}, V::Undecided, {}},
-        {"readings end while holding", nullptr, {20, 105, 136, 136}, V::Undecided,
-         {"Analysis began: 1", "Stage 1 reached temperature: 2",
-          "Incomplete: the readings end during stage 1", "Analysis ended: 3"}},
-        {"readings end before the held stage is left", nullptr, Held5 + std::vector<double>{120},
+        {"readings end while holding",
+         nullptr,
+         {20, 105, 136, 136},
          V::Undecided,
          {"Analysis began: 1", "Stage 1 reached temperature: 2",
-          "Stage 1 temperature reached and held: 7",
-          "Incomplete: the readings end during stage 1", "Analysis ended: 7"}},
-        {"readings end while approaching", nullptr, {20, 105, 110}, V::Failed,
-         {"Analysis began: 1", "Analysis failed: 2",
-          "Reason: Too long to reach target temperature", "Duration (sec): 60", "Stage: 1",
-          "Analysis ended: 2"}},
-        {"two stages", useSecondStage,
-         Held5 + std::vector<double>{120, 70, 95, 95, 95, 85, 50, 30}, V::Passed,
+          "Incomplete: the readings end during stage 1", "Analysis ended: 3"}},
+        {"readings end before the held stage is left",
+         nullptr,
+         Held5 + std::vector<double>{120},
+         V::Undecided,
+         {"Analysis began: 1", "Stage 1 reached temperature: 2",
+          "Stage 1 temperature reached and held: 7", "Incomplete: the readings end during stage 1",
+          "Analysis ended: 7"}},
+        {"readings end while approaching",
+         nullptr,
+         {20, 105, 110},
+         V::Failed,
+         {"Analysis began: 1", "Analysis failed: 2", "Reason: Too long to reach target temperature",
+          "Duration (sec): 60", "Stage: 1", "Analysis ended: 2"}},
+        {"two stages",
+         useSecondStage,
+         Held5 + std::vector<double>{120, 70, 95, 95, 95, 85, 50, 30},
+         V::Passed,
          {"Analysis began: 1", "Stage 1 reached temperature: 2",
           "Stage 1 temperature reached and held: 7", "Stage reached: 8",
           "Stage 2 reached temperature: 9", "Stage 2 temperature reached and held: 12",
           "Analysis passed: 14", "Analysis ended: 14"}},
-        {"readings end before the next stage", useSecondStage, Held5 + std::vector<double>{120},
+        {"readings end before the next stage",
+         useSecondStage,
+         Held5 + std::vector<double>{120},
          V::Failed,
          {"Analysis began: 1", "Stage 1 reached temperature: 2",
           "Stage 1 temperature reached and held: 7", "Analysis failed: 7",
@@ -152,7 +170,8 @@ TEST(TimeAnalysis, ProfilesAndTheirReports) {
              s.stages[0].stopTemperature = 140;
              s.stages[0].failTemperature = 150;
          },
-         {20, 136, 30}, V::Failed,
+         {20, 136, 30},
+         V::Failed,
          {"Analysis began: 1", "Stage 1 reached temperature: 1", "Analysis failed: 1",
           "Reason: Failed to start", "Stage: 1", "Analysis ended: 2"}},
         // A freezing profile: every threshold is passed downwards, the end upwards.
@@ -163,7 +182,8 @@ TEST(TimeAnalysis, ProfilesAndTheirReports) {
              s.endTemperature = 5;
              s.stages[0] = TimeAnalysisStage{true, -18, 0, 120, 0, -40};
          },
-         {20, -6, -20, -20, -20, -20, -15, 1, 10}, V::Passed,
+         {20, -6, -20, -20, -20, -20, -15, 1, 10},
+         V::Passed,
          {"Analysis began: 1", "Stage 1 reached temperature: 2",
           "Stage 1 temperature reached and held: 6", "Analysis passed: 8", "Analysis ended: 8"}},
     };
@@ -226,15 +246,27 @@ TEST(Listeria, LethalityAboveSixtyDegrees) {
     using V = AnalysisVerdict;
     const Case cases[] = {
         // The first reading above 58 has no time step; the second adds 120^0 x 60 s.
-        {"85 °C for a minute", nullptr, {20, 85, 85, 50}, V::Passed,
+        {"85 °C for a minute",
+         nullptr,
+         {20, 85, 85, 50},
+         V::Passed,
          {"Analysis began: 1", "Analysis passed (>1): 60", "Analysis ended: 3"}},
-        {"above 58 but below 60 adds nothing", nullptr, {20, 59, 59.5, 50}, V::Failed,
+        {"above 58 but below 60 adds nothing",
+         nullptr,
+         {20, 59, 59.5, 50},
+         V::Failed,
          {"Analysis began: 1", "Analysis failed (<1): 0", "Analysis ended: 3"}},
-        {"the readings end while cooking", nullptr, {20, 85, 85}, V::Passed,
+        {"the readings end while cooking",
+         nullptr,
+         {20, 85, 85},
+         V::Passed,
          {"Analysis began: 1", "Analysis passed (>1): 60"}},
-        {"two cycles, the second too short", nullptr, {85, 85, 50, 85, 50}, V::Failed,
-         {"Analysis began: 0", "Analysis passed (>1): 60", "Analysis ended: 2",
-          "Analysis began: 3", "Analysis failed (<1): 0", "Analysis ended: 4"}},
+        {"two cycles, the second too short",
+         nullptr,
+         {85, 85, 50, 85, 50},
+         V::Failed,
+         {"Analysis began: 0", "Analysis passed (>1): 60", "Analysis ended: 2", "Analysis began: 3",
+          "Analysis failed (<1): 0", "Analysis ended: 4"}},
         {"never above 58", nullptr, {20, 58, 20}, V::Undecided, {}},
     };
     for (const Case& c : cases) {
@@ -245,8 +277,8 @@ TEST(Listeria, LethalityAboveSixtyDegrees) {
     }
 
     // 70 °C for 3 minutes: 180 s / 120 = 1.5.
-    const auto out = runTimeAnalysis(byMinute(), AnalysisType::Listeria,
-                                     minutes({20, 70, 70, 70, 70, 40}));
+    const auto out =
+        runTimeAnalysis(byMinute(), AnalysisType::Listeria, minutes({20, 70, 70, 70, 70, 40}));
     EXPECT_NEAR(out.listeriaSum, 1.5, 1e-12);
     ASSERT_EQ(out.stages.size(), 1u);
     EXPECT_EQ(out.stages[0].heldSeconds, 180);
