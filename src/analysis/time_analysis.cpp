@@ -428,14 +428,21 @@ std::vector<std::string> validate(const TimeAnalysisSettings& settings) {
         const bool nearSide = settings.directionUp ? st.stopTemperature < st.targetTemperature
                                                    : st.stopTemperature > st.targetTemperature;
         if (nearSide) continue;
-        std::string text =
+        const std::string pattern =
             settings.directionUp
                 ? translate("Stage %1: the stop temperature must be below the target temperature.",
                             "RSStopBelowTarget")
                 : translate("Stage %1: the stop temperature must be above the target temperature.",
                             "RSStopAboveTarget");
-        if (const auto at = text.find("%1"); at != std::string::npos)
-            text.replace(at, 2, std::to_string(n));
+        // "%1" is the stage's number.
+        std::string text;
+        const std::string_view whole = pattern;
+        const std::size_t at = whole.find("%1");
+        text.append(whole.substr(0, at));
+        if (at != std::string_view::npos) {
+            text.push_back(static_cast<char>('0' + n));
+            text.append(whole.substr(at + 2));
+        }
         problems.push_back(std::move(text));
     }
     return problems;

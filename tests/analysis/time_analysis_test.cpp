@@ -35,7 +35,7 @@ std::vector<double> operator+(std::vector<double> a, const std::vector<double>& 
 
 // Times written as the minute alone, so that a line reads "Analysis began: 1".
 TimeAnalysisSettings byMinute(TimeAnalysisSettings s = {}) {
-    s.timeFormat = "n";
+    s.timeFormat = std::string(1, 'n');
     return s;
 }
 
