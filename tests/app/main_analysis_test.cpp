@@ -67,6 +67,11 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
 
     ui(w).tabControl->setCurrentWidget(ui(w).logTab);
     ASSERT_TRUE(button(w, "btnRunTimeAnalysis"));
+    auto* toolbar = ui(w).logGraph->findChild<QTabWidget*>("GraphToolbar");
+    toolbar->setCurrentWidget(toolbar->findChild<QWidget*>("TestsPage"));
+    QApplication::processEvents();
+    const QString buttons = test::screenshotFolder() + "/main_time_analysis_buttons.png";
+    EXPECT_TRUE(w.grab().save(buttons)) << buttons.toStdString();
     button(w, "btnRunTimeAnalysis")->click();
     EXPECT_EQ(ui(w).tabControl->currentWidget(), ui(w).detailsTab);
     QString pane = ui(w).resultsTxt->toPlainText();
