@@ -263,6 +263,27 @@ QWidget* LogGraphPanel::buildToolbar() {
     xl->addWidget(cooling);
     xl->addSpacing(16);
     xl->addWidget(analyseBtn_);
+    // The process checks over the series; their report goes to the status pane.
+    xl->addSpacing(16);
+    const struct {
+        const char* name;
+        QString text;
+        std::function<void()> run;
+    } checks[] = {
+        {"btnRunTimeAnalysis", tx("Time Analysis", "RSTimeAnalysis"),
+         [this] { runAnalysis(AnalysisType::TimeAnalysis); }},
+        {"BtnLysteria", tx("6D Lysteria", "RSLysteria"),
+         [this] { runAnalysis(AnalysisType::Listeria); }},
+        {"BtnTimeAnalysisConfigure", tx("Configure", "RSConfigure"),
+         [this] {
+             if (hooks_.configureAnalysis) hooks_.configureAnalysis();
+         }},
+    };
+    for (const auto& c : checks) {
+        auto* b = named(new QPushButton(c.text, testsPage), c.name);
+        connect(b, &QPushButton::clicked, this, c.run);
+        xl->addWidget(b);
+    }
     xl->addStretch(1);
     toolbar_->addTab(testsPage, tx("Tests / Analysis", "RSTestsAnalysis"));
 
@@ -591,6 +612,10 @@ void LogGraphPanel::runHaccp(HaccpTest test) {
     colours.resize(data_.y.size(), PointColour::Normal);
     applyHaccpTest(data_, test, colours);
     chart_->setPointColours(colours);
+}
+
+void LogGraphPanel::runAnalysis(AnalysisType type) {
+    if (hooks_.runAnalysis) hooks_.runAnalysis(type, data_.haccp);
 }
 
 void LogGraphPanel::copyChart(QCustomPlot& plot) {

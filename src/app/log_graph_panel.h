@@ -12,6 +12,7 @@
 #include "analysis/log_colours.h"
 #include "analysis/multigraph_range.h"
 #include "analysis/statistics.h"
+#include "analysis/time_analysis.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 class QCheckBox;
@@ -67,6 +69,10 @@ public:
         std::function<bool(const MultigraphSeries& source, int toSeries, const QString& xTitle,
                            TimeFormat format)>
             copyToMultigraph;
+        // "Time Analysis" / "6D Lysteria": a check over the graph's series (time in days, °C);
+        // "Configure": the profile's options.
+        std::function<void(AnalysisType type, std::span<const HaccpPoint> series)> runAnalysis;
+        std::function<void()> configureAnalysis;
     };
 
     explicit LogGraphPanel(QWidget* parent = nullptr);
@@ -120,6 +126,7 @@ private:
     void threeDToggled(bool on);
     void percentChanged(int value);
     void runHaccp(HaccpTest test);
+    void runAnalysis(AnalysisType type);
     void graphToFile();
     void copyChart(QCustomPlot& plot);
     void cursorMoved(double x, double y);

@@ -16,6 +16,7 @@
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
 #include "analysis/graph_data.h"
+#include "analysis/time_analysis.h"
 #include "core/file_naming.h"
 #include "escort/escort_session.h"
 #include "reader/insert_controller.h"
@@ -24,12 +25,14 @@
 #include "report/report_source.h"
 #include "thermochron/results_file.h"
 #include "thermochron/results_session.h"
+#include "thermochron/text_document.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QAction;
 class QBoxLayout;
@@ -506,6 +509,26 @@ private:
     QPushButton* emailBtn = nullptr;
     MailDialog* mailDialog_ = nullptr;
     std::string smtpPassword_; // asked once per run, never stored
+
+    // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
+    // The profile in force: the options window's, as last loaded or saved.
+    TimeAnalysisSettings timeAnalysisSettings() const;
+    // Runs a check over the graph's series and shows its report after the status document.
+    void runAnalysis(AnalysisType type, std::span<const HaccpPoint> series);
+    // "Configure": the options window on its "Time Analysis" page.
+    void configureAnalysis();
+    // The analysis report of the printed reports: `description` is the details text up to the
+    // word "Model", `comments` the analysis report's text.
+    void showAnalysisReport(const QString& description, const QString& comments);
+    // The status pane: the status document, then the analysis report when one was run on it.
+    void showStatus();
+    TextDocument statusDocument_;  // the status document of the details step
+    TimeAnalysisOutcome analysis_; // the last check run
+    bool analysisShown_ = false;   // the status pane shows analysis_
+    struct AnalysisReportTexts {
+        QString description, comments;
+    };
+    std::optional<AnalysisReportTexts> lastAnalysisReport_; // what showAnalysisReport was given
 };
 
 } // namespace fw::app

@@ -4,6 +4,7 @@
 #include "app/readings_table_model.h"
 #include "core/translate.h"
 #include "thermochron/details_text.h"
+#include "thermochron/table_writers.h"
 #include "thermochron/text_document_html.h"
 
 #include <QAction>
@@ -32,6 +33,29 @@ HtmlColours paneColours(const QPalette& palette) {
     return c;
 }
 
+// The analysis report after the status document: its heading as the documents' headings,
+// each line indented by its level, the verdict words in bold.
+std::string analysisHtml(const std::vector<AnalysisLine>& lines, const HtmlColours& colours) {
+    std::string out = "<p style=\"margin-top:6px;margin-bottom:4px;\"><b><u>Analysis</u></b></p>";
+    for (const AnalysisLine& line : lines) {
+        if (line.text.empty()) {
+            out += "<p style=\"margin:0;\">&nbsp;</p>";
+            continue;
+        }
+        // The only markup the lines hold is the report's own bold.
+        std::string text = xmlEscape(line.text);
+        for (const auto& [from, to] :
+             {std::pair<std::string_view, std::string_view>{"&lt;b&gt;", "<b>"},
+              {"&lt;/b&gt;", "</b>"}})
+            for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at))
+                text.replace(at, from.size(), to);
+        out += "<p style=\"margin-top:0;margin-bottom:0;margin-left:" +
+               std::to_string(4 + 18 * line.level) + "px;color:" + colours.text + ";\">" + text +
+               "</p>";
+    }
+    return out;
+}
+
 // Keeps the document a pane shows and renders it again in the new colours when the palette
 // changes (the desktop switching between light and dark while the program runs).
 class PaneDocument : public QObject {
@@ -39,8 +63,9 @@ public:
     explicit PaneDocument(QTextEdit* pane) : QObject(pane), pane_(pane) {
         pane->installEventFilter(this);
     }
-    void show(const TextDocument& document) {
+    void show(const TextDocument& document, std::vector<AnalysisLine> analysis) {
         document_ = document;
+        analysis_ = std::move(analysis);
         render();
     }
 
@@ -55,22 +80,29 @@ protected:
 
 private:
     void render() {
-        pane_->setHtml(
-            QString::fromStdString(documentToHtml(document_, paneColours(pane_->palette()))));
+        const HtmlColours colours = paneColours(pane_->palette());
+        std::string html = documentToHtml(document_, colours);
+        if (!analysis_.empty()) {
+            const std::string_view end = "</body></html>";
+            html.insert(html.size() - end.size(), analysisHtml(analysis_, colours));
+        }
+        pane_->setHtml(QString::fromStdString(html));
         shownText_ = pane_->toPlainText();
     }
 
     QTextEdit* pane_;
     TextDocument document_;
+    std::vector<AnalysisLine> analysis_;
     QString shownText_;
 };
 
-void showDocument(QTextEdit* pane, const TextDocument& document) {
+void showDocument(QTextEdit* pane, const TextDocument& document,
+                  std::vector<AnalysisLine> analysis = {}) {
     PaneDocument* shown = nullptr;
     for (QObject* child : pane->children())
         if ((shown = dynamic_cast<PaneDocument*>(child))) break;
     if (!shown) shown = new PaneDocument(pane);
-    shown->show(document);
+    shown->show(document, std::move(analysis));
 }
 
 } // namespace
@@ -129,7 +161,9 @@ void MainWindow::showDetails() {
     setUpSettingsFor(d.tcType);
     showDocument(detailsTxt, d.details);
     detailsPlainText_ = d.details.toPlainText();
-    showDocument(resultsTxt, d.status);
+    statusDocument_ = d.status;
+    analysisShown_ = false;
+    showStatus();
     if (!session_->devicePresent) {
         session_->devicePresent = true;
         session_->displayLog = false;
@@ -137,6 +171,11 @@ void MainWindow::showDetails() {
     showTabs();
     updateSettingsEnabled();
     showOffsetButton();
+}
+
+void MainWindow::showStatus() {
+    showDocument(resultsTxt, statusDocument_,
+                 analysisShown_ ? analysis_.lines : std::vector<AnalysisLine>{});
 }
 
 void MainWindow::showReadError(const ReadErrorDetails& details) {

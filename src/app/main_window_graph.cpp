@@ -55,6 +55,10 @@ void MainWindow::bindLogGraph() {
         if (multigraph->isHidden()) multigraph->show();
         return multigraph->copySeries(titled, toSeries, xTitle, format);
     };
+    hooks.runAnalysis = [this](AnalysisType type, std::span<const HaccpPoint> series) {
+        runAnalysis(type, series);
+    };
+    hooks.configureAnalysis = [this] { configureAnalysis(); };
     logGraph->setHooks(std::move(hooks));
     logGraph->loadSettings();
 }

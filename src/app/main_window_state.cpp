@@ -137,6 +137,8 @@ void MainWindow::noDeviceState() {
     const QString none = tx("No device connected", "RSNoDeviceConnected");
     detailsTxt->setPlainText(none);
     resultsTxt->setPlainText(none);
+    statusDocument_.clear();
+    analysisShown_ = false;
     doRead->setEnabled(false);
     doStart->setEnabled(false);
     doLoad->setEnabled(true);

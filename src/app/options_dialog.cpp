@@ -194,6 +194,58 @@ void OptionsDialog::updateOptions(IniFile* ini) {
     ini_ = ini;
     loadControlState(this, ini);
     applyAdvancedVisibility();
+    // The time analysis profile is kept in its own section, over the page's saved controls.
+    timeAnalysis_ = timeAnalysisPage();
+    if (ini) timeAnalysis_.load(*ini);
+    setTimeAnalysisPage(timeAnalysis_);
+}
+
+namespace {
+
+QString stageControl(const char* prefix, int stage) {
+    return QString::fromLatin1(prefix) + QString::number(stage);
+}
+
+} // namespace
+
+TimeAnalysisSettings OptionsDialog::timeAnalysisPage() const {
+    TimeAnalysisSettings s;
+    auto spin = [this](const QString& name, int fallback) {
+        const auto* box = findChild<QSpinBox*>(name);
+        return box ? box->value() : fallback;
+    };
+    s.directionUp = flag("TA_DirectionUp", s.directionUp);
+    s.startTemperature = spin("TA_StartTemperature", s.startTemperature);
+    s.endTemperature = spin("ta_endtemperature", s.endTemperature);
+    for (int n = 1; n <= 4; ++n) {
+        TimeAnalysisStage& st = s.stages[static_cast<std::size_t>(n - 1)];
+        if (const auto* use = findChild<QCheckBox*>(stageControl("TA_Use", n)))
+            st.use = use->isChecked();
+        st.targetTemperature = spin(stageControl("TA_Target", n), st.targetTemperature);
+        st.timeToReach = spin(stageControl("TA_Reach", n), st.timeToReach);
+        st.timeToHold = spin(stageControl("TA_Hold", n), st.timeToHold);
+        st.failTemperature = spin(stageControl("TA_Fail", n), st.failTemperature);
+        st.stopTemperature = spin(stageControl("TA_Stop", n), st.stopTemperature);
+    }
+    return s;
+}
+
+void OptionsDialog::setTimeAnalysisPage(const TimeAnalysisSettings& s) {
+    auto spin = [this](const QString& name, int value) {
+        if (auto* box = findChild<QSpinBox*>(name)) box->setValue(value);
+    };
+    if (auto* up = findChild<QCheckBox*>("TA_DirectionUp")) up->setChecked(s.directionUp);
+    spin("TA_StartTemperature", s.startTemperature);
+    spin("ta_endtemperature", s.endTemperature);
+    for (int n = 1; n <= 4; ++n) {
+        const TimeAnalysisStage& st = s.stages[static_cast<std::size_t>(n - 1)];
+        if (auto* use = findChild<QCheckBox*>(stageControl("TA_Use", n))) use->setChecked(st.use);
+        spin(stageControl("TA_Target", n), st.targetTemperature);
+        spin(stageControl("TA_Reach", n), st.timeToReach);
+        spin(stageControl("TA_Hold", n), st.timeToHold);
+        spin(stageControl("TA_Fail", n), st.failTemperature);
+        spin(stageControl("TA_Stop", n), st.stopTemperature);
+    }
 }
 
 int OptionsDialog::tempFormat() const {
@@ -331,6 +383,19 @@ void OptionsDialog::showOther(const std::function<void()>& show) {
 }
 
 void OptionsDialog::saveBtnClick() {
+    // A profile a reading could both reach and stop is refused: nothing is saved, the window
+    // stays on the page to mend it.
+    const TimeAnalysisSettings profile = timeAnalysisPage();
+    if (const std::vector<std::string> problems = validate(profile); !problems.empty()) {
+        QString text = msg("The time analysis settings were not saved:", "RSTimeAnalysisNotSaved");
+        for (const std::string& p : problems)
+            text += "\n" + QString::fromStdString(p);
+        displayTimeAnalysis();
+        tell(QMessageBox::Warning, text);
+        return;
+    }
+    timeAnalysis_ = profile;
+    if (ini_) timeAnalysis_.store(*ini_);
     saveControlState(this, ini_);
     hide();
 }

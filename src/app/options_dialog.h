@@ -8,6 +8,8 @@
 // kept (hidden when not in use) until the program ends. The pages are built from tables of
 // control descriptions in options_frm_pages.cpp.
 
+#include "analysis/time_analysis.h"
+
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
@@ -97,6 +99,13 @@ public:
 
     bool advancedShown() const;
 
+    // The "Time Analysis" page: its values as a profile, and the page set from one.
+    TimeAnalysisSettings timeAnalysisPage() const;
+    void setTimeAnalysisPage(const TimeAnalysisSettings& settings);
+    // The profile in force: the page as last loaded from the settings file (section
+    // Analysis1 over the saved controls) or last saved.
+    const TimeAnalysisSettings& timeAnalysisProfile() const { return timeAnalysis_; }
+
     // Handlers (public so that tests can press the buttons).
     void saveBtnClick();
     void cancelBtnClick();
@@ -129,6 +138,7 @@ protected:
 
 private:
     IniFile* ini_ = nullptr; // the settings file the controls load from and save to
+    TimeAnalysisSettings timeAnalysis_;
     void buildPages();
     QWidget* buildSavePage();
     QWidget* buildCommsPage();

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "cli/cli_analyse.h"
 #include "cli/cli_convert.h"
 #include "cli/cli_document.h"
 #include "cli/cli_db.h"
@@ -39,6 +40,7 @@ constexpr Verb Verbs[] = {
     {"daily", runDaily},
     {"db", runDb}, {"mail", runMail},
     {"multigraph", runMultigraph},
+    {"analyse", runAnalyse},
 };
 
 constexpr std::string_view Version = kVersion;

@@ -283,6 +283,23 @@ constexpr VerbHelp Help[] = {
      "                      without it the text goes to the standard output\n"
      "A range and interval needing more than 19999 rows is refused.\n",
      false, "frostwick-cli multigraph fridge1.sav fridge2.sav --interval 10 -o compare.xlsx\n"},
+    {"analyse", "the staged time analysis or the 6D Listeria check of a results file",
+     "FILE [--listeria] [--config FILE.ini] [--json]",
+     "Runs the time analysis (a heat-treatment profile of up to four stages: each target\n"
+     "reached, held and not overshot) or the 6D Listeria lethality check over the readings\n"
+     "and prints the report, then \"Result: passed\", \"failed\" or \"undecided\".\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --listeria          the 6D Listeria check instead of the time analysis\n"
+     "  --config FILE.ini   the profile from section [Analysis1] of FILE.ini instead of the\n"
+     "                      desktop program's settings (~/.local/share/frostwick/frostwick.ini)\n"
+     "  --json              one JSON object: result, lines (the report), stages (per stage of\n"
+     "                      each cycle: cycle, stage, reached, reached_at, held_seconds,\n"
+     "                      overshoot, verdict; with --listeria also lethality)\n"
+     "Exit status 0 whatever the result; 1 for a profile whose stop temperature is not on the\n"
+     "near side of its target; 2 for a results or settings file that cannot be read.\n",
+     false,
+     "frostwick-cli analyse mission.sav --json\nfrostwick-cli analyse mission.sav --listeria\n"},
 };
 
 constexpr std::string_view PortForms =

@@ -36,6 +36,11 @@ struct MainWindowPeer {
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
     static QCheckBox* sendDirectly(app::MailDialog& d) { return d.useOutlook_; }
     static QCheckBox* attachCsv(app::MailDialog& d) { return d.attachCsv_; }
+    // The texts last handed to the analysis report (description, comments).
+    static std::optional<std::pair<QString, QString>> lastAnalysisReport(app::MainWindow& w) {
+        if (!w.lastAnalysisReport_) return std::nullopt;
+        return std::pair{w.lastAnalysisReport_->description, w.lastAnalysisReport_->comments};
+    }
 
     explicit MainWindowPeer(app::MainWindow& w)
         : isLoading(w.isLoading_), tabControl(w.tabControl), detailsTab(w.detailsTab),

@@ -275,4 +275,48 @@ TEST_F(OptionsTest, StoredIndexesStayInsideTheirListsAndSecurityUnlocks) {
     EXPECT_FALSE(w->changePasswordBtn->isHidden());
 }
 
+TEST_F(OptionsTest, TimeAnalysisPageKeepsItsProfileAndRefusesAStopPastTheTarget) {
+    const std::filesystem::path file = tmp_.file("frostwick.ini");
+    fw::test::writeFileText(file, "[Analysis1]\nUseStage2=1\nTargetTemperature2=120\n");
+    fw::IniFile ini(file);
+    auto w = makeWindow();
+    w->updateOptions(&ini);
+    auto spin = [&](const char* name) { return w->findChild<QSpinBox*>(name); };
+    EXPECT_TRUE(w->flag("TA_Use2"));
+    EXPECT_EQ(spin("TA_Target2")->value(), 120);
+    EXPECT_EQ(spin("TA_Stop1")->value(), 80);
+    EXPECT_EQ(w->timeAnalysisProfile().stages[1].targetTemperature, 120);
+
+    // A stop temperature at or above the target: refused, nothing written, the page shown.
+    w->displaySaveOptions();
+    w->show();
+    spin("TA_Stop1")->setValue(140);
+    w->saveBtnClick();
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.back().first, QMessageBox::Warning);
+    EXPECT_TRUE(lastMessage().contains(
+        "Stage 1: the stop temperature must be below the target temperature."))
+        << lastMessage().toStdString();
+    EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageTimeAnalysis);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->timeAnalysisProfile().stages[0].stopTemperature, 80);
+    EXPECT_FALSE(fw::IniFile(file).hasKey("Analysis1", "TargetTemperatureStop1"));
+
+    // Mended: every key of the profile is written under Analysis1.
+    spin("TA_Stop1")->setValue(70);
+    spin("TA_Hold1")->setValue(300);
+    w->saveBtnClick();
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->timeAnalysisProfile().stages[0].stopTemperature, 70);
+    const fw::IniFile saved(file);
+    EXPECT_EQ(saved.value("Analysis1", "TargetTemperatureStop1"), "70");
+    EXPECT_EQ(saved.value("Analysis1", "TargetTimeHold1"), "300");
+    EXPECT_EQ(saved.value("Analysis1", "UseStage2"), "1");
+    EXPECT_EQ(saved.value("Analysis1", "TargetTemperatureFail4"), "140");
+    fw::TimeAnalysisSettings back;
+    back.load(saved);
+    EXPECT_EQ(back, w->timeAnalysisProfile());
+}
+
 } // namespace

@@ -49,6 +49,7 @@ const VerbCase Verbs[] = {
     {"scan", {"--port", "--json", "--verbose", "--trace"}, true},
     {"download", {"--port", "--device", "-o", "--verbose", "--trace"}, true},
     {"stop", {"--port", "--device", "--verbose", "--trace"}, true},
+    {"analyse", {"--listeria", "--config", "--json"}, false},
 };
 
 TEST(CliHelp, EveryCommandPageNamesItsOptionsAndPortForms) {
@@ -94,7 +95,7 @@ TEST(CliHelp, OverviewNamesEveryCommandAndPortForm) {
 TEST(CliHelp, EveryExampleRunsAsPrinted) {
     test::TempDir dir;
     test::ScopedCurrentPath here(dir.path());
-    for (const char* verb : {"download", "scan", "info", "export", "convert", "stop"}) {
+    for (const char* verb : {"download", "scan", "info", "export", "convert", "stop", "analyse"}) {
         const auto examples = cli::verbExamples(verb);
         ASSERT_FALSE(examples.empty()) << verb;
         for (const std::string& line : examples) {

@@ -1,0 +1,50 @@
+// The time analysis and the 6D Listeria check run from the Log tab's "Tests / Analysis" page:
+// the report goes after the status document in the status pane, and to the analysis report.
+#include "app/main_window.h"
+#include "app/options_dialog.h"
+#include "core/ini_file.h"
+
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace fw::app {
+
+TimeAnalysisSettings MainWindow::timeAnalysisSettings() const {
+    // The options window keeps the profile as last loaded or saved; without one (tests), the
+    // settings file's section is read.
+    if (const OptionsDialog* options = optionsForm()) return options->timeAnalysisProfile();
+    TimeAnalysisSettings settings;
+    if (const IniFile* file = ini()) settings.load(*file);
+    return settings;
+}
+
+void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> series) {
+    analysis_ = runTimeAnalysis(timeAnalysisSettings(), type, series);
+    analysisShown_ = true;
+    showStatus();
+    tabControl->setCurrentWidget(detailsTab);
+    resultsTxt->moveCursor(QTextCursor::End);
+    resultsTxt->ensureCursorVisible();
+
+    // The report's description: the details text up to the word "Model".
+    std::string description = detailsPlainText_;
+    if (const auto at = description.find("Model"); at != std::string::npos) description.erase(at);
+    showAnalysisReport(QString::fromStdString(description), QString::fromStdString(analysis_.text));
+}
+
+void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
+    // The printed analysis report ("Show analysis report (description, comments)") is shown
+    // from here once the report renderer is part of the program; until then the status pane
+    // is where the report is seen.
+    lastAnalysisReport_ = AnalysisReportTexts{description, comments};
+}
+
+void MainWindow::configureAnalysis() {
+    const std::function<void()>& open =
+        env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
+    if (open) open();
+    if (OptionsDialog* options = optionsForm()) options->displayTimeAnalysis();
+}
+
+} // namespace fw::app

@@ -1,0 +1,119 @@
+// The time analysis and the 6D Listeria check run from the Log tab into the status pane.
+
+#include "app/log_graph_panel.h"
+#include "app/main_window.h"
+#include "app/options_dialog.h"
+#include "main_window_fixture.h"
+#include "main_window_peer.h"
+#include "screenshots.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace fw::app {
+namespace {
+
+using test::ResultsFileBuilder;
+using test::ui;
+
+// A DS1921G (°C = count / 2 - 40) logging every minute from 13/03/2024 00:00: a cooking cycle
+// that holds 85 °C for three minutes.
+ResultsFileBuilder cookingMission() {
+    const std::vector<double> celsius = {20, 70, 85, 85, 85, 85, 70, 50, 20};
+    std::vector<uint8_t> log;
+    for (double c : celsius)
+        log.push_back(static_cast<uint8_t>((c + 40) * 2));
+    auto b = test::withDescription("Oven 2");
+    auto& s = b.state();
+    s.missionCount = s.lastMissionCount = s.deviceCount = static_cast<int32_t>(log.size());
+    s.sampleRate = 1;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 0, 0, 0, 0});
+    b.log(log);
+    return b;
+}
+
+class MainAnalysisTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        settings_->setValue("FormControl", "ThePort", "-1");
+        // Begins above 65 °C, holds above 80 °C for more than two minutes, stops at 60 °C.
+        for (const auto& [key, value] : {std::pair{"StartTemperature", "65"},
+                                         {"EndTemperature", "30"},
+                                         {"TargetTemperature1", "80"},
+                                         {"TargetTimeHold1", "120"},
+                                         {"TargetTemperatureStop1", "60"},
+                                         {"TargetTemperatureFail1", "87"}})
+            settings_->setValue("Analysis1", key, value);
+    }
+    static QPushButton* button(MainWindow& w, const char* name) {
+        return ui(w).logGraph->findChild<QPushButton*>(name);
+    }
+};
+
+TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
+    MainWindowEnvironment env = environment();
+    int optionsShown = 0;
+    env.showOptions = [&] { ++optionsShown; };
+    MainWindow w("Frostwick", env);
+    w.resize(1366, 768);
+    w.show();
+    w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+    QApplication::processEvents();
+    const QString status = ui(w).resultsTxt->toPlainText();
+    ASSERT_FALSE(status.isEmpty());
+
+    ui(w).tabControl->setCurrentWidget(ui(w).logTab);
+    ASSERT_TRUE(button(w, "btnRunTimeAnalysis"));
+    auto* toolbar = ui(w).logGraph->findChild<QTabWidget*>("GraphToolbar");
+    toolbar->setCurrentWidget(toolbar->findChild<QWidget*>("TestsPage"));
+    QApplication::processEvents();
+    const QString buttons = test::screenshotFolder() + "/main_time_analysis_buttons.png";
+    EXPECT_TRUE(w.grab().save(buttons)) << buttons.toStdString();
+    button(w, "btnRunTimeAnalysis")->click();
+    EXPECT_EQ(ui(w).tabControl->currentWidget(), ui(w).detailsTab);
+    QString pane = ui(w).resultsTxt->toPlainText();
+    EXPECT_TRUE(pane.startsWith(status)) << pane.toStdString();
+    const QString report = pane.mid(status.size());
+    for (const char* line :
+         {"Analysis", "Report starts: 13/03/2024 00:00:00", "Analysis began: 13/03/2024 00:01:00",
+          "Stage 1 reached temperature: 13/03/2024 00:02:00",
+          "Stage 1 temperature reached and held: 13/03/2024 00:06:00",
+          "Analysis passed: 13/03/2024 00:08:00", "Report ends: 13/03/2024 00:08:00"})
+        EXPECT_TRUE(report.contains(line)) << line << "\n" << report.toStdString();
+    EXPECT_FALSE(report.contains("<b>"));
+    EXPECT_TRUE(ui(w).resultsTxt->toHtml().contains("font-weight:700"));
+    const QString shot = test::screenshotFolder() + "/main_time_analysis.png";
+    EXPECT_TRUE(w.grab().save(shot)) << shot.toStdString();
+
+    // The analysis report gets the details up to "Model" and the report's text.
+    const auto texts = test::MainWindowPeer::lastAnalysisReport(w);
+    ASSERT_TRUE(texts);
+    EXPECT_FALSE(texts->first.isEmpty());
+    EXPECT_FALSE(texts->first.contains("Model"));
+    EXPECT_TRUE(texts->second.startsWith("\r\nReport starts: 13/03/2024 00:00:00\r\n"))
+        << texts->second.toStdString();
+
+    // 6D Listeria replaces the report.
+    button(w, "BtnLysteria")->click();
+    pane = ui(w).resultsTxt->toPlainText();
+    EXPECT_TRUE(pane.contains("Analysis passed (>1): ")) << pane.toStdString();
+    EXPECT_FALSE(pane.contains("Stage 1 reached"));
+
+    // A new status step shows the status document alone.
+    w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+    QApplication::processEvents();
+    EXPECT_EQ(ui(w).resultsTxt->toPlainText(), status);
+
+    // "Configure" shows the options on their "Time Analysis" page.
+    OptionsDialog options;
+    options.displaySaveOptions();
+    button(w, "BtnTimeAnalysisConfigure")->click();
+    EXPECT_EQ(optionsShown, 1);
+    EXPECT_EQ(options.options->currentIndex(), OptionsDialog::PageTimeAnalysis);
+}
+
+} // namespace
+} // namespace fw::app
