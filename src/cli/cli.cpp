@@ -4,6 +4,7 @@
 #include "cli/cli_document.h"
 #include "cli/cli_db.h"
 #include "cli/cli_download.h"
+#include "cli/cli_harvex.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
@@ -37,6 +38,7 @@ constexpr Verb Verbs[] = {
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
     {"daily", runDaily},
     {"db", runDb}, {"mail", runMail},
+    {"harvex", runHarvex},
 };
 
 constexpr std::string_view Version = kVersion;

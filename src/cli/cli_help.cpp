@@ -265,6 +265,21 @@ constexpr VerbHelp Help[] = {
      "  --attach csv        also attach the readings as text (FILE.csv)\n"
      "Exit status 5: the server did not take the message (why on the standard error).\n",
      false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
+    {"harvex", "the Harvex field collector: its missions, its memory and its clock",
+     "--port DEVICE list [--json] | download -o FOLDER [--json] | clear | clock [--set]",
+     "Talks to the Harvex collector on a serial port.\n"
+     "\n"
+     "  --port DEVICE       the serial device (/dev/ttyUSB0) or the serial port number\n"
+     "  list                the index and every stored mission: number, model,\n"
+     "                      registration, start and samples\n"
+     "  download -o FOLDER  every mission to a results file (.sav) in FOLDER; a mission that\n"
+     "                      cannot be read is named on the standard error, the others are\n"
+     "                      still written (exit 3)\n"
+     "  clear               empty the collector's memory (download first)\n"
+     "  clock [--set]       the collector's clock; --set sets it to this computer's first\n"
+     "  --json              list and download as one JSON object (download: \"files\" lists\n"
+     "                      the files written)\n",
+     false, "frostwick-cli harvex --port /dev/ttyUSB0 download -o missions\n"},
 };
 
 constexpr std::string_view PortForms =
