@@ -75,6 +75,7 @@ class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
+class HarvexListWindow;
 class MemoryUsageDialog;
 class MissionSettingsPanel;
 
@@ -442,6 +443,11 @@ private:
     // A results file was saved: its logger, usage, file and readings go in (one transaction);
     // a failure is told, the file itself stays saved.
     void recordSavedFile(const QString& fileName);
+    // The collector's download window (main_window_harvex.cpp).
+    void openHarvexList();
+    void recordCollectorFile(const std::filesystem::path& file);
+    void databaseNotWritten();
+    HarvexListWindow* harvexList_ = nullptr;
     // "Find": the customer's columns into the description edits of the slots that name them.
     void findCustomer(const QString& id);
     void buildCustomerFind(QBoxLayout* row);

@@ -1,0 +1,40 @@
+// The main window's side of the collector download window: naming, the database, showing a
+// mission and the file list.
+#include "app/harvex_list_window.h"
+#include "app/main_window.h"
+#include "app/qt_strings.h"
+#include "core/ini_file.h"
+#include "onewire/serial_port.h"
+#include "thermochron/results_session.h"
+
+#include <QFileDialog>
+
+namespace fw::app {
+
+void MainWindow::openHarvexList() {
+    if (!harvexList_) {
+        HarvexListHooks hooks;
+        hooks.devicePath = [](int port) { return serial::serialDevicePath(port); };
+        hooks.fileName = [this](const std::string& description) {
+            return fileNamer_.getFileName(description, false, fileNameOptions(), description);
+        };
+        hooks.saved = [this](const std::filesystem::path& file) { recordCollectorFile(file); };
+        hooks.display = [this](const std::filesystem::path& file) { reloadFile(qPath(file)); };
+        hooks.finished = [this] { refreshFileList(); };
+        hooks.message = [this](QMessageBox::Icon icon, const QString& text,
+                               QMessageBox::StandardButtons buttons) {
+            return ask(icon, text, buttons);
+        };
+        hooks.firmwareFile = [this] {
+            return QFileDialog::getOpenFileName(this, QString(), qPath(fileNameOptions().folder),
+                                                "Firmware (*.hex)");
+        };
+        hooks.productName = productName_;
+        harvexList_ = new HarvexListWindow(*io_, std::move(hooks), ini(), this);
+    }
+    harvexList_->setPort(readIniInteger("Global", "HarvexPort", ini(), 1));
+    harvexList_->show();
+    harvexList_->raise();
+}
+
+} // namespace fw::app

@@ -1,0 +1,129 @@
+// The collector's download window against the emulated collector: every mission saved and
+// listed, then the clear offer; a mission that stays corrupt is named, the others saved, and
+// the unit is not offered for clearing; in debug mode a Yes leaves the unit as it was.
+#include "app/device_io_runner.h"
+#include "app/harvex_list_window.h"
+#include "emulators/harvex_emulator.h"
+#include "harvex_list_window_peer.h"
+#include "qt_test_app.h"
+#include "screenshots.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace fw;
+using test::HarvexEmulator;
+
+namespace {
+
+std::vector<uint8_t> mission(uint8_t family, uint8_t seed, const std::string& description) {
+    std::vector<uint8_t> b(528 * (family == 0x41 ? 17 : 6));
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] = uint8_t(i * 13 + seed);
+    const uint8_t rom[8] = {family, seed, 2, 3, 4, 5, 0, 0x99};
+    std::copy(std::begin(rom), std::end(rom), b.begin());
+    const uint8_t clock[7] = {0x09, 0x07, 0x14, 0x05, 0x03, 0x03, 0x24};
+    std::copy(std::begin(clock), std::end(clock), b.begin() + 8);
+    std::fill(b.begin() + 32, b.begin() + 48, 0);
+    std::copy(description.begin(), description.end(), b.begin() + 32);
+    return b;
+}
+
+struct HarvexListWindowTest : ::testing::Test {
+    QApplication& app = test::qtApp(); // before the device thread
+    test::TempDir dir;
+    HarvexEmulator emu;
+    app::DeviceIoRunner io;
+    std::vector<QString> messages;
+    std::vector<std::filesystem::path> registered;
+    std::unique_ptr<app::HarvexListWindow> window;
+    std::vector<std::vector<uint8_t>> missions{mission(0x21, 1, "Van 1"), mission(0x41, 2, "Van 2"),
+                                               mission(0x21, 3, "Van 3")};
+
+    void SetUp() override {
+        ASSERT_TRUE(emu.start());
+        emu.loadMissions(missions);
+        app::HarvexListHooks hooks;
+        hooks.devicePath = [this](int) { return emu.devicePath(); };
+        hooks.fileName = [this](const std::string& description) {
+            return dir.file(description + ".sav");
+        };
+        hooks.saved = [this](const std::filesystem::path& p) { registered.push_back(p); };
+        hooks.message = [this](QMessageBox::Icon, const QString& text,
+                               QMessageBox::StandardButtons) {
+            messages.push_back(text);
+            return QMessageBox::Yes;
+        };
+        hooks.productName = "Frostwick";
+        window = std::make_unique<app::HarvexListWindow>(io, hooks, nullptr);
+        harvex::CollectorTiming t;
+        t.versionRetryMs = 200;
+        t.answerTimeoutMs = 1500;
+        window->setTiming(t);
+    }
+    test::HarvexListWindowPeer peer() { return {*window}; }
+    bool asked(const QString& part) const {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const QString& m) { return m.contains(part); });
+    }
+    static std::vector<uint8_t> fileBytes(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+} // namespace
+
+TEST_F(HarvexListWindowTest, EveryMissionSavedListedThenTheUnitCleared) {
+    window->show();
+    window->getResults();
+    auto p = peer();
+    ASSERT_EQ(p.grid().rowCount(), 3);
+    EXPECT_EQ(p.grid().item(1, 0)->text(), "990005040302"
+                                           "0241");
+    EXPECT_EQ(p.grid().item(0, 1)->text(), "5/3/2024 14:7:9");
+    EXPECT_EQ(p.grid().item(2, 2)->text(), "Van 3");
+    ASSERT_EQ(registered.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto bytes = fileBytes(registered[i]);
+        ASSERT_EQ(bytes.size(), i == 1 ? 9000u : 3192u);
+        EXPECT_TRUE(std::equal(missions[i].begin(), missions[i].end(), bytes.begin() + 19));
+        EXPECT_EQ(p.grid().item(int(i), 3)->text().toStdString(), registered[i].string());
+    }
+    window->grab().save(test::screenshotFolder() + "/harvex_list.png");
+    EXPECT_TRUE(asked("All results downloaded"));
+    EXPECT_TRUE(asked("download complete"));
+    const auto index = emu.page(0);
+    EXPECT_EQ(index[2], 1);
+    EXPECT_EQ(index[6], 0);
+    EXPECT_EQ(index[4], 100 + 30); // the odometer goes on: base 100 plus next free page 30
+}
+
+TEST_F(HarvexListWindowTest, AMissionThatStaysCorruptKeepsTheUnitUncleared) {
+    emu.corrupt(9, {0, 527}, 1000); // inside the second mission
+    window->getResults();
+    auto p = peer();
+    ASSERT_EQ(p.grid().rowCount(), 3);
+    EXPECT_EQ(registered.size(), 2u);
+    EXPECT_EQ(p.grid().item(1, 3)->text(), "Not read");
+    EXPECT_FALSE(asked("All results downloaded"));
+    EXPECT_TRUE(asked("not saved: 2"));
+    EXPECT_TRUE(p.status().contains("not cleared"));
+    EXPECT_EQ(emu.writes(), 0);
+}
+
+TEST_F(HarvexListWindowTest, DebugModeLeavesTheUnitAsItWas) {
+    peer().setDebugMode(true);
+    const auto before = emu.page(0);
+    window->getResults();
+    EXPECT_EQ(registered.size(), 3u);
+    EXPECT_TRUE(asked("All results downloaded"));
+    EXPECT_EQ(emu.writes(), 0);
+    EXPECT_EQ(emu.page(0), before);
+}
