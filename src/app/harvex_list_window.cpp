@@ -126,8 +126,10 @@ void HarvexListWindow::buildControls() {
     commPort_ = named(new QSpinBox, "CommPort");
     commPort_->setRange(1, 30);
     commPort_->setValue(std::clamp(readIniInteger("Global", "HarvexPort", ini_, 1), 1, 30));
-    connect(commPort_, &QSpinBox::valueChanged, this,
-            [this](int v) { writeIniInteger("Global", "HarvexPort", ini_, v); });
+    connect(commPort_, &QSpinBox::valueChanged, this, [this](int v) {
+        writeIniInteger("Global", "HarvexPort", ini_, v);
+        writeIniInteger("FormControl", "HarvexPort", ini_, v); // the options' port
+    });
     top->addWidget(commPort_);
     getResultsBtn_ = named(new QPushButton("&Get Results"), "BtnGetResults");
     connect(getResultsBtn_, &QPushButton::clicked, this, &HarvexListWindow::getResults);
@@ -359,7 +361,8 @@ bool HarvexListWindow::saveMission(MissionOutcome& m) {
     m.saved = true;
     if (hooks_.saved) hooks_.saved(name);
     grid_->setItem(row, 3, cell(qPath(name)));
-    for (int c = 0; c < 3; ++c) grid_->resizeColumnToContents(c);
+    for (int c = 0; c < 3; ++c)
+        grid_->resizeColumnToContents(c);
     return true;
 }
 

@@ -448,6 +448,7 @@ private:
     void recordCollectorFile(const std::filesystem::path& file);
     void databaseNotWritten();
     HarvexListWindow* harvexList_ = nullptr;
+    bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
     // "Find": the customer's columns into the description edits of the slots that name them.
     void findCustomer(const QString& id);
     void buildCustomerFind(QBoxLayout* row);

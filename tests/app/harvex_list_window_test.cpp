@@ -42,6 +42,7 @@ struct HarvexListWindowTest : ::testing::Test {
     app::DeviceIoRunner io;
     std::vector<QString> messages;
     std::vector<std::filesystem::path> registered;
+    QString firmware;
     std::unique_ptr<app::HarvexListWindow> window;
     std::vector<std::vector<uint8_t>> missions{mission(0x21, 1, "Van 1"), mission(0x41, 2, "Van 2"),
                                                mission(0x21, 3, "Van 3")};
@@ -60,6 +61,7 @@ struct HarvexListWindowTest : ::testing::Test {
             messages.push_back(text);
             return QMessageBox::Yes;
         };
+        hooks.firmwareFile = [this] { return firmware; };
         hooks.productName = "Frostwick";
         window = std::make_unique<app::HarvexListWindow>(io, hooks, nullptr);
         harvex::CollectorTiming t;
@@ -126,4 +128,22 @@ TEST_F(HarvexListWindowTest, DebugModeLeavesTheUnitAsItWas) {
     EXPECT_TRUE(asked("All results downloaded"));
     EXPECT_EQ(emu.writes(), 0);
     EXPECT_EQ(emu.page(0), before);
+}
+
+// A firmware image over 70,000 bytes is refused before anything is sent; a smaller one starts
+// the unit's firmware download.
+TEST_F(HarvexListWindowTest, FirmwareSizeChecked) {
+    for (std::size_t size : {std::size_t(70001), std::size_t(100)}) {
+        const auto file = dir.file("fw.hex");
+        std::ofstream(file, std::ios::binary) << std::string(size, 'F');
+        firmware = QString::fromStdString(file.string());
+        window->downloadFirmware();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith("Firmware size too large."));
+    EXPECT_EQ(emu.letters(), "N");
+    firmware = QString::fromStdString(dir.file("missing.hex").string());
+    window->downloadFirmware();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Failed to read file.");
 }
