@@ -54,7 +54,7 @@ struct DownloadHooks {
     std::function<bool(MissionOutcome&)> mission;
     // Progress: missions done so far of the total.
     std::function<void(int done, int total)> progress;
-    // Checked between pages' missions: true ends the walk (the window closed).
+    // Asked before each mission: true ends the walk (the window closed).
     std::function<bool()> cancelled;
 };
 
@@ -73,7 +73,7 @@ struct DownloadOutcome {
 
 inline constexpr int ImplausibleMissionCount = 1000;
 
-// Version, index, and (unless listOnly is false and there is nothing) the missions.
+// The version handshake, the index page, then every mission the index lists.
 DownloadOutcome downloadMissions(HarvexCollector& collector, const DownloadHooks& hooks);
 
 } // namespace fw::harvex
