@@ -266,6 +266,7 @@ void HarvexListWindow::getResults() {
 
     DownloadHooks hooks;
     bool clearRequested = false;
+    bool typeAbandoned = false; // Cancel to the type question: the memory looked corrupted
     hooks.cancelled = [this] { return closing_; };
     hooks.implausibleCount = [&](int) {
         bool goOn = false;
@@ -283,7 +284,7 @@ void HarvexListWindow::getResults() {
         });
         return goOn;
     };
-    hooks.askType = [this](uint8_t) {
+    hooks.askType = [&](uint8_t) {
         TypeChoice choice = TypeChoice::Abandon;
         onWindowThread([&] {
             const auto b =
@@ -297,6 +298,7 @@ void HarvexListWindow::getResults() {
                      : b == QMessageBox::No ? TypeChoice::Small
                                             : TypeChoice::Abandon;
         });
+        typeAbandoned = choice == TypeChoice::Abandon;
         return choice;
     };
     hooks.mission = [&](MissionOutcome& m) {
@@ -332,7 +334,7 @@ void HarvexListWindow::getResults() {
     } else {
         missions_->setText(QString::number(r.index.missions));
         odometer_ = r.index.odometer();
-        offerClear(r);
+        offerClear(r, typeAbandoned);
     }
     if (hooks_.finished) hooks_.finished();
 }
@@ -366,7 +368,7 @@ bool HarvexListWindow::saveMission(MissionOutcome& m) {
     return true;
 }
 
-void HarvexListWindow::offerClear(const DownloadOutcome& r) {
+void HarvexListWindow::offerClear(const DownloadOutcome& r, bool corrupted) {
     if (!r.allSaved()) {
         // Nothing is cleared while a mission is still only in the unit.
         QStringList numbers;
@@ -379,6 +381,15 @@ void HarvexListWindow::offerClear(const DownloadOutcome& r) {
             numbers.join(", ") + "\r\n" + tx("The unit was not cleared.", "RSHarvexNotCleared");
         showStatus(text);
         ask(QMessageBox::Warning, text, QMessageBox::Ok);
+        // The user took the memory for corrupted: clearing loses what was not saved, so it is
+        // asked once more, now that the list says which missions those are.
+        if (corrupted && ask(QMessageBox::Warning,
+                             tx("Memory is possibly corrupted? Do you want to clear memory (Yes)?",
+                                "RSHarvexCorrupt"),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            showStatus(tx("Clearing", "RSHarvexClearing") + " " + deviceWord());
+            writeIndex(emptyIndexPage());
+        }
         return;
     }
     showStatus(deviceWord() + " " + tx("detected.", "RSHarvexDetected"));

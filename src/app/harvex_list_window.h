@@ -95,7 +95,9 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
     bool saveMission(harvex::MissionOutcome& m);
-    void offerClear(const harvex::DownloadOutcome& r);
+    // The clear offer once every mission is saved; else the missions left in the unit are
+    // named and, when the user took the memory for corrupted, clearing is asked once more.
+    void offerClear(const harvex::DownloadOutcome& r, bool corrupted);
     void writeIndex(const harvex::Page& page);
     void showStatus(const QString& text);
     void trace(std::string_view code);

@@ -43,6 +43,7 @@ struct HarvexListWindowTest : ::testing::Test {
     std::vector<QString> messages;
     std::vector<std::filesystem::path> registered;
     QString firmware;
+    std::function<QMessageBox::StandardButton(const QString&)> answer;
     std::unique_ptr<app::HarvexListWindow> window;
     std::vector<std::vector<uint8_t>> missions{mission(0x21, 1, "Van 1"), mission(0x41, 2, "Van 2"),
                                                mission(0x21, 3, "Van 3")};
@@ -59,7 +60,7 @@ struct HarvexListWindowTest : ::testing::Test {
         hooks.message = [this](QMessageBox::Icon, const QString& text,
                                QMessageBox::StandardButtons) {
             messages.push_back(text);
-            return QMessageBox::Yes;
+            return answer ? answer(text) : QMessageBox::Yes;
         };
         hooks.firmwareFile = [this] { return firmware; };
         hooks.productName = "Frostwick";
@@ -146,4 +147,25 @@ TEST_F(HarvexListWindowTest, FirmwareSizeChecked) {
     window->downloadFirmware();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], "Failed to read file.");
+}
+
+// A mission of no known type taken for corrupted memory (Cancel): the walk stops there, the
+// missions left in the unit are named, and the unit is cleared only on a second Yes.
+TEST_F(HarvexListWindowTest, CorruptedMemoryClearedOnlyOnASecondYes) {
+    auto odd = missions[1];
+    odd[0] = 0x10;
+    emu.setPage(7, std::span<const uint8_t>(odd).first(528));
+    for (auto second : {QMessageBox::No, QMessageBox::Yes}) {
+        messages.clear();
+        registered.clear();
+        answer = [&](const QString& text) {
+            if (text.startsWith("Unable to determine type")) return QMessageBox::Cancel;
+            return text.startsWith("Memory is possibly corrupted") ? second : QMessageBox::Ok;
+        };
+        window->getResults();
+        EXPECT_EQ(registered.size(), 1u);
+        EXPECT_TRUE(asked("not saved: 2, 3"));
+        EXPECT_EQ(emu.writes(), second == QMessageBox::Yes ? 1 : 0);
+    }
+    EXPECT_EQ(emu.page(0), harvex::emptyIndexPage());
 }
