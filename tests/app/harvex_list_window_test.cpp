@@ -169,3 +169,21 @@ TEST_F(HarvexListWindowTest, CorruptedMemoryClearedOnlyOnASecondYes) {
     }
     EXPECT_EQ(emu.page(0), harvex::emptyIndexPage());
 }
+
+// The start-up lines go as 12 characters each; a timing left unticked goes as 0, the auto-off
+// as 255 ("never").
+TEST_F(HarvexListWindowTest, StartupScreenAndTimings) {
+    auto p = peer();
+    p.startupLine(0).setText("Cold Store 14"); // the edit keeps 12
+    p.startupLine(3).setText("123");
+    window->downloadStartup();
+    p.timingCheck(1).setChecked(false);
+    p.timingCheck(5).setChecked(false);
+    window->downloadTimings();
+    const auto frames = emu.frames();
+    ASSERT_EQ(emu.letters(), "ABCDN");
+    EXPECT_EQ(std::string(frames[0].begin() + 2, frames[0].begin() + 14), "Cold Store 1");
+    EXPECT_EQ(std::string(frames[3].begin() + 2, frames[3].begin() + 14), "123         ");
+    EXPECT_EQ((std::vector<uint8_t>(frames[4].begin() + 2, frames[4].begin() + 9)),
+              (std::vector<uint8_t>{5, 5, 0, 1, 1, 10, 255}));
+}
