@@ -276,8 +276,7 @@ void MainWindow::buildActions() {
         else
             tell(QMessageBox::Information, later);
     });
-    connect(doHarvex, &QAction::triggered, this,
-            [this, later] { tell(QMessageBox::Information, later); });
+    connect(doHarvex, &QAction::triggered, this, &MainWindow::openHarvexList);
     changedescription1 = make("Changedescription1", "Change description", {});
 }
 

@@ -82,6 +82,7 @@ class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
 class HelpWindow;
+class HarvexListWindow;
 class MemoryUsageDialog;
 class RevisionDialog;
 class MissionSettingsPanel;
@@ -488,6 +489,12 @@ private:
     // A results file was saved: its logger, usage, file and readings go in (one transaction);
     // a failure is told, the file itself stays saved.
     void recordSavedFile(const QString& fileName);
+    // The collector's download window (main_window_harvex.cpp).
+    void openHarvexList();
+    void recordCollectorFile(const std::filesystem::path& file);
+    void databaseNotWritten();
+    HarvexListWindow* harvexList_ = nullptr;
+    bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
     // "Find": the customer's columns into the description edits of the slots that name them.
     void findCustomer(const QString& id);
     void buildCustomerFind(QBoxLayout* row);

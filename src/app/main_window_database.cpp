@@ -6,6 +6,8 @@
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
 #include "store/database_address.h"
+#include "store/database_commands.h"
+#include "thermochron/conversion.h"
 #include "store/database_recorder.h"
 #include "store/results_database.h"
 
@@ -105,6 +107,17 @@ void MainWindow::recordSavedFile(const QString& fileName) {
     if (database_->saveFile(record.registration, fileName.toStdString(), fields,
                             storedReadings(session_->results())) > 0)
         return;
+    databaseNotWritten();
+}
+
+void MainWindow::recordCollectorFile(const std::filesystem::path& file) {
+    if (!database_) return;
+    const LoadedResults loaded = loadResults(file, session_->options());
+    if (registerResultsFile(*database_, file.string(), loaded) > 0) return;
+    databaseNotWritten();
+}
+
+void MainWindow::databaseNotWritten() {
     const QString why = qs(database_->lastError());
     databaseFailed(database_->lastError());
     tell(QMessageBox::Warning,

@@ -5,6 +5,7 @@
 #include "cli/cli_document.h"
 #include "cli/cli_db.h"
 #include "cli/cli_download.h"
+#include "cli/cli_harvex.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
@@ -41,6 +42,7 @@ constexpr Verb Verbs[] = {
     {"db", runDb}, {"mail", runMail},
     {"multigraph", runMultigraph},
     {"analyse", runAnalyse},
+    {"harvex", runHarvex},
 };
 
 constexpr std::string_view Version = kVersion;

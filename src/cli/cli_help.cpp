@@ -300,6 +300,21 @@ constexpr VerbHelp Help[] = {
      "near side of its target; 2 for a results or settings file that cannot be read.\n",
      false,
      "frostwick-cli analyse mission.sav --json\nfrostwick-cli analyse mission.sav --listeria\n"},
+    {"harvex", "the Harvex field collector: its missions, its memory and its clock",
+     "--port DEVICE list [--json] | download -o FOLDER [--json] | clear | clock [--set]",
+     "Talks to the Harvex collector on a serial port.\n"
+     "\n"
+     "  --port DEVICE       the serial device (/dev/ttyUSB0) or the serial port number\n"
+     "  list                the index and every stored mission: number, model,\n"
+     "                      registration, start and samples\n"
+     "  download -o FOLDER  every mission to a results file (.sav) in FOLDER; a mission that\n"
+     "                      cannot be read is named on the standard error, the others are\n"
+     "                      still written (exit 3)\n"
+     "  clear               empty the collector's memory (download first)\n"
+     "  clock [--set]       the collector's clock; --set sets it to this computer's first\n"
+     "  --json              list and download as one JSON object (download: \"files\" lists\n"
+     "                      the files written)\n",
+     false, "frostwick-cli harvex --port /dev/ttyUSB0 download -o missions\n"},
 };
 
 constexpr std::string_view PortForms =

@@ -3,6 +3,7 @@
 // out by reference (ui(window).doRead).
 
 #include "app/demo_reader_panel.h"
+#include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
@@ -31,6 +32,10 @@ struct MainWindowPeer {
     static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
     static void emailResults(app::MainWindow& w) { w.emailResults(); }
     static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
+    static app::HarvexListWindow* openHarvexList(app::MainWindow& w) {
+        w.openHarvexList();
+        return w.harvexList_;
+    }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
