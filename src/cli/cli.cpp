@@ -10,6 +10,7 @@
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
 #include "cli/cli_mail.h"
+#include "cli/cli_monitor.h"
 #include "cli/cli_program.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
@@ -37,6 +38,7 @@ constexpr Verb Verbs[] = {
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
     {"daily", runDaily},
     {"db", runDb}, {"mail", runMail},
+    {"monitor", runMonitor},
 };
 
 constexpr std::string_view Version = kVersion;
