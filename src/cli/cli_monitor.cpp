@@ -5,14 +5,16 @@
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
 #include "core/date_time.h"
+#include "core/registry_store.h"
 #include "reader/online_scanner.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <chrono>
 #include <ostream>
 #include <thread>
 
@@ -52,8 +54,8 @@ bool takeMonitorArgs(std::span<const std::string> args, MonitorArgs& m,
             char* end = nullptr;
             const double d = std::strtod(v->c_str(), &end);
             if (v->empty() || *end != '\0' || !std::isfinite(d) || d < low || d > high) {
-                error = a + " takes a number from " + formatNumber3(low) + " to " +
-                        formatNumber3(high);
+                error =
+                    a + " takes a number from " + formatNumber3(low) + " to " + formatNumber3(high);
                 return std::nullopt;
             }
             return d;
@@ -153,8 +155,8 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
 }
 
 // Downloads `registration` through the engine into `file`; false with `why` set on failure.
-bool downloadInto(DeviceSession& session, const std::string& registration,
-                  const std::string& file, std::string& why) {
+bool downloadInto(DeviceSession& session, const std::string& registration, const std::string& file,
+                  std::string& why) {
     ReaderEngine& engine = *session.engine;
     bool started = false, complete = false, ended = false, failed = false;
     engine.events.onCheckMissionComplete = [&] {
@@ -181,6 +183,18 @@ bool downloadInto(DeviceSession& session, const std::string& registration,
     const SaveResult saved = results.save(engine.images, file);
     if (!saved.written()) why = saved.message;
     return saved.written();
+}
+
+// The desktop program's per-machine store, so that both keep one last-download time per logger.
+void useProgramRegistry() {
+    std::filesystem::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = std::filesystem::path(home) / ".config";
+    else
+        return;
+    setRegistryStore(RegistryStore(config / "frostwick" / "registry.ini", "frostwick"));
 }
 
 } // namespace
@@ -224,7 +238,8 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
         return ExitUsage;
     }
     DeviceArgs a;
-    auto session = openVerbSession({.name = "monitor", .json = true, .device = false}, rest, a, err);
+    auto session =
+        openVerbSession({.name = "monitor", .json = true, .device = false}, rest, a, err);
     if (!session) return ExitUsage;
     if (!m.folder.empty()) {
         std::error_code ec;
@@ -234,6 +249,7 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
             return ExitBadFile;
         }
     }
+    if (m.downloadEveryHours) useProgramRegistry();
     const InterruptScope interruptible;
     if (!session->start()) {
         if (interruptSignal() != 0) return ExitOk;
@@ -253,8 +269,7 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
         const double at = now();
         watch.update(readings, at);
         printScan(watch, at, a.json, out);
-        if (!m.metrics.empty() &&
-            !writeFileAtomically(m.metrics, monitorMetrics(watch), &error)) {
+        if (!m.metrics.empty() && !writeFileAtomically(m.metrics, monitorMetrics(watch), &error)) {
             err << "frostwick-cli monitor: " << m.metrics << ": " << error << '\n';
             engine.stopCommunicating(true);
             return ExitBadFile;
@@ -283,7 +298,8 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
         for (int waited = 0; waited < m.intervalSeconds * 1000 && interruptSignal() == 0;
              waited += WaitStepMs) {
             session->time->sleep(WaitStepMs);
-            if (session->network) std::this_thread::sleep_for(std::chrono::milliseconds(WaitStepMs));
+            if (session->network)
+                std::this_thread::sleep_for(std::chrono::milliseconds(WaitStepMs));
         }
         if (interruptSignal() != 0) break;
     }

@@ -177,7 +177,8 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
     r.family = device_.familyCode;
 
     std::array<uint8_t, 32> page{};
-    if (readPage(DescriptionPage, page) == DeviceStatus::Success) r.description = descriptionOf(page);
+    if (readPage(DescriptionPage, page) == DeviceStatus::Success)
+        r.description = descriptionOf(page);
     std::array<uint8_t, 32> regs{};
     if (readPage(ThermochronDevice::RegisterPage, regs) != DeviceStatus::Success) return r;
 
@@ -213,8 +214,8 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
         r.state = "Stopped";
         return r;
     }
-    const int count = highRes ? regs[Ds1922LatestHigh] * 8 + regs[Ds1922LatestLow] / 32
-                              : regs[Ds1922LatestHigh];
+    const int count =
+        highRes ? regs[Ds1922LatestHigh] * 8 + regs[Ds1922LatestLow] / 32 : regs[Ds1922LatestHigh];
     r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, highRes);
     r.state = formatNumber3(*r.temperatureC);
     if (regs[Ds1922LatestHigh] < regs[Ds1922LowLimit])
@@ -242,7 +243,7 @@ DeviceStatus OnlineScanner::calibrate(const std::string& registration, int slot,
     status = readPage(CalibrationTablePage, back);
     if (status != DeviceStatus::Success) return status;
     return std::equal(page.begin(), page.begin() + 16, back.begin()) ? DeviceStatus::Success
-                                                                      : DeviceStatus::VerifyFailed;
+                                                                     : DeviceStatus::VerifyFailed;
 }
 
 } // namespace fw

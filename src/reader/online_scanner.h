@@ -59,8 +59,8 @@ std::optional<CalibrationModel> calibrationModel(int modelCode);
 // `offsetSteps` (-127..128), starting from `current` when it holds a table (byte 0 0x22) and
 // from zeros otherwise; byte 15 is the sum of bytes 0 to 14. Only bytes 0..15 are meant to
 // be written.
-std::array<uint8_t, 32> calibrationPage(std::span<const uint8_t, 32> current, int slot,
-                                        int count, int offsetSteps);
+std::array<uint8_t, 32> calibrationPage(std::span<const uint8_t, 32> current, int slot, int count,
+                                        int offsetSteps);
 // The raw count of `requiredC` for the model (rounded to the nearest, halves to even).
 int calibrationCount(const CalibrationModel& model, double requiredC);
 

@@ -70,7 +70,9 @@ std::vector<std::string> OnlineWatch::update(const std::vector<OnlineReading>& s
             if (store_.read) e->lastRead = store_.read(r.registration).value_or(0);
             newlyLogging.push_back(r.registration);
         }
-        e->alarm = r.read ? r.alarm : e->alarm == OnlineAlarm::Missing ? OnlineAlarm::None : e->alarm;
+        e->alarm = r.read                             ? r.alarm
+                   : e->alarm == OnlineAlarm::Missing ? OnlineAlarm::None
+                                                      : e->alarm;
     }
     for (OnlineEntry& e : entries_) {
         if (e.seen) continue;
