@@ -212,22 +212,13 @@ void LoggerListWindow::setUpGrid() {
                 tx("Type", "RSType"),
                 tx("Alarm", "RSAlarmColumn")};
     sg->setHorizontalHeaderLabels(headers_);
-    for (int c = ColOffset; c <= ColType; ++c)
-        sg->setColumnHidden(c, !calibrationShown_);
     sg->setColumnHidden(ColAlarm, false);
     // A registration text in full.
     sg->setColumnWidth(ColId, sg->fontMetrics().horizontalAdvance("0000000000000000") + 24);
     sg->setColumnWidth(ColDescription, 130);
     sg->setColumnWidth(ColTemperature, 90);
-    if (calibrationShown_) {
-        sg->setSelectionBehavior(QAbstractItemView::SelectItems);
-        sg->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    } else {
-        sg->setSelectionBehavior(QAbstractItemView::SelectRows);
-        sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
     sg->setSelectionMode(QAbstractItemView::SingleSelection);
-    rebuildOrderBy(ColDescription);
+    showCalibrationColumns();
 }
 
 void LoggerListWindow::setUpSerialGrid() {
@@ -613,9 +604,14 @@ void LoggerListWindow::setCalibration(bool on) {
     calibrationPanel->setVisible(on);
     clearBtn->setVisible(on);
     const QSignalBlocker quiet(sg);
+    showCalibrationColumns();
+}
+
+void LoggerListWindow::showCalibrationColumns() {
+    // Calibration: single cells, the offset editable; otherwise whole rows, nothing to edit.
     for (int c = ColOffset; c <= ColType; ++c)
-        sg->setColumnHidden(c, !on);
-    if (on) {
+        sg->setColumnHidden(c, !calibrationShown_);
+    if (calibrationShown_) {
         sg->setSelectionBehavior(QAbstractItemView::SelectItems);
         sg->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     } else {

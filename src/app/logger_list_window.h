@@ -132,6 +132,7 @@ private:
     void buildMenus();
     void setUpGrid();
     void setUpSerialGrid();
+    void showCalibrationColumns();
     void rebuildOrderBy(int defaultColumn);
     int orderColumn() const;
     void orderBy(int column);

@@ -68,21 +68,10 @@ struct LoggerListTest : ::testing::Test, ReaderRig {
     LoggerListPeer peer() { return LoggerListPeer{*list}; }
 
     sim::SimLogger* idle(sim::Model model, const std::string& description, double tempC) {
-        auto* l = bench.net->addLogger(model);
-        l->writeDescription(description);
-        l->profile().baseC = tempC;
-        return l;
+        return addWatchedLogger(*bench.net, model, description, tempC, false);
     }
     sim::SimLogger* running(sim::Model model, const std::string& description, double tempC) {
-        auto* l = idle(model, description, tempC);
-        sim::MissionSetup m;
-        m.rateSeconds = 600;
-        m.start = int64_t(bench.net->now()) - 1800;
-        m.temperaturesC = {5.0, 5.0, 5.0, tempC};
-        m.lowLimitC = 2.0;
-        m.highLimitC = 8.0;
-        EXPECT_EQ(l->recordMission(m, int64_t(bench.net->now())), "");
-        return l;
+        return addWatchedLogger(*bench.net, model, description, tempC, true);
     }
     QString cellOf(const sim::SimLogger* l, int column) {
         const int row = peer().rowOf(l->registrationText());

@@ -29,26 +29,11 @@ struct OnlineScanTest : ::testing::Test, ReaderRig {
                        },
                        [this](const std::string& reg, double when) { stored[reg] = when; }}};
 
-    // A logger with a description, idle (its sensor at `tempC`).
     sim::SimLogger* idle(sim::Model model, const std::string& description, double tempC) {
-        auto* l = bench.net->addLogger(model);
-        l->writeDescription(description);
-        l->profile().baseC = tempC;
-        return l;
+        return addWatchedLogger(*bench.net, model, description, tempC, false);
     }
-    // A logger whose mission runs, its last sample `tempC`, limits 2 to 8 °C.
     sim::SimLogger* running(sim::Model model, const std::string& description, double tempC) {
-        auto* l = bench.net->addLogger(model);
-        l->writeDescription(description);
-        l->profile().baseC = tempC;
-        sim::MissionSetup m;
-        m.rateSeconds = 600;
-        m.start = int64_t(bench.net->now()) - 600 * 3;
-        m.temperaturesC = {5.0, 5.0, 5.0, tempC};
-        m.lowLimitC = 2.0;
-        m.highLimitC = 8.0;
-        EXPECT_EQ(l->recordMission(m, int64_t(bench.net->now())), "");
-        return l;
+        return addWatchedLogger(*bench.net, model, description, tempC, true);
     }
     double today() const { return bench.net->now() / Day + 25569.0; }
     const OnlineReading& find(const std::vector<OnlineReading>& scan, const std::string& reg) {
