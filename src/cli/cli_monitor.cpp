@@ -151,7 +151,7 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
         }
         out << "  " << e.reading.description << '\n';
     }
-    out << std::flush;
+    out << '\n' << std::flush; // a blank line after each scan
 }
 
 // Downloads `registration` through the engine into `file`; false with `why` set on failure.
