@@ -486,7 +486,7 @@ void LoggerListWindow::updateList() {
     }
     ReaderEngine& engine = *env_.engine;
     // The engine's own polling waits while the list uses the network.
-    const bool ticking = engine.timer().enabled();
+    resumeEngine_ = engine.timer().enabled();
     engine.timer().setEnabled(false);
     OnlineScanner scanner(engine, [this](int ms) { wait(ms); });
     const std::vector<OnlineReading> readings = scanner.scan();
@@ -513,7 +513,7 @@ void LoggerListWindow::updateList() {
         currentTc_ = -1;
         processNext();
     } else {
-        engine.timer().setEnabled(ticking);
+        engine.timer().setEnabled(resumeEngine_);
     }
 }
 
@@ -549,7 +549,9 @@ void LoggerListWindow::processNext() {
         if (env_.handOver) env_.handOver(reg, ListDisplayMode::AutoDownload);
         return;
     }
-    // Nothing (more) due: the cycle is over.
+    // Nothing (more) due: the cycle is over, and the engine polls again as it did.
+    if (resumeEngine_ && env_.engine && !env_.engine->timer().enabled())
+        env_.engine->timer().setEnabled(true);
     displayMode_ = ListDisplayMode::None;
     automaticallyProcessing_ = false;
     downloadAllRequested_ = false;

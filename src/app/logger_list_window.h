@@ -166,6 +166,7 @@ private:
     bool calibrationShown_ = false;
     bool serialLayout_ = false;
     bool downloadAllRequested_ = false;
+    bool resumeEngine_ = false; // the engine polled before the scan paused it
     ListDisplayMode displayMode_ = ListDisplayMode::None;
     int currentTc_ = -1;
     QStringList headers_;

@@ -11,6 +11,7 @@
 #include "thermochron/calibration_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -112,6 +113,14 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
     EXPECT_EQ(balloons[0].second, "Fridge 2 High 12\u00B0\r\n");
     list->resize(620, 300);
     save(*list, "logger_list");
+    {
+        DarkPalette dark;
+        options.pollSeconds = 0; // shown without the automatic scans
+        list->show();
+        QApplication::processEvents();
+        save(*list, "logger_list_dark");
+        list->hide();
+    }
 
     // The alarm stays while the readings stay out of range, and goes when they are back.
     scanAfter(600);

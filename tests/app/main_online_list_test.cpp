@@ -69,6 +69,12 @@ TEST_F(MainOnlineListTest, TheCycleDownloadsAndSavesEachDueLoggerOnce) {
         600000))
         << saves << " saved; " << test::MainWindowPeer(*w).statusText->text().toStdString();
     EXPECT_TRUE(QFileInfo::exists(downloadFile()));
+    // The cycle over, the window's engine polls again; so it does after a scan of the
+    // automatic timer that found nothing due (all downloaded within the hour).
+    EXPECT_TRUE(w->reader().timer().enabled());
+    test::LoggerListPeer(*list).automaticTick();
+    EXPECT_EQ(list->displayMode(), ListDisplayMode::None);
+    EXPECT_TRUE(w->reader().timer().enabled());
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     // No message box per saved logger: the cycle runs unattended.
     EXPECT_TRUE(texts().filter("Results saved").isEmpty()) << texts().join("\n").toStdString();
