@@ -4,6 +4,7 @@
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
+#include "app/logger_list_window.h"
 #include "app/qt_strings.h"
 
 #include "app/app_globals.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
 
     build();
+    buildTray();
     bindSession();
     setUpPort();
     bindReader();
@@ -262,7 +264,6 @@ void MainWindow::buildActions() {
     connect(doShowCalibration, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
     connect(doDiagnostics, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
     connect(doExit, &QAction::triggered, this, &MainWindow::doExitExecute);
-    connect(doTrayIcon, &QAction::triggered, this, &QWidget::hide);
     connect(homeTabOptions, &QAction::triggered, this, [this] {
         pnlInstructions->setVisible(true);
         tabControl->setCurrentWidget(tabHome);

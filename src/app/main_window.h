@@ -86,6 +86,9 @@ class HarvexListWindow;
 class MemoryUsageDialog;
 class RevisionDialog;
 class MissionSettingsPanel;
+class LoggerListWindow;
+class TrayIcon;
+enum class ListDisplayMode;
 
 struct MainWindowDialogs {
     // A message box; returns the button pressed.
@@ -262,6 +265,19 @@ public:
     // Asks for a file name (save dialog) and writes the communication log kept in memory to
     // it; a failure is told, a success shown on the status line.
     void saveCommunicationLog();
+
+    // --- Online logger list and tray icon (main_window_online.cpp) ------------------------
+    // Makes the online logger list (once); it shares the window's reader engine.
+    LoggerListWindow* createOnlineList();
+    LoggerListWindow* onlineList() const { return onlineList_.get(); }
+    void showOnlineList(bool stayOnTop);
+    TrayIcon& trayIcon() { return *tray_; }
+    // "Minimise to tray": the windows hidden, the tray icon shown with a "Waiting" balloon.
+    void minimiseToTray();
+    // The tray's "Show" and double click: the windows back.
+    void restoreFromTray();
+    // The list hands a logger over (already the engine's logger in use).
+    void takeLoggerFromList(const std::string& registration, ListDisplayMode mode);
 
 signals:
     // The window has accepted its close: the program ends.
@@ -536,6 +552,15 @@ private:
         QString description, comments;
     };
     std::optional<AnalysisReportTexts> lastAnalysisReport_; // what showAnalysisReport was given
+    // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
+    void buildTray();
+    // After a download handed over by the list's automatic cycle: saved (when the download
+    // completed and nothing saved it yet), told to the list, and the next logger.
+    void listDownloadEnded(bool complete);
+    TrayIcon* tray_ = nullptr;
+    std::unique_ptr<LoggerListWindow> onlineList_;
+    int listMode_ = 0;           // the ListDisplayMode of the logger handed over last
+    bool savedForList_ = false;  // a results file was saved since that hand-over
 };
 
 } // namespace fw::app

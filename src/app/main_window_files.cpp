@@ -1,5 +1,6 @@
 // Results files in the main window: reload, save, the save check, drag and drop and the
 // command line.
+#include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
@@ -202,8 +203,11 @@ void MainWindow::saveFile(const QString& fileName) {
     if (QFileInfo::exists(fileName)) {
         recordSavedFile(fileName);
         autoEmail(fileName);
-        tell(QMessageBox::Information,
-             tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
+        savedForList_ = true;
+        // The online list's automatic downloads go on unattended: the status line says it.
+        if (listMode_ != int(ListDisplayMode::AutoDownload))
+            tell(QMessageBox::Information,
+                 tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
         refreshFileList();
     } else {

@@ -231,6 +231,7 @@ void MainWindow::bindReader() {
 
     engineEvents_.emplace(engine_->events);
     engine_->events.onDownloadEnded = [this](DownloadEnd how) {
+        listDownloadEnded(how == DownloadEnd::Complete);
         downloadProgress->setVisible(false);
         downloadCancel->setVisible(false);
         if (how == DownloadEnd::Complete) return;

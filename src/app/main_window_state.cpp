@@ -2,7 +2,9 @@
 // options it reads, activation and exit.
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
+#include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/tray_icon.h"
 #include "app/qt_strings.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
@@ -223,7 +225,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     checkSave();
     engine_->stopCommunicating(true);
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (event->isAccepted()) {
+        if (onlineList_) {
+            onlineList_->shutDown();
+            onlineList_->close();
+        }
+        tray_->setVisible(false);
+        emit closed();
+    }
 }
 
 QMessageBox::StandardButton MainWindow::ask(QMessageBox::Icon icon, const QString& text,

@@ -100,6 +100,12 @@ StartupHooks defaultStartupHooks() {
             options->activateWindow();
         }
     };
+    hooks.createOnlineList = [] {
+        if (MainWindow* main = mainForm()) main->createOnlineList();
+    };
+    hooks.showOnlineList = [](bool stayOnTop) {
+        if (MainWindow* main = mainForm()) main->showOnlineList(stayOnTop);
+    };
     hooks.firstRunPrompt = [] {
         if (OptionsDialog* options = optionsForm()) options->displayLocationForm();
     };

@@ -13,6 +13,7 @@
 #include "cli/cli_info.h"
 #include "cli/cli_mail.h"
 #include "cli/cli_multigraph.h"
+#include "cli/cli_monitor.h"
 #include "cli/cli_program.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
@@ -43,6 +44,7 @@ constexpr Verb Verbs[] = {
     {"multigraph", runMultigraph},
     {"analyse", runAnalyse},
     {"harvex", runHarvex},
+    {"monitor", runMonitor},
 };
 
 constexpr std::string_view Version = kVersion;

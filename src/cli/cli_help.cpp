@@ -315,6 +315,28 @@ constexpr VerbHelp Help[] = {
      "  --json              list and download as one JSON object (download: \"files\" lists\n"
      "                      the files written)\n",
      false, "frostwick-cli harvex --port /dev/ttyUSB0 download -o missions\n"},
+    {"monitor", "watch every logger on a 1-Wire network: temperatures and alarms",
+     "--port PORT [--interval SECONDS] [--once] [--json]\n"
+     "                         [--download-every HOURS -o FOLDER] [--metrics FILE]",
+     "Scans the 1-Wire network at PORT again and again and prints every logger with its\n"
+     "registration number, description, model, state, current temperature and alarm (high or\n"
+     "low: a running logger outside its limits; missing: a logger seen before that did not\n"
+     "answer two scans in a row).\n"
+     "\n"
+     "  --port PORT         the adapter or simulated network (below)\n"
+     "  --interval SECONDS  the time between scans (default 100)\n"
+     "  --once              one scan; exit 0 when every logger is in range, 1 on an alarm,\n"
+     "                      3 when no reader answers\n"
+     "  --json              one object per scan: time and a list \"loggers\" with registration,\n"
+     "                      description, model, state, temperature_c and alarm (\"high\",\n"
+     "                      \"low\", \"missing\" or null)\n"
+     "  --download-every HOURS\n"
+     "                      download every running logger last downloaded more than HOURS\n"
+     "                      ago (0: at every scan) into FOLDER\n"
+     "  -o FOLDER           where the downloads go (with --download-every)\n"
+     "  --metrics FILE      after each scan, the temperatures and alarms in the Prometheus\n"
+     "                      text format (the file replaced in one step)\n",
+     true, "frostwick-cli monitor --port sim --once\n"},
 };
 
 constexpr std::string_view PortForms =

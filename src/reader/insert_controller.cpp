@@ -153,7 +153,10 @@ void InsertController::insertRule() {
     }
     if (!session_.deviceInserted) return;
     updateDeviceFlags();
-    if (justProgrammed) {
+    if (listDownload) {
+        listDownload = false;
+        doReadExecute();
+    } else if (justProgrammed) {
         engine_.verify();
     } else if (!deviceRunning && settings.autoStart) {
         restartLogging();

@@ -108,6 +108,9 @@ public:
     bool deviceLogged = false;
     bool justProgrammed = false;
     bool stopAndLoad = false;
+    // The online logger list handed this logger over for its automatic download: it is
+    // downloaded once its registers are read, whatever the automatic actions say.
+    bool listDownload = false;
     bool failedConnection = false;
     bool portTested = false;
     bool autoReprogramming = false;

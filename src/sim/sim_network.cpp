@@ -111,8 +111,22 @@ void SimNetwork::followWallClock(bool follow) {
 
 void SimNetwork::sync() {
     const double t = now();
-    for (auto& e : loggers_)
+    for (auto& e : loggers_) {
         e.logger->syncTo(t);
+        if (e.leavesAt && t >= *e.leavesAt) {
+            e.leavesAt.reset();
+            if (e.onBus) e.logger->leaveBus();
+            e.onBus = false;
+        }
+    }
+}
+
+bool SimNetwork::leaveBusAt(std::string_view registrationText, double networkTime) {
+    Entry* e = find(registrationText);
+    if (!e) return false;
+    e->leavesAt = networkTime;
+    sync();
+    return true;
 }
 
 std::unique_ptr<onewire::Link> SimNetwork::makeLink() {

@@ -55,6 +55,9 @@ public:
     // Puts a logger on the reader / takes it off (it keeps its memory and clock).
     bool setOnBus(std::string_view registrationText, bool onBus);
     bool isOnBus(std::string_view registrationText) const;
+    // The logger leaves the reader when the network time reaches `networkTime` (a fridge
+    // whose logger is taken away while the network is watched); false for an unknown one.
+    bool leaveBusAt(std::string_view registrationText, double networkTime);
 
     SimLogger* logger(std::string_view registrationText);
     size_t loggerCount() const { return loggers_.size(); }
@@ -90,6 +93,7 @@ private:
     struct Entry {
         std::unique_ptr<SimLogger> logger;
         bool onBus = true;
+        std::optional<double> leavesAt; // network time it leaves the reader
     };
     Entry* find(std::string_view registrationText);
     const Entry* find(std::string_view registrationText) const;

@@ -143,6 +143,7 @@ struct LoggerPlan {
     int64_t clock = 0;
     std::optional<std::string> description;
     bool onBus = true;
+    std::optional<int64_t> leavesAfterMinutes;
     Profile profile;
     std::optional<MissionSetup> mission;
     LoggerFaults faults;
@@ -166,6 +167,8 @@ LoggerPlan readLogger(const json& l, const std::string& where, int64_t defaultCl
     plan.clock = time(l, "clock", where).value_or(defaultClock);
     plan.description = text(l, "description", where);
     plan.onBus = flag(l, "on_bus", where, true);
+    if (member(l, "leaves_bus_after_minutes"))
+        plan.leavesAfterMinutes = integer(l, "leaves_bus_after_minutes", where, 0, 1 << 20, 0);
     plan.profile.origin = plan.clock;
     if (const json* p = member(l, "profile"))
         plan.profile = readProfile(*p, where + ".profile", plan.profile);
@@ -292,6 +295,9 @@ std::string loadNetworkDescription(SimNetwork& network, std::string_view input) 
             if (p.description) lg->writeDescription(*p.description);
             lg->faults() = p.faults;
             if (!p.onBus) network.setOnBus(lg->registrationText(), false);
+            if (p.leavesAfterMinutes)
+                network.leaveBusAt(lg->registrationText(),
+                                   network.now() + double(*p.leavesAfterMinutes) * 60);
         }
         network.faults() = netFaults;
         return {};

@@ -5,6 +5,7 @@
 //   "faults": { "short_block_every": n }, // optional, for the whole network
 //   "loggers": [ { "model": "DS1921G", "registration": "...", "clock": "...",
 //                  "description": "...", "on_bus": true, "profile": {...},
+//                  "leaves_bus_after_minutes": n (taken off the reader n minutes after load),
 //                  "mission": { "start": "...", "rate_minutes": 10 | "rate_seconds": 30,
 //                               "start_delay_minutes": 0, "high_resolution": false,
 //                               "humidity_high_resolution": false, "log_humidity": true,

@@ -47,6 +47,25 @@ struct ReaderRig {
                                  [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
     }
 
+    // A logger with a description whose sensor reads `tempC`: idle, or with a running mission
+    // (alarm limits 2 to 8 °C) whose last sample is `tempC`.
+    static sim::SimLogger* addWatchedLogger(sim::SimNetwork& net, sim::Model model,
+                                            const std::string& description, double tempC,
+                                            bool running) {
+        auto* l = net.addLogger(model);
+        l->writeDescription(description);
+        l->profile().baseC = tempC;
+        if (!running) return l;
+        sim::MissionSetup m;
+        m.rateSeconds = 600;
+        m.start = int64_t(net.now()) - 600 * 3;
+        m.temperaturesC = {5.0, 5.0, 5.0, tempC};
+        m.lowLimitC = 2.0;
+        m.highLimitC = 8.0;
+        l->recordMission(m, int64_t(net.now()));
+        return l;
+    }
+
     // A stopped mission with `samples` readings (DS1921: 10-minute rate).
     static void recordStopped(sim::SimLogger& logger, int samples, bool rollover = false) {
         sim::MissionSetup m;

@@ -93,6 +93,7 @@ TEST(SimNetworkFile, BadDescriptionsAreRefusedWithAMessage) {
         "{\"loggers\": [ {\"model\": \"DS1922L\", \"mission\": {\"start\": "
         "\"2026-11-30T08:00:00\", \"rate_minutes\": 5, \"temperatures_c\": [1e308]}} ]}",
         "{\"loggers\": [ {\"model\": \"DS1922L\", \"faults\": {\"crc_error_on_read\": -1}} ]}",
+        "{\"loggers\": [ {\"model\": \"DS1922L\", \"leaves_bus_after_minutes\": -5} ]}",
         "{\"loggers\": [ {\"model\": \"DS1921G\", \"registration\": \"EA00000012345621\"}, "
         "{\"model\": \"DS1921G\", \"registration\": \"EA00000012345621\"} ]}",
         "{\"loggers\": [ {\"model\": \"DS1921G\"} ], }",
@@ -112,6 +113,24 @@ TEST(SimNetworkFile, BadDescriptionsAreRefusedWithAMessage) {
     EXPECT_NE(error, "");
     EXPECT_FALSE(sim::SimNetwork::fromFile(fixture("no_such_file.json"), error, testStart()));
     EXPECT_NE(error.find("no_such_file.json"), std::string::npos);
+}
+
+// A logger taken off the reader while the network is watched: there until the time given,
+// gone from then on (also for a network read back at another time).
+TEST(SimNetworkFile, ALoggerLeavesTheBusAfterTheMinutesGiven) {
+    sim::SimNetwork net(testStart());
+    ASSERT_EQ(sim::loadNetworkDescription(
+                  net, R"({ "loggers": [ { "model": "DS1922L", "registration": "5800000403020141",
+                                          "leaves_bus_after_minutes": 10 },
+                                        { "model": "DS1921G" } ] })"),
+              "");
+    const std::string reg = "5800000403020141";
+    net.advance(9 * 60);
+    EXPECT_TRUE(net.isOnBus(reg));
+    net.advance(60);
+    EXPECT_FALSE(net.isOnBus(reg));
+    EXPECT_TRUE(net.isOnBus(net.registrations()[1]));
+    EXPECT_FALSE(net.leaveBusAt("0000000000000000", 0));
 }
 
 TEST(SimNetworkFile, CrcFaultOnTheNthPageReadAndDeadBattery) {

@@ -1,0 +1,249 @@
+#include "reader/online_scanner.h"
+
+#include "thermochron/models.h"
+#include "thermochron/registration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace fw {
+
+namespace {
+
+constexpr int DescriptionPage = 0;
+constexpr int RegisterPage2 = 17;
+constexpr int CalibrationTablePage = 14;
+constexpr int CalibrationTableAddress = CalibrationTablePage * 32;
+constexpr int CalibrationSlots = 7;
+
+// Register page offsets (device 0x200 + offset).
+constexpr int Ds1921CurrentTemperature = 0x11;
+constexpr int Ds1921Status = 0x14;
+constexpr uint8_t Ds1921MissionInProgress = 0x20;
+constexpr int Ds1922LatestLow = 0x0C;
+constexpr int Ds1922LatestHigh = 0x0D;
+constexpr int Ds1922LowLimit = 0x08;
+constexpr int Ds1922HighLimit = 0x09;
+constexpr int Ds1922Control = 0x13;
+constexpr uint8_t Ds1922HighResolution = 0x04;
+constexpr int Ds1922Status = 0x15;
+constexpr uint8_t Ds1922MissionInProgress = 0x02;
+
+// The description: the bytes of page 0 above 27 taken as characters (the padding and control
+// bytes between them dropped).
+std::string descriptionOf(std::span<const uint8_t, 32> page) {
+    std::string text;
+    for (uint8_t b : page)
+        if (b > 27 && b != 0xFF) text += char(b);
+    return text;
+}
+
+std::string resolutionText(double resolution) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", resolution);
+    return buf;
+}
+
+} // namespace
+
+std::string_view onlineAlarmName(OnlineAlarm alarm) {
+    switch (alarm) {
+    case OnlineAlarm::High:
+        return "high";
+    case OnlineAlarm::Low:
+        return "low";
+    case OnlineAlarm::Missing:
+        return "missing";
+    case OnlineAlarm::None:
+        break;
+    }
+    return {};
+}
+
+std::string ds1921ResolutionText(int modelCode) {
+    switch (modelCode) {
+    case model::DS1921L_F51:
+    case model::DS1921L_F52:
+    case model::DS1921L_F53:
+    case model::DS1921L_F50:
+        return "0.5";
+    case model::DS1921H:
+    case model::DS1921Z:
+        return "0.125";
+    default:
+        return {};
+    }
+}
+
+std::string ds1921TypeText(int modelCode) {
+    switch (modelCode) {
+    case model::DS1921L_F51:
+        return "L51";
+    case model::DS1921H:
+        return "H";
+    case model::DS1921Z:
+        return "Z";
+    case model::DS1921L_F52:
+        return "L52";
+    case model::DS1921L_F53:
+        return "L53";
+    case model::DS1921L_F50:
+        return "L50";
+    default:
+        return {};
+    }
+}
+
+std::optional<CalibrationModel> calibrationModel(int modelCode) {
+    switch (modelCode) {
+    case model::DS1921L_F51:
+    case model::DS1921L_F52:
+    case model::DS1921L_F53:
+        return CalibrationModel{-40.0, 0.5};
+    case model::DS1921H:
+        return CalibrationModel{15.0, 0.125};
+    case model::DS1921Z:
+        return CalibrationModel{-5.0, 0.125};
+    default:
+        return std::nullopt;
+    }
+}
+
+int calibrationCount(const CalibrationModel& m, double requiredC) {
+    return int(std::nearbyint((requiredC - m.lowestC) / m.resolutionC));
+}
+
+std::array<uint8_t, 32> calibrationPage(std::span<const uint8_t, 32> current, int slot, int count,
+                                        int offsetSteps) {
+    std::array<uint8_t, 32> page{};
+    if (current[0] == 0x22) std::copy(current.begin(), current.begin() + 15, page.begin());
+    page[0] = 0x22;
+    page[size_t(2 * slot - 1)] = uint8_t(std::clamp(count, 0, 255));
+    page[size_t(2 * slot)] = uint8_t(std::clamp(offsetSteps + 127, 0, 255));
+    unsigned sum = 0;
+    for (int i = 0; i < 15; ++i)
+        sum += page[size_t(i)];
+    page[15] = uint8_t(sum);
+    std::fill(page.begin() + 16, page.end(), uint8_t(0));
+    return page;
+}
+
+OnlineScanner::OnlineScanner(ThermochronDevice& device, Wait wait)
+    : device_(device), wait_(std::move(wait)) {}
+
+std::vector<std::string> OnlineScanner::listLoggers() {
+    std::vector<std::string> found;
+    for (const int family : {FamilyDS1921, FamilyDS1922}) {
+        std::string rom;
+        DeviceStatus status = device_.findFirstFamily(family, rom);
+        while (status == DeviceStatus::Success) {
+            // A search that visits a logger twice (a contact bouncing) keeps one entry.
+            if (std::find(found.begin(), found.end(), rom) == found.end()) found.push_back(rom);
+            status = device_.findNextFamily(family, rom);
+        }
+    }
+    return found;
+}
+
+std::vector<OnlineReading> OnlineScanner::scan() {
+    std::vector<OnlineReading> readings;
+    for (const std::string& reg : listLoggers())
+        readings.push_back(readLogger(reg));
+    return readings;
+}
+
+bool OnlineScanner::use(const std::string& registration) {
+    const auto bytes = registrationBytes(registration);
+    if (!bytes || ((*bytes)[0] != FamilyDS1921 && (*bytes)[0] != FamilyDS1922)) return false;
+    const int family = (*bytes)[0];
+    device_.familyCode = family;
+    device_.images.familyCode = family;
+    auto& rom = loggerFamily(family).rom(device_.images);
+    for (size_t i = 0; i < 8; ++i)
+        rom[i] = (*bytes)[i];
+    return device_.gotoDevice(registration) == DeviceStatus::Success;
+}
+
+DeviceStatus OnlineScanner::readPage(int page, std::span<uint8_t, 32> into) {
+    return device_.family().readPage(device_, page, into);
+}
+
+OnlineReading OnlineScanner::readLogger(const std::string& registration) {
+    OnlineReading r;
+    r.registration = registration;
+    r.state = "??";
+    if (!use(registration)) return r;
+    r.family = device_.familyCode;
+
+    std::array<uint8_t, 32> page{};
+    if (readPage(DescriptionPage, page) == DeviceStatus::Success)
+        r.description = descriptionOf(page);
+    std::array<uint8_t, 32> regs{};
+    if (readPage(ThermochronDevice::RegisterPage, regs) != DeviceStatus::Success) return r;
+
+    if (r.family == FamilyDS1921) {
+        r.modelCode = getType(device_.images);
+        r.resolution = ds1921ResolutionText(r.modelCode);
+        r.type = ds1921TypeText(r.modelCode);
+        r.read = true;
+        r.running = (regs[Ds1921Status] & Ds1921MissionInProgress) != 0;
+        if (r.running) {
+            r.state = "Logging";
+            return r;
+        }
+        if (device_.forceConversion() != DeviceStatus::Success) return r;
+        if (wait_) wait_(ConversionWaitMs);
+        if (readPage(ThermochronDevice::RegisterPage, regs) != DeviceStatus::Success) return r;
+        r.temperatureC = countToC(regs[Ds1921CurrentTemperature], r.modelCode, 0, 0, 0, 0, false);
+        r.state = formatNumber3(*r.temperatureC);
+        return r;
+    }
+
+    // DS1922/DS1923: the model from the device configuration byte of the second register page.
+    std::array<uint8_t, 32> regs2{};
+    if (readPage(RegisterPage2, regs2) != DeviceStatus::Success) return r;
+    device_.images.statusBuf2 = regs2;
+    r.modelCode = getType(device_.images);
+    const bool highRes = (regs[Ds1922Control] & Ds1922HighResolution) != 0;
+    r.resolution = resolutionText(resolutionC(r.modelCode, highRes));
+    r.type = std::string(partNumber(r.modelCode));
+    r.read = true;
+    r.running = (regs[Ds1922Status] & Ds1922MissionInProgress) != 0;
+    if (!r.running) {
+        r.state = "Stopped";
+        return r;
+    }
+    const int count =
+        highRes ? regs[Ds1922LatestHigh] * 8 + regs[Ds1922LatestLow] / 32 : regs[Ds1922LatestHigh];
+    r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, highRes);
+    r.state = formatNumber3(*r.temperatureC);
+    if (regs[Ds1922LatestHigh] < regs[Ds1922LowLimit])
+        r.alarm = OnlineAlarm::Low;
+    else if (regs[Ds1922HighLimit] < regs[Ds1922LatestHigh])
+        r.alarm = OnlineAlarm::High;
+    return r;
+}
+
+DeviceStatus OnlineScanner::calibrate(const std::string& registration, int slot, double requiredC,
+                                      int offsetSteps) {
+    if (slot < 1 || slot > CalibrationSlots) return DeviceStatus::BadArgument;
+    if (!use(registration)) return DeviceStatus::NotFound;
+    if (device_.familyCode != FamilyDS1921) return DeviceStatus::BadArgument;
+    const auto m = calibrationModel(getType(device_.images));
+    if (!m) return DeviceStatus::BadArgument;
+
+    std::array<uint8_t, 32> current{};
+    DeviceStatus status = readPage(CalibrationTablePage, current);
+    if (status != DeviceStatus::Success) return status;
+    const auto page = calibrationPage(current, slot, calibrationCount(*m, requiredC), offsetSteps);
+    status = device_.writePage(page, 16, CalibrationTableAddress);
+    if (status != DeviceStatus::Success) return status;
+    std::array<uint8_t, 32> back{};
+    status = readPage(CalibrationTablePage, back);
+    if (status != DeviceStatus::Success) return status;
+    return std::equal(page.begin(), page.begin() + 16, back.begin()) ? DeviceStatus::Success
+                                                                     : DeviceStatus::VerifyFailed;
+}
+
+} // namespace fw
