@@ -16,6 +16,7 @@ packages=(
   desktop-file-utils appstream
   libqt6sql6-sqlite libqt6sql6-psql postgresql-15 libcurl4-openssl-dev openssl python3
   qtkeychain-qt6-dev
+  poppler-utils
 )
 
 missing=()

@@ -87,6 +87,8 @@ public:
     // spreadsheet and word-processor exports draw and bold by.
     std::pair<double, double> limits() const { return displayLimits(); }
     const LogColours& colours() const { return colours_; }
+    // The graph as shown (the printed report draws it with the same axis ranges).
+    chart::LogChart* chart() const { return chart_; }
 
 private:
     friend struct fw::test::LogGraphPanelPeer;

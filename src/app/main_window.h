@@ -32,6 +32,7 @@
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,9 @@ class SimNetwork;
 
 namespace fw::test {
 struct MainWindowPeer;
+}
+namespace fw::chart {
+class ReportDocument;
 }
 
 namespace fw {
@@ -124,6 +128,8 @@ struct MainWindowEnvironment {
     std::function<void(onewire::PortProvider&)> ports;
     // Opens a written spreadsheet or document. Unset: the desktop's default application.
     std::function<void(const QString& file)> openDocument;
+    // Shows a printed report. Unset: the print preview, from which it is printed.
+    std::function<void(chart::ReportDocument& report)> showReport;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -463,6 +469,31 @@ private:
     QPushButton* emailBtn = nullptr;
     MailDialog* mailDialog_ = nullptr;
     std::string smtpPassword_; // asked once per run, never stored
+
+    // --- Printed reports (main_window_print.cpp) ----------------------------------------------
+public:
+    // "Show analysis report": the time analysis's description and results (lines end in CR).
+    void showAnalysisReport(const QString& description, const QString& comments);
+
+private:
+    void buildReportGroup(QBoxLayout* layout);
+    // "Print All", "Print Summary", "Print Table" on `row`; the File menu's "Print" items.
+    void addPrintButtons(QWidget* parent, QBoxLayout* row);
+    void buildPrintMenu(QMenu* file);
+    // "Print": the report "Display report" names, shown; printAs sets it first.
+    void printReport();
+    void printAs(int display);
+    void saveReportPdf();
+    void showCalibrationReport();
+    // The report of the controls as they stand; null (a warning told) when it cannot be made.
+    std::unique_ptr<chart::ReportDocument> makeReport();
+    void showReport(chart::ReportDocument& document);
+    QLineEdit* headingTxt = nullptr;
+    QComboBox* showInReport = nullptr;
+    QComboBox* rptReadingsOption = nullptr;
+    QPushButton* calibrationCertificateBtn = nullptr;
+    std::vector<std::string> certificateLines_; // the calibration certificate's lines
+    QString reportFolder_; // tests: the base templates' folder instead of the program's
 };
 
 } // namespace fw::app

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -124,6 +125,8 @@ void MainWindow::showDetails() {
     showDocument(detailsTxt, d.details);
     detailsPlainText_ = d.details.toPlainText();
     showDocument(resultsTxt, d.status);
+    certificateLines_ = d.certificateLines;
+    calibrationCertificateBtn->setVisible(d.showCalibrationCertificate);
     if (!session_->devicePresent) {
         session_->devicePresent = true;
         session_->displayLog = false;

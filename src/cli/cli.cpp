@@ -11,6 +11,7 @@
 #include "cli/cli_info.h"
 #include "cli/cli_mail.h"
 #include "cli/cli_program.h"
+#include "cli/cli_report.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
 #include "cli/cli_stop.h"
@@ -37,6 +38,7 @@ constexpr Verb Verbs[] = {
     {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
     {"daily", runDaily},
     {"db", runDb}, {"mail", runMail},
+    {"report", runReport},
 };
 
 constexpr std::string_view Version = kVersion;

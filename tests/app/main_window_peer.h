@@ -30,6 +30,8 @@ struct MainWindowPeer {
     static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
     static void emailResults(app::MainWindow& w) { w.emailResults(); }
     static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
+    // The printed reports' base templates are read from here instead of the program's folder.
+    static QString& reportFolder(app::MainWindow& w) { return w.reportFolder_; }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
