@@ -69,12 +69,55 @@ std::unique_ptr<QTextDocument> makeDocument(const QString& html, const QImage& l
 } // namespace
 
 struct ReportDocument::Part {
-    std::unique_ptr<QTextDocument> body;
+    // A body laid out on `pages` pages (by the document's own page breaks).
+    struct Sheet {
+        std::unique_ptr<QTextDocument> doc;
+        int pages = 1;
+    };
+    std::vector<Sheet> sheets;
     QString header, footer;
     QImage logo;
     ChartObject chart;
+    bool hasChart = false;
     double bodyHeight = ContentHeight;
-    int pages = 1;
+    int pages = 0;
+
+    // A sheet of `html` (with the chart where {{Chart1}} is), paginated when `paginate`.
+    QTextDocument& addSheet(const QString& html, bool paginate) {
+        QString body = html;
+        replaceAll(body, "{{Page}}", QString());
+        replaceAll(body, "{{Pages}}", QString());
+        Sheet sheet{makeDocument(body, logo), 1};
+        QTextDocument& doc = *sheet.doc;
+        doc.documentLayout()->registerHandler(ChartObjectType, &chart);
+        // Every {{Chart1}} becomes the chart object (removed when there is no chart).
+        for (QTextCursor at = doc.find("{{Chart1}}"); !at.isNull();
+             at = doc.find("{{Chart1}}", at)) {
+            if (!hasChart) {
+                at.removeSelectedText();
+                continue;
+            }
+            QTextCharFormat format;
+            format.setObjectType(ChartObjectType);
+            at.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        }
+        if (paginate) {
+            doc.setPageSize(QSizeF(ContentWidth, bodyHeight));
+            sheet.pages = std::max(1, doc.pageCount());
+        }
+        pages += sheet.pages;
+        sheets.push_back(std::move(sheet));
+        return *sheets.back().doc;
+    }
+    bool fits(const QTextDocument& doc) const { return doc.size().height() <= bodyHeight; }
+    void dropLastSheet() {
+        pages -= sheets.back().pages;
+        sheets.pop_back();
+    }
+    // The rows a page at a time: each page its own small document, the table opened again with
+    // its header rows on every page after the first. False (nothing added) when the text
+    // before the rows does not leave room for one row on the first page.
+    bool addRowPages(const FilledReport& filled);
 
     QString band(const QString& html, int number, int total) const {
         QString filled = html;
@@ -95,6 +138,46 @@ void ReportDocument::clear() {
     parts_.clear();
 }
 
+bool ReportDocument::Part::addRowPages(const FilledReport& filled) {
+    const auto text = [](const std::string& t) { return QString::fromStdString(t); };
+    const QString open = text(filled.rowsTableOpen);
+    const QString after = text(filled.rowsAfter);
+    const std::size_t count = filled.rows.size();
+    // Rows [first, first + n) on one page; the first page starts with the text before them.
+    const auto pageHtml = [&](std::size_t first, std::size_t n, bool last) {
+        QString html = first == 0 ? text(filled.rowsBefore) : open;
+        for (std::size_t r = first; r < first + n; ++r)
+            html += text(filled.rows[r]);
+        html += last ? after : QString("</table>");
+        return html;
+    };
+    const auto heightOf = [&](const QString& html) {
+        return makeDocument(html, logo)->size().height();
+    };
+    // The row height, measured over the first rows, gives each page's first guess.
+    const double firstBase = heightOf(pageHtml(0, 0, false));
+    const double openBase = heightOf(pageHtml(1, 0, false));
+    const std::size_t sample = std::min<std::size_t>(count, 20);
+    const double rowHeight =
+        std::max(1.0, (heightOf(pageHtml(0, sample, false)) - firstBase) / double(sample));
+    for (std::size_t first = 0; first < count;) {
+        const double room = bodyHeight - (first == 0 ? firstBase : openBase);
+        std::size_t n =
+            std::min(count - first, static_cast<std::size_t>(std::max(1.0, room / rowHeight)));
+        for (;;) {
+            const QTextDocument& page = addSheet(pageHtml(first, n, first + n == count), false);
+            if (fits(page)) break;
+            dropLastSheet();
+            // Not even one row fits (or the text after the table with the last row): leave
+            // the whole body to the document's own page breaks.
+            if (n <= 1) return false;
+            --n;
+        }
+        first += n;
+    }
+    return true;
+}
+
 void ReportDocument::append(const FilledReport& filled, QCustomPlot* chart, const QImage& logo) {
     auto part = std::make_unique<Part>();
     part->logo = logo;
@@ -102,14 +185,8 @@ void ReportDocument::append(const FilledReport& filled, QCustomPlot* chart, cons
     part->footer = QString::fromStdString(filled.pageFooter);
     part->bodyHeight =
         ContentHeight - part->bandHeight(part->header) - part->bandHeight(part->footer);
-
-    QString body = QString::fromStdString(filled.body);
-    replaceAll(body, "{{Page}}", QString());
-    replaceAll(body, "{{Pages}}", QString());
-    part->body = makeDocument(body, logo);
-    QTextDocument& doc = *part->body;
-    doc.documentLayout()->registerHandler(ChartObjectType, &part->chart);
     if (chart) {
+        part->hasChart = true;
         QCPPainter painter;
         painter.begin(&part->chart.picture);
         painter.setMode(QCPPainter::pmVectorized);
@@ -117,18 +194,14 @@ void ReportDocument::append(const FilledReport& filled, QCustomPlot* chart, cons
         chart->toPainter(&painter, ChartWidth, ChartHeight);
         painter.end();
     }
-    // Every {{Chart1}} becomes the chart object (removed when there is no chart).
-    for (QTextCursor at = doc.find("{{Chart1}}"); !at.isNull(); at = doc.find("{{Chart1}}", at)) {
-        if (!chart) {
-            at.removeSelectedText();
-            continue;
-        }
-        QTextCharFormat format;
-        format.setObjectType(ChartObjectType);
-        at.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    // Long tables a page at a time (laying out one table of thousands of rows takes seconds);
+    // anything else, or rows that do not fit that way, as one document across pages.
+    const bool byRows = filled.hasRows && !filled.rowsTableOpen.empty() && !filled.rows.empty();
+    if (!byRows || !part->addRowPages(filled)) {
+        part->sheets.clear();
+        part->pages = 0;
+        part->addSheet(QString::fromStdString(filled.body), true);
     }
-    doc.setPageSize(QSizeF(ContentWidth, part->bodyHeight));
-    part->pages = std::max(1, doc.pageCount());
     parts_.push_back(std::move(part));
 }
 
@@ -144,8 +217,8 @@ QPageLayout ReportDocument::pageLayout() {
                        QMarginsF(MarginMm, MarginMm, MarginMm, MarginMm), QPageLayout::Millimeter);
 }
 
-void ReportDocument::paintPage(QPainter& painter, const Part& part, int page, int number,
-                               int total) const {
+void ReportDocument::paintPage(QPainter& painter, const Part& part, const QTextDocument& body,
+                               int page, int number, int total) const {
     painter.save();
     if (!part.header.trimmed().isEmpty()) {
         const auto header = makeDocument(part.band(part.header, number, total), part.logo);
@@ -159,7 +232,7 @@ void ReportDocument::paintPage(QPainter& painter, const Part& part, int page, in
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = view;
     context.palette.setColor(QPalette::Text, Qt::black);
-    part.body->documentLayout()->draw(&painter, context);
+    body.documentLayout()->draw(&painter, context);
     painter.restore();
     painter.restore();
     if (!part.footer.trimmed().isEmpty()) {
@@ -181,13 +254,15 @@ bool ReportDocument::print(QPagedPaintDevice& device) const {
     const int total = pageCount();
     int number = 0;
     for (const auto& part : parts_) {
-        for (int page = 0; page < part->pages; ++page) {
-            if (number > 0) device.newPage();
-            ++number;
-            painter.save();
-            painter.scale(scale, scale);
-            paintPage(painter, *part, page, number, total);
-            painter.restore();
+        for (const Part::Sheet& sheet : part->sheets) {
+            for (int page = 0; page < sheet.pages; ++page) {
+                if (number > 0) device.newPage();
+                ++number;
+                painter.save();
+                painter.scale(scale, scale);
+                paintPage(painter, *part, *sheet.doc, page, number, total);
+                painter.restore();
+            }
         }
     }
     return painter.end();

@@ -17,6 +17,7 @@ class QCustomPlot;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
+class QTextDocument;
 
 namespace fw::chart {
 
@@ -46,7 +47,8 @@ public:
 
 private:
     struct Part;
-    void paintPage(QPainter& painter, const Part& part, int page, int number, int total) const;
+    void paintPage(QPainter& painter, const Part& part, const QTextDocument& body, int page,
+                   int number, int total) const;
     std::vector<std::unique_ptr<Part>> parts_;
 };
 

@@ -297,21 +297,6 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
     applySections(doc, "AllData", rows.type == ReportTableType::AllData);
     applySections(doc, "Daily", rows.type != ReportTableType::AllData);
 
-    // The repeated rows first: their variables are answered per row.
-    if (const auto s = findSection(doc, "Rows")) {
-        const std::string_view row =
-            std::string_view(doc).substr(s->innerBegin, s->innerEnd - s->innerBegin);
-        std::string filled;
-        const std::size_t count = rowCount(rows);
-        filled.reserve(count * (row.size() + 32));
-        for (std::size_t r = 0; r < count; ++r)
-            filled += substitute(row, [&](std::string_view name) -> std::optional<std::string> {
-                return htmlEscaped(reportVariable(name, rows, r));
-            });
-        doc.replace(s->begin, s->end - s->begin, filled);
-        applySections(doc, "Rows", false);
-    }
-
     const auto named = [&](std::string_view name) -> std::optional<std::string> {
         const std::string n = lowered(name);
         if (n == "chart1" || n == "page" || n == "pages") return std::nullopt;
@@ -333,7 +318,40 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
     FilledReport out;
     out.pageHeader = substitute(extractSection(doc, "PageHeader"), named);
     out.pageFooter = substitute(extractSection(doc, "PageFooter"), named);
-    out.body = substitute(doc, named);
+
+    // The repeated rows: their variables are answered per row.
+    const auto s = findSection(doc, "Rows");
+    if (!s) {
+        out.body = substitute(doc, named);
+        return out;
+    }
+    const std::string_view row =
+        std::string_view(doc).substr(s->innerBegin, s->innerEnd - s->innerBegin);
+    const std::size_t count = rowCount(rows);
+    out.rows.reserve(count);
+    for (std::size_t r = 0; r < count; ++r)
+        out.rows.push_back(
+            substitute(row, [&](std::string_view name) -> std::optional<std::string> {
+                return htmlEscaped(reportVariable(name, rows, r));
+            }));
+    std::string after = doc.substr(s->end);
+    applySections(after, "Rows", false);
+    out.rowsBefore = substitute(std::string_view(doc).substr(0, s->begin), named);
+    out.rowsAfter = substitute(after, named);
+    // The table the rows are in, opened again where its rows go on after a page break.
+    const std::string lower = lowered(out.rowsBefore);
+    const std::size_t table = lower.rfind("<table");
+    if (table != std::string::npos && lower.find("</table", table) == std::string::npos)
+        out.rowsTableOpen = out.rowsBefore.substr(table);
+    out.hasRows = true;
+    std::size_t size = out.rowsBefore.size() + out.rowsAfter.size();
+    for (const std::string& r : out.rows)
+        size += r.size();
+    out.body.reserve(size);
+    out.body = out.rowsBefore;
+    for (const std::string& r : out.rows)
+        out.body += r;
+    out.body += out.rowsAfter;
     return out;
 }
 

@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fw {
 
@@ -126,6 +127,13 @@ struct FilledReport {
     std::string body;
     std::string pageHeader;
     std::string pageFooter;
+    // With a {{#Rows}} section: the body in three parts (body = rowsBefore + rows + rowsAfter),
+    // so that long tables can be laid out a page at a time; rowsTableOpen is the text from the
+    // table's opening tag to its first row (its header rows), empty when the rows are not
+    // inside a table.
+    bool hasRows = false;
+    std::string rowsBefore, rowsAfter, rowsTableOpen;
+    std::vector<std::string> rows;
 };
 FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
                                 const ReportRows& rows, std::optional<LogoSize> logo);
