@@ -62,6 +62,7 @@ void MainWindow::buildReportGroup(QBoxLayout* layout) {
     buttons->addWidget(calibrationCertificateBtn);
     buttons->addStretch(1);
     grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
     layout->addWidget(group);
     for (QComboBox* box : {showInReport, rptReadingsOption})
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { saveToIni(box); });

@@ -235,6 +235,9 @@ TEST(ReportConfigWindowTest, EditorWorksOnTheEditedCopy) {
               readFileText(kTemplates / "Report_Readings.html"));
     // The preview shows the sample rows.
     EXPECT_TRUE(editor->preview()->toPlainText().contains("01/01/2026 10:10:00"));
+    editor->resize(1100, 600);
+    editor->grab().save(test::screenshotFolder() + "/report_template_editor.png");
+    window.grab().save(test::screenshotFolder() + "/report_configuration.png");
     editor->source()->setPlainText("<p>{{Title}} mine</p>");
     ASSERT_TRUE(editor->save());
     EXPECT_EQ(readFileText(user.file("Report_Readings_Mod.html")), "<p>{{Title}} mine</p>");
