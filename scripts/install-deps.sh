@@ -17,6 +17,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql postgresql-15 libcurl4-openssl-dev openssl python3
   qtkeychain-qt6-dev
   libsodium-dev
+  poppler-utils
 )
 
 missing=()

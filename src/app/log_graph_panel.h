@@ -102,6 +102,8 @@ public:
     // spreadsheet and word-processor exports draw and bold by.
     std::pair<double, double> limits() const { return displayLimits(); }
     const LogColours& colours() const { return colours_; }
+    // The graph as shown (the printed report draws it with the same axis ranges).
+    chart::LogChart* chart() const { return chart_; }
 
     // The graph's series number `fromSeries` as a multigraph series (untitled): 1 the
     // temperatures, 2 the humidity, 3 to 6 empty; nullopt for any other number.

@@ -287,6 +287,7 @@ void MainWindow::buildMenus() {
     file->addAction(doLoad);
     file->addAction(doSave);
     file->addAction(saveAs1);
+    buildPrintMenu(file);
     file->addSeparator();
     file->addAction(doTrayIcon);
     file->addAction(doExit);
@@ -412,6 +413,7 @@ QWidget* MainWindow::buildLogTab() {
     });
     graphButtons->addWidget(toClipboard2);
     addOfficeButtons(graphPanel, graphButtons, "2");
+    addPrintButtons(graphPanel, graphButtons);
     graphButtons->addStretch(1);
     graphButtons->addWidget(close);
     gl->addLayout(graphButtons);
@@ -471,6 +473,7 @@ QWidget* MainWindow::buildActionsTab() {
     buildOfficeButtons(office, ol);
     buildEmailButton(ol);
     layout->addWidget(office);
+    buildReportGroup(layout);
     layout->addStretch(1);
 
     const QString folder = QString::fromStdString(readIniString(

@@ -37,6 +37,7 @@
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -63,6 +64,9 @@ class SimNetwork;
 
 namespace fw::test {
 struct MainWindowPeer;
+}
+namespace fw::chart {
+class ReportDocument;
 }
 
 namespace fw {
@@ -136,6 +140,8 @@ struct MainWindowEnvironment {
     std::function<void(onewire::PortProvider&)> ports;
     // Opens a written spreadsheet or document. Unset: the desktop's default application.
     std::function<void(const QString& file)> openDocument;
+    // Shows a printed report. Unset: the print preview, from which it is printed.
+    std::function<void(chart::ReportDocument& report)> showReport;
 };
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -540,9 +546,6 @@ private:
     void runAnalysis(AnalysisType type, std::span<const HaccpPoint> series);
     // "Configure": the options window on its "Time Analysis" page.
     void configureAnalysis();
-    // The analysis report of the printed reports: `description` is the details text up to the
-    // word "Model", `comments` the analysis report's text.
-    void showAnalysisReport(const QString& description, const QString& comments);
     // The status pane: the status document, then the analysis report when one was run on it.
     void showStatus();
     TextDocument statusDocument_;  // the status document of the details step
@@ -551,7 +554,7 @@ private:
     struct AnalysisReportTexts {
         QString description, comments;
     };
-    std::optional<AnalysisReportTexts> lastAnalysisReport_; // what showAnalysisReport was given
+    std::optional<AnalysisReportTexts> lastAnalysisReport_; // the last analysis report shown
     // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
     void buildTray();
     // After a download handed over by the list's automatic cycle: saved (when the download
@@ -561,6 +564,30 @@ private:
     std::unique_ptr<LoggerListWindow> onlineList_;
     int listMode_ = 0;           // the ListDisplayMode of the logger handed over last
     bool savedForList_ = false;  // a results file was saved since that hand-over
+    // --- Printed reports (main_window_print.cpp) ----------------------------------------------
+public:
+    // "Show analysis report": the time analysis's description and results (lines end in CR).
+    void showAnalysisReport(const QString& description, const QString& comments);
+
+private:
+    void buildReportGroup(QBoxLayout* layout);
+    // "Print All", "Print Summary", "Print Table" on `row`; the File menu's "Print" items.
+    void addPrintButtons(QWidget* parent, QBoxLayout* row);
+    void buildPrintMenu(QMenu* file);
+    // "Print": the report "Display report" names, shown; printAs sets it first.
+    void printReport();
+    void printAs(int display);
+    void saveReportPdf();
+    void showCalibrationReport();
+    // The report of the controls as they stand; null (a warning told) when it cannot be made.
+    std::unique_ptr<chart::ReportDocument> makeReport();
+    void showReport(chart::ReportDocument& document);
+    QLineEdit* headingTxt = nullptr;
+    QComboBox* showInReport = nullptr;
+    QComboBox* rptReadingsOption = nullptr;
+    QPushButton* calibrationCertificateBtn = nullptr;
+    std::vector<std::string> certificateLines_; // the calibration certificate's lines
+    QString reportFolder_; // tests: the base templates' folder instead of the program's
 };
 
 } // namespace fw::app

@@ -33,13 +33,6 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     showAnalysisReport(QString::fromStdString(description), QString::fromStdString(analysis_.text));
 }
 
-void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
-    // The printed analysis report ("Show analysis report (description, comments)") is shown
-    // from here once the report renderer is part of the program; until then the status pane
-    // is where the report is seen.
-    lastAnalysisReport_ = AnalysisReportTexts{description, comments};
-}
-
 void MainWindow::configureAnalysis() {
     const std::function<void()>& open =
         env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();

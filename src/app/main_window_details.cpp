@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -164,6 +165,8 @@ void MainWindow::showDetails() {
     statusDocument_ = d.status;
     analysisShown_ = false;
     showStatus();
+    certificateLines_ = d.certificateLines;
+    calibrationCertificateBtn->setVisible(d.showCalibrationCertificate);
     if (!session_->devicePresent) {
         session_->devicePresent = true;
         session_->displayLog = false;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,6 +62,10 @@ void MainWindow::loadFormFields() {
         loadControlState(box, ini());
         connect(box, &QCheckBox::clicked, this, [this, box] { saveToIni(box); });
     }
+    // The report controls are kept as they change (main_window_print.cpp).
+    QWidget* const reportControls[] = {headingTxt, showInReport, rptReadingsOption};
+    for (QWidget* control : reportControls)
+        loadControlState(control, ini());
     // The web address, login and password live (hidden) on the options window, the one
     // window of the run that holds them; a password is never stored (see setTextField).
     OptionsDialog* options = optionsForm();

@@ -1,6 +1,7 @@
 #include "app/options_dialog.h"
 
 #include "app/form_state.h"
+#include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
@@ -149,6 +150,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
     options->setCurrentIndex(PageSave);
     applyAdvancedVisibility();
 
+    if (!env_.showReportConfiguration)
+        env_.showReportConfiguration = [this] { showReportConfiguration(this); };
     connect(save, &QPushButton::clicked, this, &OptionsDialog::saveBtnClick);
     connect(cancel, &QPushButton::clicked, this, &OptionsDialog::cancelBtnClick);
     // Temperature format click: the unit text follows it.

@@ -15,6 +15,7 @@
 #include "cli/cli_multigraph.h"
 #include "cli/cli_monitor.h"
 #include "cli/cli_program.h"
+#include "cli/cli_report.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_stats.h"
 #include "cli/cli_stop.h"
@@ -45,6 +46,7 @@ constexpr Verb Verbs[] = {
     {"analyse", runAnalyse},
     {"harvex", runHarvex},
     {"monitor", runMonitor},
+    {"report", runReport},
 };
 
 constexpr std::string_view Version = kVersion;

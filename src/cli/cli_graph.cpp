@@ -37,6 +37,22 @@ double toDisplay(double celsius, TempFormat unit) {
 
 } // namespace
 
+GraphRequest graphRequestOf(const GraphData& data, TempFormat unit, std::optional<double> low,
+                            std::optional<double> high) {
+    GraphRequest request;
+    request.data = &data;
+    request.colours = data.colours;
+    request.lowC = low.value_or(limitCelsius(data.lowCode, data.modelCode));
+    request.highC = high.value_or(limitCelsius(data.highCode, data.modelCode));
+    request.lowLimit =
+        low ? toDisplay(*low, unit) : limitValue(data.lowCode, data.modelCode, unit).value_or(0);
+    request.highLimit =
+        high ? toDisplay(*high, unit) : limitValue(data.highCode, data.modelCode, unit).value_or(0);
+    // Limits given here are limits moved on the slider: the graph is recoloured by them.
+    if (low || high) recolourByLimits(data.y, request.lowLimit, request.highLimit, request.colours);
+    return request;
+}
+
 void setGraphRenderer(GraphRenderer r) {
     renderer() = r;
 }
@@ -96,21 +112,10 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
 
     const ResultsRecord& record = loaded->session().results();
     const GraphData data = makeGraphData(record, command->options);
-    GraphRequest request;
-    request.data = &data;
-    request.colours = data.colours;
+    GraphRequest request = graphRequestOf(data, command->options.tempFormat, low, high);
     request.out = *outFile;
     request.width = width;
     request.height = height;
-    const TempFormat unit = command->options.tempFormat;
-    request.lowC = low.value_or(limitCelsius(data.lowCode, data.modelCode));
-    request.highC = high.value_or(limitCelsius(data.highCode, data.modelCode));
-    request.lowLimit =
-        low ? toDisplay(*low, unit) : limitValue(data.lowCode, data.modelCode, unit).value_or(0);
-    request.highLimit =
-        high ? toDisplay(*high, unit) : limitValue(data.highCode, data.modelCode, unit).value_or(0);
-    // Limits given here are limits moved on the slider: the graph is recoloured by them.
-    if (low || high) recolourByLimits(data.y, request.lowLimit, request.highLimit, request.colours);
     if (test) applyHaccpTest(data, *test, request.colours);
     std::string error;
     if (!renderer()(request, error)) {

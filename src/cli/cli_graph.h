@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct GraphRequest {
     std::filesystem::path out;
     int width = 1366, height = 768;
 };
+
+// The graph of `data` with the logger's alarm thresholds as its limits, or `low` / `high` in
+// °C where given (the readings then coloured against them).
+GraphRequest graphRequestOf(const GraphData& data, TempFormat unit, std::optional<double> low,
+                            std::optional<double> high);
 
 // Writes the graph; false with `error` set when it cannot.
 using GraphRenderer = bool (*)(const GraphRequest& request, std::string& error);

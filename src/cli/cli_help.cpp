@@ -263,6 +263,7 @@ constexpr VerbHelp Help[] = {
      "  --from ADDRESS      the sender (default: U when it is an address)\n"
      "  --ca-file PEM       also trust the certificate authorities in PEM\n"
      "  --attach csv        also attach the readings as text (FILE.csv)\n"
+     "  --attach pdf        also attach the printed report, details and graph (FILE.pdf)\n"
      "Exit status 5: the server did not take the message (why on the standard error).\n",
      false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
     {"multigraph", "several results files resampled to one time grid, one column each",
@@ -337,6 +338,25 @@ constexpr VerbHelp Help[] = {
      "  --metrics FILE      after each scan, the temperatures and alarms in the Prometheus\n"
      "                      text format (the file replaced in one step)\n",
      true, "frostwick-cli monitor --port sim --once\n"},
+    {"report", "the printed report of a results file as a PDF",
+     "FILE -o OUT.pdf [--type graph|table|both|analysis|certificate]\n"
+     "                         [--table all|daily|extremes] [--heading TEXT] [--unit c|f]",
+     "Writes the report the desktop program prints, with no display needed: details and\n"
+     "graph, the readings table, or both, laid out by the report templates (the edited\n"
+     "copies in ~/.local/share/frostwick when there are any); or the calibration\n"
+     "certificate of a logger that holds one.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  -o OUT.pdf          the PDF to write\n"
+     "  --type graph|table|both|analysis|certificate\n"
+     "                      the report (default graph: details and graph)\n"
+     "  --table all|daily|extremes\n"
+     "                      the readings table: every reading, each day's minimum and\n"
+     "                      maximum, or those with the readings beyond the limits\n"
+     "  --heading TEXT      the heading before the logger's description (default <DATE>:\n"
+     "                      today's date)\n"
+     "  --unit c|f          Celsius or Fahrenheit\n",
+     false, "frostwick-cli report mission.sav -o mission.pdf --type both\n"},
 };
 
 constexpr std::string_view PortForms =

@@ -1,5 +1,7 @@
 #include "cli/cli_mail.h"
 
+#include "cli/cli_analysis.h"
+#include "cli/cli_report.h"
 #include "core/translate.h"
 #include "mail/smtp_sender.h"
 #include "thermochron/conversion.h"
@@ -43,6 +45,7 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
     std::string file;
     bool subjectGiven = false;
     bool attachCsv = false;
+    bool attachPdf = false;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -78,8 +81,7 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
             if (ok && kind == "csv") {
                 attachCsv = true;
             } else if (ok && kind == "pdf") {
-                err << "frostwick-cli mail: PDF reports are not available in this version\n";
-                return ExitRefused;
+                attachPdf = true;
             } else if (ok) {
                 err << "frostwick-cli mail: --attach takes csv or pdf\n";
                 return ExitUsage;
@@ -122,20 +124,34 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
     message.attachments.push_back(file);
 
     ScratchFolder scratch;
-    if (attachCsv) {
+    if (attachCsv || attachPdf) {
         std::string pattern = (std::filesystem::temp_directory_path() / "frostwick-mail.XXXXXX");
         if (!mkdtemp(pattern.data())) {
-            err << "frostwick-cli mail: no temporary folder for the CSV file\n";
+            err << "frostwick-cli mail: no temporary folder for the attachments\n";
             return ExitBadFile;
         }
         scratch.path = pattern;
-        const auto csv = scratch.path / std::filesystem::path(file).filename().replace_extension(".csv");
+    }
+    const std::filesystem::path stem = std::filesystem::path(file).filename();
+    if (attachCsv) {
+        const auto csv = scratch.path / std::filesystem::path(stem).replace_extension(".csv");
         const ConversionResult written = convertResultsFileToText(file, csv, options);
         if (!written.ok) {
             err << "frostwick-cli: " << written.message << '\n';
             return ExitBadFile;
         }
         message.attachments.push_back(csv);
+    }
+    if (attachPdf) {
+        // The printed report (details and graph), as frostwick-cli report writes it.
+        const std::vector<std::string> reportArgs = {file};
+        const auto command = parseAnalysisCommand(
+            "report", reportArgs, err, [](std::span<const std::string>, std::size_t&) { return false; });
+        if (!command) return ExitBadFile;
+        ReportRequest request;
+        request.out = scratch.path / std::filesystem::path(stem).replace_extension(".pdf");
+        if (const int status = writeReport(*command, request, err); status != ExitOk) return status;
+        message.attachments.push_back(request.out);
     }
 
     const MailResult sent = sendSmtp(smtp, message);

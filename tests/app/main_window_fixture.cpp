@@ -22,6 +22,8 @@ app::MainWindowEnvironment MainWindowFixture::environment() {
         messages_.push_back({icon, text});
         return answer_;
     };
+    // A report is taken, not previewed: the preview dialog would wait for a click.
+    env.showReport = [this](chart::ReportDocument&) { ++reportsShown_; };
     return env;
 }
 

@@ -61,6 +61,7 @@ protected:
     std::unique_ptr<IniFile> settings_;
     std::vector<Message> messages_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok; // what every message box answers
+    int reportsShown_ = 0; // reports the window showed (taken by the environment's hook)
 };
 
 // The reader engine on a simulated network whose clock moves on with the engine's virtual

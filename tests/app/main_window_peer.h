@@ -36,6 +36,8 @@ struct MainWindowPeer {
         w.openHarvexList();
         return w.harvexList_;
     }
+    // The printed reports' base templates are read from here instead of the program's folder.
+    static QString& reportFolder(app::MainWindow& w) { return w.reportFolder_; }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }

@@ -1,4 +1,4 @@
-// frostwick-cli stats, haccp and graph, run as the built program.
+// frostwick-cli stats, haccp, graph and report, run as the built program.
 
 #include "core/date_time.h"
 #include "support/results_file_builder.h"
@@ -166,6 +166,62 @@ TEST_F(CliAnalysis, GraphWritesEachFormatWithoutADisplay) {
                   .exitCode,
               2);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("h.png")));
+}
+
+// The text of a PDF's pages, pages separated by form feeds.
+std::string pdfText(const std::string& pdf) {
+    return test::runProcess({"/usr/bin/pdftotext", "-layout", pdf, "-"}).out;
+}
+
+TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
+    // Two days of hourly readings, some above the high limit.
+    std::vector<uint8_t> log;
+    for (int i = 0; i < 48; ++i)
+        log.push_back(static_cast<uint8_t>(86 + i % 14));
+    const std::string file = missionFile(dir_, log);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string both = dir_.file("both.pdf").string();
+    const auto r = cli({"report", file, "-o", both, "--type", "both", "--table", "extremes",
+                        "--heading", "Cold room"});
+    if (r.err.find("no report library") != std::string::npos)
+        GTEST_SKIP() << "a build without Qt writes no report";
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(fileStart(both, 4), "%PDF");
+    const std::string text = pdfText(both);
+    EXPECT_NE(text.find("Cold room"), std::string::npos);
+    EXPECT_NE(text.find("Printed by Frostwick"), std::string::npos);
+    EXPECT_NE(text.find("13/Mar/24"), std::string::npos); // the daily table
+    EXPECT_NE(text.find("14/Mar/24"), std::string::npos);
+    EXPECT_NE(text.find("Page 2 of 2"), std::string::npos);
+
+    // An edited copy in the user's folder is used instead of the base template.
+    std::filesystem::create_directories(settings_.path() / "frostwick");
+    test::writeFileText(settings_.path() / "frostwick" / "Report_Graph_Mod.html",
+                        "<p>MY LAYOUT {{Title}}</p>");
+    const std::string mine = dir_.file("mine.pdf").string();
+    ASSERT_EQ(cli({"report", file, "-o", mine, "--heading", "H1"}).exitCode, 0);
+    EXPECT_NE(pdfText(mine).find("MY LAYOUT H1"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--type", "analysis"}, 2, "no time analysis is available"},
+        {{"--type", "certificate"}, 2, "holds no calibration certificate"},
+        {{"--type", "summary"}, 1, "--type takes"},
+        {{"--table", "weekly"}, 1, "--table takes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"report", file, "-o", dir_.file("x.pdf").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto bad = cli(args);
+        EXPECT_EQ(bad.exitCode, c.exitCode) << c.says;
+        EXPECT_NE(bad.err.find(c.says), std::string::npos) << bad.err;
+    }
+    EXPECT_EQ(cli({"report", file, "-o", dir_.file("x.png").string()}).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 }
 
 } // namespace

@@ -53,9 +53,19 @@ TEST(CliMail, SendsTheFileAndItsCsvWithALogin) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"mail", sav, "--smtp", server.url()},
              {"mail", sav, "--to", "qa@example.org"},
-             {"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--attach", "doc"},
-             {"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--attach", "pdf"}})
+             {"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--attach", "doc"}})
         EXPECT_EQ(cli(args).exitCode, 1) << args.back();
+    // The printed report goes along with --attach pdf.
+    ::setenv("FROSTWICK_SMTP_PASSWORD", "pa ss;'word", 1);
+    r = cli({"mail", sav, "--to", "qa@example.org", "--smtp", server.url(), "--user", "lab",
+             "--from", "frost@example.org", "--ca-file", cert, "--attach", "pdf"});
+    ::unsetenv("FROSTWICK_SMTP_PASSWORD");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto withReport = server.received(2);
+    EXPECT_EQ(withReport["attachments"], nlohmann::json::array({"fridge.sav", "fridge.pdf"}));
+    const auto pdf = server.attachment(2, "fridge.pdf");
+    ASSERT_GT(pdf.size(), 4u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 4), "%PDF");
     EXPECT_EQ(cli({"mail", dir.file("missing.sav").string(), "--to", "qa@example.org", "--smtp",
                    server.url()})
                   .exitCode,

@@ -1,0 +1,61 @@
+#pragma once
+// ReportDocument: printed reports laid out on A4 pages from filled templates
+// (report/report_template.h) and painted onto a PDF writer, a printer or a print preview.
+// Each page carries the template's page header and footer; long tables break across pages
+// with their header rows repeated; the log chart is painted as vector graphics.
+
+#include "report/report_template.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCustomPlot;
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+class QTextDocument;
+
+namespace fw::chart {
+
+class ReportDocument {
+public:
+    ReportDocument();
+    ~ReportDocument();
+    ReportDocument(const ReportDocument&) = delete;
+    ReportDocument& operator=(const ReportDocument&) = delete;
+
+    // Adds the pages of a filled template after those already there. `chart` is drawn where
+    // the template has {{Chart1}} (with its current axis ranges; it is drawn at once, so it
+    // need not outlive the document); `logo` is the picture of {{Logo}}.
+    void append(const FilledReport& filled, QCustomPlot* chart, const QImage& logo);
+    bool empty() const { return parts_.empty(); }
+    void clear();
+
+    int pageCount() const;
+    // The page layout the report is made for (A4 portrait, 15 mm margins).
+    static QPageLayout pageLayout();
+
+    // Paints every page onto a device whose painter is not yet begun.
+    bool print(QPagedPaintDevice& device) const;
+    // The PDF's bytes, and the PDF written atomically; false with `error` set on failure.
+    QByteArray pdf() const;
+    bool writePdf(const std::filesystem::path& file, std::string& error) const;
+
+private:
+    struct Part;
+    void paintPage(QPainter& painter, const Part& part, const QTextDocument& body, int page,
+                   int number, int total) const;
+    std::vector<std::unique_ptr<Part>> parts_;
+};
+
+// Loads a template file as text; false with `error` set when it cannot be read.
+bool readTemplateFile(const std::filesystem::path& file, std::string& html, std::string& error);
+
+// The report's logo from the program's folder; a null image when there is none.
+QImage reportLogo(const std::filesystem::path& programFolder);
+
+} // namespace fw::chart

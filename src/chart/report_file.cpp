@@ -1,0 +1,73 @@
+#include "chart/report_file.h"
+
+#include "chart/graph_file.h"
+#include "chart/log_chart.h"
+#include "chart/report_job.h"
+#include "core/ini_file.h"
+#include "thermochron/details_text.h"
+
+#include <QCoreApplication>
+
+namespace fw::chart {
+
+namespace {
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\r';
+    }
+    return text;
+}
+
+} // namespace
+
+bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
+    const auto app = offscreenApplication();
+    LoadedResults& loaded = *request.loaded;
+    const DetailsResult details = loaded.details();
+    const std::filesystem::path settingsPath = userSettingsPath();
+    std::unique_ptr<IniFile> settings;
+    std::error_code ec;
+    if (!settingsPath.empty() && std::filesystem::is_regular_file(settingsPath, ec))
+        settings = std::make_unique<IniFile>(settingsPath);
+
+    ReportJob job;
+    job.folders = reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
+    job.logo = reportLogo(job.folders.program);
+    setSettingsTexts(job.texts, settings.get());
+    ReportDocument document;
+    if (request.kind == cli::ReportKind::Analysis) {
+        buildAnalysisReport(document, details.loggerDescription, request.comments, job.texts.web,
+                            job.logo);
+    } else if (request.kind == cli::ReportKind::Certificate) {
+        buildCalibrationCertificate(document, joinedLines(details.certificateLines), job.texts.web,
+                                    job.logo);
+    } else {
+        job.content = request.kind == cli::ReportKind::Table  ? ReportContent::Table
+                      : request.kind == cli::ReportKind::Both ? ReportContent::Both
+                                                              : ReportContent::Graph;
+        job.tableType = request.tableType;
+        job.table = &loaded.table();
+        job.options = loaded.options();
+        job.low = request.graph.lowLimit;
+        job.high = request.graph.highLimit;
+        job.texts.title = printedHeading(request.heading) + " " + details.loggerDescription;
+        job.texts.details = details.details.toPlainText();
+        job.texts.status = details.status.toPlainText();
+        LogChart chart;
+        chart.resize(1366, 768);
+        chart.setGraph(*request.graph.data, request.graph.lowLimit, request.graph.highLimit,
+                       request.graph.lowC, request.graph.highC);
+        chart.setPointColours(request.graph.colours);
+        if (!buildReport(job, &chart, document, error)) return false;
+    }
+    return document.writePdf(request.out, error);
+}
+
+void registerReportRenderer() {
+    cli::setReportRenderer(renderReportFile);
+}
+
+} // namespace fw::chart

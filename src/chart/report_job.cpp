@@ -1,0 +1,117 @@
+#include "chart/report_job.h"
+
+#include "core/ini_file.h"
+#include "thermochron/report_tables.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace fw::chart {
+
+namespace {
+
+std::optional<LogoSize> logoSizeOf(const QImage& logo) {
+    if (logo.isNull()) return std::nullopt;
+    return reportLogoSize(logo.width(), logo.height());
+}
+
+bool appendTemplate(ReportTemplateKind kind, const ReportJob& job, const ReportRows& rows,
+                    QCustomPlot* chart, ReportDocument& document, std::string& error) {
+    const TemplateChoice choice = chooseReportTemplate(kind, job.folders);
+    if (!choice.error.empty()) {
+        error = choice.error;
+        return false;
+    }
+    std::string html;
+    if (!readTemplateFile(choice.path, html, error)) {
+        error = choice.path.string() + ": " + error;
+        return false;
+    }
+    document.append(fillReportTemplate(html, job.texts, rows, logoSizeOf(job.logo)), chart,
+                    job.logo);
+    return true;
+}
+
+ReportShape shapeOf(ReportTableType type) {
+    switch (type) {
+    case ReportTableType::MinMax:
+        return ReportShape::Daily;
+    case ReportTableType::MinMaxExtremes:
+        return ReportShape::DailyExtremes;
+    case ReportTableType::AllData:
+        break;
+    }
+    return ReportShape::AllReadings;
+}
+
+std::string nowText() {
+    return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+}
+
+} // namespace
+
+bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& document,
+                 std::string& error) {
+    document.clear();
+    if (!job.table) {
+        error = "no readings to report";
+        return false;
+    }
+    const std::size_t columns = static_cast<std::size_t>(job.table->columnCount());
+    if (job.content != ReportContent::Table) {
+        const TextTable all = allReadingsTable(*job.table);
+        ReportRows rows{&all, job.low, job.high, false, ReportTableType::AllData};
+        if (!appendTemplate(graphTemplateFor(columns), job, rows, chart, document, error))
+            return false;
+    }
+    if (job.content != ReportContent::Graph) {
+        const TextTable table =
+            reportTable(*job.table, job.options, shapeOf(job.tableType), job.high, job.low);
+        ReportRows rows{&table, job.low, job.high, job.tableType != ReportTableType::AllData,
+                        job.tableType};
+        if (!appendTemplate(readingsTemplateFor(columns), job, rows, nullptr, document, error)) {
+            document.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void buildAnalysisReport(ReportDocument& document, const std::string& description,
+                         const std::string& comments, const std::string& web, const QImage& logo) {
+    document.clear();
+    const std::string html = analysisReportHtml(description, comments, web, nowText());
+    document.append(fillReportTemplate(html, {}, {}, logoSizeOf(logo)), nullptr, logo);
+}
+
+void buildCalibrationCertificate(ReportDocument& document, const std::string& lines,
+                                 const std::string& web, const QImage& logo) {
+    document.clear();
+    const std::string html = calibrationCertificateHtml(lines, web, nowText());
+    document.append(fillReportTemplate(html, {}, {}, logoSizeOf(logo)), nullptr, logo);
+}
+
+void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {
+    texts.app = printedByText(readIniString("Global", "ProductName", settings, "Frostwick"));
+    texts.web = readIniString("Global", "WEB", settings, "www.nortessa.example");
+}
+
+ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {
+    ReportFolders folders;
+    folders.program = programFolder;
+    const auto base = reportTemplateFiles(ReportTemplateKind::Graph).base;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(programFolder / base, ec)) {
+        const auto installed = programFolder.parent_path() / "share" / "frostwick" / "reports";
+        if (std::filesystem::is_regular_file(installed / base, ec)) folders.program = installed;
+    }
+    folders.user = userSettingsPath().parent_path();
+    return folders;
+}
+
+std::string printedHeading(const std::string& heading) {
+    if (heading != "<DATE>") return heading;
+    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+}
+
+} // namespace fw::chart

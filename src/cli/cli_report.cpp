@@ -1,0 +1,126 @@
+#include "cli/cli_report.h"
+
+#include "cli/cli_analysis.h"
+
+#include <cctype>
+#include <ostream>
+
+namespace fw::cli {
+
+namespace {
+
+ReportRenderer& renderer() {
+    static ReportRenderer r = nullptr;
+    return r;
+}
+
+std::optional<ReportKind> kindNamed(std::string_view name) {
+    if (name == "graph") return ReportKind::Graph;
+    if (name == "table") return ReportKind::Table;
+    if (name == "both") return ReportKind::Both;
+    if (name == "analysis") return ReportKind::Analysis;
+    if (name == "certificate") return ReportKind::Certificate;
+    return std::nullopt;
+}
+
+std::optional<ReportTableType> tableNamed(std::string_view name) {
+    if (name == "all") return ReportTableType::AllData;
+    if (name == "daily") return ReportTableType::MinMax;
+    if (name == "extremes") return ReportTableType::MinMaxExtremes;
+    return std::nullopt;
+}
+
+bool endsWithPdf(const std::string& file) {
+    if (file.size() < 4) return false;
+    std::string ext = file.substr(file.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pdf";
+}
+
+} // namespace
+
+void setReportRenderer(ReportRenderer r) {
+    renderer() = r;
+}
+
+std::string analysisReportComments(const ResultsRecord& /*record*/) {
+    return {};
+}
+
+int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
+    std::optional<std::string> outFile;
+    ReportRequest request;
+    auto option = [&](std::span<const std::string> a, std::size_t& i) {
+        const std::string_view flag = a[i];
+        if (flag != "-o" && flag != "--type" && flag != "--table" && flag != "--heading") {
+            err << "frostwick-cli report: unknown option " << flag << '\n';
+            return false;
+        }
+        const auto v = optionValue("report", a, i, err);
+        if (!v) return false;
+        if (flag == "-o") {
+            outFile = std::string(*v);
+        } else if (flag == "--heading") {
+            request.heading = std::string(*v);
+        } else if (flag == "--type") {
+            const auto kind = kindNamed(*v);
+            if (!kind) {
+                err << "frostwick-cli report: --type takes graph, table, both, analysis or "
+                       "certificate\n";
+                return false;
+            }
+            request.kind = *kind;
+        } else {
+            const auto table = tableNamed(*v);
+            if (!table) {
+                err << "frostwick-cli report: --table takes all, daily or extremes\n";
+                return false;
+            }
+            request.tableType = *table;
+        }
+        return true;
+    };
+    const auto command = parseAnalysisCommand("report", args, err, option);
+    if (!command) return ExitUsage;
+    if (!outFile || !endsWithPdf(*outFile)) {
+        err << "frostwick-cli report: -o OUT.pdf is required\n";
+        return ExitUsage;
+    }
+    request.out = *outFile;
+    return writeReport(*command, request, err);
+}
+
+int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err) {
+    if (!renderer()) {
+        err << "frostwick-cli report: this build has no report library\n";
+        return ExitUsage;
+    }
+    auto loaded = loadForAnalysis(command, err);
+    if (!loaded) return ExitBadFile;
+
+    const ResultsRecord& record = loaded->session().results();
+    if (request.kind == ReportKind::Analysis) {
+        request.comments = analysisReportComments(record);
+        if (request.comments.empty()) {
+            err << "frostwick-cli report: no time analysis is available for " << command.file
+                << '\n';
+            return ExitBadFile;
+        }
+    }
+    if (request.kind == ReportKind::Certificate && !loaded->details().showCalibrationCertificate) {
+        err << "frostwick-cli report: " << command.file << " holds no calibration certificate\n";
+        return ExitBadFile;
+    }
+    const GraphData data = makeGraphData(record, command.options);
+    request.graph = graphRequestOf(data, command.options.tempFormat, std::nullopt, std::nullopt);
+    request.loaded = &*loaded;
+    std::string error;
+    if (!renderer()(request, error)) {
+        err << "frostwick-cli report: " << error << '\n';
+        return ExitBadFile;
+    }
+    return ExitOk;
+}
+
+} // namespace fw::cli
