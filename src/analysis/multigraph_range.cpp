@@ -57,7 +57,8 @@ void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const 
     }
 }
 
-std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to) {
+std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to,
+                              const TimeAnalysisSettings& profile) {
     std::string text;
     for (const MultigraphSeries& s : series) {
         if (s.empty()) continue;
@@ -68,19 +69,10 @@ std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double f
             points.push_back({s.x[i], i < s.celsius.size() ? s.celsius[i] : s.y[i]});
         text += s.title;
         text += "\r\n";
-        text += seriesAnalysisText(points);
+        text += plainReport(runTimeAnalysis(profile, AnalysisType::TimeAnalysis, points));
         text += "\r\n";
     }
     return text;
 }
-
-// ---------------------------------------------------------------------------------------
-// The one place the time analysis is called for a comparison's series. It returns the plain
-// report of one run over the points (empty until the time analysis is linked in).
-std::string seriesAnalysisText(std::span<const HaccpPoint> points) {
-    (void)points;
-    return {};
-}
-// ---------------------------------------------------------------------------------------
 
 } // namespace fw

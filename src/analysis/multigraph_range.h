@@ -14,6 +14,7 @@
 
 #include "analysis/haccp.h"
 #include "analysis/resampling.h"
+#include "analysis/time_analysis.h"
 
 #include <cstdint>
 #include <span>
@@ -43,12 +44,10 @@ struct MultigraphSeries : ResampleSeries {
     bool empty() const { return x.empty(); }
 };
 
-// The time analysis of every series with points over from..to: for each, its title, a line
-// break, the analysis text of its points from the first at or after `from` while before `to`,
-// and a line break.
-std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to);
-
-// The time analysis text of one series' points (time in days, °C).
-std::string seriesAnalysisText(std::span<const HaccpPoint> points);
+// The time analysis of every series with points over from..to, with `profile`: for each, its
+// title, a line break, the plain report of a run over its points from the first at or after
+// `from` while before `to`, and a line break.
+std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to,
+                              const TimeAnalysisSettings& profile);
 
 } // namespace fw

@@ -484,4 +484,13 @@ std::string plainText(const AnalysisLine& line) {
     return std::string(static_cast<std::size_t>(3 * line.level), ' ') + text;
 }
 
+std::string plainReport(const TimeAnalysisOutcome& outcome) {
+    std::string text;
+    for (const AnalysisLine& line : outcome.lines) {
+        text += "\r\n";
+        text += plainText(line);
+    }
+    return text;
+}
+
 } // namespace fw

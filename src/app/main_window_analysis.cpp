@@ -30,7 +30,7 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     // The report's description: the details text up to the word "Model".
     std::string description = detailsPlainText_;
     if (const auto at = description.find("Model"); at != std::string::npos) description.erase(at);
-    showAnalysisReport(QString::fromStdString(description), QString::fromStdString(analysis_.text));
+    showAnalysisReport(QString::fromStdString(description), QString::fromStdString(plainReport(analysis_)));
 }
 
 void MainWindow::configureAnalysis() {

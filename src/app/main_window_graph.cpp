@@ -19,6 +19,7 @@ void MainWindow::bindLogGraph() {
     multigraphDialogs.message = env_.dialogs.message;
     multigraphDialogs.saveFile = env_.dialogs.saveFile;
     multigraphDialogs.options = [this] { return session_->options(); };
+    multigraphDialogs.analysisProfile = [this] { return timeAnalysisSettings(); };
     multigraph->setDialogs(std::move(multigraphDialogs));
     LogGraphPanel::Hooks hooks;
     hooks.settings = [this] { return ini(); };

@@ -318,7 +318,9 @@ ResampleOutcome MultigraphWindow::resampled() const {
 
 std::string MultigraphWindow::timeAnalysisText() const {
     const MultigraphRange r = range();
-    return rangeAnalysisText(series_, r.from, r.to);
+    const TimeAnalysisSettings profile =
+        dialogs_.analysisProfile ? dialogs_.analysisProfile() : TimeAnalysisSettings{};
+    return rangeAnalysisText(series_, r.from, r.to, profile);
 }
 
 void MultigraphWindow::exportTable() {

@@ -46,6 +46,8 @@ public:
         std::function<QString(const QString& startName, const QString& filter)> saveFile;
         // The options results files are read with (empty: the user's).
         std::function<ThermochronOptions()> options;
+        // The time-analysis profile in force (empty: the defaults).
+        std::function<TimeAnalysisSettings()> analysisProfile;
     };
 
     explicit MultigraphWindow(QWidget* parent = nullptr);

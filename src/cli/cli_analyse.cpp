@@ -12,11 +12,9 @@
 
 namespace fw::cli {
 
-namespace {
-
-// The profile from `config`, or from the user's settings file when none is named; nullopt
-// (the reason written) when the named file cannot be read.
-std::optional<TimeAnalysisSettings> loadProfile(const std::string& config, std::ostream& err) {
+std::optional<TimeAnalysisSettings> loadAnalysisProfile(std::string_view verb,
+                                                        const std::string& config,
+                                                        std::ostream& err) {
     TimeAnalysisSettings settings;
     std::error_code ec;
     std::filesystem::path path = config;
@@ -24,17 +22,19 @@ std::optional<TimeAnalysisSettings> loadProfile(const std::string& config, std::
         path = userSettingsPath();
         if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return settings;
     } else if (!std::filesystem::is_regular_file(path, ec)) {
-        err << "frostwick-cli analyse: " << config << ": no such settings file\n";
+        err << "frostwick-cli " << verb << ": " << config << ": no such settings file\n";
         return std::nullopt;
     }
     const IniFile ini(path);
     if (!ini.loaded()) {
-        err << "frostwick-cli analyse: " << path.string() << ": cannot be read\n";
+        err << "frostwick-cli " << verb << ": " << path.string() << ": cannot be read\n";
         return std::nullopt;
     }
     settings.load(ini);
     return settings;
 }
+
+namespace {
 
 std::string stagesJson(const TimeAnalysisOutcome& outcome, AnalysisType type) {
     std::string json = "[";
@@ -79,7 +79,7 @@ int runAnalyse(std::span<const std::string> args, std::ostream& out, std::ostrea
     };
     const auto command = parseAnalysisCommand("analyse", args, err, option);
     if (!command) return ExitUsage;
-    const auto settings = loadProfile(config, err);
+    const auto settings = loadAnalysisProfile("analyse", config, err);
     if (!settings) return ExitBadFile;
     if (type == AnalysisType::TimeAnalysis) {
         const std::vector<std::string> problems = validate(*settings);

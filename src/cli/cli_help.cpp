@@ -340,16 +340,19 @@ constexpr VerbHelp Help[] = {
      true, "frostwick-cli monitor --port sim --once\n"},
     {"report", "the printed report of a results file as a PDF",
      "FILE -o OUT.pdf [--type graph|table|both|analysis|certificate]\n"
-     "                         [--table all|daily|extremes] [--heading TEXT] [--unit c|f]",
+     "                         [--table all|daily|extremes] [--heading TEXT] [--unit c|f]\n"
+     "                         [--listeria]",
      "Writes the report the desktop program prints, with no display needed: details and\n"
      "graph, the readings table, or both, laid out by the report templates (the edited\n"
-     "copies in ~/.local/share/frostwick when there are any); or the calibration\n"
-     "certificate of a logger that holds one.\n"
+     "copies in ~/.local/share/frostwick when there are any); the analysis report of the\n"
+     "time analysis (or, with --listeria, the 6D Listeria check) with the profile of the\n"
+     "desktop program's settings; or the calibration certificate of a logger that holds one.\n"
      "\n"
      "  FILE                a results file (.sav)\n"
      "  -o OUT.pdf          the PDF to write\n"
      "  --type graph|table|both|analysis|certificate\n"
      "                      the report (default graph: details and graph)\n"
+     "  --listeria          with --type analysis: the 6D Listeria check\n"
      "  --table all|daily|extremes\n"
      "                      the readings table: every reading, each day's minimum and\n"
      "                      maximum, or those with the readings beyond the limits\n"

@@ -1,5 +1,7 @@
 #include "cli/cli_report.h"
 
+#include "analysis/time_analysis.h"
+#include "cli/cli_analyse.h"
 #include "cli/cli_analysis.h"
 
 #include <cctype>
@@ -44,15 +46,15 @@ void setReportRenderer(ReportRenderer r) {
     renderer() = r;
 }
 
-std::string analysisReportComments(const ResultsRecord& /*record*/) {
-    return {};
-}
-
 int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
     std::optional<std::string> outFile;
     ReportRequest request;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
+        if (flag == "--listeria") {
+            request.analysis = AnalysisType::Listeria;
+            return true;
+        }
         if (flag != "-o" && flag != "--type" && flag != "--table" && flag != "--heading") {
             err << "frostwick-cli report: unknown option " << flag << '\n';
             return false;
@@ -101,12 +103,19 @@ int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ost
 
     const ResultsRecord& record = loaded->session().results();
     if (request.kind == ReportKind::Analysis) {
-        request.comments = analysisReportComments(record);
-        if (request.comments.empty()) {
-            err << "frostwick-cli report: no time analysis is available for " << command.file
-                << '\n';
-            return ExitBadFile;
+        // The check with the user's profile, as the window's "Time Analysis" or "6D Lysteria"
+        // runs it.
+        const auto settings = loadAnalysisProfile("report", "", err);
+        if (!settings) return ExitBadFile;
+        const std::vector<std::string> problems = validate(*settings);
+        if (request.analysis == AnalysisType::TimeAnalysis && !problems.empty()) {
+            for (const std::string& p : problems)
+                err << "frostwick-cli report: " << p << '\n';
+            return ExitRefused;
         }
+        const GraphData series = makeGraphData(record, command.options);
+        request.comments =
+            plainReport(runTimeAnalysis(*settings, request.analysis, series.haccp));
     }
     if (request.kind == ReportKind::Certificate && !loaded->details().showCalibrationCertificate) {
         err << "frostwick-cli report: " << command.file << " holds no calibration certificate\n";

@@ -6,6 +6,7 @@
 // The command line is worked out here, without Qt; the pages are laid out and written by the
 // renderer the program registers (the chart library's, in a build with Qt).
 
+#include "analysis/time_analysis.h"
 #include "cli/cli_graph.h"
 #include "report/report_template.h"
 #include "thermochron/conversion.h"
@@ -24,16 +25,13 @@ struct ReportRequest {
     std::string heading = "<DATE>";
     LoadedResults* loaded = nullptr;
     GraphRequest graph;   // the chart, its colours and the limits (display unit and °C)
+    AnalysisType analysis = AnalysisType::TimeAnalysis; // the check of the analysis report
     std::string comments; // the analysis report's results text
     std::filesystem::path out;
 };
 
 using ReportRenderer = bool (*)(const ReportRequest& request, std::string& error);
 void setReportRenderer(ReportRenderer renderer);
-
-// The text the analysis report shows as its results for a mission: the time analysis's
-// report. Empty while no analysis has been run over the mission.
-std::string analysisReportComments(const ResultsRecord& record);
 
 // Loads the command's file and writes the request's report to request.out; the exit status,
 // with the reason written to `err` when it is not ExitOk.

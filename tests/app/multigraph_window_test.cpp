@@ -224,6 +224,9 @@ TEST_F(MultigraphTest, TimeAnalysisNamesEachSeriesOverTheRange) {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_TRUE(messages_.back().text.startsWith("Cold room\r\n"));
     EXPECT_TRUE(messages_.back().text.contains("Freezer\r\n"));
+    // Each series' own run of the time analysis, in plain text.
+    EXPECT_EQ(messages_.back().text.count("Report starts: "), 2) << messages_.back().text.toStdString();
+    EXPECT_FALSE(messages_.back().text.contains("<b>"));
 }
 
 TEST_F(MultigraphTest, CursorReadsTheAxes) {

@@ -208,7 +208,6 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
         int exitCode;
         const char* says;
     } cases[] = {
-        {{"--type", "analysis"}, 2, "no time analysis is available"},
         {{"--type", "certificate"}, 2, "holds no calibration certificate"},
         {{"--type", "summary"}, 1, "--type takes"},
         {{"--table", "weekly"}, 1, "--table takes"},
@@ -221,6 +220,24 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
         EXPECT_NE(bad.err.find(c.says), std::string::npos) << bad.err;
     }
     EXPECT_EQ(cli({"report", file, "-o", dir_.file("x.png").string()}).exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
+
+    // The analysis report: the check run with the user's profile, its report as plain text.
+    const std::string analysis = dir_.file("analysis.pdf").string();
+    ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
+    const std::string report = pdfText(analysis);
+    EXPECT_NE(report.find("Analysis Report"), std::string::npos) << report;
+    EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
+    ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis", "--listeria"}).exitCode,
+              0);
+    EXPECT_NE(pdfText(analysis).find("Report ends"), std::string::npos);
+    // A profile whose stop temperature lies beyond its target is refused, as by analyse.
+    test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
+                        "[Analysis1]\nTargetTemperature1=100\nTargetTemperatureStop1=120\n");
+    const auto refused = cli({"report", file, "-o", dir_.file("x.pdf").string(), "--type",
+                              "analysis"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 }
 
