@@ -17,6 +17,8 @@ constexpr uint8_t Eot = 0x04;
 constexpr std::size_t MaxAnswer = 4096;
 constexpr std::size_t PageAnswerTrail = 2;
 constexpr std::size_t ClockAnswerSize = 20;
+constexpr std::size_t MemoryStatusAnswerSize = 3; // status, CR, LF
+constexpr int MemoryStatusWaitMs = 200;
 constexpr std::size_t VersionAnswerSize = 4;
 constexpr uint8_t FamilySmall = 0x21;
 constexpr uint8_t FamilyLarge = 0x41;
@@ -342,6 +344,19 @@ CollectorStatus HarvexCollector::writePage(int page, std::span<const uint8_t, Pa
         if (!send(data)) return CollectorStatus::PortFailed;
         step("21.2");
     }
+}
+
+CollectorStatus HarvexCollector::memoryStatus(uint8_t& status) {
+    step("15");
+    if (!sendCommand('G')) return CollectorStatus::PortFailed;
+    if (!receive(MemoryStatusAnswerSize, MemoryStatusWaitMs)) return CollectorStatus::NoAnswer;
+    status = answer_[bannerOffset(answer_)];
+    return CollectorStatus::Ok;
+}
+
+CollectorStatus HarvexCollector::clearMemory() {
+    step("14");
+    return sendCommand('K') ? CollectorStatus::Ok : CollectorStatus::PortFailed;
 }
 
 CollectorStatus HarvexCollector::readClock(DeviceDateTime& out) {

@@ -164,6 +164,13 @@ public:
     CollectorStatus writePage(int page, std::span<const uint8_t, PageSize> data);
     CollectorStatus clear() { return writePage(0, emptyIndexPage()); }
 
+    // The memory status ('G'): the status byte of the unit's three-byte answer (status, CR,
+    // LF), awaited 200 ms. The download window does not use it.
+    CollectorStatus memoryStatus(uint8_t& status);
+    // Clears the unit's memory ('K'); no answer is awaited. The download window empties the
+    // index page instead (clear()), which keeps the odometer.
+    CollectorStatus clearMemory();
+
     CollectorStatus readClock(DeviceDateTime& out);
     // Sets the clock; the unit answers with its clock, returned in `out`.
     CollectorStatus setClock(DeviceDateTime when, DeviceDateTime& out);

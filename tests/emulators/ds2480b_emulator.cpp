@@ -1,4 +1,5 @@
 #include "emulators/ds2480b_emulator.h"
+#include "emulators/pty_line.h"
 
 #include "onewire/ds2480b_protocol.h"
 
@@ -21,27 +22,6 @@ using Clock = std::chrono::steady_clock;
 using Nanos = std::chrono::nanoseconds;
 
 namespace {
-
-int baudFromSpeed(speed_t s) {
-    switch (s) {
-    case B4800:
-        return 4800;
-    case B9600:
-        return 9600;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -344,10 +324,7 @@ void Ds2480bEmulator::stop() {
 }
 
 int Ds2480bEmulator::hostBaud() const {
-    termios tio{};
-    // The master of a pty reports the terminal settings of its slave side.
-    if (master_ < 0 || tcgetattr(master_, &tio) != 0) return 0;
-    return baudFromSpeed(cfgetospeed(&tio));
+    return fw::test::ptyHostBaud(master_);
 }
 
 void Ds2480bEmulator::signalBreak() {

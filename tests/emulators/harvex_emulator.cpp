@@ -1,4 +1,5 @@
 #include "emulators/harvex_emulator.h"
+#include "emulators/pty_line.h"
 
 #include "core/byte_order.h"
 
@@ -19,23 +20,6 @@ namespace {
 constexpr uint8_t Esc = 0x1B;
 constexpr uint8_t Eot = 0x04;
 constexpr std::size_t PageBytes = 528;
-
-int baudOf(speed_t s) {
-    switch (s) {
-    case B9600:
-        return 9600;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B57600:
-        return 57600;
-    case B115200:
-        return 115200;
-    default:
-        return 0;
-    }
-}
 
 int fromBcd(uint8_t b) {
     return (b >> 4) * 10 + (b & 0x0F);
@@ -87,9 +71,7 @@ void HarvexEmulator::stop() {
 }
 
 int HarvexEmulator::hostBaud() const {
-    termios tio{};
-    if (master_ < 0 || tcgetattr(master_, &tio) != 0) return 0;
-    return baudOf(cfgetospeed(&tio));
+    return ptyHostBaud(master_);
 }
 
 void HarvexEmulator::setPage(int page, std::span<const uint8_t> bytes) {

@@ -249,6 +249,23 @@ TEST(HarvexCollector, ClockSetAndRead) {
     EXPECT_EQ(t, when);
 }
 
+TEST(HarvexCollector, MemoryStatusAndClearMemory) {
+    Rig rig({.banner = true});
+    rig.emu.loadMissions({missionBytes(0x21, SmallMissionPages, 3)});
+    ASSERT_TRUE(rig.collector.queryVersion());
+    uint8_t status = 0;
+    ASSERT_EQ(rig.collector.memoryStatus(status), CollectorStatus::Ok);
+    EXPECT_EQ(status, 0x30); // the status byte, found behind the banner
+    EXPECT_EQ(rig.collector.clearMemory(), CollectorStatus::Ok);
+    // The status after the clear is answered once the unit has taken the clear.
+    ASSERT_EQ(rig.collector.memoryStatus(status), CollectorStatus::Ok);
+    EXPECT_EQ(rig.emu.page(1), HarvexEmulator::Page{});
+    EXPECT_EQ(rig.emu.letters().substr(rig.emu.letters().size() - 3), "GKG");
+
+    rig.emu.setAnswering(false);
+    EXPECT_EQ(rig.collector.memoryStatus(status), CollectorStatus::NoAnswer);
+}
+
 TEST(HarvexCollector, FirmwareProgressStopsAtTheImageEnd) {
     Rig rig;
     std::vector<int> seen;
