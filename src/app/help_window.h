@@ -33,6 +33,11 @@ enum HelpTopic {
     HelpAdapters = 14,
     HelpCommandLine = 15,
     HelpSecurity = 16,
+    HelpReports = 17,
+    HelpTimeAnalysis = 18,
+    HelpOnlineList = 19,
+    HelpHarvex = 20,
+    HelpMultigraph = 21,
 };
 
 inline constexpr const char* kPagePrefix = "frostwick-";

@@ -270,6 +270,9 @@ TEST_F(HelpMenuTest, Screenshots) {
     ASSERT_NE(help, nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(help->grab().save(fw::test::screenshotFolder() + "/help_window.png"));
+    w->showHelp(HelpOnlineList);
+    QApplication::processEvents();
+    EXPECT_TRUE(help->grab().save(fw::test::screenshotFolder() + "/help_window_online_list.png"));
     {
         fw::test::DarkPalette dark;
         w->showHelp(HelpCommandLine);
