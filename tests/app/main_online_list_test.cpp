@@ -72,7 +72,7 @@ TEST_F(MainOnlineListTest, TheCycleDownloadsAndSavesEachDueLoggerOnce) {
     // The cycle over, the window's engine polls again; so it does after a scan of the
     // automatic timer that found nothing due (all downloaded within the hour).
     EXPECT_TRUE(w->reader().timer().enabled());
-    test::LoggerListPeer(*list).automaticTick();
+    test::LoggerListPeer{*list}.automaticTick();
     EXPECT_EQ(list->displayMode(), ListDisplayMode::None);
     EXPECT_TRUE(w->reader().timer().enabled());
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
