@@ -142,6 +142,7 @@ TEST_F(HarvexListWindowTest, FirmwareSizeChecked) {
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].startsWith("Firmware size too large."));
+    ASSERT_TRUE(emu.waitForFrames(1, 5000));
     EXPECT_EQ(emu.letters(), "N");
     firmware = QString::fromStdString(dir.file("missing.hex").string());
     window->downloadFirmware();
@@ -180,6 +181,7 @@ TEST_F(HarvexListWindowTest, StartupScreenAndTimings) {
     p.timingCheck(1).setChecked(false);
     p.timingCheck(5).setChecked(false);
     window->downloadTimings();
+    ASSERT_TRUE(emu.waitForFrames(5, 5000)); // the settings frame has no answer to wait for
     const auto frames = emu.frames();
     ASSERT_EQ(emu.letters(), "ABCDN");
     EXPECT_EQ(std::string(frames[0].begin() + 2, frames[0].begin() + 14), "Cold Store 1");

@@ -42,6 +42,19 @@ constexpr int TickMs = 50;
 constexpr qint64 MaxGapMs = 100;
 constexpr double MaxLateTicks = 0.02;
 constexpr qint64 StallMs = 500;
+// Under the sanitizers every call costs several times its time and the share of late ticks
+// wanders around the limit (seen: 0 to 2.4 %); the release build's run of this test checks the
+// pace, both builds check that the window never stalls.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_TIMING_DISTORTED 1
+#endif
+#endif
+#ifdef FW_TIMING_DISTORTED
+constexpr bool PaceChecked = false;
+#else
+constexpr bool PaceChecked = true;
+#endif
 // A full log (8,192 8-bit samples, 256 log pages): the whole memory is downloaded, some ten
 // seconds at 9,600 bit/s, and a Cancel after 30 pages comes mid-download.
 constexpr int Samples = 8192;
@@ -161,7 +174,9 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     };
     ASSERT_TRUE(watch.serve([&] { return !engine.downloadInProgress(); }, 240000));
     const qint64 downloadMs = took.elapsed();
-    EXPECT_LE(watch.lateShare(), MaxLateTicks);
+    if (PaceChecked) {
+        EXPECT_LE(watch.lateShare(), MaxLateTicks);
+    }
     EXPECT_LE(watch.maxGapMs(), StallMs);
     EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
     EXPECT_EQ(w->readingsModel().rowCount(), Samples);

@@ -115,6 +115,15 @@ int HarvexEmulator::pageReads(int page) const {
     return it == reads_.end() ? 0 : it->second;
 }
 
+bool HarvexEmulator::waitForFrames(long count, int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (framesHeard_ < count) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 std::string HarvexEmulator::letters() const {
     std::lock_guard lock(mutex_);
     std::string s;

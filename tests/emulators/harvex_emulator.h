@@ -58,6 +58,9 @@ public:
 
     int pageReads(int page) const;
     long framesHeard() const { return framesHeard_; }
+    // Waits until `count` frames were heard in all (frames the unit does not answer arrive
+    // after the sender has moved on); false when they were not within `timeoutMs`.
+    bool waitForFrames(long count, int timeoutMs) const;
     // The letters of the frames heard, in order, and every frame whole.
     std::string letters() const;
     std::vector<std::array<uint8_t, 15>> frames() const;
