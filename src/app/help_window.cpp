@@ -48,7 +48,7 @@ const std::vector<HelpTopicInfo>& helpTopics() {
         {HelpAdapters, "Adapters", "Adapters and the udev rule", "Setting up"},
         {HelpSecurity, "Security", "Site password", "Setting up"},
         {HelpCommandLine, "CommandLine", "The command-line tool", "Reference"},
-        {HelpSpecifications, "Specifications", "Logger models", "Reference"},
+        {HelpLoggerModels, "LoggerModels", "Logger models", "Reference"},
     };
     return topics;
 }

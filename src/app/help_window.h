@@ -27,7 +27,7 @@ enum HelpTopic {
     HelpDisplayOptions = 7,
     HelpOption = 8,
     HelpUsingThermochron = 10,
-    HelpSpecifications = 11,
+    HelpLoggerModels = 11,
     HelpHome = 12,
     HelpExports = 13,
     HelpAdapters = 14,
