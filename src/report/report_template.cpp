@@ -2,6 +2,7 @@
 
 #include "core/translate.h"
 #include "thermochron/report_tables.h"
+#include "thermochron/table_writers.h"
 
 #include <algorithm>
 #include <array>
@@ -181,38 +182,28 @@ std::optional<fs::path> findReportLogo(const fs::path& programFolder) {
 }
 
 std::string htmlEscaped(std::string_view text, bool lines) {
+    // The markup characters as in any XML text; beyond them, a brace so that a text never
+    // reads as a placeholder, and with `lines` the line breaks and tabs laid out in HTML.
     std::string out;
     out.reserve(text.size() + 16);
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '{':
-            out += "&#123;";
-            break; // a text never reads as a placeholder
-        case '\r':
-            if (!lines) out += c;
-            break;
-        case '\n':
-            out += lines ? "<br>" : "\n";
-            break;
-        case '\t':
-            out += lines ? "&nbsp;&nbsp;&nbsp;&nbsp;" : "\t";
-            break;
-        default:
-            out += c;
-        }
+    std::size_t plain = 0; // the start of the run not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* instead = nullptr;
+        if (c == '{')
+            instead = "&#123;";
+        else if (lines && c == '\r')
+            instead = "";
+        else if (lines && c == '\n')
+            instead = "<br>";
+        else if (lines && c == '\t')
+            instead = "&nbsp;&nbsp;&nbsp;&nbsp;";
+        if (!instead) continue;
+        out += xmlEscape(text.substr(plain, i - plain));
+        out += instead;
+        plain = i + 1;
     }
+    out += xmlEscape(text.substr(plain));
     return out;
 }
 

@@ -288,19 +288,7 @@ Ds2480bEmulator::~Ds2480bEmulator() {
 
 bool Ds2480bEmulator::start() {
     if (thread_.joinable()) return true;
-    std::array<char, 128> name{};
-    if (openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0) return false;
-    slavePath_ = name.data();
-    termios tio{};
-    if (tcgetattr(slave_, &tio) == 0) {
-        cfmakeraw(&tio);
-        cfsetispeed(&tio, B9600);
-        cfsetospeed(&tio, B9600);
-        tcsetattr(slave_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (!fw::test::openRawPty(master_, slave_, slavePath_, B9600)) return false;
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         stop();
         return false;

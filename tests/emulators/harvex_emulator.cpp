@@ -43,17 +43,7 @@ HarvexEmulator::~HarvexEmulator() {
 
 bool HarvexEmulator::start() {
     if (thread_.joinable()) return true;
-    std::array<char, 128> name{};
-    if (openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0) return false;
-    slavePath_ = name.data();
-    termios tio{};
-    if (tcgetattr(slave_, &tio) == 0) {
-        cfmakeraw(&tio);
-        tcsetattr(slave_, TCSANOW, &tio);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (!openRawPty(master_, slave_, slavePath_)) return false;
     stop_ = false;
     thread_ = std::thread([this] { run(); });
     return true;

@@ -1,8 +1,29 @@
 #include "emulators/pty_line.h"
 
-#include <termios.h>
+#include <array>
+#include <fcntl.h>
+#include <pty.h>
 
 namespace fw::test {
+
+bool openRawPty(int& master, int& slave, std::string& slavePath, speed_t speed) {
+    std::array<char, 128> name{};
+    if (openpty(&master, &slave, name.data(), nullptr, nullptr) != 0) return false;
+    slavePath = name.data();
+    termios tio{};
+    if (tcgetattr(slave, &tio) == 0) {
+        cfmakeraw(&tio);
+        if (speed != B0) {
+            cfsetispeed(&tio, speed);
+            cfsetospeed(&tio, speed);
+        }
+        tcsetattr(slave, TCSANOW, &tio);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return true;
+}
 
 int ptyHostBaud(int masterFd) {
     termios tio{};
