@@ -40,6 +40,24 @@ inline ResultsFileBuilder withDescription(std::string_view description) {
     return b;
 }
 
+// A DS1923 mission with temperature and humidity, one byte each, `samples` readings a minute
+// apart from 12/03/2024 10:15.
+inline ResultsFileBuilder ds1923Mission(int samples) {
+    auto b = ResultsFileBuilder::forModel(model::DS1923);
+    b.device(0x0213, {0x03});
+    auto& s = b.big();
+    s.missionCount = samples;
+    s.sampleRate = 1;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    std::vector<uint8_t> log(8192, 0);
+    for (int i = 0; i < samples; ++i) {
+        log[std::size_t(i)] = static_cast<uint8_t>(160 + i % 10);
+        log[std::size_t(4096 + i)] = static_cast<uint8_t>(100 + i % 50);
+    }
+    b.log(log);
+    return b;
+}
+
 struct Message {
     QMessageBox::Icon icon;
     QString text;

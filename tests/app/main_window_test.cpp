@@ -61,22 +61,6 @@ ResultsFileBuilder ds1921(int samples) {
     return b;
 }
 
-ResultsFileBuilder ds1923(int samples) {
-    auto b = ResultsFileBuilder::forModel(model::DS1923);
-    b.device(0x0213, {0x03}); // temperature and humidity, one byte each
-    auto& s = b.big();
-    s.missionCount = samples;
-    s.sampleRate = 1;
-    s.missionStartDate = at(2024, 3, 12, 10, 15);
-    std::vector<uint8_t> log(8192, 0);
-    for (int i = 0; i < samples; ++i) {
-        log[std::size_t(i)] = static_cast<uint8_t>(160 + i % 10);
-        log[std::size_t(4096 + i)] = static_cast<uint8_t>(100 + i % 50);
-    }
-    b.log(log);
-    return b;
-}
-
 class MainWindowTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
@@ -229,7 +213,7 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     EXPECT_FALSE(w->session().readingFile);
 
     // A DS1923 has the humidity column.
-    w->reloadFile(write(ds1923(40), "humid.sav"));
+    w->reloadFile(write(test::ds1923Mission(40), "humid.sav"));
     EXPECT_EQ(w->readingsModel().columnCount(), 3);
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
@@ -293,7 +277,7 @@ TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
 
 TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     auto w = window();
-    w->reloadFile(write(ds1923(40), "in.sav"));
+    w->reloadFile(write(test::ds1923Mission(40), "in.sav"));
     fw::test::ui(*w).autoexportTxtChk->setChecked(true);
     messages_.clear();
     w->saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
@@ -321,7 +305,7 @@ TEST_F(MainWindowTest, HomeFileListFollowsSavesAndOpensFiles) {
     w->reloadFile(write(ds1921(10), "in.sav"));
     w->saveFile(QString::fromStdString(tmp_.file("saves/kept.sav").string()));
     ASSERT_EQ(w->fileList()->entries().size(), 1u);
-    test::writeFileBytes(tmp_.file("saves/other.sav"), ds1923(15).bytes());
+    test::writeFileBytes(tmp_.file("saves/other.sav"), test::ds1923Mission(15).bytes());
     emit w->fileList()->openRequested(
         QString::fromStdString(tmp_.file("saves/other.sav").string()));
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded other.sav");
@@ -332,7 +316,7 @@ TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
     auto w = window();
     test::writeFileText(tmp_.file("notes.txt"), "x");
     const QString a = write(ds1921(10), "first.sav");
-    const QString b = write(ds1923(20), "second.SAV");
+    const QString b = write(test::ds1923Mission(20), "second.SAV");
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b),
                   QUrl::fromLocalFile(QString::fromStdString(tmp_.file("notes.txt").string())),

@@ -52,22 +52,6 @@ ResultsFileBuilder mission(const char* description, int minutes, int samples, in
     return b;
 }
 
-ResultsFileBuilder humidityMission() {
-    auto b = ResultsFileBuilder::forModel(model::DS1923);
-    b.device(0x0213, {0x03}); // temperature and humidity, one byte each
-    auto& s = b.big();
-    s.missionCount = 30;
-    s.sampleRate = 1;
-    s.missionStartDate = at(2024, 3, 12, 10, 15);
-    std::vector<uint8_t> log(8192, 0);
-    for (int i = 0; i < 30; ++i) {
-        log[std::size_t(i)] = static_cast<uint8_t>(160 + i % 10);
-        log[std::size_t(4096 + i)] = static_cast<uint8_t>(100 + i % 50);
-    }
-    b.log(log);
-    return b;
-}
-
 class MultigraphTest : public test::MainWindowFixture {
 protected:
     void SetUp() override { settings_->setValue("FormControl", "ThePort", "-1"); }
@@ -153,7 +137,7 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_NE(out.table->value(1, 2), NoReading);
 
     // Humidity goes on the right axis (its minute spacing sets 60 "Sec"); 7 copies nothing.
-    w->reloadFile(write(humidityMission(), "h.sav"));
+    w->reloadFile(write(test::ds1923Mission(30), "h.sav"));
     spin(*w, "FromSeries")->setValue(2);
     copy(*w);
     EXPECT_TRUE(m.series(4).rightAxis);
