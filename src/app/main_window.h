@@ -194,6 +194,9 @@ public:
 
     // --- Controller -----------------------------------------------------------------------
     void showTabs();
+    // Shows or hides one page's tab; a tab already so is left alone (each change lays the
+    // whole tab bar out again).
+    void showTab(QWidget* tab, bool visible);
     // The action-state table: present (a logger or file), running, savedFile, samples.
     void refreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
     void refreshConnectedActions(); // from the image's mission flag and counter

@@ -153,20 +153,17 @@ void MainWindow::bindReader() {
     loadInsertSettings();
     showInsertOptions();
 
-    auto tabShown = [this](QWidget* tab, bool shown) {
-        tabControl->setTabVisible(tabControl->indexOf(tab), shown);
-    };
     InsertHooks& h = c.hooks;
-    h.showDetailsTab = [this, tabShown] {
-        tabShown(logTab, false);
-        tabShown(actionsTab, false);
-        tabShown(detailsTab, true);
+    h.showDetailsTab = [this] {
+        showTab(logTab, false);
+        showTab(actionsTab, false);
+        showTab(detailsTab, true);
         tabControl->setCurrentWidget(detailsTab);
     };
     h.detailsTabVisible = [this] {
         return tabControl->isTabVisible(tabControl->indexOf(detailsTab));
     };
-    h.hideLogTab = [tabShown, this] { tabShown(logTab, false); };
+    h.hideLogTab = [this] { showTab(logTab, false); };
     h.refreshTabs = [this] { showTabs(); };
     h.refreshActions = [this] { refreshActionStates(true, false, false, 0); };
     h.emptyReaderActions = [this] { noDeviceState(); };

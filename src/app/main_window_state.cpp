@@ -70,9 +70,7 @@ QString MainWindow::saveLocation() const {
 void MainWindow::showTabs() {
     const ResultsSession& s = *session_;
     const ThermochronOptions& o = s.options();
-    auto show = [this](QWidget* tab, bool visible) {
-        tabControl->setTabVisible(tabControl->indexOf(tab), visible);
-    };
+    auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
     show(detailsTab, s.devicePresent);
     show(tcSettingsTab, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
     show(ltSettingsTab, false);
@@ -83,6 +81,11 @@ void MainWindow::showTabs() {
     show(tcCalibration, false);
     show(tabHome, true);
     show(tabBlog, true);
+}
+
+void MainWindow::showTab(QWidget* tab, bool visible) {
+    const int index = tabControl->indexOf(tab);
+    if (tabControl->isTabVisible(index) != visible) tabControl->setTabVisible(index, visible);
 }
 
 void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
@@ -175,7 +178,7 @@ void MainWindow::setDisplayBasedOnType() {
     if (IniFile* settings = ini()) session_->options().load(*settings);
     loadInsertSettings();
     if (optLoggerType() == 0 && optPort() != -1) connectReader();
-    tabControl->setTabVisible(tabControl->indexOf(tcCalibration), false);
+    showTab(tcCalibration, false);
 }
 
 void MainWindow::enableSettings(bool enabled) {
