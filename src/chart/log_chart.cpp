@@ -208,7 +208,7 @@ void LogChart::setGraph(const GraphData& data, double lowLimit, double highLimit
     fullX_ = xAxis->range();
     fullY_ = yAxis->range();
     fullY2_ = yAxis2->range();
-    replot();
+    redraw();
 }
 
 void LogChart::rebuildSeries() {
@@ -243,13 +243,13 @@ void LogChart::rebuildSeries() {
 void LogChart::setPointColours(std::span<const PointColour> colours) {
     colours_.assign(colours.begin(), colours.end());
     rebuildSeries();
-    replot();
+    redraw();
 }
 
 void LogChart::setLimits(double lowLimit, double highLimit) {
     lowLimit_ = lowLimit;
     highLimit_ = highLimit;
-    replot();
+    redraw();
 }
 
 void LogChart::setLogColours(const LogColours& colours) {
@@ -263,7 +263,7 @@ void LogChart::setLogColours(const LogColours& colours) {
     highBand_->setVisible(shadeStyle(colours.highShadeStyle) != ShadeStyle::Hide);
     lowLine_->setPen(QPen(colourOf(0xFF0000), 1));
     highLine_->setPen(QPen(colourOf(colours.highLine()), 1));
-    replot();
+    redraw();
 }
 
 void LogChart::updateBands() {
@@ -305,7 +305,7 @@ void LogChart::updateDepth() {
 void LogChart::setGridVisible(bool visible) {
     xAxis->grid()->setVisible(visible);
     yAxis->grid()->setVisible(visible);
-    replot();
+    redraw();
 }
 
 void LogChart::set3D(bool on, int depthPercent) {
@@ -313,7 +313,7 @@ void LogChart::set3D(bool on, int depthPercent) {
     depthPercent_ = std::clamp(depthPercent, 1, 100);
     depth_->setVisible(on);
     if (on) updateDepth();
-    replot();
+    redraw();
 }
 
 void LogChart::setLineWidth(int pixels) {
@@ -324,20 +324,20 @@ void LogChart::setLineWidth(int pixels) {
 
 void LogChart::stepHumidityAxis(AxisStep step) {
     yAxis2->setRange(rangeOf(stepRightAxis(rangeOf(yAxis2->range()), step)));
-    replot();
+    redraw();
 }
 
 void LogChart::zoomBy(double percent) {
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2})
         axis->setRange(rangeOf(zoomAxis(rangeOf(axis->range()), percent)));
-    replot();
+    redraw();
 }
 
 void LogChart::undoZoom() {
     xAxis->setRange(fullX_);
     yAxis->setRange(fullY_);
     yAxis2->setRange(fullY2_);
-    replot();
+    redraw();
 }
 
 void LogChart::scrollBy(Qt::Orientation orientation, double fraction) {
@@ -347,7 +347,7 @@ void LogChart::scrollBy(Qt::Orientation orientation, double fraction) {
         for (QCPAxis* axis : {yAxis, yAxis2})
             axis->setRange(rangeOf(scrollAxis(rangeOf(axis->range()), fraction)));
     }
-    replot();
+    redraw();
 }
 
 void LogChart::setDragZoom(bool enabled) {
@@ -382,7 +382,7 @@ void LogChart::setTags(std::span<const GraphTag> tags, bool showUser, const QCol
             }
         }
     }
-    replot();
+    redraw();
 }
 
 bool LogChart::readingAt(double pixelX, double& x, double& y) const {
@@ -394,6 +394,30 @@ bool LogChart::readingAt(double pixelX, double& x, double& y) const {
     x = data_.x[i];
     y = data_.y[i];
     return true;
+}
+
+void LogChart::redraw() {
+    if (isVisible()) {
+        replot();
+        return;
+    }
+    // What an image or a file of the chart draws stays up to date; the pixels wait.
+    updateBands();
+    if (threeD_) updateDepth();
+    stale_ = true;
+}
+
+void LogChart::showEvent(QShowEvent* event) {
+    QCustomPlot::showEvent(event);
+    if (stale_) {
+        stale_ = false;
+        replot();
+    }
+}
+
+void LogChart::resizeEvent(QResizeEvent* event) {
+    QCustomPlot::resizeEvent(event); // draws the chart at its new size
+    stale_ = false;
 }
 
 void LogChart::mouseMoveEvent(QMouseEvent* event) {

@@ -89,11 +89,16 @@ signals:
     void releasedAt(QPoint position, double x, double y);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Draws the chart again now when it can be seen; a hidden chart is drawn when it is
+    // shown (thousands of readings drawn twice would hold the window up).
+    void redraw();
     void rebuildSeries();
     void updateBands();
     void updateDepth();
@@ -118,6 +123,7 @@ private:
     bool threeD_ = false;
     int depthPercent_ = 10;
     int lineWidth_ = 1;
+    bool stale_ = false;
 };
 
 // The Histogram tab's chart: one bar per non-empty bin, coloured by the limits.

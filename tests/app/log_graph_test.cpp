@@ -7,6 +7,7 @@
 #include "log_graph_panel_peer.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "qt_test_app.h"
 #include "screenshots.h"
 #include "support/results_file_builder.h"
 
@@ -225,6 +226,33 @@ TEST_F(LogGraphTest, TagsCursorAndZoom) {
     g.button("Button3")->click();
     EXPECT_DOUBLE_EQ(chart.xAxis->range().lower, full.lower);
     EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, full.upper);
+}
+
+// A chart is drawn when it can be seen: one given new readings while hidden shows them,
+// not its old picture, once shown again at the same size.
+TEST(LogChartDrawing, ReadingsGivenWhileHiddenAreDrawnWhenShown) {
+    test::qtApp();
+    auto graph = [](double slope) {
+        GraphData d;
+        d.timeFormat = TimeFormat::Offset;
+        for (int i = 0; i < 200; ++i) {
+            d.x.push_back(i);
+            d.y.push_back(2.0 + slope * i);
+        }
+        d.colours.assign(d.x.size(), PointColour::Normal);
+        return d;
+    };
+    LogChart drawnVisible, drawnHidden;
+    for (LogChart* c : {&drawnVisible, &drawnHidden}) {
+        c->resize(400, 300);
+        c->setGraph(graph(0.01), 2, 8, 2, 8);
+        c->show();
+    }
+    drawnHidden.hide();
+    for (LogChart* c : {&drawnHidden, &drawnVisible})
+        c->setGraph(graph(0.03), 2, 8, 2, 8);
+    drawnHidden.show();
+    EXPECT_EQ(drawnHidden.grab().toImage(), drawnVisible.grab().toImage());
 }
 
 int visibleTagTexts(LogChart& chart) {
