@@ -1,5 +1,6 @@
 #include "app/device_io_runner.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <future>
@@ -47,6 +48,14 @@ void DeviceIoRunner::run(const std::function<void()>& work) {
     }
     // Also covers a loop ended early by the application quitting.
     finished.wait();
+    if (depth_ == 0) scheduleDeferred();
+}
+
+void DeviceIoRunner::serveEvents() {
+    if (blocking_) return;
+    ++depth_;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --depth_;
     if (depth_ == 0) scheduleDeferred();
 }
 

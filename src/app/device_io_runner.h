@@ -32,6 +32,9 @@ public:
     // thread's events meanwhile (just waiting when blocking() is set). Called on the device
     // thread itself, or once the thread has ended, it runs `work` in place.
     void run(const std::function<void()>& work);
+    // Serves the window's pending events once (user input excepted), as during a device
+    // call: device work asked for meanwhile is deferred until the caller is done.
+    void serveEvents();
     // A wait of device work, on the device thread.
     void sleep(int ms);
     // The runner as the 1-Wire layer takes it (OffloadLink).

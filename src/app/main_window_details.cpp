@@ -1,5 +1,6 @@
 // The session's steps bound to the window: details panes, readings table, results tabs.
 #include "app/main_window.h"
+#include "app/device_io_runner.h"
 #include "app/log_graph_panel.h"
 #include "app/readings_table_model.h"
 #include "core/translate.h"
@@ -123,6 +124,7 @@ void MainWindow::bindSession() {
         tell(icon, QString::fromStdString(text));
     };
     h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
+    h.betweenStages = [this] { io_->serveEvents(); };
     h.histogramDecoded = [this](const ResultsRecord& record) { logGraph->showHistogram(record); };
     h.alarmsDecoded = [this](const ResultsRecord& record) { logGraph->showAlarms(record); };
     h.showResults = [this] { showResults(); };

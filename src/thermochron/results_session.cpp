@@ -143,6 +143,7 @@ void ResultsSession::thermochronReadComplete() {
             call(hooks_.statusLine, translate("Updating histogram", "RSUpdatingHistogram"));
         }))
         return;
+    if (!readingFile) call(hooks_.betweenStages);
     if (!runStage("Update histogra", [&] {
             decodeHistogram(images_, *results_);
             call(hooks_.histogramDecoded, *results_);
@@ -177,6 +178,7 @@ void ResultsSession::thermochronReadBigComplete() {
             call(hooks_.statusLine, translate("Done", "RSDone"));
         }))
         return;
+    if (!readingFile) call(hooks_.betweenStages);
     runStage("Update RAM contents", [&] {
         refreshUserMemoryStep();
         call(hooks_.showResults);

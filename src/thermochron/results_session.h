@@ -82,6 +82,11 @@ struct ResultsSessionHooks {
     // DS1921 histogram and alarm periods decoded: fill their tables and charts.
     std::function<void(const ResultsRecord&)> histogramDecoded;
     std::function<void(const ResultsRecord&)> alarmsDecoded;
+    // Between the readings shown and the rest of a download's results: the window serves its
+    // pending events (timers, painting) once, as it does during a device call, so that the
+    // two halves of showing a large log do not hold it up as one. Not called for a reloaded
+    // file.
+    std::function<void()> betweenStages;
     // Refresh the descriptions from user memory and the graph title ("Update RAM contents").
     std::function<void()> refreshUserMemory;
     // Show the results: Actions and Log tabs, Histogram/Alarms tabs by the options, enable

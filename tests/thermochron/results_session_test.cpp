@@ -48,6 +48,7 @@ struct Harness {
         h.statusLine = [this](const std::string& text) { events.push_back("status: " + text); };
         h.message = [this](SessionMessage, const std::string& text) { messages.push_back(text); };
         h.readingsDecoded = [this](const ResultsRecord&) { events.push_back("readings"); };
+        h.betweenStages = [this] { events.push_back("between stages"); };
         h.histogramDecoded = [this](const ResultsRecord&) { events.push_back("histogram"); };
         h.alarmsDecoded = [this](const ResultsRecord&) { events.push_back("alarms"); };
         h.showResults = [this] { events.push_back("show results"); };
@@ -173,6 +174,7 @@ TEST(CompletionSequence, DS1921StagesInOrder) {
         "status: Updating log",
         "readings",
         "status: Updating histogram",
+        "between stages",
         "histogram",
         "status: Updating alarms",
         "alarms",
@@ -282,6 +284,8 @@ TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
     EXPECT_TRUE(s.results().hasHumidity);
     EXPECT_TRUE(h.happened("details"));
     EXPECT_FALSE(h.happened("read page 14"));
+    // A file's results are shown in one go: nothing else runs in between.
+    EXPECT_FALSE(h.happened("between stages"));
 }
 
 } // namespace
