@@ -14,6 +14,7 @@
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
+#include "support/core_stall_watch.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -26,7 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <sstream>
 
 namespace fw::app {
 namespace {
@@ -34,17 +37,18 @@ namespace {
 using namespace fw::onewire;
 
 constexpr int TickMs = 50;
-// The window must answer within 100 ms. A shared 2-core machine now and then holds the
-// window's thread back for longer without the device work being the cause (seen: 150 to
-// 270 ms, a few times in a 20-second download), so the test asks that nearly every tick keeps
-// the pace and that no stall comes near what a window blocked by its device calls shows
-// (more than 2 s for this download).
-constexpr qint64 MaxGapMs = 100;
-constexpr double MaxLateTicks = 0.02;
-constexpr qint64 StallMs = 500;
-// Under the sanitizers every call costs several times its time and the share of late ticks
-// wanders around the limit (seen: 0 to 2.4 %); the release build's run of this test checks the
-// pace, both builds check that the window never stalls.
+// The window answers within 100 ms: no gap between two ticks of its 50 ms timer is longer,
+// but for the time the machine itself took a core away meanwhile. On a shared virtual machine
+// the host now and then holds a core for 100 to 250 ms; any program sleeping there wakes that
+// much late (a bare sleeper in a process of its own shows the same gaps at the same moments).
+// CoreStallWatch sees those stalls; what they explain is taken out of the gap.
+constexpr auto MaxGap = std::chrono::milliseconds(100);
+// However the machine behaves, the window never stops for long (a window blocked by its device
+// calls stops for seconds in this download).
+constexpr auto StallCap = std::chrono::milliseconds(500);
+// Under the sanitizers every call costs several times its time, the window's work between two
+// device calls included: the release build's run of this test checks the pace, both builds
+// check that the window never stops.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define FW_TIMING_DISTORTED 1
@@ -59,22 +63,21 @@ constexpr bool PaceChecked = true;
 // seconds at 9,600 bit/s, and a Cancel after 30 pages comes mid-download.
 constexpr int Samples = 8192;
 
-// A 50 ms timer on the window's event loop and the longest gap between two of its expiries.
+using Clock = test::CoreStallWatch::Clock;
+using Ms = std::chrono::milliseconds;
+
+// A 50 ms timer on the window's event loop and the gaps between its expiries.
 class LoopWatch {
 public:
     LoopWatch() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(TickMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            maxGapMs_ = std::max(maxGapMs_, now - last_);
-            ++ticks_;
-            if (now - last_ > MaxGapMs) ++lateTicks_;
-            last_ = now;
+            tick(Clock::now());
             if (onTick) onTick();
             if (until && until()) loop_.quit();
         });
-        clock_.start();
+        last_ = Clock::now();
         timer_.start();
     }
     // Serves the event loop until `done` holds (seen at a tick) or `limitMs` have passed;
@@ -89,21 +92,46 @@ public:
         until = nullptr;
         return done();
     }
-    void restartGap() { maxGapMs_ = 0, ticks_ = 0, lateTicks_ = 0; }
-    double lateShare() const { return ticks_ ? double(lateTicks_) / ticks_ : 0.0; }
-    qint64 maxGapMs() const { return maxGapMs_; }
+    void restart() { longest_ = Ms(0), ticks_ = 0, late_ = 0, machineLate_ = 0; }
+    // The longest gap, the machine's stalls included.
+    Ms longestGap() const { return longest_; }
+    int ticks() const { return ticks_; }
+    // Gaps over 100 ms once the machine's stalls are taken out, and those it explains.
+    int lateTicks() const { return late_; }
+    int machineLateTicks() const { return machineLate_; }
+    std::string figures() const {
+        std::ostringstream out;
+        out << "longest event-loop gap " << longest_.count() << " ms; of " << ticks_ << " ticks, "
+            << late_ + machineLate_ << " over " << MaxGap.count() << " ms, " << machineLate_
+            << " of them while the machine held a core (" << late_ << " left)";
+        return out.str();
+    }
 
     std::function<void()> onTick;
 
 private:
+    void tick(Clock::time_point now) {
+        const auto gap = std::chrono::duration_cast<Ms>(now - last_);
+        longest_ = std::max(longest_, gap);
+        ++ticks_;
+        if (gap > MaxGap) {
+            if (gap - stalls_.stalledWithin(last_, now) > MaxGap)
+                ++late_;
+            else
+                ++machineLate_;
+        }
+        last_ = now;
+    }
+
+    test::CoreStallWatch stalls_;
     std::function<bool()> until;
     QTimer timer_;
     QEventLoop loop_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 maxGapMs_ = 0;
+    Clock::time_point last_;
+    Ms longest_{0};
     int ticks_ = 0;
-    int lateTicks_ = 0;
+    int late_ = 0;
+    int machineLate_ = 0;
 };
 
 class MainSerialDownloadTest : public test::MainWindowFixture {
@@ -165,7 +193,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     // The logger is found and its download starts by itself.
     ASSERT_TRUE(watch.serve([&] { return engine.downloadInProgress(); }, 30000))
         << fw::test::ui(*w).statusText->text().toStdString();
-    watch.restartGap();
+    watch.restart();
     QElapsedTimer took;
     took.start();
     bool cancelShown = false;
@@ -174,34 +202,29 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     };
     ASSERT_TRUE(watch.serve([&] { return !engine.downloadInProgress(); }, 240000));
     const qint64 downloadMs = took.elapsed();
-    EXPECT_LE(watch.maxGapMs(), StallMs);
     EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
     EXPECT_EQ(w->readingsModel().rowCount(), Samples);
     EXPECT_TRUE(std::filesystem::exists(saved()));
     EXPECT_TRUE(cancelShown);
     EXPECT_FALSE(fw::test::ui(*w).downloadCancel->isVisible());
-    std::cout << "[ figures  ] DS1922L download at 9600 bit/s: " << downloadMs
-              << " ms, longest event-loop gap " << watch.maxGapMs() << " ms, ticks over "
-              << MaxGapMs << " ms: " << watch.lateShare() * 100 << " %\n";
-    if (PaceChecked && watch.lateShare() > MaxLateTicks) {
-        // Once in some twenty runs the machine holds the waiting window thread back more
-        // often than that (the window's own work between two device calls stays under 30 ms
-        // meanwhile): a second whole download decides. A window slowed by its device work
-        // is late in both.
+    std::cout << "[ figures  ] DS1922L download at 9600 bit/s: " << downloadMs << " ms, "
+              << watch.figures() << "\n";
+    if (PaceChecked && watch.lateTicks() > 0) {
+        // Now and then the machine slows the whole process down in stalls too short for the
+        // watch to tell from the process's own work (seen: about one download in ten).
+        // A second whole download decides: a window held up by its own work is late in both.
         ASSERT_TRUE(watch.serve([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 10000));
         fw::test::ui(*w).doRead->trigger();
         ASSERT_TRUE(watch.serve([&] { return engine.downloadInProgress(); }, 10000));
-        watch.restartGap();
+        watch.restart();
         ASSERT_TRUE(watch.serve([&] { return !engine.downloadInProgress(); }, 240000));
         EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
-        std::cout << "[ figures  ] again: longest event-loop gap " << watch.maxGapMs()
-                  << " ms, ticks over " << MaxGapMs << " ms: " << watch.lateShare() * 100
-                  << " %\n";
+        std::cout << "[ figures  ] again: " << watch.figures() << "\n";
     }
     if (PaceChecked) {
-        EXPECT_LE(watch.lateShare(), MaxLateTicks);
+        EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
     }
-    EXPECT_LE(watch.maxGapMs(), StallMs);
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
 
     // Read again, and Cancel clicked while a page read is in flight.
     const ThermochronImages before = w->images();
@@ -209,7 +232,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     watch.onTick = nullptr;
     fw::test::ui(*w).doRead->trigger();
     bool clicked = false;
-    watch.restartGap();
+    watch.restart();
     watch.onTick = [&] {
         if (clicked || engine.pagesDone() < 30 || !w->deviceIo().busy()) return;
         ASSERT_TRUE(fw::test::ui(*w).downloadCancel->isVisible());
@@ -217,8 +240,8 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
         clicked = true;
     };
     ASSERT_TRUE(watch.serve([&] { return clicked && !engine.downloadInProgress(); }, 60000));
-    // A second or two of ticks: too few for a share, but never a stall.
-    EXPECT_LE(watch.maxGapMs(), StallMs);
+    // A second or two of ticks, the image put back among them: never a stop.
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
     EXPECT_LT(engine.pagesDone(), engine.pagesTotal());
     EXPECT_TRUE(w->images() == before);
     EXPECT_FALSE(fw::test::ui(*w).downloadCancel->isVisible());
