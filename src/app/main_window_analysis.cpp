@@ -2,6 +2,7 @@
 // the report goes after the status document in the status pane, and to the analysis report.
 #include "app/main_window.h"
 #include "app/options_dialog.h"
+#include "chart/report_job.h"
 #include "core/ini_file.h"
 
 #include <QTabWidget>
@@ -27,10 +28,8 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     resultsTxt->moveCursor(QTextCursor::End);
     resultsTxt->ensureCursorVisible();
 
-    // The report's description: the details text up to the word "Model".
-    std::string description = detailsPlainText_;
-    if (const auto at = description.find("Model"); at != std::string::npos) description.erase(at);
-    showAnalysisReport(QString::fromStdString(description), QString::fromStdString(plainReport(analysis_)));
+    showAnalysisReport(QString::fromStdString(chart::analysisDescription(detailsPlainText_)),
+                       QString::fromStdString(plainReport(analysis_)));
 }
 
 void MainWindow::configureAnalysis() {

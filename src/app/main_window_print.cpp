@@ -182,10 +182,7 @@ void MainWindow::showAnalysisReport(const QString& description, const QString& c
 void MainWindow::showCalibrationReport() {
     chart::ReportDocument document;
     const auto [web, logo] = fixedReportInputs(ini());
-    std::string lines;
-    for (const std::string& line : certificateLines_)
-        lines += line + '\r';
-    chart::buildCalibrationCertificate(document, lines, web, logo);
+    chart::buildCalibrationCertificate(document, certificateLines_, web, logo);
     showReport(document);
 }
 

@@ -10,28 +10,11 @@
 
 namespace fw::chart {
 
-namespace {
-
-std::string joinedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\r';
-    }
-    return text;
-}
-
-} // namespace
-
 bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
     const auto app = offscreenApplication();
     LoadedResults& loaded = *request.loaded;
     const DetailsResult details = loaded.details();
-    const std::filesystem::path settingsPath = userSettingsPath();
-    std::unique_ptr<IniFile> settings;
-    std::error_code ec;
-    if (!settingsPath.empty() && std::filesystem::is_regular_file(settingsPath, ec))
-        settings = std::make_unique<IniFile>(settingsPath);
+    const std::unique_ptr<IniFile> settings = openUserSettings();
 
     ReportJob job;
     job.folders = reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
@@ -39,11 +22,10 @@ bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
     setSettingsTexts(job.texts, settings.get());
     ReportDocument document;
     if (request.kind == cli::ReportKind::Analysis) {
-        buildAnalysisReport(document, details.loggerDescription, request.comments, job.texts.web,
-                            job.logo);
+        buildAnalysisReport(document, analysisDescription(details.details.toPlainText()),
+                            request.comments, job.texts.web, job.logo);
     } else if (request.kind == cli::ReportKind::Certificate) {
-        buildCalibrationCertificate(document, joinedLines(details.certificateLines), job.texts.web,
-                                    job.logo);
+        buildCalibrationCertificate(document, details.certificateLines, job.texts.web, job.logo);
     } else {
         job.content = request.kind == cli::ReportKind::Table  ? ReportContent::Table
                       : request.kind == cli::ReportKind::Both ? ReportContent::Both

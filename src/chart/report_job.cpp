@@ -84,11 +84,21 @@ void buildAnalysisReport(ReportDocument& document, const std::string& descriptio
     document.append(fillReportTemplate(html, {}, {}, logoSizeOf(logo)), nullptr, logo);
 }
 
-void buildCalibrationCertificate(ReportDocument& document, const std::string& lines,
+void buildCalibrationCertificate(ReportDocument& document, const std::vector<std::string>& lines,
                                  const std::string& web, const QImage& logo) {
     document.clear();
-    const std::string html = calibrationCertificateHtml(lines, web, nowText());
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\r';
+    }
+    const std::string html = calibrationCertificateHtml(text, web, nowText());
     document.append(fillReportTemplate(html, {}, {}, logoSizeOf(logo)), nullptr, logo);
+}
+
+std::string analysisDescription(std::string detailsText) {
+    if (const auto at = detailsText.find("Model"); at != std::string::npos) detailsText.erase(at);
+    return detailsText;
 }
 
 void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {

@@ -9,6 +9,7 @@
 #include "thermochron/thermochron_options.h"
 
 #include <string>
+#include <vector>
 
 class QCustomPlot;
 
@@ -40,8 +41,10 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
 // The fixed reports, with the web address and the date and time in their footers.
 void buildAnalysisReport(ReportDocument& document, const std::string& description,
                          const std::string& comments, const std::string& web, const QImage& logo);
-void buildCalibrationCertificate(ReportDocument& document, const std::string& lines,
+void buildCalibrationCertificate(ReportDocument& document, const std::vector<std::string>& lines,
                                  const std::string& web, const QImage& logo);
+// The analysis report's description: the logger's details text up to the word "Model".
+std::string analysisDescription(std::string detailsText);
 
 // The printed-by text ("Printed by " and the product name) and the web text from the
 // settings (section Global: ProductName, WEB), with their defaults when `settings` is null.

@@ -348,13 +348,14 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
 
 namespace {
 
-// CR ends a line, LF is dropped; a last line without CR counts too.
+// CR, LF or CR LF ends a line; a last line without one counts too.
 std::string memoLines(std::string_view text) {
     std::string out;
     std::string line;
-    for (const char c : text) {
-        if (c == '\n') continue;
-        if (c == '\r') {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' && i > 0 && text[i - 1] == '\r') continue; // CR LF: one line end
+        if (c == '\r' || c == '\n') {
             out += htmlEscaped(line) + "<br>";
             line.clear();
         } else {

@@ -229,14 +229,16 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     EXPECT_NE(report.find("Analysis Report"), std::string::npos) << report;
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
+    // Its description as the window prints it: the logger's details up to its model.
+    EXPECT_NE(report.find("Serial Number"), std::string::npos) << report;
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis", "--listeria"}).exitCode,
               0);
     EXPECT_NE(pdfText(analysis).find("Report ends"), std::string::npos);
     // A profile whose stop temperature lies beyond its target is refused, as by analyse.
     test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
                         "[Analysis1]\nTargetTemperature1=100\nTargetTemperatureStop1=120\n");
-    const auto refused = cli({"report", file, "-o", dir_.file("x.pdf").string(), "--type",
-                              "analysis"});
+    const auto refused =
+        cli({"report", file, "-o", dir_.file("x.pdf").string(), "--type", "analysis"});
     EXPECT_EQ(refused.exitCode, 1) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 }

@@ -206,6 +206,10 @@ TEST(ReportTemplate, FixedReportsSplitLinesAtCarriageReturns) {
     EXPECT_NE(html.find("Analysis Report"), std::string::npos);
     EXPECT_NE(html.find("Stage 1<br>  Passed<br>last<br>"), std::string::npos);
     EXPECT_NE(html.find("Fridge 3<br>"), std::string::npos);
+    // A logger's details text, the analysis report's description, ends its lines with LF.
+    EXPECT_NE(analysisReportHtml("Identification\nSerial Number: 41", "", "www.example.org", "now")
+                  .find("Identification<br>Serial Number: 41<br>"),
+              std::string::npos);
     const FilledReport cert = fillReportTemplate(
         calibrationCertificateHtml("a\rb", "www.example.org", "now"), {}, {}, std::nullopt);
     EXPECT_NE(cert.body.find("Calibration Certificate"), std::string::npos);
