@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/translate.h"
+#include "thermochron/table_writers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +18,11 @@ struct Cursor {
     bool active = false;
 };
 
-std::string replaced(std::string text, std::string_view mark, std::string_view by) {
-    const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, mark.size(), by);
-    return text;
-}
-
 std::string tooManyRowsMessage() {
-    return replaced(translate("The range and interval need more than %1 rows. Choose a larger "
-                              "interval or a shorter range.",
-                              "RSMultigraphTooManyRows"),
-                    "%1", std::to_string(MaxResampledRows));
+    return withArgument(translate("The range and interval need more than %1 rows. Choose a "
+                                  "larger interval or a shorter range.",
+                                  "RSMultigraphTooManyRows"),
+                        std::to_string(MaxResampledRows));
 }
 
 } // namespace
@@ -83,24 +78,16 @@ ResampleOutcome resample(std::span<const ResampleSeries> series, double first, d
 
 namespace {
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 // The tab form ends every cell with its separator; the comma form puts one between cells.
 std::string tableText(const ResampledTable& table, bool csv) {
     const char separator = csv ? ',' : '\t';
     std::string text = "Date/Time";
     for (const std::string& title : table.titles) {
         text += separator;
-        text += csv ? csvField(title) : title;
+        if (csv)
+            appendCsvCell(text, title);
+        else
+            text += title;
     }
     const DateTimePattern pattern("dd/mmm/yyyy hh:nn:ss");
     for (std::size_t r = 0; r < table.rows(); ++r) {

@@ -15,8 +15,7 @@ namespace {
 constexpr int NotStarted = 0;
 constexpr int WaitingForEnd = 99;
 
-enum class Status { None, Approaching, Holding, Held, Failed };
-enum class Result { Failed = 0, Passed = 1, Undecided = 2 };
+enum class Status { None, Approaching, Holding, Held };
 
 bool passes(double x, double threshold, bool up) {
     return up ? x > threshold : x < threshold;
@@ -43,18 +42,6 @@ std::string number(long long value) {
     return std::to_string(value);
 }
 
-AnalysisVerdict verdictOf(Result r) {
-    switch (r) {
-    case Result::Passed:
-        return AnalysisVerdict::Passed;
-    case Result::Failed:
-        return AnalysisVerdict::Failed;
-    case Result::Undecided:
-        break;
-    }
-    return AnalysisVerdict::Undecided;
-}
-
 // The report lines and the outcome both checks fill.
 class Report {
 public:
@@ -75,7 +62,7 @@ public:
         add(std::move(text), level);
     }
 
-    void endCycle(Result r) { cycles_.push_back(verdictOf(r)); }
+    void endCycle(AnalysisVerdict v) { cycles_.push_back(v); }
     // Failed when any cycle failed; passed when every cycle (one at least) passed.
     AnalysisVerdict verdict() const {
         if (std::find(cycles_.begin(), cycles_.end(), AnalysisVerdict::Failed) != cycles_.end())
@@ -97,8 +84,7 @@ private:
 
 class TimeRun {
 public:
-    TimeRun(const TimeAnalysisSettings& settings, Report& report)
-        : s_(settings), report_(report), endUp_(settings.directionUp) {}
+    TimeRun(const TimeAnalysisSettings& settings, Report& report) : s_(settings), report_(report) {}
 
     void step(double t, double y) {
         const bool up = s_.directionUp;
@@ -106,7 +92,7 @@ public:
             if (!passes(y, s_.startTemperature, up)) return;
             k_ = 1;
             status_ = Status::Approaching;
-            result_ = Result::Undecided;
+            result_ = AnalysisVerdict::Undecided;
             ++cycle_;
             report_.add("Analysis began: ", t, 1);
             beginStage(t);
@@ -184,7 +170,7 @@ public:
             status_ = Status::None;
             current().verdict = AnalysisVerdict::Passed;
             if (isLastStage()) {
-                result_ = Result::Passed;
+                result_ = AnalysisVerdict::Passed;
                 waitForEnd(t, y);
                 return;
             }
@@ -205,21 +191,22 @@ public:
                 report_.add("Duration (sec): " + number(wholeSeconds(startTime_, t)), 3);
                 report_.add("Stage: " + number(static_cast<long long>(k_)), 3);
                 current().verdict = AnalysisVerdict::Failed;
-                result_ = Result::Failed;
+                result_ = AnalysisVerdict::Failed;
             } else if (status_ == Status::Held && !isLastStage()) {
                 report_.add("<b>Analysis failed</b>: ", t, 2);
                 report_.add("Reason: Didn't complete all stages", 3);
                 report_.add("Reached Stage: " + number(static_cast<long long>(k_)), 3);
-                result_ = Result::Failed;
+                result_ = AnalysisVerdict::Failed;
             } else {
                 // Still holding, or the last stage held but never left: no verdict was seen.
                 report_.add("Incomplete: the readings end during stage " +
                                 number(static_cast<long long>(k_)),
                             2);
-                result_ = Result::Undecided;
+                result_ = AnalysisVerdict::Undecided;
             }
         }
-        if (waiting && result_ == Result::Passed) report_.add("<b>Analysis passed</b>: ", t, 2);
+        if (waiting && result_ == AnalysisVerdict::Passed)
+            report_.add("<b>Analysis passed</b>: ", t, 2);
         report_.add("Analysis ended: ", t, 1);
         report_.add("", 0);
         report_.endCycle(result_);
@@ -260,8 +247,7 @@ private:
 
     // The stage failed: the cycle waits for the end temperature.
     void stageFailed() {
-        status_ = Status::Failed;
-        result_ = Result::Failed;
+        result_ = AnalysisVerdict::Failed;
         current().verdict = AnalysisVerdict::Failed;
         enterWait();
     }
@@ -281,8 +267,8 @@ private:
     Report& report_;
     int k_ = NotStarted;
     Status status_ = Status::None;
-    Result result_ = Result::Undecided;
-    bool endUp_;
+    AnalysisVerdict result_ = AnalysisVerdict::Undecided;
+    bool endUp_ = false; // set on entering the wait for the end temperature
     double startTime_ = 0;
     double reachedTime_ = 0;
     bool holdComplete_ = false;
@@ -341,7 +327,7 @@ private:
         r.heldSeconds = std::llround(seconds_);
         r.verdict = passed ? AnalysisVerdict::Passed : AnalysisVerdict::Failed;
         report_.outcome().listeriaSum = sum_;
-        report_.endCycle(passed ? Result::Passed : Result::Failed);
+        report_.endCycle(passed ? AnalysisVerdict::Passed : AnalysisVerdict::Failed);
     }
 
     Report& report_;
@@ -434,16 +420,7 @@ std::vector<std::string> validate(const TimeAnalysisSettings& settings) {
                             "RSStopBelowTarget")
                 : translate("Stage %1: the stop temperature must be above the target temperature.",
                             "RSStopAboveTarget");
-        // "%1" is the stage's number.
-        std::string text;
-        const std::string_view whole = pattern;
-        const std::size_t at = whole.find("%1");
-        text.append(whole.substr(0, at));
-        if (at != std::string_view::npos) {
-            text.push_back(static_cast<char>('0' + n));
-            text.append(whole.substr(at + 2));
-        }
-        problems.push_back(std::move(text));
+        problems.push_back(withArgument(pattern, std::to_string(n)));
     }
     return problems;
 }

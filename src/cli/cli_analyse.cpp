@@ -12,9 +12,8 @@
 
 namespace fw::cli {
 
-std::optional<TimeAnalysisSettings> loadAnalysisProfile(std::string_view verb,
-                                                        const std::string& config,
-                                                        std::ostream& err) {
+std::optional<TimeAnalysisSettings>
+loadAnalysisProfile(std::string_view verb, const std::string& config, std::ostream& err) {
     TimeAnalysisSettings settings;
     std::error_code ec;
     std::filesystem::path path = config;
@@ -32,6 +31,15 @@ std::optional<TimeAnalysisSettings> loadAnalysisProfile(std::string_view verb,
     }
     settings.load(ini);
     return settings;
+}
+
+bool profileRefused(std::string_view verb, const TimeAnalysisSettings& settings, AnalysisType type,
+                    std::ostream& err) {
+    if (type != AnalysisType::TimeAnalysis) return false;
+    const std::vector<std::string> problems = validate(settings);
+    for (const std::string& p : problems)
+        err << "frostwick-cli " << verb << ": " << p << '\n';
+    return !problems.empty();
 }
 
 namespace {
@@ -81,14 +89,7 @@ int runAnalyse(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!command) return ExitUsage;
     const auto settings = loadAnalysisProfile("analyse", config, err);
     if (!settings) return ExitBadFile;
-    if (type == AnalysisType::TimeAnalysis) {
-        const std::vector<std::string> problems = validate(*settings);
-        if (!problems.empty()) {
-            for (const std::string& p : problems)
-                err << "frostwick-cli analyse: " << p << '\n';
-            return ExitRefused;
-        }
-    }
+    if (profileRefused("analyse", *settings, type, err)) return ExitRefused;
     const auto loaded = loadForAnalysis(*command, err);
     if (!loaded) return ExitBadFile;
 

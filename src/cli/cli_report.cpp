@@ -32,14 +32,6 @@ std::optional<ReportTableType> tableNamed(std::string_view name) {
     return std::nullopt;
 }
 
-bool endsWithPdf(const std::string& file) {
-    if (file.size() < 4) return false;
-    std::string ext = file.substr(file.size() - 4);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".pdf";
-}
-
 } // namespace
 
 void setReportRenderer(ReportRenderer r) {
@@ -85,7 +77,7 @@ int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ost
     };
     const auto command = parseAnalysisCommand("report", args, err, option);
     if (!command) return ExitUsage;
-    if (!outFile || !endsWithPdf(*outFile)) {
+    if (!outFile || !endsWithNoCase(*outFile, ".pdf")) {
         err << "frostwick-cli report: -o OUT.pdf is required\n";
         return ExitUsage;
     }
@@ -101,27 +93,19 @@ int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ost
     auto loaded = loadForAnalysis(command, err);
     if (!loaded) return ExitBadFile;
 
-    const ResultsRecord& record = loaded->session().results();
+    const GraphData data = makeGraphData(loaded->session().results(), command.options);
     if (request.kind == ReportKind::Analysis) {
         // The check with the user's profile, as the window's "Time Analysis" or "6D Lysteria"
         // runs it.
         const auto settings = loadAnalysisProfile("report", "", err);
         if (!settings) return ExitBadFile;
-        const std::vector<std::string> problems = validate(*settings);
-        if (request.analysis == AnalysisType::TimeAnalysis && !problems.empty()) {
-            for (const std::string& p : problems)
-                err << "frostwick-cli report: " << p << '\n';
-            return ExitRefused;
-        }
-        const GraphData series = makeGraphData(record, command.options);
-        request.comments =
-            plainReport(runTimeAnalysis(*settings, request.analysis, series.haccp));
+        if (profileRefused("report", *settings, request.analysis, err)) return ExitRefused;
+        request.comments = plainReport(runTimeAnalysis(*settings, request.analysis, data.haccp));
     }
     if (request.kind == ReportKind::Certificate && !loaded->details().showCalibrationCertificate) {
         err << "frostwick-cli report: " << command.file << " holds no calibration certificate\n";
         return ExitBadFile;
     }
-    const GraphData data = makeGraphData(record, command.options);
     request.graph = graphRequestOf(data, command.options.tempFormat, std::nullopt, std::nullopt);
     request.loaded = &*loaded;
     std::string error;

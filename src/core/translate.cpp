@@ -45,6 +45,11 @@ std::string translate(std::string_view defaultText, std::string_view key) {
     return marked;
 }
 
+std::string withArgument(std::string text, std::string_view value) {
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
 void setLanguage(std::map<std::string, std::string, std::less<>> translations) {
     language().translations = std::move(translations);
     language().loaded = true;

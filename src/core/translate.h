@@ -23,6 +23,8 @@ std::span<const MessageEntry> messageTable();
 std::string_view defaultMessage(std::string_view key);
 
 std::string translate(std::string_view defaultText, std::string_view key);
+// A translated text with its "%1" replaced by `value`.
+std::string withArgument(std::string text, std::string_view value);
 
 // The loaded language: key -> translated text. clearLanguage() returns to English (no file).
 void setLanguage(std::map<std::string, std::string, std::less<>> translations);

@@ -8,19 +8,6 @@ char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-void appendCsvCell(std::string& out, std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += cell;
-        return;
-    }
-    out += '"';
-    for (char c : cell) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
 constexpr const char* xmlFields[] = {"DateTime", "Temperature", "Humidity"};
 
 } // namespace
@@ -37,6 +24,19 @@ TableFileKind tableFileKind(std::string_view fileName) {
     if (tail == "TML") return TableFileKind::Html;
     if (tail == "TXT") return TableFileKind::Txt;
     return TableFileKind::Unknown;
+}
+
+void appendCsvCell(std::string& out, std::string_view cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 std::string xmlEscape(std::string_view text) {

@@ -33,5 +33,7 @@ bool tableFileText(TableFileKind kind, const ReadingsTable& table, std::string_v
 
 // Escapes &, <, >, " and ' for XML and HTML text.
 std::string xmlEscape(std::string_view text);
+// Appends one CSV cell, quoted (quotes doubled) when it holds a comma, quote or line break.
+void appendCsvCell(std::string& out, std::string_view cell);
 
 } // namespace fw

@@ -73,14 +73,16 @@ std::filesystem::path userSettingsPath() {
     return base / "frostwick" / "frostwick.ini";
 }
 
+std::unique_ptr<IniFile> openUserSettings() {
+    const std::filesystem::path path = userSettingsPath();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+    return std::make_unique<IniFile>(path);
+}
+
 ThermochronOptions loadUserOptions() {
     ThermochronOptions options;
-    const std::filesystem::path path = userSettingsPath();
-    if (path.empty()) return options;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return options;
-    const IniFile ini(path);
-    if (ini.loaded()) options.load(ini);
+    if (const auto ini = openUserSettings(); ini && ini->loaded()) options.load(*ini);
     return options;
 }
 

@@ -8,6 +8,7 @@
 #include "thermochron/models.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace fw {
@@ -57,6 +58,9 @@ struct ThermochronOptions {
 // ~/.local/share/frostwick/frostwick.ini when XDG_DATA_HOME is not set. Empty when neither
 // XDG_DATA_HOME nor HOME is set.
 std::filesystem::path userSettingsPath();
+
+// The user settings file, read; null when there is none.
+std::unique_ptr<IniFile> openUserSettings();
 
 // Options from the user settings file; the defaults when it is missing or unreadable.
 ThermochronOptions loadUserOptions();
