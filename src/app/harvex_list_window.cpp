@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -259,15 +258,15 @@ bool HarvexListWindow::openPort() {
 
 void HarvexListWindow::getResults() {
     trace("1");
+    if (!openPort()) return;
     grid_->setRowCount(0);
     progress_->setValue(0);
-    if (!openPort()) return;
     showStatus(tx("Checking for", "RSHarvexChecking") + " " + deviceWord());
 
     DownloadHooks hooks;
     bool clearRequested = false;
     bool typeAbandoned = false; // Cancel to the type question: the memory looked corrupted
-    hooks.cancelled = [this] { return closing_; };
+    hooks.cancelled = [this] { return closing_.load(); };
     hooks.implausibleCount = [&](int) {
         bool goOn = false;
         onWindowThread([&] {
@@ -480,6 +479,7 @@ void HarvexListWindow::downloadTimings() {
 }
 
 void HarvexListWindow::downloadFirmware() {
+    if (busy_) return;
     const QString name = hooks_.firmwareFile ? hooks_.firmwareFile() : QString();
     if (name.isEmpty()) return;
     QFile file(name);
@@ -504,15 +504,15 @@ void HarvexListWindow::downloadFirmware() {
     });
 }
 
-void HarvexListWindow::closeEvent(QCloseEvent* event) {
+void HarvexListWindow::done(int result) {
     if (busy_) {
         // The walk ends after the mission in hand; the window closes then.
         closing_ = true;
-        event->ignore();
         return;
     }
+    closing_ = false;
     if (collector_) runIo([this] { collector_->close(); });
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 } // namespace fw::app

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,8 +78,9 @@ public:
     void clearUnit();
     void downloadFirmware();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way of closing ends here (the close button, Esc, close()). During a walk the
+    // window stays until the mission in hand is done.
+    void done(int result) override;
 
 private:
     friend struct fw::test::HarvexListWindowPeer;
@@ -108,7 +110,7 @@ private:
     harvex::CollectorTiming timing_;
     std::unique_ptr<harvex::HarvexCollector> collector_;
     bool busy_ = false;
-    bool closing_ = false;
+    std::atomic<bool> closing_{false}; // read by the walk on the device thread
     int odometer_ = 0;
 
     QTableWidget* grid_ = nullptr;

@@ -1,6 +1,7 @@
 #include "reader/harvex_collector.h"
 
 #include "core/byte_order.h"
+#include "thermochron/device_clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +21,6 @@ constexpr std::size_t ClockAnswerSize = 20;
 constexpr std::size_t MemoryStatusAnswerSize = 3; // status, CR, LF
 constexpr int MemoryStatusWaitMs = 200;
 constexpr std::size_t VersionAnswerSize = 4;
-constexpr uint8_t FamilySmall = 0x21;
-constexpr uint8_t FamilyLarge = 0x41;
-
-uint8_t toBcd(int v) {
-    return uint8_t(((v / 10) % 10) << 4 | (v % 10));
-}
 
 std::optional<int> twoDigits(std::span<const uint8_t> text, std::size_t at) {
     const uint8_t a = text[at], b = text[at + 1];
@@ -235,7 +230,6 @@ bool HarvexCollector::receive(std::size_t need, int timeoutMs) {
 std::optional<int> HarvexCollector::queryVersion() {
     step("4");
     newMode_ = false;
-    version_ = -1;
     attempts_ = 0;
     for (;;) {
         step("4.1");
@@ -244,8 +238,7 @@ std::optional<int> HarvexCollector::queryVersion() {
             if (receive(VersionAnswerSize, timing_.versionRetryMs)) {
                 step("21.A");
                 newMode_ = true;
-                version_ = answer_[bannerOffset(answer_) + 3] - '0';
-                return version_;
+                return answer_[bannerOffset(answer_) + 3] - '0';
             }
         }
         if (attempts_ >= timing_.versionRetries) return std::nullopt;

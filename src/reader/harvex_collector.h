@@ -30,6 +30,8 @@ inline constexpr std::size_t BannerSize = 52;
 inline constexpr std::size_t FrameSize = 15;
 inline constexpr int SmallMissionPages = 6;  // a 2,000-reading logger (family 0x21)
 inline constexpr int LargeMissionPages = 17; // an 8,000-reading logger (family 0x41)
+inline constexpr uint8_t FamilySmall = 0x21;
+inline constexpr uint8_t FamilyLarge = 0x41;
 inline constexpr int MaxPage = 0xFFFF;
 
 using Page = std::array<uint8_t, PageSize>;
@@ -152,7 +154,6 @@ public:
     // digit, or nullopt when the unit never answered.
     std::optional<int> queryVersion();
     bool newMode() const { return newMode_; }
-    int version() const { return version_; }
     int versionAttempts() const { return attempts_; }
 
     // One page, voted. `readings` (when given) gets the number of readings taken.
@@ -183,9 +184,6 @@ public:
     // (at most 100) every firmwareTickMs.
     CollectorStatus startFirmware(std::size_t imageSize, const std::function<void(int)>& progress);
 
-    // The bytes of the last answer, banner included.
-    const std::vector<uint8_t>& lastAnswer() const { return answer_; }
-
 private:
     bool ensureOpen();
     bool send(std::span<const uint8_t> bytes);
@@ -200,7 +198,6 @@ private:
     std::string path_;
     int baud_ = 19200;
     bool newMode_ = false;
-    int version_ = -1;
     int attempts_ = 0;
     std::vector<uint8_t> answer_;
     std::function<void(std::string_view)> trace_;

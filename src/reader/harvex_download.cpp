@@ -1,9 +1,9 @@
 #include "reader/harvex_download.h"
 
 #include "thermochron/memory_image.h"
+#include "thermochron/registration.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 
 namespace fw::harvex {
@@ -32,11 +32,7 @@ std::vector<uint8_t> recordOf(const MissionPages& mission, DeviceDateTime downlo
 MissionSummary summarizeMission(std::span<const uint8_t> firstPage) {
     MissionSummary s;
     if (firstPage.size() < 48) return s;
-    char hex[3];
-    for (int i = 7; i >= 0; --i) {
-        std::snprintf(hex, sizeof hex, "%02X", firstPage[std::size_t(i)]);
-        s.registration += hex;
-    }
+    s.registration = registrationText(firstPage.first<8>());
     const auto year = firstPage[14];
     std::string t = std::to_string(bcdValue(firstPage[11]));
     t += '/';
@@ -71,11 +67,6 @@ bool DownloadOutcome::allSaved() const {
     if (!indexRead || !walked) return false;
     return std::all_of(missions.begin(), missions.end(),
                        [](const MissionOutcome& m) { return m.saved; });
-}
-
-int DownloadOutcome::failedCount() const {
-    return int(std::count_if(missions.begin(), missions.end(),
-                             [](const MissionOutcome& m) { return !m.saved; }));
 }
 
 DownloadOutcome downloadMissions(HarvexCollector& collector, const DownloadHooks& hooks) {
@@ -114,10 +105,10 @@ DownloadOutcome downloadMissions(HarvexCollector& collector, const DownloadHooks
             m.summary = summarizeMission(pages.bytes);
             m.record = missionRecord(pages, nowLocal(), computerName());
         }
-        const uint8_t family = pages.bytes.empty() ? 0 : pages.bytes[0];
         // The next mission's place follows from this one's size: known once its family code
         // is one of the two (or the user said), else the walk cannot go on.
-        const bool sizeKnown = m.read() || family == 0x21 || family == 0x41;
+        const int family = pages.family();
+        const bool sizeKnown = m.read() || family == FamilySmall || family == FamilyLarge;
         out.missions.push_back(std::move(m));
         if (hooks.mission && !hooks.mission(out.missions.back())) return out;
         if (hooks.progress) hooks.progress(i + 1, total);

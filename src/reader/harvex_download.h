@@ -68,7 +68,6 @@ struct DownloadOutcome {
 
     // Every listed mission was read and saved: only then may the unit be cleared.
     bool allSaved() const;
-    int failedCount() const;
 };
 
 inline constexpr int ImplausibleMissionCount = 1000;
