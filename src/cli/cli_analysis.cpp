@@ -1,5 +1,7 @@
 #include "cli/cli_analysis.h"
 
+#include "core/date_time.h"
+
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -13,6 +15,19 @@ std::optional<LoadedResults> loadForAnalysis(const AnalysisCommand& command, std
         return std::nullopt;
     }
     return loaded;
+}
+
+std::string dateTimeText(double value) {
+    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view tail) {
+    if (text.size() < tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c = text[text.size() - tail.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i]) return false;
+    }
+    return true;
 }
 
 std::string jsonNumber(double value) {

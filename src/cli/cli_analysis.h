@@ -36,6 +36,12 @@ std::optional<LoadedResults> loadForAnalysis(const AnalysisCommand& command, std
 // The shortest text that reads back as the same double; "null" when not finite.
 std::string jsonNumber(double value);
 
+// A date and time as the command line prints them: "yyyy-mm-dd hh:nn:ss".
+std::string dateTimeText(double value);
+
+// Whether `text` ends with `tail` (lower case), whatever the case of `text`: an extension.
+bool endsWithNoCase(std::string_view text, std::string_view tail);
+
 // The value of option args[i] (moving i to it), or nullopt with an error written.
 std::optional<std::string_view> optionValue(std::string_view verb,
                                             std::span<const std::string> args, std::size_t& i,

@@ -13,19 +13,6 @@
 
 namespace fw::cli {
 
-namespace {
-
-bool endsWithNoCase(std::string_view text, std::string_view tail) {
-    if (text.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        const char c = text[text.size() - tail.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i]) return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<std::vector<std::string>> takeDocumentFlags(std::span<const std::string> args,
                                                           DocumentFlags& flags, std::ostream& err) {
     std::vector<std::string> rest;

@@ -1,6 +1,7 @@
 #include "cli/cli_harvex.h"
 
 #include "cli/cli.h"
+#include "cli/cli_analysis.h"
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
 #include "onewire/port_name.h"
@@ -89,10 +90,6 @@ std::optional<std::string> devicePathOf(const std::string& name, std::ostream& e
     return serial::serialDevicePath(spec->portNum);
 }
 
-std::string dateText(double value) {
-    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
-}
-
 // What the list shows of a mission read whole: its model, start and samples decoded from
 // the record as a reload would.
 struct Decoded {
@@ -110,7 +107,7 @@ Decoded decode(const MissionOutcome& m) {
     if (!file.loadBytes(m.record, *images).loaded()) return d;
     d.model = std::string(partNumber(getType(*images)));
     const DecodedStatus st = summarizeStatus(*images);
-    d.start = dateText(st.missionStart);
+    d.start = dateTimeText(st.missionStart);
     d.samples = st.missionCount;
     return d;
 }
@@ -268,7 +265,7 @@ int runHarvex(std::span<const std::string> args, std::ostream& out, std::ostream
         err << "frostwick-cli harvex: " << statusText(s) << '\n';
         return ExitDevice;
     }
-    out << dateText(clock) << '\n';
+    out << dateTimeText(clock) << '\n';
     return ExitOk;
 }
 

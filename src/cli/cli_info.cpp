@@ -1,5 +1,6 @@
 #include "cli/cli_info.h"
 
+#include "cli/cli_analysis.h"
 #include "cli/json_text.h"
 #include "core/date_time.h"
 #include "core/translate.h"
@@ -37,10 +38,6 @@ std::string failureMessage(const LoadResult& r, const std::string& file) {
 }
 
 // Date-times of the decoded status: ISO-like, empty when the value is no date.
-std::string dateText(double value) {
-    return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
-}
-
 // A threshold count in °C of the model (without corrections), as a JSON-safe number.
 std::string thresholdC(int count, int code, bool highRes) {
     return formatNumber3(countToC(count, code, 0, 0, 0, 0, highRes));
@@ -114,11 +111,11 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    .number("model_code", code)
                    .text("part_number", partNumber(code))
                    .text("model_name", modelName(code))
-                   .text("clock", dateText(st.clock))
+                   .text("clock", dateTimeText(st.clock))
                    .boolean("mission_running", st.missionRunning)
                    .number("sample_rate", st.sampleRate)
                    .text("sample_rate_unit", rateUnit)
-                   .text("mission_start", dateText(st.missionStart))
+                   .text("mission_start", dateTimeText(st.missionStart))
                    .number("mission_samples", st.missionCount)
                    .number("device_samples", st.deviceCount)
                    .boolean("rollover_enabled", st.rolloverEnabled)
@@ -143,10 +140,10 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
             << "Model code:    " << code << '\n'
             << "Part number:   " << partNumber(code) << '\n'
             << "Model name:    " << modelName(code) << '\n'
-            << "Clock:         " << dateText(st.clock) << '\n'
+            << "Clock:         " << dateTimeText(st.clock) << '\n'
             << "Mission:       " << (st.missionRunning ? "running" : "stopped") << '\n'
             << "Sample rate:   " << st.sampleRate << ' ' << rateUnit << '\n'
-            << "Mission start: " << dateText(st.missionStart) << '\n'
+            << "Mission start: " << dateTimeText(st.missionStart) << '\n'
             << "Samples:       " << st.missionCount << " (mission), " << st.deviceCount
             << " (device)\n"
             << "Rollover:      " << (st.rolloverEnabled ? "enabled" : "disabled")

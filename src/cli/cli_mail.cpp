@@ -144,9 +144,11 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
     }
     if (attachPdf) {
         // The printed report (details and graph), as frostwick-cli report writes it.
-        const std::vector<std::string> reportArgs = {file};
-        const auto command = parseAnalysisCommand(
-            "report", reportArgs, err, [](std::span<const std::string>, std::size_t&) { return false; });
+        // "--": a file name may begin with '-'.
+        const std::vector<std::string> reportArgs = {"--", file};
+        const auto command =
+            parseAnalysisCommand("report", reportArgs, err,
+                                 [](std::span<const std::string>, std::size_t&) { return false; });
         if (!command) return ExitBadFile;
         ReportRequest request;
         request.out = scratch.path / std::filesystem::path(stem).replace_extension(".pdf");

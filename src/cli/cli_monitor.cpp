@@ -158,6 +158,8 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
 bool downloadInto(DeviceSession& session, const std::string& registration, const std::string& file,
                   std::string& why) {
     ReaderEngine& engine = *session.engine;
+    // The session's own hooks (status line, bus time) stay; this download's come on top.
+    const EventsBinding binding(engine.events);
     bool started = false, complete = false, ended = false, failed = false;
     engine.events.onCheckMissionComplete = [&] {
         if (started) return;
@@ -174,7 +176,6 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
     if (started && !failed) session.runUntil([&] { return ended; }, DownloadLimitMs);
     if (started && !ended) engine.cancelDownload();
     engine.pauseCommunicating();
-    engine.events = ReaderEvents{};
     if (!complete) {
         why = session.lastStatus;
         return false;

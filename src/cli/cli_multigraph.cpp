@@ -24,13 +24,6 @@ std::optional<double> parseRangeTime(std::string_view text) {
     return parseDateTime(text, "dd/mm/yyyy hh:nn");
 }
 
-bool endsWith(std::string name, std::string_view tail) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name.size() >= tail.size() &&
-           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 struct MultigraphCommand {
     std::vector<std::string> files;
     std::optional<double> from, to;
@@ -87,7 +80,8 @@ std::optional<MultigraphCommand> parse(std::span<const std::string> args, std::o
         err << "frostwick-cli multigraph: no results file given\n";
         return std::nullopt;
     }
-    if (!c.output.empty() && !endsWith(c.output, ".csv") && !endsWith(c.output, ".xlsx")) {
+    if (!c.output.empty() && !endsWithNoCase(c.output, ".csv") &&
+        !endsWithNoCase(c.output, ".xlsx")) {
         err << "frostwick-cli multigraph: -o takes a name ending in .csv or .xlsx\n";
         return std::nullopt;
     }
@@ -138,7 +132,7 @@ int runMultigraph(std::span<const std::string> args, std::ostream& out, std::ost
         return ExitOk;
     }
     const ExportResult written =
-        endsWith(command->output, ".xlsx")
+        endsWithNoCase(command->output, ".xlsx")
             ? writeResampledWorkbook(command->output, *outcome.table)
             : writeExportText(command->output, resampledCsv(*outcome.table));
     if (!written.ok) {
