@@ -18,6 +18,7 @@ struct HarvexListWindowPeer {
     void setDebugMode(bool on) { w.debugMode_->setChecked(on); }
     QCheckBox& timingCheck(int i) { return *w.timingChecks_[i]; }
     QLineEdit& startupLine(int i) { return *w.lines_[i]; }
+    bool portOpen() { return w.collector_ && w.collector_->isOpen(); }
     void setDevicePath(const std::string& path) {
         w.hooks_.devicePath = [path](int) { return path; };
     }

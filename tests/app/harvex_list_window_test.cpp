@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,6 +43,7 @@ struct HarvexListWindowTest : ::testing::Test {
     app::DeviceIoRunner io;
     std::vector<QString> messages;
     std::vector<std::filesystem::path> registered;
+    std::function<void()> onSaved; // after each mission saved
     QString firmware;
     std::function<QMessageBox::StandardButton(const QString&)> answer;
     std::unique_ptr<app::HarvexListWindow> window;
@@ -56,7 +58,10 @@ struct HarvexListWindowTest : ::testing::Test {
         hooks.fileName = [this](const std::string& description) {
             return dir.file(description + ".sav");
         };
-        hooks.saved = [this](const std::filesystem::path& p) { registered.push_back(p); };
+        hooks.saved = [this](const std::filesystem::path& p) {
+            registered.push_back(p);
+            if (onSaved) onSaved();
+        };
         hooks.message = [this](QMessageBox::Icon, const QString& text,
                                QMessageBox::StandardButtons) {
             messages.push_back(text);
@@ -119,6 +124,31 @@ TEST_F(HarvexListWindowTest, AMissionThatStaysCorruptKeepsTheUnitUncleared) {
     EXPECT_TRUE(asked("not saved: 2"));
     EXPECT_TRUE(p.status().contains("not cleared"));
     EXPECT_EQ(emu.writes(), 0);
+}
+
+// Esc during a walk: the window stays until the mission in hand is saved, then closes and lets
+// the port go. Shown again, it reads every mission; after a walk, Esc lets the port go too.
+TEST_F(HarvexListWindowTest, ClosedDuringAWalkItClosesAfterTheMissionInHandAndReadsAgainLater) {
+    window->show();
+    onSaved = [this] {
+        if (registered.size() == 1) QTest::keyClick(window.get(), Qt::Key_Escape);
+    };
+    window->getResults();
+    EXPECT_TRUE(window->isVisible()); // the close waits for the walk to return
+    QApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(registered.size(), 1u);
+    EXPECT_FALSE(peer().portOpen());
+
+    onSaved = nullptr;
+    window->show();
+    window->getResults();
+    EXPECT_EQ(peer().grid().rowCount(), 3);
+    EXPECT_EQ(registered.size(), 4u);
+    ASSERT_TRUE(peer().portOpen());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(peer().portOpen());
 }
 
 TEST_F(HarvexListWindowTest, DebugModeLeavesTheUnitAsItWas) {
