@@ -141,4 +141,28 @@ TEST_F(CliMonitorTest, DueLoggersAreDownloadedOnceIntoTheFolder) {
     EXPECT_EQ(runCli({"monitor", "--port", port, "--interval", "0"}).status, 1);
 }
 
+// The reader's status lines (--verbose, and the reason a download failed) go on through every
+// automatic download, not only the first.
+TEST_F(CliMonitorTest, EveryAutomaticDownloadKeepsTheReadersStatusLines) {
+    const auto path = dir.file("two.json");
+    std::ofstream(path) << R"({ "clock": "2026-12-01T08:00:00", "loggers": [
+        { "model": "DS1922L", "registration": "5800000403020141",
+          "mission": { "start": "2026-12-01T07:00:00", "rate_minutes": 10,
+                       "temperatures_c": [5, 5, 5] } },
+        { "model": "DS1922L", "registration": "E4000001B3707341",
+          "mission": { "start": "2026-12-01T07:00:00", "rate_minutes": 10,
+                       "temperatures_c": [4, 4, 4] } } ] })";
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const CliRun r =
+        runCli({"monitor", "--port", "sim:" + path.string(), "--once", "--download-every", "24",
+                "-o", dir.file("out").string(), "--verbose"});
+    ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int found = 0;
+    for (std::size_t at = r.err.find("Thermochron found"); at != std::string::npos;
+         at = r.err.find("Thermochron found", at + 1))
+        ++found;
+    EXPECT_EQ(found, 2) << r.err;
+}
+
 } // namespace
