@@ -1,8 +1,8 @@
 // frostwick-cli mail as it is run: a downloaded results file and its CSV sent through the
 // tests' SMTP server with a login, and the command lines it refuses.
 
-#include "support/smtp_test_server.h"
 #include "support/run_process.h"
+#include "support/smtp_test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,18 @@ TEST(CliMail, SendsTheFileAndItsCsvWithALogin) {
     const auto pdf = server.attachment(2, "fridge.pdf");
     ASSERT_GT(pdf.size(), 4u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 4), "%PDF");
+    // A file whose name begins with '-' comes after "--", and its report goes along too.
+    std::filesystem::copy_file(sav, dir.file("-fridge.sav"));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ::setenv("FROSTWICK_SMTP_PASSWORD", "pa ss;'word", 1);
+    r = cli({"mail", "--to", "qa@example.org", "--smtp", server.url(), "--user", "lab", "--ca-file",
+             cert, "--attach", "pdf", "--", "-fridge.sav"});
+    ::unsetenv("FROSTWICK_SMTP_PASSWORD");
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(server.received(3)["attachments"],
+              nlohmann::json::array({"-fridge.sav", "-fridge.pdf"}));
     EXPECT_EQ(cli({"mail", dir.file("missing.sav").string(), "--to", "qa@example.org", "--smtp",
                    server.url()})
                   .exitCode,
