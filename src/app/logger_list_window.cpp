@@ -7,6 +7,7 @@
 #include "reader/online_scanner.h"
 #include "reader/reader_engine.h"
 #include "thermochron/memory_image.h"
+#include "thermochron/models.h"
 #include "thermochron/registration.h"
 
 #include <QAction>
@@ -380,7 +381,7 @@ void LoggerListWindow::showReading(int row, const OnlineEntry& e) {
     // Autocalibration: the steps from the current to the required temperature.
     if (calibrationShown_ && autocalibrate->isChecked() && e.seen && r.family == FamilyDS1921 &&
         !r.running && r.temperatureC && !r.resolution.empty()) {
-        const double resolution = std::stod(r.resolution);
+        const double resolution = resolutionC(r.modelCode, false);
         const double steps = std::round((setPoint->value() - *r.temperatureC) / resolution);
         setCell(row, ColOffset, QString::asprintf("%8.0f", steps).trimmed());
         setCell(row, ColResult, degreeCell(resolution * steps + *r.temperatureC));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // Qt has taken the system's locale for the C library too: numbers in files, reports and
+    // exports are written and read with a '.', whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     // Kept in memory from the start for Help > "Save communication log...".
     fw::app::installCommunicationLog();
     // Parsed again: QApplication has taken its own options (-platform, -style, ...) out.

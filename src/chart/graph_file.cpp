@@ -2,6 +2,7 @@
 
 #include "chart/log_chart.h"
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -17,7 +18,9 @@ std::unique_ptr<QApplication> offscreenApplication() {
     static int argc = 1;
     static char name[] = "frostwick-cli";
     static char* argv[] = {name, nullptr};
-    return std::make_unique<QApplication>(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the system's; numbers are written with a '.'
+    return app;
 }
 
 bool renderGraphFile(const cli::GraphRequest& request, std::string& error) {
