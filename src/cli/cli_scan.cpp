@@ -2,6 +2,7 @@
 
 #include "cli/cli_device.h"
 #include "cli/json_text.h"
+#include "reader/online_scanner.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
 
@@ -11,8 +12,6 @@
 namespace fw::cli {
 
 namespace {
-
-constexpr int ConversionWaitMs = 800;
 
 struct LoggerInfo {
     std::string registration;
@@ -74,7 +73,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 if (info.running) {
                     info.state = "Logging";
                 } else if (engine.forceConversion() == DeviceStatus::Success) {
-                    session->time->sleep(ConversionWaitMs);
+                    session->time->sleep(OnlineScanner::ConversionWaitMs);
                     std::array<uint8_t, 32> regs{};
                     if (engine.readPage(16, regs, rom) == DeviceStatus::Success)
                         info.temperatureC = countToC(regs[0x11], info.modelCode, 0, 0, 0, 0, false);

@@ -1,5 +1,6 @@
 #include "reader/online_scanner.h"
 
+#include "thermochron/calibration_table.h"
 #include "thermochron/models.h"
 #include "thermochron/registration.h"
 
@@ -116,17 +117,14 @@ int calibrationCount(const CalibrationModel& m, double requiredC) {
 
 std::array<uint8_t, 32> calibrationPage(std::span<const uint8_t, 32> current, int slot, int count,
                                         int offsetSteps) {
-    std::array<uint8_t, 32> page{};
-    if (current[0] == 0x22) std::copy(current.begin(), current.begin() + 15, page.begin());
-    page[0] = 0x22;
-    page[size_t(2 * slot - 1)] = uint8_t(std::clamp(count, 0, 255));
-    page[size_t(2 * slot)] = uint8_t(std::clamp(offsetSteps + 127, 0, 255));
-    unsigned sum = 0;
-    for (int i = 0; i < 15; ++i)
-        sum += page[size_t(i)];
-    page[15] = uint8_t(sum);
-    std::fill(page.begin() + 16, page.end(), uint8_t(0));
-    return page;
+    // The other slots as the page holds them when it holds a table, else empty.
+    const bool table = current[0] == CalibrationTableMarker;
+    std::array<CalibrationPair, 7> pairs{};
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        pairs[k] = table ? CalibrationPair{current[1 + 2 * k], int32_t(current[2 + 2 * k]) - 127}
+                         : CalibrationPair{0, -127};
+    pairs[std::size_t(slot - 1)] = CalibrationPair{count, offsetSteps};
+    return makeCalibrationTable(pairs);
 }
 
 OnlineScanner::OnlineScanner(ThermochronDevice& device, Wait wait)
