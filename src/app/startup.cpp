@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 #include <exception>
 
@@ -113,12 +112,12 @@ StartupHooks defaultStartupHooks() {
 }
 
 void configureRegistryStore() {
-    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (config.isEmpty()) config = QDir::homePath() + "/.config";
-    const QString file = QDir(config).filePath("frostwick/registry.ini");
-    setRegistryStore(
-        RegistryStore(std::filesystem::path(file.toStdU16String()),
-                      QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()));
+    std::filesystem::path file = machineStoreFile();
+    if (file.empty())
+        file = std::filesystem::path(QDir::homePath().toStdU16String()) / ".config" / "frostwick" /
+               "registry.ini";
+    setRegistryStore(RegistryStore(
+        file, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString()));
     // Only this user may read the machine's values, and no site password stays in the clear.
     registryStore().makePrivate();
     sitePassword().upgradeStored();

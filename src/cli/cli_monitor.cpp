@@ -188,14 +188,10 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
 
 // The desktop program's per-machine store, so that both keep one last-download time per logger.
 void useProgramRegistry() {
-    std::filesystem::path config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        config = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        config = std::filesystem::path(home) / ".config";
-    else
-        return;
-    setRegistryStore(RegistryStore(config / "frostwick" / "registry.ini", "frostwick"));
+    const std::filesystem::path file = machineStoreFile();
+    if (file.empty()) return;
+    setRegistryStore(RegistryStore(file, "frostwick"));
+    registryStore().makePrivate();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/ini_file.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -21,6 +22,17 @@ RegistryStore& store() {
 }
 
 } // namespace
+
+std::filesystem::path machineStoreFile() {
+    std::filesystem::path config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = std::filesystem::path(home) / ".config";
+    else
+        return {};
+    return config / "frostwick" / "registry.ini";
+}
 
 RegistryStore::RegistryStore(std::filesystem::path file, std::string programFileName)
     : file_(std::move(file)), programFileName_(std::move(programFileName)) {}

@@ -58,6 +58,11 @@ private:
 
 // The process-wide store the Reg* operations use; set once at start-up. Until then (or with an
 // empty file name) every key counts as one that cannot be opened.
+// The machine's store for this user: $XDG_CONFIG_HOME/frostwick/registry.ini, or
+// ~/.config/frostwick/registry.ini; empty when neither XDG_CONFIG_HOME nor HOME is set. The
+// desktop program and the command line share it.
+std::filesystem::path machineStoreFile();
+
 void setRegistryStore(RegistryStore store);
 const RegistryStore& registryStore();
 
