@@ -85,8 +85,13 @@ TemplateEditor::TemplateEditor(ReportTemplateKind kind, ReportFolders folders, Q
 }
 
 void TemplateEditor::load() {
-    source_->setPlainText(readText(edited_));
+    setSource(readText(edited_));
+}
+
+void TemplateEditor::setSource(const QString& text) {
+    source_->setPlainText(text);
     updatePreview();
+    previewTimer_->stop(); // shown at once: not again a moment later
 }
 
 bool TemplateEditor::save() {
@@ -100,8 +105,7 @@ bool TemplateEditor::save() {
 }
 
 void TemplateEditor::resetToBase() {
-    source_->setPlainText(readText(folders_.program / reportTemplateFiles(kind_).base));
-    updatePreview();
+    setSource(readText(folders_.program / reportTemplateFiles(kind_).base));
 }
 
 void TemplateEditor::updatePreview() {

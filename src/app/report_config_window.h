@@ -37,6 +37,8 @@ public:
     std::function<void(QMessageBox::Icon, const QString&)> message;
 
 private:
+    // The text to edit, its preview shown at once.
+    void setSource(const QString& text);
     void updatePreview();
     void tell(QMessageBox::Icon icon, const QString& text);
 
