@@ -202,10 +202,8 @@ public:
     void refreshConnectedActions(); // from the image's mission flag and counter
     void noDeviceState();
     void setStatusPanel(const QString& text);
-    // Escort loggers through their library: the live read on the options' serial port, and
-    // one reading added to the readings table and the graph.
+    // Escort loggers through their library: the live read on the options' serial port.
     void readEscort();
-    void insertEscort(double value, double time);
     void setLed(bool busy);
     void setDisplayBasedOnType();
     void enableSettings(bool enabled);
@@ -392,7 +390,7 @@ private:
     QAction* checkForUpdates1 = nullptr;
     QAction* revisionHistory1 = nullptr;
     QAction* about1 = nullptr;
-    HelpWindow* helpForm_ = nullptr;     // made on first use
+    HelpWindow* helpForm_ = nullptr;         // made on first use
     RevisionDialog* revisionForm_ = nullptr; // made on first use
 
     void build();
@@ -489,13 +487,12 @@ private:
     ResultsFile resultsFile_;
     FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;
-    // The Escort library (opened at the first Escort operation) and the readings shown.
+    // The Escort library (opened at the first Escort operation).
     std::unique_ptr<EscortApi> escortApi_;
-    std::vector<std::vector<std::string>> escortRows_;
-    GraphData escortGraph_;
     EscortApi* escortApi(); // null, with the message shown, when it is not installed
     void showEscortOutcome(const EscortOutcome& outcome);
-    void refreshEscortLog();
+    // The readings into the table (time and value texts) and the graph.
+    void showEscortLog(const std::vector<std::vector<std::string>>& rows, GraphData graph);
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;
@@ -565,8 +562,8 @@ private:
     void listDownloadEnded(bool complete);
     TrayIcon* tray_ = nullptr;
     std::unique_ptr<LoggerListWindow> onlineList_;
-    int listMode_ = 0;           // the ListDisplayMode of the logger handed over last
-    bool savedForList_ = false;  // a results file was saved since that hand-over
+    int listMode_ = 0;          // the ListDisplayMode of the logger handed over last
+    bool savedForList_ = false; // a results file was saved since that hand-over
     // --- Printed reports (main_window_print.cpp) ----------------------------------------------
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).

@@ -64,31 +64,26 @@ void MainWindow::showEscortOutcome(const EscortOutcome& outcome) {
     details += tx("Readings", "RSEscortReadings") + ": " + QString::number(outcome.readings.size());
     detailsTxt->setPlainText(details);
     // The log: every reading into the table and the graph, shown once at the end.
-    escortRows_.clear();
-    escortGraph_ = GraphData{};
-    for (const EscortReading& r : outcome.readings)
-        insertEscort(r.value, r.time);
-    refreshEscortLog();
+    std::vector<std::vector<std::string>> rows;
+    GraphData graph;
+    for (const EscortReading& r : outcome.readings) {
+        const auto row = escortRow(r.value, r.time, session_->options());
+        if (!row) continue; // a time that cannot be written adds nothing
+        rows.push_back({row->timeText, row->valueText});
+        graph.x.push_back(row->x);
+        graph.y.push_back(row->y);
+    }
+    if (!rows.empty()) setStatusPanel(tx("Read line", "RSReadLine") + " " + qs(rows.back()[0]));
+    showEscortLog(rows, std::move(graph));
     showTabs();
     tabControl->setCurrentWidget(logTab);
 }
 
-void MainWindow::insertEscort(double value, double time) {
-    const auto row = escortRow(value, time, session_->options());
-    if (!row) return; // a time that cannot be written adds nothing
-    escortRows_.push_back({row->timeText, row->valueText});
-    escortGraph_.x.push_back(row->x);
-    escortGraph_.y.push_back(row->y);
-    setStatusPanel(tx("Read line", "RSReadLine") + " " + qs(row->timeText));
-}
-
-void MainWindow::refreshEscortLog() {
+void MainWindow::showEscortLog(const std::vector<std::vector<std::string>>& rows, GraphData data) {
     logModel_->beginChange();
     logModel_->table().assign(
-        {tx("Reading", "RSReading").toStdString(), tx("Values", "RSValue").toStdString()},
-        escortRows_);
+        {tx("Reading", "RSReading").toStdString(), tx("Values", "RSValue").toStdString()}, rows);
     logModel_->endChange();
-    GraphData data = escortGraph_;
     data.timeFormat = TimeFormat::Absolute;
     data.unit = session_->options().tempFormat;
     data.title = translate("Temperature log", "RSTemperatureLog");
