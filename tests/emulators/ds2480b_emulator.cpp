@@ -6,13 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <deque>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace fw::onewire {
@@ -20,10 +17,6 @@ namespace fw::onewire {
 namespace b = ds2480b;
 using Clock = std::chrono::steady_clock;
 using Nanos = std::chrono::nanoseconds;
-
-namespace {
-
-} // namespace
 
 // The adapter's protocol state, driven byte by byte.
 class Ds2480bEmulator::State {
