@@ -267,9 +267,6 @@ void MultigraphWindow::seriesChanged(int index) {
     item->setHidden(s.empty());
     item->setText(QString("%1. %2").arg(index + 1).arg(qs(s.title)));
     item->setCheckState(s.visible ? Qt::Checked : Qt::Unchecked);
-    rightAxisUsed_ = false;
-    for (const MultigraphSeries& each : series_)
-        rightAxisUsed_ = rightAxisUsed_ || (!each.empty() && each.rightAxis);
 }
 
 void MultigraphWindow::listItemChanged(QListWidgetItem* item) {
@@ -288,7 +285,7 @@ QString MultigraphWindow::axisText(double x) const {
 void MultigraphWindow::cursorMoved(double x, double leftY, double rightY) {
     xValueText_->setText(tx("X", "RSX ") + ": " + axisText(x));
     QString y = tx("Y", "RSY ") + ": " + QString::number(leftY, 'f', 2);
-    if (rightAxisUsed_) y += "/" + QString::number(rightY, 'f', 1);
+    if (logChart_->rightAxisInUse()) y += "/" + QString::number(rightY, 'f', 1);
     yValueText_->setText(y);
 }
 

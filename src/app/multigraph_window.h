@@ -93,7 +93,6 @@ private:
 
     Dialogs dialogs_;
     std::array<MultigraphSeries, SeriesCount> series_;
-    bool rightAxisUsed_ = false;
 
     chart::MultigraphChart* logChart_ = nullptr;
     QListWidget* chartListBox1_ = nullptr;

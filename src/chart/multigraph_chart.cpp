@@ -84,8 +84,14 @@ void MultigraphChart::setSeries(int index, const MultigraphSeries& series) {
     g->setData(keys, values, true);
     g->setName(QString::fromStdString(series.title));
     g->setVisible(!series.empty() && series.visible);
-    if (series.rightAxis && !series.empty()) yAxis2->setVisible(true);
+    yAxis2->setVisible(rightAxisInUse());
     fitAll();
+}
+
+bool MultigraphChart::rightAxisInUse() const {
+    return std::any_of(graphs_.begin(), graphs_.end(), [this](const QCPGraph* g) {
+        return g->valueAxis() == yAxis2 && !g->data()->isEmpty();
+    });
 }
 
 void MultigraphChart::setSeriesVisible(int index, bool visible) {

@@ -22,6 +22,8 @@ public:
     // Draws series `index` (0-based) as given; an empty series draws nothing.
     void setSeries(int index, const MultigraphSeries& series);
     void setSeriesVisible(int index, bool visible);
+    // Some series with readings is drawn against the right axis (then the axis shows).
+    bool rightAxisInUse() const;
     // The colour series `index` is drawn in.
     static QColor seriesColour(int index);
 

@@ -144,6 +144,8 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_EQ(m.range().interval, 60);
     EXPECT_EQ(m.range().unit, IntervalUnit::Seconds);
     EXPECT_EQ(m.series(4).x.size(), 30u);
+    EXPECT_TRUE(test::ui(m).logChart->rightAxisInUse());
+    EXPECT_TRUE(test::ui(m).logChart->yAxis2->visible());
     spin(*w, "FromSeries")->setValue(7);
     copy(*w);
     EXPECT_TRUE(m.series(5).empty());
@@ -155,6 +157,10 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_TRUE(m.series(2).empty());
     EXPECT_TRUE(test::ui(m).chartListBox1->item(1)->isHidden());
     EXPECT_FALSE(test::ui(m).chartListBox1->item(0)->isHidden());
+    // With the humidity series cleared the right axis goes too.
+    test::ui(m).addSeries->setValue(4);
+    m.findChild<QPushButton*>("BtnClear")->click();
+    EXPECT_FALSE(test::ui(m).logChart->yAxis2->visible());
     // Hiding a series in the list keeps its points.
     test::ui(m).chartListBox1->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(m.series(1).visible);
@@ -209,7 +215,8 @@ TEST_F(MultigraphTest, TimeAnalysisNamesEachSeriesOverTheRange) {
     EXPECT_TRUE(messages_.back().text.startsWith("Cold room\r\n"));
     EXPECT_TRUE(messages_.back().text.contains("Freezer\r\n"));
     // Each series' own run of the time analysis, in plain text.
-    EXPECT_EQ(messages_.back().text.count("Report starts: "), 2) << messages_.back().text.toStdString();
+    EXPECT_EQ(messages_.back().text.count("Report starts: "), 2)
+        << messages_.back().text.toStdString();
     EXPECT_FALSE(messages_.back().text.contains("<b>"));
 }
 
