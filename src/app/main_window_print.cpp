@@ -99,7 +99,8 @@ std::unique_ptr<chart::ReportDocument> MainWindow::makeReport() {
     if (headingTxt->text() == "<DATE>") headingTxt->setText(qs(chart::printedHeading("<DATE>")));
     chart::ReportJob job;
     job.content = static_cast<chart::ReportContent>(std::max(0, showInReport->currentIndex()));
-    job.tableType = static_cast<ReportTableType>(std::max(0, rptReadingsOption->currentIndex()));
+    // "Readings options": all readings, daily, daily with extremes.
+    job.tableType = static_cast<ReportShape>(std::max(0, rptReadingsOption->currentIndex()) + 1);
     job.table = &logModel_->table();
     job.options = session_->options();
     // The slider's limits, already in the display unit.

@@ -40,7 +40,7 @@ FilledReport sampleFill(const QString& html) {
         {"", "", ""},
         {"", "", ""}};
     return fillReportTemplate(html.toStdString(), texts,
-                              ReportRows{&rows, 2, 8, false, ReportTableType::AllData},
+                              ReportRows{&rows, 2, 8, false, ReportShape::AllReadings},
                               std::nullopt);
 }
 

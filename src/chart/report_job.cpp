@@ -32,18 +32,6 @@ bool appendTemplate(ReportTemplateKind kind, const ReportJob& job, const ReportR
     return true;
 }
 
-ReportShape shapeOf(ReportTableType type) {
-    switch (type) {
-    case ReportTableType::MinMax:
-        return ReportShape::Daily;
-    case ReportTableType::MinMaxExtremes:
-        return ReportShape::DailyExtremes;
-    case ReportTableType::AllData:
-        break;
-    }
-    return ReportShape::AllReadings;
-}
-
 std::string nowText() {
     return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
 }
@@ -60,14 +48,14 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
     const std::size_t columns = static_cast<std::size_t>(job.table->columnCount());
     if (job.content != ReportContent::Table) {
         const TextTable all = allReadingsTable(*job.table);
-        ReportRows rows{&all, job.low, job.high, false, ReportTableType::AllData};
+        ReportRows rows{&all, job.low, job.high, false, ReportShape::AllReadings};
         if (!appendTemplate(graphTemplateFor(columns), job, rows, chart, document, error))
             return false;
     }
     if (job.content != ReportContent::Graph) {
         const TextTable table =
-            reportTable(*job.table, job.options, shapeOf(job.tableType), job.high, job.low);
-        ReportRows rows{&table, job.low, job.high, job.tableType != ReportTableType::AllData,
+            reportTable(*job.table, job.options, job.tableType, job.high, job.low);
+        ReportRows rows{&table, job.low, job.high, job.tableType != ReportShape::AllReadings,
                         job.tableType};
         if (!appendTemplate(readingsTemplateFor(columns), job, rows, nullptr, document, error)) {
             document.clear();

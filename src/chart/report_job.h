@@ -24,7 +24,7 @@ enum class ReportContent { Graph = 0, Table = 1, Both = 2 };
 
 struct ReportJob {
     ReportContent content = ReportContent::Graph;
-    ReportTableType tableType = ReportTableType::AllData;
+    ReportShape tableType = ReportShape::AllReadings;
     ReportTexts texts;
     const ReadingsTable* table = nullptr;
     ThermochronOptions options;

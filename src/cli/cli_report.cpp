@@ -25,10 +25,10 @@ std::optional<ReportKind> kindNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<ReportTableType> tableNamed(std::string_view name) {
-    if (name == "all") return ReportTableType::AllData;
-    if (name == "daily") return ReportTableType::MinMax;
-    if (name == "extremes") return ReportTableType::MinMaxExtremes;
+std::optional<ReportShape> tableNamed(std::string_view name) {
+    if (name == "all") return ReportShape::AllReadings;
+    if (name == "daily") return ReportShape::Daily;
+    if (name == "extremes") return ReportShape::DailyExtremes;
     return std::nullopt;
 }
 

@@ -21,12 +21,12 @@ enum class ReportKind { Graph, Table, Both, Analysis, Certificate };
 
 struct ReportRequest {
     ReportKind kind = ReportKind::Graph;
-    ReportTableType tableType = ReportTableType::AllData;
+    ReportShape tableType = ReportShape::AllReadings;
     std::string heading = "<DATE>";
     LoadedResults* loaded = nullptr;
-    GraphRequest graph;   // the chart, its colours and the limits (display unit and °C)
+    GraphRequest graph; // the chart, its colours and the limits (display unit and °C)
     AnalysisType analysis = AnalysisType::TimeAnalysis; // the check of the analysis report
-    std::string comments; // the analysis report's results text
+    std::string comments;                               // the analysis report's results text
     std::filesystem::path out;
 };
 

@@ -285,8 +285,8 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
     }
     applySections(doc, "Temperature2", rows.col2Visible);
     applySections(doc, "Humidity2", rows.col2Visible);
-    applySections(doc, "AllData", rows.type == ReportTableType::AllData);
-    applySections(doc, "Daily", rows.type != ReportTableType::AllData);
+    applySections(doc, "AllData", rows.type == ReportShape::AllReadings);
+    applySections(doc, "Daily", rows.type != ReportShape::AllReadings);
 
     const auto named = [&](std::string_view name) -> std::optional<std::string> {
         const std::string n = lowered(name);

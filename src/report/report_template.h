@@ -23,6 +23,7 @@
 // replaced by nothing, and a template without one of the named objects simply lacks it.
 
 #include "thermochron/readings_table.h"
+#include "thermochron/report_tables.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,9 +42,6 @@ enum class ReportTemplateKind {
     Alarms,
     AlarmsDetail
 };
-
-// The readings table report types (the "Readings options" index).
-enum class ReportTableType { AllData = 0, MinMax = 1, MinMaxExtremes = 2 };
 
 struct ReportTemplateFiles {
     std::string base;   // beside the program: "Report_Readings.html"
@@ -99,7 +97,7 @@ struct ReportRows {
     const TextTable* table = nullptr;
     double low = 0, high = 0;
     bool col2Visible = false; // the daily tables: second value columns shown
-    ReportTableType type = ReportTableType::AllData;
+    ReportShape type = ReportShape::AllReadings;
 };
 
 // The value of a row variable, by name (any case); empty for a name it does not know.

@@ -128,7 +128,7 @@ TEST_F(ReportPrintTest, DetailsAndGraphThenTheDailyTableInOneDocument) {
     const ReadingsTable table = readings(300);
     chart::ReportJob job = tableJob(table, tmp_.path());
     job.content = chart::ReportContent::Both;
-    job.tableType = ReportTableType::MinMax;
+    job.tableType = ReportShape::Daily;
     chart::LogChart chart;
     chart.resize(800, 500);
     GraphData data;

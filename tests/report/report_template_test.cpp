@@ -69,7 +69,7 @@ TEST(ReportTemplate, RowsRepeatWithTheirVariables) {
     for (const auto& row : byRow)
         for (std::size_t c = 0; c < 5; ++c)
             table[c].push_back(row[c]);
-    ReportRows rows{&table, 0, 8, true, ReportTableType::MinMax};
+    ReportRows rows{&table, 0, 8, true, ReportShape::Daily};
     const char* html = "{{#Rows}}[{{DateTime}}|{{Temperature}}|{{temperature2}}|{{Color}}|"
                        "{{Alarm}}]{{/Rows}}";
     EXPECT_EQ(fillReportTemplate(html, {}, rows, std::nullopt).body,
@@ -93,7 +93,7 @@ TEST(ReportTemplate, VariablesCompareInTheTableUnit) {
                         "F",
                         "39.2", "32"},
                        {"55", "60", ""}};
-    const ReportRows rows{&table, 35.6, 39.2, false, ReportTableType::AllData};
+    const ReportRows rows{&table, 35.6, 39.2, false, ReportShape::AllReadings};
     EXPECT_EQ(reportRowAlarm(rows, 0), 1);
     EXPECT_EQ(reportRowColour(rows, 0), 0x0000FFu);
     EXPECT_EQ(reportRowAlarm(rows, 1), 0); // at the limit
@@ -110,7 +110,7 @@ TEST(ReportTemplate, SectionsByTableType) {
                        "{{#Temperature2}}T{{/Temperature2}}{{#Humidity2}}H{{/Humidity2}}";
     ReportRows rows;
     EXPECT_EQ(fillReportTemplate(html, {}, rows, std::nullopt).body, "A");
-    rows.type = ReportTableType::MinMaxExtremes;
+    rows.type = ReportShape::DailyExtremes;
     rows.col2Visible = true;
     EXPECT_EQ(fillReportTemplate(html, {}, rows, std::nullopt).body, "DTH");
 }
