@@ -45,9 +45,8 @@ bool profileRefused(std::string_view verb, const TimeAnalysisSettings& settings,
 namespace {
 
 std::string stagesJson(const TimeAnalysisOutcome& outcome, AnalysisType type) {
-    std::string json = "[";
+    JsonArray json;
     for (const AnalysisStageResult& s : outcome.stages) {
-        if (json.size() > 1) json += ',';
         JsonObject o;
         o.number("cycle", s.cycle)
             .number("stage", s.stage)
@@ -60,9 +59,9 @@ std::string stagesJson(const TimeAnalysisOutcome& outcome, AnalysisType type) {
             .boolean("overshoot", s.overshoot)
             .text("verdict", analysisVerdictName(s.verdict));
         if (type == AnalysisType::Listeria) o.raw("lethality", jsonNumber(s.lethality));
-        json += o.str();
+        json.raw(o.str());
     }
-    return json + "]";
+    return json.str();
 }
 
 } // namespace
@@ -97,15 +96,12 @@ int runAnalyse(std::span<const std::string> args, std::ostream& out, std::ostrea
     const TimeAnalysisOutcome outcome = runTimeAnalysis(*settings, type, data.haccp);
     const std::string_view result = analysisVerdictName(outcome.verdict);
     if (command->json) {
-        std::string lines = "[";
-        for (const AnalysisLine& l : outcome.lines) {
-            if (lines.size() > 1) lines += ',';
-            lines += jsonString(plainText(l));
-        }
-        lines += ']';
+        JsonArray lines;
+        for (const AnalysisLine& l : outcome.lines)
+            lines.text(plainText(l));
         out << JsonObject()
                    .text("result", result)
-                   .raw("lines", lines)
+                   .raw("lines", lines.str())
                    .raw("stages", stagesJson(outcome, type))
                    .str()
             << '\n';

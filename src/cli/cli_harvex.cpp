@@ -189,27 +189,20 @@ int runWalk(HarvexCollector& collector, const HarvexArgs& a, std::ostream& out, 
         return ExitDevice;
     }
     if (a.json) {
-        std::string list = "[";
-        for (const MissionOutcome& m : r.missions) {
-            if (list.size() > 1) list += ',';
-            list += missionJson(m);
-        }
-        list += "]";
+        JsonArray list;
+        for (const MissionOutcome& m : r.missions)
+            list.raw(missionJson(m));
         JsonObject o;
         o.number("version", r.version)
             .number("missions", r.index.missions)
             .number("first_page", r.index.firstPage)
             .number("odometer", r.index.odometer())
-            .raw("list", list);
+            .raw("list", list.str());
         if (save) {
-            std::string files = "[";
-            for (const MissionOutcome& m : r.missions) {
-                if (!m.saved) continue;
-                if (files.size() > 1) files += ',';
-                files += jsonString(m.file.string());
-            }
-            files += "]";
-            o.raw("files", files);
+            JsonArray files;
+            for (const MissionOutcome& m : r.missions)
+                if (m.saved) files.text(m.file.string());
+            o.raw("files", files.str());
         }
         out << o.str() << '\n';
     } else {

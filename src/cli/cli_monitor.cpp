@@ -111,25 +111,23 @@ std::string labelValue(std::string_view text) {
 
 void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& out) {
     if (json) {
-        std::string list = "[";
+        JsonArray list;
         for (const OnlineEntry& e : watch.entries()) {
-            if (list.size() > 1) list += ',';
             const std::string_view alarm = onlineAlarmName(e.alarm);
-            list += JsonObject{}
-                        .text("registration", e.reading.registration)
-                        .text("description", e.reading.description)
-                        .text("model", modelOf(e))
-                        .text("state", stateOf(e))
-                        .raw("temperature_c", e.seen && e.reading.temperatureC
-                                                  ? formatNumber3(*e.reading.temperatureC)
-                                                  : "null")
-                        .raw("alarm", alarm.empty() ? "null" : jsonString(alarm))
-                        .str();
+            list.raw(JsonObject{}
+                         .text("registration", e.reading.registration)
+                         .text("description", e.reading.description)
+                         .text("model", modelOf(e))
+                         .text("state", stateOf(e))
+                         .raw("temperature_c", e.seen && e.reading.temperatureC
+                                                   ? formatNumber3(*e.reading.temperatureC)
+                                                   : "null")
+                         .raw("alarm", alarm.empty() ? "null" : jsonString(alarm))
+                         .str());
         }
-        list += ']';
         out << JsonObject{}
                    .text("time", formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", now))
-                   .raw("loggers", list)
+                   .raw("loggers", list.str())
                    .str()
             << '\n';
         return;

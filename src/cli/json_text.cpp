@@ -91,6 +91,16 @@ std::string jsonString(std::string_view text) {
     return out;
 }
 
+JsonArray& JsonArray::text(std::string_view value) {
+    return raw(jsonString(value));
+}
+
+JsonArray& JsonArray::raw(std::string_view json) {
+    if (!body_.empty()) body_ += ',';
+    body_ += json;
+    return *this;
+}
+
 void JsonObject::key(std::string_view name) {
     if (!body_.empty()) body_ += ',';
     body_ += jsonString(name);

@@ -28,4 +28,15 @@ private:
     std::string body_;
 };
 
+// "[...]": values in order, each a string or already formatted JSON (an object, a number).
+class JsonArray {
+public:
+    JsonArray& text(std::string_view value);
+    JsonArray& raw(std::string_view json);
+    std::string str() const { return "[" + body_ + "]"; }
+
+private:
+    std::string body_;
+};
+
 } // namespace fw::cli
