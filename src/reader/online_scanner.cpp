@@ -20,16 +20,12 @@ constexpr int CalibrationSlots = 7;
 
 // Register page offsets (device 0x200 + offset).
 constexpr int Ds1921CurrentTemperature = 0x11;
-constexpr int Ds1921Status = 0x14;
-constexpr uint8_t Ds1921MissionInProgress = 0x20;
 constexpr int Ds1922LatestLow = 0x0C;
 constexpr int Ds1922LatestHigh = 0x0D;
 constexpr int Ds1922LowLimit = 0x08;
 constexpr int Ds1922HighLimit = 0x09;
 constexpr int Ds1922Control = 0x13;
 constexpr uint8_t Ds1922HighResolution = 0x04;
-constexpr int Ds1922Status = 0x15;
-constexpr uint8_t Ds1922MissionInProgress = 0x02;
 
 // The description: the bytes of page 0 above 27 taken as characters (the padding and control
 // bytes between them dropped).
@@ -185,7 +181,7 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
         r.resolution = ds1921ResolutionText(r.modelCode);
         r.type = ds1921TypeText(r.modelCode);
         r.read = true;
-        r.running = (regs[Ds1921Status] & Ds1921MissionInProgress) != 0;
+        r.running = device_.family().missionRunning(regs);
         if (r.running) {
             r.state = "Logging";
             return r;
@@ -207,7 +203,7 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
     r.resolution = resolutionText(resolutionC(r.modelCode, highRes));
     r.type = std::string(partNumber(r.modelCode));
     r.read = true;
-    r.running = (regs[Ds1922Status] & Ds1922MissionInProgress) != 0;
+    r.running = device_.family().missionRunning(regs);
     if (!r.running) {
         r.state = "Stopped";
         return r;
