@@ -219,10 +219,11 @@ bool HarvexCollector::receive(std::size_t need, int timeoutMs) {
             room == 0 ? 0 : port_.read(std::span<uint8_t>(buf.data(), room), timing_.idleGapMs);
         if (n < 0) return false;
         answer_.insert(answer_.end(), buf.begin(), buf.begin() + n);
-        // Complete once long enough and the line has then been quiet (a line that never goes
-        // quiet ends at the deadline all the same).
+        // Complete once long enough and the line has then been quiet: a read that came back
+        // short has waited out the gap already (a line that never goes quiet ends at the
+        // deadline all the same).
         const bool longEnough = answer_.size() >= bannerOffset(answer_) + need;
-        if (longEnough && (n == 0 || room == 0)) return true;
+        if (longEnough && (room == 0 || n < int(room))) return true;
         if (Clock::now() >= deadline) return longEnough;
     }
 }
