@@ -37,6 +37,8 @@ Qt::BrushStyle brushOf(int styleIndex) {
     return Qt::SolidPattern;
 }
 
+} // namespace
+
 QCPRange rangeOf(const AxisRange& r) {
     return QCPRange(r.lower, r.upper);
 }
@@ -44,13 +46,10 @@ AxisRange rangeOf(const QCPRange& r) {
     return AxisRange{r.lower, r.upper};
 }
 
-// A range of some size around a single value.
 QCPRange widened(QCPRange r) {
     if (r.size() < 1e-9) return QCPRange(r.lower - 1, r.upper + 1);
     return r;
 }
-
-} // namespace
 
 void setTicker(QCPAxis* axis, TimeFormat format) {
     if (format == TimeFormat::Absolute) {

@@ -36,6 +36,11 @@ double dataX(double key, TimeFormat format);
 void setTicker(QCPAxis* axis, TimeFormat format);
 void styleChart(QCustomPlot& plot);
 QCPTextElement* addTitle(QCustomPlot& plot, const QString& text);
+// An axis range in the chart library's type and back; a range of some size around a single
+// value.
+QCPRange rangeOf(const AxisRange& r);
+AxisRange rangeOf(const QCPRange& r);
+QCPRange widened(QCPRange r);
 
 class LogChart : public QCustomPlot {
     Q_OBJECT

@@ -10,13 +10,6 @@ namespace fw::chart {
 
 namespace {
 
-QCPRange toQcp(const AxisRange& r) {
-    return QCPRange(r.lower, r.upper);
-}
-AxisRange fromQcp(const QCPRange& r) {
-    return AxisRange{r.lower, r.upper};
-}
-
 // Distinct colours for thirteen series, dark enough on white.
 constexpr QRgb Palette[MultigraphChart::SeriesCount] = {
     0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b, 0xe377c2,
@@ -24,7 +17,7 @@ constexpr QRgb Palette[MultigraphChart::SeriesCount] = {
 };
 
 QCPRange padded(QCPRange r) {
-    if (r.size() < 1e-9) return QCPRange(r.lower - 1, r.upper + 1);
+    if (r.size() < 1e-9) return widened(r);
     const double margin = r.size() * 0.05;
     return QCPRange(r.lower - margin, r.upper + margin);
 }
@@ -126,7 +119,7 @@ void MultigraphChart::fitAll() {
                 : values;
         any = true;
     }
-    fullX_ = anyX ? (x.size() < 1e-9 ? QCPRange(x.lower - 1, x.upper + 1) : x) : QCPRange(0, 1);
+    fullX_ = anyX ? widened(x) : QCPRange(0, 1);
     fullY_ = anyLeft ? padded(left) : QCPRange(0, 10);
     fullY2_ = anyRight ? padded(right) : QCPRange(0, 100);
     undoZoom();
@@ -177,7 +170,7 @@ void MultigraphChart::setLineWidth(int pixels) {
 
 void MultigraphChart::zoomBy(double percent) {
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2})
-        axis->setRange(toQcp(zoomAxis(fromQcp(axis->range()), percent)));
+        axis->setRange(rangeOf(zoomAxis(rangeOf(axis->range()), percent)));
     replot();
 }
 
@@ -192,7 +185,7 @@ void MultigraphChart::scrollBy(Qt::Orientation orientation, double fraction) {
     const auto axes =
         orientation == Qt::Horizontal ? std::array{xAxis, xAxis2} : std::array{yAxis, yAxis2};
     for (QCPAxis* axis : axes)
-        axis->setRange(toQcp(scrollAxis(fromQcp(axis->range()), fraction)));
+        axis->setRange(rangeOf(scrollAxis(rangeOf(axis->range()), fraction)));
     replot();
 }
 
