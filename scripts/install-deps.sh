@@ -10,7 +10,7 @@ packages=(
   libqcustomplot-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
-  libxlsxwriter-dev unzip
+  libxlsxwriter-dev zlib1g-dev unzip file
   libusb-1.0-0-dev
   xvfb xauth
   desktop-file-utils appstream
