@@ -29,7 +29,8 @@ function(fw_library name dir)
   fw_warnings(${name})
 endfunction()
 
-# fw_test_suite(NAME DIR DEPS ...): one gtest executable from every .cpp in DIR.
+# fw_test_suite(NAME DIR DEPS ...): one gtest executable from every .cpp in DIR. Its tests
+# carry the label of their area, NAME without "_tests" (`ctest -L store` runs the database's).
 function(fw_test_suite name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -44,6 +45,7 @@ function(fw_test_suite name dir)
       FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       FW_BINARY_DIR="${PROJECT_BINARY_DIR}")
   fw_warnings(${name})
+  string(REGEX REPLACE "_tests$" "" label ${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
 endfunction()

@@ -7,6 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
 jobs=$(nproc)
+# The tools that must be there before CMake can check the rest; each named by its package.
+missing=()
+need() { command -v "$1" >/dev/null 2>&1 || missing+=("$2 ($1)"); }
+need cmake cmake
+need ninja ninja-build
+need c++ build-essential
+[ "$kind" = asan ] && need clang++ clang
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "The build needs these Debian packages, which are not installed: ${missing[*]}" >&2
+  echo "Install them as root (or with sudo): scripts/install-deps.sh" >&2
+  exit 1
+fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 case "$kind" in

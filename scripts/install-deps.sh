@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
-# Idempotent and quiet when everything is already there.
+# Installs every Debian package the build, the tests and the demo need, as root (or with
+# sudo). Idempotent and quiet when everything is already there. The build checks the same list
+# before it compiles anything (cmake/FrostwickDependencies.cmake) and names what is missing.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libqcustomplot-dev qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace fw::app {
 
@@ -13,7 +15,9 @@ namespace fw::app {
 bool windowSystemAvailable(std::span<const char* const> args,
                            const std::function<const char*(const char*)>& env);
 
-// The paragraph printed, to standard error, when there is none.
-const char* noDisplayMessage();
+// The paragraph printed, to standard error, when there is none. It shows the command that
+// runs the program under a virtual X server, made of `program` as it was started (argv[0])
+// and its arguments.
+std::string noDisplayMessage(std::string_view program, std::span<const char* const> args);
 
 } // namespace fw::app

@@ -32,10 +32,11 @@ int main(int argc, char** argv) {
         return fw::convertCommandLineFile(
             std::vector<std::string>(line.words.begin() + 1, line.words.end()));
 
-    if (!fw::app::windowSystemAvailable(
-            std::span<const char* const>(argv + 1, std::size_t(argc > 0 ? argc - 1 : 0)),
-            [](const char* name) { return std::getenv(name); })) {
-        std::fputs(fw::app::noDisplayMessage(), stderr);
+    const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
+                                            std::size_t(argc > 0 ? argc - 1 : 0));
+    if (!fw::app::windowSystemAvailable(args,
+                                        [](const char* name) { return std::getenv(name); })) {
+        std::fputs(fw::app::noDisplayMessage(argc > 0 ? argv[0] : "", args).c_str(), stderr);
         return 1;
     }
 
