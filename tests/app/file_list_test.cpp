@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -289,7 +288,8 @@ TEST_F(FileListFolder, FollowsTheLocationInTheSettings) {
               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Frostwick");
 }
 
-TEST(FileListLarge, ThousandsOfFilesListQuickly) {
+// Thousands of files: every one listed and the order right (how fast: bench_file_list).
+TEST(FileListLarge, ThousandsOfFilesAreListedAndSorted) {
     fw::test::qtApp();
     fw::test::TempDir tmp;
     const QDateTime t0(QDate(2024, 1, 1), QTime(0, 0));
@@ -302,18 +302,12 @@ TEST(FileListLarge, ThousandsOfFilesListQuickly) {
     widget.dateFrom->setDateTime(t0.addDays(-1));
     widget.dateTo->setDateTime(t0.addDays(30));
     widget.show();
-    QElapsedTimer timer;
-    timer.start();
     widget.updateFileList();
-    const qint64 listMs = timer.restart();
+    ASSERT_EQ(widget.entries().size(), static_cast<std::size_t>(count));
     widget.setSortOrder(FileSortOrder::NameZA);
-    const qint64 sortMs = timer.elapsed();
     ASSERT_EQ(widget.entries().size(), static_cast<std::size_t>(count));
     EXPECT_EQ(widget.entries().front().name, "Logger 9");
-    std::printf("[ figures  ] %d files: listed in %lld ms, re-sorted in %lld ms\n", count,
-                static_cast<long long>(listMs), static_cast<long long>(sortMs));
-    EXPECT_LT(listMs, 2000);
-    EXPECT_LT(sortMs, 1000);
+    EXPECT_EQ(widget.entries().back().name, "Logger 0");
 }
 
 } // namespace

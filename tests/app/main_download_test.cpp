@@ -13,6 +13,7 @@
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "screenshots.h"
 #include "support/results_file_builder.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -210,7 +212,8 @@ TEST_F(MainDownloadTest, ALoggerThatCannotBeReadSaysWhyOnTheDetailsTab) {
     EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
 }
 
-// Screenshots of the main states, for people to look at: FW_BINARY_DIR/screenshots/*.png.
+// Screenshots of the main states, for people to look at (FW_BINARY_DIR/screenshots/*.png),
+// and what each must show: a painted window, the logger's details, its readings in the table.
 TEST_F(MainDownloadTest, Screenshots) {
     const QDir dir(QString(FW_BINARY_DIR) + "/screenshots");
     QDir().mkpath(dir.path());
@@ -220,8 +223,10 @@ TEST_F(MainDownloadTest, Screenshots) {
     QApplication::processEvents();
     auto shoot = [&](const char* name) {
         QApplication::processEvents();
+        const QImage shot = w->grab().toImage();
+        EXPECT_GT(test::colourCount(shot), 20) << name << ": the picture is blank";
         const QString file = dir.filePath(name);
-        EXPECT_TRUE(w->grab().save(file)) << name;
+        EXPECT_TRUE(shot.save(file)) << name;
     };
     shoot("main_no_device.png");
 
@@ -232,9 +237,17 @@ TEST_F(MainDownloadTest, Screenshots) {
         sim::SimLogger* logger = stoppedLogger(*net_, model, 120);
         ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
         fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).detailsTab);
+        EXPECT_TRUE(fw::test::ui(*w).detailsTxt->isVisible()) << name;
+        const QString details = fw::test::ui(*w).detailsTxt->toPlainText();
+        EXPECT_TRUE(details.contains("Serial Number:")) << name;
+        EXPECT_TRUE(details.contains(
+            QString::fromStdString(std::string(sim::modelName(model)).substr(0, 6))))
+            << name;
         shoot(name);
         if (model == sim::Model::DS1923) {
             fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
+            EXPECT_TRUE(fw::test::ui(*w).theLog->isVisible());
+            EXPECT_EQ(w->readingsModel().rowCount(), 120);
             shoot("main_log_table.png");
         }
         net_->setOnBus(logger->registrationText(), false);

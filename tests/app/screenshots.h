@@ -1,9 +1,12 @@
 #pragma once
-// What the window tests that take screenshots share: the folder they go to and a dark
-// palette.
+// What the window tests that take screenshots share: the folder they go to, a dark palette
+// and what a picture of a window must show.
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QSet>
+#include <QWidget>
 #include <QPalette>
 #include <QString>
 #include <QStyle>
@@ -16,6 +19,36 @@ inline QString screenshotFolder() {
     const QString folder = QString(FW_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     return folder;
+}
+
+// How many colours a picture has, sampling every third pixel of every third row: a window
+// that painted its controls and texts has dozens, a blank or unpainted one a handful.
+inline int colourCount(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The controls of `page` that are shown but reach beyond the visible part of `window`: each
+// would be cut off in the picture. Their object names (or class names), for the message.
+inline QStringList controlsCutOff(const QWidget& window, const QWidget& page) {
+    QStringList cut;
+    const QRect visible = window.rect();
+    for (const QWidget* child : page.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&window) || child->width() == 0 || child->height() == 0) continue;
+        // Controls inside a scroll area may lie beyond the window: they can be scrolled to.
+        bool scrolled = false;
+        for (const QWidget* p = child->parentWidget(); p && p != &page; p = p->parentWidget())
+            if (p->inherits("QAbstractScrollArea")) scrolled = true;
+        if (scrolled) continue;
+        const QRect r(child->mapTo(&window, QPoint(0, 0)), child->size());
+        if (!visible.contains(r))
+            cut << (child->objectName().isEmpty() ? child->metaObject()->className()
+                                                  : child->objectName());
+    }
+    return cut;
 }
 
 // A dark palette as desktops give it, on the Fusion style (which follows the palette fully);

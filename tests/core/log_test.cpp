@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -109,14 +110,22 @@ TEST(Log, LineShowsMillisecondsToTheMicrosecondTheTagAndTheText) {
         EXPECT_EQ(formatLine(c.record), c.line);
 }
 
+// The log clock counts from its (re)start: what it reads lies between the steady time that
+// passed strictly after the restart and the time from just before it.
 TEST(Log, TimeRunsFromTheStartOfTheTrace) {
-    auto capture = std::make_shared<CaptureSink>();
-    ScopedSink scope(capture);
-    const int64_t first = elapsedMicros();
-    EXPECT_GE(first, 0);
-    EXPECT_LT(first, 1000000);
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    using std::chrono::steady_clock;
+    const auto beforeRestart = steady_clock::now();
+    restartClock();
+    const auto afterRestart = steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_GE(elapsedMicros() - first, 2000);
+    const auto beforeRead = steady_clock::now();
+    const int64_t read = elapsedMicros();
+    const auto afterRead = steady_clock::now();
+    EXPECT_GE(read, duration_cast<microseconds>(beforeRead - afterRestart).count());
+    EXPECT_LE(read, duration_cast<microseconds>(afterRead - beforeRestart).count());
+    EXPECT_GE(read, 2000);
 }
 
 TEST(RingSink, KeepsTheNewestWholeLinesWithinItsCapacity) {
