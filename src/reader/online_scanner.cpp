@@ -2,7 +2,7 @@
 
 #include "thermochron/calibration_table.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <algorithm>
 #include <cmath>

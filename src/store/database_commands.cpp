@@ -5,7 +5,7 @@
 #include "store/database_recorder.h"
 #include "store/results_database.h"
 #include "thermochron/conversion.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <filesystem>
 #include <ostream>

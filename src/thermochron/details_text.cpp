@@ -3,7 +3,7 @@
 #include "core/date_time.h"
 #include "core/translate.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <climits>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "core/translate.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <algorithm>
 #include <cctype>
