@@ -16,7 +16,7 @@
 //   pages           pages the download read
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
 //                   layer and the simulated network's slot-level work)
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 #include "sim/sim_bus_timing.h"
 #include "sim_download.h"
 

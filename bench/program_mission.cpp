@@ -8,7 +8,7 @@
 //            DS1921H/Z start, are not bus time)
 #include "reader/mission_request.h"
 #include "reader/mission_writer.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>

@@ -21,7 +21,7 @@
 #include "core/log.h"
 #include "core/log_sinks.h"
 #include "onewire/tracing_link.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "core/translate.h"
 #include "onewire/adapter_access.h"
 #include "onewire/port_name.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 
 #include <QAction>
 #include <QApplication>

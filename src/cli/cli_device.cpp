@@ -2,7 +2,7 @@
 
 #include "cli/cli_interrupt.h"
 #include "core/log_sinks.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 
 #include <chrono>
 #include <ostream>

@@ -1,6 +1,6 @@
 #include "onewire/one_wire_session.h"
 #include "onewire/port_name.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 
 #include <gtest/gtest.h>
 

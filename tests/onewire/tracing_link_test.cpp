@@ -6,7 +6,7 @@
 #include "onewire/one_wire_session.h"
 #include "onewire/port_provider.h"
 #include "onewire/tracing_link.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 #include "sim/sim_network.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 
 #include "onewire/ds2480b_link.h"
 #include "onewire/ds2490_link.h"
