@@ -1,4 +1,4 @@
-#include "reader/harvex_download.h"
+#include "harvex/harvex_download.h"
 
 #include "thermochron/memory_image.h"
 #include "core/registration.h"
