@@ -5,7 +5,7 @@
 //   bench_report --benchmark_filter=Odt         .odt (Qt's document writer)
 //   bench_report --benchmark_filter=Daily       the daily table with extremes
 
-#include "chart/document_file.h"
+#include "report/document_file.h"
 #include "full_mission.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"

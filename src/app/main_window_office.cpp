@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
-#include "chart/document_file.h"
+#include "report/document_file.h"
 #include "core/ini_file.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"

@@ -1,7 +1,7 @@
 #include "app/report_config_window.h"
 
 #include "app/qt_strings.h"
-#include "chart/report_job.h"
+#include "report/report_job.h"
 #include "core/atomic_file.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "cli/cli.h"
 
 #ifdef FW_CLI_CHARTS
-#include "chart/document_file.h"
+#include "report/document_file.h"
 #include "chart/graph_file.h"
-#include "chart/report_file.h"
+#include "report/report_file.h"
 #endif
 #ifdef FW_CLI_DATABASE
 #include "store/database_commands.h"

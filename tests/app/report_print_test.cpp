@@ -6,7 +6,7 @@
 #include "app/main_window.h"
 #include "app/report_config_window.h"
 #include "chart/log_chart.h"
-#include "chart/report_job.h"
+#include "report/report_job.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
 #include "qt_test_app.h"

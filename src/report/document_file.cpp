@@ -1,4 +1,4 @@
-#include "chart/document_file.h"
+#include "report/document_file.h"
 
 #include "chart/graph_file.h"
 #include "core/atomic_file.h"

@@ -1,8 +1,8 @@
-#include "chart/report_file.h"
+#include "report/report_file.h"
 
 #include "chart/graph_file.h"
 #include "chart/log_chart.h"
-#include "chart/report_job.h"
+#include "report/report_job.h"
 #include "core/ini_file.h"
 #include "thermochron/details_text.h"
 
