@@ -16,7 +16,7 @@
 //   pages           pages the download read
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
 //                   layer and the simulated network's slot-level work)
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "sim/sim_bus_timing.h"
 #include "sim_download.h"
 
@@ -61,7 +61,7 @@ void download(benchmark::State& state, sim::Model model, bench::MissionShape sha
               bool overdrive) {
     auto net = bench::missionNetwork(model, shape);
     auto provider = std::make_shared<onewire::PortProvider>();
-    onewire::attachSimNetwork(*provider, net);
+    sim::attachSimNetwork(*provider, net);
 
     double busUs = 0, leastUs = 0, pagedUs = 0, cpu = 0;
     int pagesRead = 0, failures = 0, runs = 0;

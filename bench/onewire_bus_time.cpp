@@ -9,7 +9,7 @@
 // page, as read slots at the same speed, with no command, address, reset or selection.
 //
 // Counters: bus_ms (the download), least_ms, pages, overhead (bus_ms / least_ms).
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "reader/thermochron_device.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
@@ -70,7 +70,7 @@ std::shared_ptr<sim::SimNetwork> networkWith(sim::Model model) {
 void download(benchmark::State& state, sim::Model model, bool overdrive) {
     auto net = networkWith(model);
     auto provider = std::make_shared<onewire::PortProvider>();
-    onewire::attachSimNetwork(*provider, net);
+    sim::attachSimNetwork(*provider, net);
     const int family = sim::familyCode(model);
     const Download d = pagesFor(family);
     const int pageCount = int(d.registerPages.size() + d.pages.size());

@@ -7,7 +7,7 @@
 // Counters: bus_ms (the scan's bus time), waits_ms (conversion waits), scan_s (both),
 // loggers (found), per_logger_ms (bus time per logger), poll_share (scan_s / 100 s).
 #include "reader/online_scanner.h"
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "reader/thermochron_device.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
@@ -52,7 +52,7 @@ void scan(benchmark::State& state, bool overdrive) {
     const int count = int(state.range(0));
     auto net = mixedNetwork(count);
     auto provider = std::make_shared<onewire::PortProvider>();
-    onewire::attachSimNetwork(*provider, net);
+    sim::attachSimNetwork(*provider, net);
     double busUs = 0, waitsMs = 0;
     size_t found = 0;
     for (auto _ : state) {

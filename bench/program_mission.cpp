@@ -8,7 +8,7 @@
 //            DS1921H/Z start, are not bus time)
 #include "reader/mission_request.h"
 #include "reader/mission_writer.h"
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ void program(benchmark::State& state, sim::Model model) {
     auto net = std::make_shared<sim::SimNetwork>(double(start));
     net->addLogger(model);
     auto provider = std::make_shared<onewire::PortProvider>();
-    onewire::attachSimNetwork(*provider, net);
+    sim::attachSimNetwork(*provider, net);
     bench::SimDownload d(provider, *net);
     MissionWriter writer(d.engine, [&] { return 25569.0 + net->now() / 86400.0; });
     writer.busTime = [&] { return net->busTimeMicros(); };

@@ -5,7 +5,6 @@
 //   bench_report --benchmark_filter=Odt         .odt (Qt's document writer)
 //   bench_report --benchmark_filter=Daily       the daily table with extremes
 
-#include "chart/document_file.h"
 #include "full_mission.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
@@ -51,7 +50,6 @@ void BM_OdtDocument(benchmark::State& state) {
     static char name[] = "bench_report";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
-    chart::registerDocumentWriter();
     const auto file = l.dir.file("full.odt");
     for (auto _ : state) {
         if (!writeWordDocument(file, l.source, {}).ok) state.SkipWithError("not written");

@@ -21,7 +21,7 @@
 #include "core/log.h"
 #include "core/log_sinks.h"
 #include "onewire/tracing_link.h"
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ void download(benchmark::State& state, Variant variant) {
             return std::make_unique<onewire::TracingLink>(net->makeLink());
         });
     else
-        onewire::attachSimNetwork(*provider, net);
+        sim::attachSimNetwork(*provider, net);
 
     std::ofstream devNull("/dev/null");
     auto counting = std::make_shared<CountingSink>();

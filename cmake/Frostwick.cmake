@@ -17,15 +17,26 @@ function(fw_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${FW_WERROR}>:-Werror>)
 endfunction()
 
-# fw_library(NAME DIR [QT] DEPS ...)
+# fw_library(NAME DIR [DEPS ...] [PRIVATE_DEPS ...])
+#   DEPS: what the library's headers use (its users see them too);
+#   PRIVATE_DEPS: what only its sources use.
+# A library's include root holds its own folder only (build/include/<folder>/<folder> links
+# to src/<folder>), so "<folder>/x.h" compiles only where the library is a dependency.
+# tests/layout/layer_includes.py checks every include against the DEPS of its library.
 function(fw_library name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
   file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
   add_library(${name} STATIC ${sources} ${headers})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  get_filename_component(folder ${dir} NAME)
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  if(NOT IS_SYMLINK ${root}/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${dir} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   fw_warnings(${name})
 endfunction()
 
@@ -39,7 +50,8 @@ function(fw_test_suite name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Tests may reach into any library's headers; what they link is what they use.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
       FW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       FW_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,7 +1,7 @@
 // The collector's answers come off a serial line with no checksum: any bytes must be read or
 // refused without a crash, as a clock, a write acknowledgement, an index page or a mission
 // whose record then loads like any results file.
-#include "reader/harvex_download.h"
+#include "harvex/harvex_download.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 

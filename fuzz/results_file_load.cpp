@@ -3,7 +3,7 @@
 // the same bytes).
 
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 

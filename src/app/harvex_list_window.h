@@ -8,7 +8,7 @@
 // a mission's save needs from the user (naming dialogs, questions) comes back to this
 // window's thread.
 
-#include "reader/harvex_download.h"
+#include "harvex/harvex_download.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -8,7 +8,7 @@
 #include "reader/reader_engine.h"
 #include "thermochron/memory_image.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <QAction>
 #include <QApplication>

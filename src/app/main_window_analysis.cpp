@@ -2,8 +2,8 @@
 // the report goes after the status document in the status pane, and to the analysis report.
 #include "app/main_window.h"
 #include "app/options_dialog.h"
-#include "chart/report_job.h"
 #include "core/ini_file.h"
+#include "report/report_job.h"
 
 #include <QTabWidget>
 #include <QTextCursor>

@@ -6,7 +6,6 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
-#include "chart/document_file.h"
 #include "core/ini_file.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
@@ -29,7 +28,6 @@ namespace fw::app {
 
 void MainWindow::addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix) {
     if (!excelMenu_) {
-        chart::registerDocumentWriter();
         // One menu of the three shapes, shared by every "Excel" button.
         excelMenu_ = new QMenu(this);
         excelMenu_->setObjectName("ExcelMenu");

@@ -7,7 +7,7 @@
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "chart/log_chart.h"
-#include "chart/report_job.h"
+#include "report/report_job.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

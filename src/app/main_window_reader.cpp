@@ -12,7 +12,8 @@
 #include "core/translate.h"
 #include "onewire/adapter_access.h"
 #include "onewire/port_name.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
+#include "sim/sim_port.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,7 @@ void MainWindow::setUpPort() {
             for (const std::string& rom : network_->registrations())
                 network_->setOnBus(rom, false);
         }
-        onewire::attachSimNetwork(*provider_, network_, 0);
+        sim::attachSimNetwork(*provider_, network_, 0);
         e.selectPort(onewire::PortTypeSim, 0);
         return;
     }
@@ -56,8 +57,7 @@ void MainWindow::setUpPort() {
         spec.portType = onewire::PortTypeSerial;
         spec.portNum = static_cast<int16_t>(port);
     }
-    std::string error;
-    onewire::preparePort(*provider_, spec, error);
+    onewire::prepareAdapterPort(*provider_, spec);
     if (env_.ports) env_.ports(*provider_);
     onewire::selectPort(e, spec);
     checkAdapterAccess();
@@ -221,8 +221,7 @@ void MainWindow::bindReader() {
         usb.kind = onewire::PortKind::Usb;
         usb.portType = onewire::PortTypeUsb;
         usb.scanUsb = true;
-        std::string error;
-        onewire::preparePort(*provider_, usb, error);
+        onewire::prepareAdapterPort(*provider_, usb);
     };
     h.usbSearched = [this] { checkAdapterAccess(); };
 

@@ -1,8 +1,8 @@
 #include "app/report_config_window.h"
 
 #include "app/qt_strings.h"
-#include "chart/report_job.h"
 #include "core/atomic_file.h"
+#include "report/report_job.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,6 +2,8 @@
 
 #include "chart/log_chart.h"
 
+#include <QApplication>
+
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -23,17 +25,13 @@ std::unique_ptr<QApplication> offscreenApplication() {
     return app;
 }
 
-bool renderGraphFile(const cli::GraphRequest& request, std::string& error) {
+bool renderGraphFile(const GraphRequest& request, std::string& error) {
     const auto app = offscreenApplication();
     LogChart chart;
     chart.resize(request.width, request.height);
     chart.setGraph(*request.data, request.lowLimit, request.highLimit, request.lowC, request.highC);
     chart.setPointColours(request.colours);
     return chart.saveGraph(request.out, request.width, request.height, error);
-}
-
-void registerGraphRenderer() {
-    cli::setGraphRenderer(renderGraphFile);
 }
 
 } // namespace fw::chart

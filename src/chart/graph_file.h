@@ -1,22 +1,34 @@
 #pragma once
-// frostwick-cli graph's renderer: the log graph drawn offscreen (no display needed) and
+// The graph file: the log graph drawn offscreen (no display needed) and
 // written as PNG, SVG or PDF.
 
-#include "cli/cli_graph.h"
+#include "analysis/graph_data.h"
 
-#include <QApplication>
-
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
 
 namespace fw::chart {
+
+// What is drawn: the graph data, the colour of each point and the limits.
+struct GraphRequest {
+    const GraphData* data = nullptr;
+    std::vector<PointColour> colours;
+    double lowLimit = 0, highLimit = 0; // display unit
+    double lowC = 0, highC = 0;         // the same in °C (the axis rule)
+    std::filesystem::path out;
+    int width = 1366, height = 768;
+};
 
 // For the command line, which has no display: an application on the offscreen platform when
 // none runs yet (nullptr when one does). Only failures reach the standard error.
 std::unique_ptr<QApplication> offscreenApplication();
 
-bool renderGraphFile(const cli::GraphRequest& request, std::string& error);
-
-// Makes frostwick-cli graph draw with renderGraphFile.
-void registerGraphRenderer();
+// Draws the graph and writes it as PNG, SVG or PDF (by the extension of request.out); false
+// with `error` set when it cannot.
+bool renderGraphFile(const GraphRequest& request, std::string& error);
 
 } // namespace fw::chart

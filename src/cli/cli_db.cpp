@@ -1,5 +1,11 @@
 #include "cli/cli_db.h"
 
+#include "cli/json_text.h"
+#include "store/database_commands.h"
+#include "store/results_database.h"
+#include "thermochron/conversion.h"
+
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -7,25 +13,82 @@ namespace fw::cli {
 
 namespace {
 
-DatabaseCommands& commands() {
-    static DatabaseCommands c;
-    return c;
-}
-
-int unavailable(std::ostream& err) {
-    err << "frostwick-cli: the database is not available in this build\n";
-    return ExitDatabase;
+bool openFor(ResultsDatabase& db, const std::string& address, std::ostream& err) {
+    if (db.open(address)) return true;
+    err << "frostwick-cli: cannot open the database: " << db.lastError() << '\n';
+    return false;
 }
 
 } // namespace
 
-void setDatabaseCommands(const DatabaseCommands& c) { commands() = c; }
-
 int importIntoDatabase(const std::string& address, std::span<const std::string> files,
                        std::ostream& out, std::ostream& err) {
-    if (!commands().importFiles) return unavailable(err);
-    return commands().importFiles(address, files, out, err);
+    ResultsDatabase db;
+    if (!openFor(db, address, err)) return ExitDatabase;
+    ThermochronOptions options = loadUserOptions();
+    options.tempFormat = TempFormat::Celsius;
+    int status = ExitOk;
+    for (const std::string& file : files) {
+        const LoadedResults loaded = loadResults(file, options);
+        if (!loaded.ok()) {
+            err << "frostwick-cli: " << loaded.message() << '\n';
+            if (status == ExitOk) status = ExitBadFile;
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(file, ec);
+        if (ec) full = file;
+        const int usage = registerResultsFile(db, full.string(), loaded);
+        if (usage <= 0) {
+            err << "frostwick-cli: " << file << " not stored in the database: " << db.lastError()
+                << '\n';
+            status = ExitDatabase;
+            continue;
+        }
+        out << "Stored " << file << " under usage " << usage << " ("
+            << loaded.session().results().readingCount << " readings)\n";
+    }
+    return status;
 }
+
+namespace {
+
+int listUsages(const std::string& address, const std::string& serial, bool json, std::ostream& out,
+               std::ostream& err) {
+    ResultsDatabase db;
+    if (!openFor(db, address, err)) return ExitDatabase;
+    const std::vector<UsageSummary> list = db.usages(serial);
+    if (!db.lastError().empty()) {
+        err << "frostwick-cli: " << db.lastError() << '\n';
+        return ExitDatabase;
+    }
+    for (const UsageSummary& u : list) {
+        if (json) {
+            JsonObject o;
+            o.number("usage_id", u.usageId)
+                .text("serial_number", u.serialNumber)
+                .number("customer_id", u.customerId)
+                .boolean("running", u.running == 1)
+                .text("start_date", u.startDate)
+                .text("end_date", u.endDate)
+                .text("user_1", u.user[0])
+                .text("user_2", u.user[1])
+                .text("user_3", u.user[2])
+                .text("user_4", u.user[3])
+                .number("files", u.files)
+                .number("readings", u.readings);
+            out << o.str() << '\n';
+        } else {
+            out << u.usageId << "  " << u.serialNumber << "  "
+                << (u.running == 1 ? "running" : "ended") << "  " << u.readings << " readings  "
+                << u.files << " files  " << u.startDate << (u.endDate.empty() ? "" : " - ")
+                << u.endDate << '\n';
+        }
+    }
+    return ExitOk;
+}
+
+} // namespace
 
 int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     if (args.empty() || (args[0] != "import" && args[0] != "usages")) {
@@ -76,8 +139,7 @@ int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& er
         }
         return importIntoDatabase(address, files, out, err);
     }
-    if (!commands().listUsages) return unavailable(err);
-    return commands().listUsages(address, serial, json, out, err);
+    return listUsages(address, serial, json, out, err);
 }
 
 } // namespace fw::cli

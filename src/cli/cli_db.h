@@ -4,10 +4,8 @@
 // download ... --db ADDRESS registers the file it wrote the same way.
 //
 // ADDRESS is "sqlite:PATH" or "postgresql://USER@HOST:PORT/DATABASE"; a server's password
-// comes from ~/.pgpass or PGPASSWORD, as for the PostgreSQL tools. The database work is done
-// by the implementation the program registers (Qt SQL, in a build with Qt); without one the
-// commands say they are not available. Exit 4 when the database cannot be opened or written
-// (nothing half stored; a file already written stays).
+// comes from ~/.pgpass or PGPASSWORD, as for the PostgreSQL tools. Exit 4 when the database
+// cannot be opened or written (nothing half stored; a file already written stays).
 
 #include "cli/cli.h"
 
@@ -17,16 +15,6 @@
 namespace fw::cli {
 
 inline constexpr int ExitDatabase = 4;
-
-struct DatabaseCommands {
-    // Registers each results file (one transaction each); a line per file on `out`.
-    int (*importFiles)(const std::string& address, std::span<const std::string> files,
-                       std::ostream& out, std::ostream& err) = nullptr;
-    // Lists the usages (of one logger when `serial` is given), as text or JSON.
-    int (*listUsages)(const std::string& address, const std::string& serial, bool json,
-                      std::ostream& out, std::ostream& err) = nullptr;
-};
-void setDatabaseCommands(const DatabaseCommands& commands);
 
 int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

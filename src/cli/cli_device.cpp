@@ -2,7 +2,8 @@
 
 #include "cli/cli_interrupt.h"
 #include "core/log_sinks.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
+#include "sim/sim_port.h"
 
 #include <chrono>
 #include <ostream>
@@ -16,7 +17,7 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
     auto s = std::make_unique<DeviceSession>();
     s->spec = *spec;
     s->provider = std::make_shared<onewire::PortProvider>();
-    s->network = onewire::preparePort(*s->provider, *spec, error);
+    s->network = sim::preparePort(*s->provider, *spec, error);
     if (!error.empty()) return nullptr;
     s->time = std::make_shared<VirtualTimers>();
     if (s->network) {

@@ -75,10 +75,6 @@ int runDocumentExport(const std::string& file, const std::optional<std::string>&
         err << "frostwick-cli export: an .odt document holds every reading (--shape all)\n";
         return ExitUsage;
     }
-    if (kind == DocumentKind::Odt && !documentWriter()) {
-        err << "frostwick-cli export: this build has no document writer (.odt)\n";
-        return ExitUsage;
-    }
     LoadedResults loaded = loadResults(file, options);
     if (!loaded.ok()) {
         err << "frostwick-cli: " << loaded.message() << '\n';

@@ -11,11 +11,6 @@ namespace fw::cli {
 
 namespace {
 
-GraphRenderer& renderer() {
-    static GraphRenderer r = nullptr;
-    return r;
-}
-
 std::optional<double> number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double v = 0;
@@ -51,10 +46,6 @@ GraphRequest graphRequestOf(const GraphData& data, TempFormat unit, std::optiona
     // Limits given here are limits moved on the slider: the graph is recoloured by them.
     if (low || high) recolourByLimits(data.y, request.lowLimit, request.highLimit, request.colours);
     return request;
-}
-
-void setGraphRenderer(GraphRenderer r) {
-    renderer() = r;
 }
 
 int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
@@ -103,10 +94,6 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
         err << "frostwick-cli graph: -o OUT.png, OUT.svg or OUT.pdf is required\n";
         return ExitUsage;
     }
-    if (!renderer()) {
-        err << "frostwick-cli graph: this build has no chart library\n";
-        return ExitUsage;
-    }
     const auto loaded = loadForAnalysis(*command, err);
     if (!loaded) return ExitBadFile;
 
@@ -118,7 +105,7 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
     request.height = height;
     if (test) applyHaccpTest(data, *test, request.colours);
     std::string error;
-    if (!renderer()(request, error)) {
+    if (!chart::renderGraphFile(request, error)) {
         err << "frostwick-cli graph: " << error << '\n';
         return ExitBadFile;
     }

@@ -5,7 +5,7 @@
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
 #include "onewire/port_name.h"
-#include "reader/harvex_download.h"
+#include "harvex/harvex_download.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"

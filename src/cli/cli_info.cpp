@@ -6,6 +6,7 @@
 #include "core/translate.h"
 #include "thermochron/conversion.h"
 #include "thermochron/description_slots.h"
+#include "thermochron/ds1922_registers.h"
 #include "thermochron/models.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
@@ -99,8 +100,9 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     // The decoded mission status. Threshold counts are 8-bit counts on both families.
     const DecodedStatus st = summarizeStatus(*images);
     const char* rateUnit = st.sampleRateSeconds ? "seconds" : "minutes";
-    // The mission control register (0x213) as downloaded: SUTA, start upon temperature alarm.
-    const bool startOnAlarm = family == FamilyDS1922 && (images->ds1922.ramPages[0x213] & 0x20);
+    // The mission control register as downloaded: SUTA, start upon temperature alarm.
+    const bool startOnAlarm = family == FamilyDS1922 &&
+                              (images->ds1922.ramPages[ds1922::RegMissionControl] & ds1922::SUTA);
     if (json) {
         out << JsonObject()
                    .text("file", *file)

@@ -11,11 +11,6 @@ namespace fw::cli {
 
 namespace {
 
-ReportRenderer& renderer() {
-    static ReportRenderer r = nullptr;
-    return r;
-}
-
 std::optional<ReportKind> kindNamed(std::string_view name) {
     if (name == "graph") return ReportKind::Graph;
     if (name == "table") return ReportKind::Table;
@@ -33,10 +28,6 @@ std::optional<ReportShape> tableNamed(std::string_view name) {
 }
 
 } // namespace
-
-void setReportRenderer(ReportRenderer r) {
-    renderer() = r;
-}
 
 int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
     std::optional<std::string> outFile;
@@ -86,10 +77,6 @@ int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ost
 }
 
 int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err) {
-    if (!renderer()) {
-        err << "frostwick-cli report: this build has no report library\n";
-        return ExitUsage;
-    }
     auto loaded = loadForAnalysis(command, err);
     if (!loaded) return ExitBadFile;
 
@@ -109,7 +96,7 @@ int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ost
     request.graph = graphRequestOf(data, command.options.tempFormat, std::nullopt, std::nullopt);
     request.loaded = &*loaded;
     std::string error;
-    if (!renderer()(request, error)) {
+    if (!chart::renderReportFile(request, error)) {
         err << "frostwick-cli report: " << error << '\n';
         return ExitBadFile;
     }

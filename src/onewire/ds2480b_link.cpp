@@ -2,7 +2,7 @@
 
 #include "onewire/ds2480b_protocol.h"
 #include "onewire/port_provider.h"
-#include "thermochron/crc.h"
+#include "core/crc.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "onewire/one_wire_layer.h"
 
-#include "thermochron/crc.h"
+#include "core/crc.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "onewire/one_wire_session.h"
 
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,6 +2,7 @@
 
 #include "reader/thermochron_device.h"
 #include "thermochron/device_clock.h"
+#include "thermochron/ds1921_registers.h"
 #include "thermochron/models.h"
 
 #include <algorithm>
@@ -10,10 +11,13 @@
 
 namespace fw {
 
+using namespace ds1921;
+
 namespace {
 
-constexpr uint8_t MemoryCleared = 0x40;     // 0x214 bit 6
-constexpr uint8_t MissionInProgress = 0x20; // 0x214 bit 5
+constexpr std::size_t at(uint16_t address) {
+    return std::size_t(pageOffset(address));
+}
 
 } // namespace
 
@@ -42,12 +46,13 @@ DeviceStatus Ds1921Family::readRegisters(const PageReader& read, ThermochronImag
 
 void Ds1921Family::decodeClock(ThermochronImages& images) const {
     std::string text;
-    images.ds1921.currentDate = bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(7),
-                                                true, (images.statusBuf[5] & 0x80) != 0, text, 0);
+    images.ds1921.currentDate =
+        bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(RtcBytes), true,
+                        (images.statusBuf[at(RegRtcMonth)] & CENT) != 0, text, 0);
 }
 
 bool Ds1921Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
-    return (registers[0x14] & MemoryCleared) != 0;
+    return (registers[at(RegStatus)] & MEMCLR) != 0;
 }
 
 PagePlan Ds1921Family::planFor(int32_t samples) {
@@ -104,29 +109,35 @@ void Ds1921Family::buildMissionImage(ThermochronImages& images, double clock, bo
     const MissionSettings& s = images.mission;
     const int rate = std::max(s.sampleRate, 1);
     if (auto c = packClockFormat0(clock)) std::copy(c->begin(), c->end(), b.begin());
-    b[7] = 0x00, b[8] = 0x00, b[9] = 0x00, b[10] = 0x01;
-    b[11] = static_cast<uint8_t>(s.lowThreshold);
-    b[12] = static_cast<uint8_t>(s.highThreshold);
-    b[13] = static_cast<uint8_t>(std::min(rate, 255));
-    b[14] = static_cast<uint8_t>((s.enableRollOver ? 0x08 : 0) | (s.respondToLow ? 0x04 : 0) |
-                                 (s.respondToHigh ? 0x02 : 0));
-    b[18] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
-    b[19] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
-    b[20] = 0x00;
+    b[at(RegAlarm)] = 0x00, b[at(RegAlarmMinutes)] = 0x00, b[at(RegAlarmHours)] = 0x00;
+    b[at(RegAlarmDay)] = 0x01;
+    b[at(RegLow)] = static_cast<uint8_t>(s.lowThreshold);
+    b[at(RegHigh)] = static_cast<uint8_t>(s.highThreshold);
+    b[at(RegRate)] = static_cast<uint8_t>(std::min(rate, 255));
+    b[at(RegControl)] = static_cast<uint8_t>(
+        (s.enableRollOver ? RO : 0) | (s.respondToLow ? TLS : 0) | (s.respondToHigh ? THS : 0));
+    b[at(RegDelay)] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+    b[at(RegDelay) + 1] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
+    b[at(RegStatus)] = 0x00;
 }
 
 std::string Ds1921Family::missionDifference(std::span<const uint8_t, 32> written,
                                             std::span<const uint8_t, 32> readBack) const {
     static constexpr RegisterCheck checks[] = {
-        {7, 0xFF, "clock alarm"},  {8, 0xFF, "clock alarm"},    {9, 0xFF, "clock alarm"},
-        {10, 0xFF, "clock alarm"}, {11, 0xFF, "low threshold"}, {12, 0xFF, "high threshold"},
-        {13, 0xFF, "sample rate"}, {14, 0x9F, "control"}, // EMCLR is the logger's own
+        {pageOffset(RegAlarm), 0xFF, "clock alarm"},
+        {pageOffset(RegAlarmMinutes), 0xFF, "clock alarm"},
+        {pageOffset(RegAlarmHours), 0xFF, "clock alarm"},
+        {pageOffset(RegAlarmDay), 0xFF, "clock alarm"},
+        {pageOffset(RegLow), 0xFF, "low threshold"},
+        {pageOffset(RegHigh), 0xFF, "high threshold"},
+        {pageOffset(RegRate), 0xFF, "sample rate"},
+        {pageOffset(RegControl), 0x9F, "control"}, // EMCLR is the logger's own, bit 5 unused
     };
-    return registerDifference(written, readBack, checks, 18, 2);
+    return registerDifference(written, readBack, checks, pageOffset(RegDelay), DelayBytes);
 }
 
 bool Ds1921Family::missionRunning(std::span<const uint8_t, 32> registers) const {
-    return (registers[0x14] & MissionInProgress) != 0;
+    return (registers[at(RegStatus)] & MIP) != 0;
 }
 
 DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
@@ -134,8 +145,9 @@ DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
     DeviceStatus status = DeviceStatus::NotFound;
     auto& l = device.layer();
     const int32_t h = device.sessionHandle;
-    std::array<uint8_t, 4> write{0x0F, 0x0E, 0x02, 0x40}; // control register 0x20E := memory clear
-    std::array<uint8_t, 5> copy{0x55, 0x0E, 0x02, 0x0E, 0xFF};
+    constexpr uint8_t low = RegControl & 0xFF, high = RegControl >> 8;
+    std::array<uint8_t, 4> write{0x0F, low, high, EMCLR}; // control register := memory clear
+    std::array<uint8_t, 5> copy{0x55, low, high, low, 0xFF};
     if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
         device.send(copy) == DeviceStatus::Success && ThermochronDevice::copyDone(copy[4]) &&
         device.select() && l.touchByte(h, 0x3C) == 0x3C)
@@ -157,19 +169,23 @@ DeviceStatus Ds1921Family::writeRegisters(ThermochronDevice& device) const {
     int index, ln;
     switch (device.writeMissionMode) {
     case 0:
-        index = device.images.mission.setTime ? 0 : 7;
-        ln = device.images.mission.setTime ? 13 : 6;
+        // The clock (when it is set), the clock alarm and the thresholds.
+        index = pageOffset(device.images.mission.setTime ? RegRtc : RegAlarm);
+        ln = pageOffset(RegRate) - index;
         break;
     case 1:
-        index = 14, ln = 7;
+        // Control, delay and status.
+        index = pageOffset(RegControl), ln = pageOffset(RegStatus) + 1 - index;
         break;
     default:
-        index = 13, ln = 1;
+        // The sample rate, which starts the mission.
+        index = pageOffset(RegRate), ln = 1;
         break;
     }
+    const auto address = static_cast<uint16_t>(RegisterPage + index);
     DeviceStatus status = device.writeScratchpadVerified(
-        std::span<const uint8_t>(buf).subspan(index, ln), ln, 0x200 + index);
-    if (status == DeviceStatus::Success) status = device.copyScratchpad(ln, 0x200 + index);
+        std::span<const uint8_t>(buf).subspan(index, ln), ln, address);
+    if (status == DeviceStatus::Success) status = device.copyScratchpad(ln, address);
     device.endTransaction();
     return status;
 }
@@ -180,9 +196,9 @@ DeviceStatus Ds1921Family::startMission(ThermochronDevice&) const {
 
 DeviceStatus Ds1921Family::stopMission(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
-    const std::array<uint8_t, 1> zero{0x00}; // status register 0x214: MIP := 0
-    DeviceStatus status = device.writeScratchpadVerified(zero, 1, 0x214);
-    if (status == DeviceStatus::Success) status = device.copyScratchpad(1, 0x214);
+    const std::array<uint8_t, 1> zero{0x00}; // status register: MIP := 0
+    DeviceStatus status = device.writeScratchpadVerified(zero, 1, RegStatus);
+    if (status == DeviceStatus::Success) status = device.copyScratchpad(1, RegStatus);
     device.endTransaction();
     return status;
 }

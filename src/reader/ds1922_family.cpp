@@ -2,6 +2,7 @@
 
 #include "reader/thermochron_device.h"
 #include "thermochron/device_clock.h"
+#include "thermochron/ds1922_registers.h"
 #include "thermochron/log_decoding.h"
 #include "thermochron/models.h"
 
@@ -11,13 +12,16 @@
 
 namespace fw {
 
+using namespace ds1922;
+
 namespace {
 
-constexpr int RegisterPage2 = 17;
-constexpr int CalibrationPage = 18;
-constexpr uint8_t MemoryCleared = 0x08;  // 0x215 bit 3 (MEMCLR; bits 7 and 6 always read 1)
-constexpr uint8_t MissionRunning = 0x02; // 0x215 bit 1 (MIP)
-constexpr uint8_t ClockOn = 0x01;        // 0x212 bit 0 (EOSC)
+constexpr int SecondRegisterPage = RegisterPage2 / 32;
+constexpr int CalibrationPage = Calibration / 32;
+
+constexpr std::size_t at(uint16_t address) {
+    return std::size_t(pageOffset(address));
+}
 
 } // namespace
 
@@ -42,7 +46,7 @@ DeviceStatus Ds1922Family::readPage(ThermochronDevice& device, int page,
 
 DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
     DeviceStatus status = read(ThermochronDevice::RegisterPage, images.statusBuf);
-    if (status == DeviceStatus::Success) status = read(RegisterPage2, images.statusBuf2);
+    if (status == DeviceStatus::Success) status = read(SecondRegisterPage, images.statusBuf2);
     if (status == DeviceStatus::Success)
         status =
             read(CalibrationPage,
@@ -52,16 +56,17 @@ DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImag
 
 void Ds1922Family::decodeClock(ThermochronImages& images) const {
     std::string text;
-    images.ds1922.currentDate = bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(6),
-                                                true, (images.statusBuf[4] & 0x80) != 0, text, 1);
+    images.ds1922.currentDate =
+        bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(RtcBytes), true,
+                        (images.statusBuf[at(RegRtcMonth)] & CENT) != 0, text, 1);
 }
 
 bool Ds1922Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
-    return (registers[0x15] & MemoryCleared) != 0;
+    return (registers[at(RegGeneralStatus)] & MEMCLR) != 0;
 }
 
 PagePlan Ds1922Family::planFor(int model, uint8_t control, int32_t samples) {
-    constexpr int LogPage = 128; // 0x1000
+    constexpr int LogPage = Log / 32;
     const LargeLogLayout layout = largeLogLayout(model, control);
     const int64_t n = std::max<int32_t>(samples, 0);
     const auto usedPages = [n](int32_t capacity, bool twoByte) {
@@ -78,7 +83,8 @@ PagePlan Ds1922Family::planFor(int model, uint8_t control, int32_t samples) {
 }
 
 PagePlan Ds1922Family::pagePlan(const ThermochronImages& images) const {
-    return planFor(fw::getType(images), images.statusBuf[0x13], images.ds1922.missionCount);
+    return planFor(fw::getType(images), images.statusBuf[at(RegMissionControl)],
+                   images.ds1922.missionCount);
 }
 
 void Ds1922Family::storePage(ThermochronImages& images, int page,
@@ -113,52 +119,55 @@ void Ds1922Family::buildMissionImage(ThermochronImages& images, double clock,
     const MissionSettings& s = images.mission;
     const int rate = std::max(s.sampleRate, 1);
     if (auto c = packClockFormat1(clock)) std::copy(c->begin(), c->end(), b.begin());
-    b[6] = static_cast<uint8_t>(rate & 0xFF);
-    b[7] = static_cast<uint8_t>((rate / 256) & 0x3F);
-    b[8] = static_cast<uint8_t>(s.lowThreshold);
-    b[9] = static_cast<uint8_t>(s.highThreshold);
-    b[16] = static_cast<uint8_t>((s.respondToLow ? 0x01 : 0) | (s.respondToHigh ? 0x02 : 0));
-    b[17] = 0xFC;
-    b[18] = s.timeUnitsSeconds ? 0x03 : 0x01;
-    uint8_t control = 0xC1;
-    if (s.enableRollOver) control |= 0x10;
-    if (s.startOnAlarm) control |= 0x20;
-    if (s.sample12Bit) control |= 0x04;
-    if (s.sample12Bit && humidityModel) control |= 0x08;
-    if (humidityModel) control |= 0x02;
-    b[19] = control;
-    b[22] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
-    b[23] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
-    b[24] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
+    b[at(RegRate)] = static_cast<uint8_t>(rate & 0xFF);
+    b[at(RegRateHigh)] = static_cast<uint8_t>((rate / 256) & 0x3F);
+    b[at(RegTempLow)] = static_cast<uint8_t>(s.lowThreshold);
+    b[at(RegTempHigh)] = static_cast<uint8_t>(s.highThreshold);
+    b[at(RegTempAlarmEnable)] =
+        static_cast<uint8_t>((s.respondToLow ? ETLA : 0) | (s.respondToHigh ? ETHA : 0));
+    b[at(RegHumAlarmEnable)] = 0xFC;
+    b[at(RegRtcControl)] = s.timeUnitsSeconds ? (EHSS | EOSC) : EOSC;
+    uint8_t control = 0xC0 | ETL;
+    if (s.enableRollOver) control |= RO;
+    if (s.startOnAlarm) control |= SUTA;
+    if (s.sample12Bit) control |= TLFS;
+    if (s.sample12Bit && humidityModel) control |= HLFS;
+    if (humidityModel) control |= EHL;
+    b[at(RegMissionControl)] = control;
+    b[at(RegDelay)] = static_cast<uint8_t>(s.missionStartDelay & 0xFF);
+    b[at(RegDelay) + 1] = static_cast<uint8_t>((s.missionStartDelay >> 8) & 0xFF);
+    b[at(RegDelay) + 2] = static_cast<uint8_t>((s.missionStartDelay >> 16) & 0xFF);
 }
 
 std::string Ds1922Family::missionDifference(std::span<const uint8_t, 32> written,
                                             std::span<const uint8_t, 32> readBack) const {
-    // 0x20C-0x20F and 0x214-0x215 are the logger's own; the bits masked off are unused.
+    // The latest conversions and the two status registers are the logger's own; the bits
+    // masked off are unused.
     static constexpr RegisterCheck checks[] = {
-        {6, 0xFF, "sample rate"},
-        {7, 0x3F, "sample rate"},
-        {8, 0xFF, "low threshold"},
-        {9, 0xFF, "high threshold"},
-        {10, 0xFF, "humidity low threshold"},
-        {11, 0xFF, "humidity high threshold"},
-        {16, 0x03, "temperature alarms"},
-        {17, 0x03, "humidity alarms"},
-        {18, 0x03, "clock control"},
-        {19, 0x3F, "mission control"},
+        {pageOffset(RegRate), 0xFF, "sample rate"},
+        {pageOffset(RegRateHigh), 0x3F, "sample rate"},
+        {pageOffset(RegTempLow), 0xFF, "low threshold"},
+        {pageOffset(RegTempHigh), 0xFF, "high threshold"},
+        {pageOffset(RegHumLow), 0xFF, "humidity low threshold"},
+        {pageOffset(RegHumHigh), 0xFF, "humidity high threshold"},
+        {pageOffset(RegTempAlarmEnable), 0x03, "temperature alarms"},
+        {pageOffset(RegHumAlarmEnable), 0x03, "humidity alarms"},
+        {pageOffset(RegRtcControl), 0x03, "clock control"},
+        {pageOffset(RegMissionControl), 0x3F, "mission control"},
     };
-    return registerDifference(written, readBack, checks, 22, 3);
+    return registerDifference(written, readBack, checks, pageOffset(RegDelay), DelayBytes);
 }
 
 bool Ds1922Family::missionRunning(std::span<const uint8_t, 32> registers) const {
-    return (registers[0x15] & MissionRunning) != 0;
+    return (registers[at(RegGeneralStatus)] & MIP) != 0;
 }
 
 DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     DeviceStatus status = DeviceStatus::NotFound;
-    std::array<uint8_t, 4> write{0x0F, 0x12, 0x02, 0x00}; // RTC control 0x212 := 0
-    std::array<uint8_t, 13> copy{0x99, 0x12, 0x02, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+    constexpr uint8_t low = RegRtcControl & 0xFF, high = RegRtcControl >> 8;
+    std::array<uint8_t, 4> write{0x0F, low, high, 0x00}; // RTC control := 0
+    std::array<uint8_t, 13> copy{0x99, low, high, low, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
     std::array<uint8_t, 10> clear{0x96, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}; // password + dummy byte
     bool clockStopped = false;
     if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
@@ -178,11 +187,11 @@ DeviceStatus Ds1922Family::clearMemory(ThermochronDevice& device) const {
 }
 
 DeviceStatus Ds1922Family::restartOscillator(ThermochronDevice& device) {
-    const std::array<uint8_t, 1> on{ClockOn};
-    DeviceStatus status = device.writeScratchpadVerified(on, 1, 0x212);
+    const std::array<uint8_t, 1> on{EOSC};
+    DeviceStatus status = device.writeScratchpadVerified(on, 1, RegRtcControl);
     if (status == DeviceStatus::Success) {
         device.password.fill(0);
-        status = device.copyScratchpadWithPassword(1, 0x212);
+        status = device.copyScratchpadWithPassword(1, RegRtcControl);
     }
     return status;
 }
@@ -191,18 +200,18 @@ DeviceStatus Ds1922Family::ensureClockRunning(ThermochronDevice& device) const {
     std::array<uint8_t, 32> regs{};
     const DeviceStatus status = device.readPage2(ThermochronDevice::RegisterPage, regs);
     if (status != DeviceStatus::Success) return status;
-    if (regs[0x12] & ClockOn) return DeviceStatus::Success;
+    if (regs[at(RegRtcControl)] & EOSC) return DeviceStatus::Success;
     return restartOscillator(device);
 }
 
 DeviceStatus Ds1922Family::writeRegisters(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     auto& buf = device.images.writeStatusBuf;
-    buf[0x12] |= ClockOn; // a mission image never stops the clock
-    DeviceStatus status = device.writeScratchpadVerified(buf, 32, 0x200);
+    buf[at(RegRtcControl)] |= EOSC; // a mission image never stops the clock
+    DeviceStatus status = device.writeScratchpadVerified(buf, 32, RegisterPage);
     if (status == DeviceStatus::Success) {
         device.password.fill(0);
-        status = device.copyScratchpadWithPassword(32, 0x200);
+        status = device.copyScratchpadWithPassword(32, RegisterPage);
     }
     if (status == DeviceStatus::Success) {
         device.led(false);
@@ -248,7 +257,8 @@ DeviceStatus Ds1922Family::stopMission(ThermochronDevice& device) const {
     DeviceStatus status = DeviceStatus::NotFound;
     if (device.select() && device.send(stop) == DeviceStatus::Success) {
         status = device.readPage2(ThermochronDevice::RegisterPage, device.images.statusBuf);
-        if (status == DeviceStatus::Success && (device.images.statusBuf[0x15] & MissionRunning))
+        if (status == DeviceStatus::Success &&
+            (device.images.statusBuf[at(RegGeneralStatus)] & MIP))
             status = DeviceStatus::NotFound;
     }
     device.endTransaction();

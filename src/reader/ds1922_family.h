@@ -40,14 +40,14 @@ public:
     DeviceStatus ensureClockRunning(ThermochronDevice& device) const override;
 
     // The pages a download reads for a mission of `samples` samples on a logger of `model`
-    // (models.h) whose mission control register (0x213) holds `control`: pages 0 to 19, then
+    // (models.h) whose mission control register holds `control`: pages 0 to 19, then
     // the pages of each log (temperature, DS1923 humidity) that hold samples.
     static PagePlan planFor(int model, uint8_t control, int32_t samples);
 
 private:
     // Start Mission with password (session open).
     static DeviceStatus startTransaction(ThermochronDevice& device);
-    // RTC control 0x212 := 0x01 (session open).
+    // RTC control := EOSC, the clock running (session open).
     static DeviceStatus restartOscillator(ThermochronDevice& device);
 };
 

@@ -2,6 +2,7 @@
 
 #include "reader/ds1921_family.h"
 #include "reader/ds1922_family.h"
+#include "thermochron/register_pages.h"
 
 #include <cstdio>
 
@@ -11,8 +12,8 @@ namespace {
 
 std::string registerText(int index, const char* name, long wrote, long reads) {
     char text[120];
-    std::snprintf(text, sizeof text, "0x%03X (%s): wrote %ld, reads %ld", 0x200 + index, name,
-                  wrote, reads);
+    std::snprintf(text, sizeof text, "0x%03X (%s): wrote %ld, reads %ld",
+                  RegisterPages::First + index, name, wrote, reads);
     return text;
 }
 
@@ -38,7 +39,10 @@ std::string registerDifference(std::span<const uint8_t, 32> written,
 const LoggerFamily& loggerFamily(int familyCode) {
     static const Ds1921Family ds1921;
     static const Ds1922Family ds1922;
-    if (familyCode == FamilyDS1922) return ds1922;
+    // Every family the reader drives: a new family is one more line.
+    static const LoggerFamily* const families[] = {&ds1921, &ds1922};
+    for (const LoggerFamily* family : families)
+        if (family->familyCode() == familyCode) return *family;
     return ds1921;
 }
 

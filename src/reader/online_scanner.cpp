@@ -1,8 +1,10 @@
 #include "reader/online_scanner.h"
 
+#include "core/registration.h"
 #include "thermochron/calibration_table.h"
+#include "thermochron/ds1921_registers.h"
+#include "thermochron/ds1922_registers.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,19 +15,19 @@ namespace fw {
 namespace {
 
 constexpr int DescriptionPage = 0;
-constexpr int RegisterPage2 = 17;
+constexpr int RegisterPage2 = ds1922::RegisterPage2 / 32;
 constexpr int CalibrationTablePage = 14;
 constexpr int CalibrationTableAddress = CalibrationTablePage * 32;
 constexpr int CalibrationSlots = 7;
 
-// Register page offsets (device 0x200 + offset).
-constexpr int Ds1921CurrentTemperature = 0x11;
-constexpr int Ds1922LatestLow = 0x0C;
-constexpr int Ds1922LatestHigh = 0x0D;
-constexpr int Ds1922LowLimit = 0x08;
-constexpr int Ds1922HighLimit = 0x09;
-constexpr int Ds1922Control = 0x13;
-constexpr uint8_t Ds1922HighResolution = 0x04;
+// Where the registers the scan shows sit in the register page.
+constexpr int Ds1921CurrentTemperature = ds1921::pageOffset(ds1921::RegTemperature);
+constexpr int Ds1922LatestLow = ds1922::pageOffset(ds1922::RegLatestTemp);
+constexpr int Ds1922LatestHigh = ds1922::pageOffset(ds1922::RegLatestTempHigh);
+constexpr int Ds1922LowLimit = ds1922::pageOffset(ds1922::RegTempLow);
+constexpr int Ds1922HighLimit = ds1922::pageOffset(ds1922::RegTempHigh);
+constexpr int Ds1922Control = ds1922::pageOffset(ds1922::RegMissionControl);
+constexpr uint8_t Ds1922HighResolution = ds1922::TLFS;
 
 // The description: the bytes of page 0 above 27 taken as characters (the padding and control
 // bytes between them dropped).

@@ -1,8 +1,9 @@
 #include "reader/reader_engine.h"
 
+#include "core/registration.h"
 #include "thermochron/device_clock.h"
+#include "thermochron/ds1922_decoder.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>
@@ -653,8 +654,7 @@ void ReaderEngine::finishLarge() {
     auto& big = images.ds1922;
     // Decode the registers this download read (the saved image holds these very pages, so a
     // reload shows the same mission).
-    std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
-    std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
+    registerPagesFromMemoryDS1922(images);
     decodeRegisters(images);
     big.lastMissionCount = big.missionCount;
     const PagePlan grown = family().pagePlan(images).without(read_);

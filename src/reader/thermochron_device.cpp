@@ -1,6 +1,6 @@
 #include "reader/thermochron_device.h"
 
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <array>
 

@@ -1,6 +1,7 @@
 #include "report/word_document.h"
 
 #include "core/translate.h"
+#include "report/document_file.h"
 #include "thermochron/table_writers.h"
 
 #include <fstream>
@@ -9,11 +10,6 @@
 namespace fw {
 
 namespace {
-
-DocumentWriter& registeredWriter() {
-    static DocumentWriter writer = nullptr;
-    return writer;
-}
 
 // Appends to the last run when the weight is the same, else starts a run.
 void type(std::vector<WordRun>& runs, std::string_view text, bool bold) {
@@ -122,14 +118,6 @@ std::string wordDocumentHtml(const WordDocument& document, const std::string& te
     return html;
 }
 
-void setDocumentWriter(DocumentWriter writer) {
-    registeredWriter() = writer;
-}
-
-DocumentWriter documentWriter() {
-    return registeredWriter();
-}
-
 ExportResult writeWordDocument(const std::filesystem::path& file, const ReportSource& source,
                                const std::filesystem::path& templateFile) {
     ExportResult result;
@@ -142,14 +130,8 @@ ExportResult writeWordDocument(const std::filesystem::path& file, const ReportSo
             templateHtml = text.str();
         }
     }
-    const DocumentWriter writer = documentWriter();
-    if (!writer) {
-        result.message = failedWriteMessage();
-        result.reason = "this build has no document writer";
-        return result;
-    }
     const std::string html = wordDocumentHtml(buildWordDocument(source), templateHtml);
-    if (!writer(file, html, result.reason)) {
+    if (!chart::writeOdtFile(file, html, result.reason)) {
         result.message = failedWriteMessage();
         return result;
     }

@@ -37,12 +37,6 @@ WordDocument buildWordDocument(const ReportSource& source);
 // placed into `templateHtml` at its placeholders (or the built-in layout when it is empty).
 std::string wordDocumentHtml(const WordDocument& document, const std::string& templateHtml);
 
-// Writes `html` as an .odt document; false with `error` set when it cannot.
-using DocumentWriter = bool (*)(const std::filesystem::path& file, const std::string& html,
-                                std::string& error);
-void setDocumentWriter(DocumentWriter writer);
-DocumentWriter documentWriter();
-
 // The whole export: the document built, placed into the template file when one is named and
 // readable, and written. `templateFile` empty or missing: the built-in layout.
 ExportResult writeWordDocument(const std::filesystem::path& file, const ReportSource& source,

@@ -8,38 +8,12 @@
 
 #include "sim/sim_logger.h"
 #include "sim/sim_scratchpad.h"
+#include "thermochron/ds1921_registers.h"
 
 #include <array>
 #include <vector>
 
 namespace fw::sim {
-
-namespace ds1921 {
-inline constexpr uint16_t RegRtc = 0x200;
-inline constexpr uint16_t RegAlarm = 0x207;
-inline constexpr uint16_t RegLow = 0x20B;
-inline constexpr uint16_t RegHigh = 0x20C;
-inline constexpr uint16_t RegRate = 0x20D;
-inline constexpr uint16_t RegControl = 0x20E;
-inline constexpr uint16_t RegTemperature = 0x211;
-inline constexpr uint16_t RegDelay = 0x212;
-inline constexpr uint16_t RegStatus = 0x214;
-inline constexpr uint16_t RegMissionStamp = 0x215;
-inline constexpr uint16_t RegMissionCount = 0x21A;
-inline constexpr uint16_t RegDeviceCount = 0x21D;
-inline constexpr uint16_t AlarmStamps = 0x220;
-inline constexpr uint16_t Histogram = 0x800;
-inline constexpr uint16_t Log = 0x1000;
-inline constexpr int LogSize = 2048;
-inline constexpr uint16_t MemorySize = 0x2000;
-
-// Control register 0x20E
-inline constexpr uint8_t EOSC = 0x80, EMCLR = 0x40, EM = 0x10, RO = 0x08, TLS = 0x04, THS = 0x02,
-                         TAS = 0x01;
-// Status register 0x214
-inline constexpr uint8_t TCB = 0x80, MEMCLR = 0x40, MIP = 0x20, SIP = 0x10, TLF = 0x04, THF = 0x02,
-                         TAF = 0x01;
-} // namespace ds1921
 
 class SimDs1921 : public SimLogger {
 public:

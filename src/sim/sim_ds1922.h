@@ -9,49 +9,12 @@
 
 #include "sim/sim_logger.h"
 #include "sim/sim_scratchpad.h"
+#include "thermochron/ds1922_registers.h"
 
 #include <array>
 #include <vector>
 
 namespace fw::sim {
-
-namespace ds1922 {
-inline constexpr uint16_t RegRtc = 0x200;
-inline constexpr uint16_t RegRate = 0x206;
-inline constexpr uint16_t RegTempLow = 0x208;
-inline constexpr uint16_t RegTempHigh = 0x209;
-inline constexpr uint16_t RegHumLow = 0x20A;
-inline constexpr uint16_t RegHumHigh = 0x20B;
-inline constexpr uint16_t RegLatestTemp = 0x20C; // TRL, TRH
-inline constexpr uint16_t RegLatestHum = 0x20E;  // HRL, HRH
-inline constexpr uint16_t RegTempAlarmEnable = 0x210;
-inline constexpr uint16_t RegHumAlarmEnable = 0x211;
-inline constexpr uint16_t RegRtcControl = 0x212;
-inline constexpr uint16_t RegMissionControl = 0x213;
-inline constexpr uint16_t RegAlarmStatus = 0x214;
-inline constexpr uint16_t RegGeneralStatus = 0x215;
-inline constexpr uint16_t RegDelay = 0x216;
-inline constexpr uint16_t RegMissionStamp = 0x219;
-inline constexpr uint16_t RegMissionCount = 0x220;
-inline constexpr uint16_t RegDeviceCount = 0x223;
-inline constexpr uint16_t RegConfiguration = 0x226;
-inline constexpr uint16_t RegPasswordControl = 0x227;
-inline constexpr uint16_t RegReadPassword = 0x228;
-inline constexpr uint16_t RegFullPassword = 0x230;
-inline constexpr uint16_t Calibration = 0x240;
-inline constexpr uint16_t Log = 0x1000;
-inline constexpr int LogBytes = 8192;
-inline constexpr uint16_t MemorySize = 0x3000;
-
-// RTC control 0x212
-inline constexpr uint8_t EOSC = 0x01, EHSS = 0x02;
-// Mission control 0x213
-inline constexpr uint8_t ETL = 0x01, EHL = 0x02, TLFS = 0x04, HLFS = 0x08, RO = 0x10, SUTA = 0x20;
-// Alarm status 0x214
-inline constexpr uint8_t TLF = 0x01, THF = 0x02, HLF = 0x04, HHF = 0x08, BOR = 0x80;
-// General status 0x215 (bits 7 and 6 always read 1)
-inline constexpr uint8_t MIP = 0x02, MEMCLR = 0x08, WFTA = 0x10;
-} // namespace ds1922
 
 class SimDs1922 : public SimLogger {
 public:

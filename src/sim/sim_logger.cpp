@@ -3,8 +3,8 @@
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_time.h"
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <algorithm>
 #include <cctype>

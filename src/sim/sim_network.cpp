@@ -2,8 +2,8 @@
 
 #include "sim/sim_link.h"
 #include "sim/sim_time.h"
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "core/translate.h"
 #include "sim/sim_time.h"
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // The 32-byte scratchpad both logger families write through: target address TA1/TA2, the
 // ending offset and status byte E/S (AA bit 7, PF bit 5, E4:E0) and the data.
 
-#include "thermochron/crc.h"
+#include "core/crc.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "store/database_recorder.h"
 
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 namespace fw {
 

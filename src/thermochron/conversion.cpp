@@ -2,7 +2,7 @@
 
 #include "core/translate.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>

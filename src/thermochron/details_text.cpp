@@ -1,9 +1,10 @@
 #include "thermochron/details_text.h"
 
 #include "core/date_time.h"
+#include "core/registration.h"
 #include "core/translate.h"
+#include "thermochron/ds1922_registers.h"
 #include "thermochron/models.h"
-#include "thermochron/registration.h"
 
 #include <climits>
 #include <cmath>
@@ -228,10 +229,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         r.showCalibrationCertificate = false;
         if (const std::optional<double> o = calibrationOffset(code)) {
             const auto& ram = big.ramPages;
-            const double r2 = calTemperature(ram, 0x240, *o);
-            const double c2 = calTemperature(ram, 0x242, *o);
-            const double r3 = calTemperature(ram, 0x244, *o);
-            const double c3 = calTemperature(ram, 0x246, *o);
+            const double r2 = calTemperature(ram, ds1922::CalTr2, *o);
+            const double c2 = calTemperature(ram, ds1922::CalTc2, *o);
+            const double r3 = calTemperature(ram, ds1922::CalTr3, *o);
+            const double c3 = calTemperature(ram, ds1922::CalTc3, *o);
             if (std::fabs(r2 - c2) < 2 && std::fabs(r3 - c3) < 2) {
                 r.showCalibrationCertificate = true;
                 r.details.heading("Original calibration data");
@@ -252,10 +253,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                 point("Reference temperature:", r3);
                 point("Actual temperature:", c3);
                 if (code == model::DS1923) {
-                    point("Reference humidity:", calHumidity(ram, 0x248));
-                    point("Actual humidity:", calHumidity(ram, 0x24A));
-                    point("Reference humidity:", calHumidity(ram, 0x24C));
-                    point("Actual humidity:", calHumidity(ram, 0x24E));
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr1));
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc1));
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr2));
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc2));
                 }
             }
         }

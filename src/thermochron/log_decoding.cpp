@@ -1,6 +1,7 @@
 #include "thermochron/log_decoding.h"
 
 #include "thermochron/calibration_table.h"
+#include "thermochron/ds1922_registers.h"
 #include "thermochron/models.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ void decodeLarge(ThermochronImages& images, int modelCode, double offsetC,
     record.humB = images.humB;
     record.humC = images.humC;
 
-    const LargeLogLayout layout = largeLogLayout(modelCode, s.ramPages[0x213]);
+    const LargeLogLayout layout = largeLogLayout(modelCode, s.ramPages[ds1922::RegMissionControl]);
     const bool twoByte = layout.temperatureTwoByte;
     record.tcHighRes = twoByte;
     record.temperatureLogged = layout.temperatureCapacity > 0;

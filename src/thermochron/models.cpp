@@ -1,5 +1,8 @@
 #include "thermochron/models.h"
 
+#include "thermochron/ds1922_registers.h"
+#include "thermochron/family_decoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,41 +96,8 @@ int clampCount(double value) {
 
 int getType(const ThermochronImages& images) {
     if (images.ds1921.rom[0] == 0 && images.ds1922.rom[0] == 0) return 0;
-    if (images.familyCode == FamilyDS1921) {
-        const auto& rom = images.ds1921.rom;
-        int id = (rom[6] & 0xFF) * 16 + (rom[5] & 0xFF) / 16;
-        switch (id) {
-        case 0:
-            return model::DS1921G;
-        case 100:
-            return model::DS1921L_F50;
-        case 348:
-            return model::DS1921L_F53;
-        case 596:
-            return model::DS1921L_F52;
-        case 946:
-            return model::DS1921Z;
-        case 1266:
-            return model::DS1921H;
-        default:
-            return 0;
-        }
-    }
-    if (images.familyCode == FamilyDS1922) {
-        switch (images.statusBuf2[0x0226 - 0x0220]) {
-        case 0x20:
-            return model::DS1923;
-        case 0x40:
-            return model::DS1922L;
-        case 0x60:
-            return model::DS1922T;
-        case 0x80:
-            return model::DS1922E;
-        default:
-            return 0;
-        }
-    }
-    return 0;
+    const FamilyDecoder* decoder = findFamilyDecoder(images.familyCode);
+    return decoder ? decoder->modelCode(images) : 0;
 }
 
 // --- Model table ------------------------------------------------------------------------
@@ -378,7 +348,8 @@ void calcCoefficients(ThermochronImages& images, int typeCode) {
     auto temp = [&](int address) {
         return byteAt(address) / 2 + byteAt(address + 1) / 512 - offset;
     };
-    double r2 = temp(0x240), c2 = temp(0x242), r3 = temp(0x244), c3 = temp(0x246);
+    double r2 = temp(ds1922::CalTr2), c2 = temp(ds1922::CalTc2), r3 = temp(ds1922::CalTr3),
+           c3 = temp(ds1922::CalTc3);
     double e2 = c2 - r2, e3 = c3 - r3;
     double d = (r2 * r2 - r1 * r1) * (r3 - r1) + (r3 * r3 - r1 * r1) * (r1 - r2);
     if (std::fabs(d) < 0.00001) {
@@ -392,8 +363,8 @@ void calcCoefficients(ThermochronImages& images, int typeCode) {
     auto hum = [&](int address) {
         return ((256 * byteAt(address) + byteAt(address + 1)) * 5.02 / 65536 - 0.958) / 0.0307;
     };
-    double q1 = hum(0x248), k1 = hum(0x24A), q2 = hum(0x24C), k2 = hum(0x24E), q3 = hum(0x250),
-           k3 = hum(0x252);
+    double q1 = hum(ds1922::CalHr1), k1 = hum(ds1922::CalHc1), q2 = hum(ds1922::CalHr2),
+           k2 = hum(ds1922::CalHc2), q3 = hum(ds1922::CalHr3), k3 = hum(ds1922::CalHc3);
     double f1 = k1 - q1, f2 = k2 - q2, f3 = k3 - q3;
     double g = (q2 * q2 - q1 * q1) * (q3 - q1) + (q3 * q3 - q1 * q1) * (q1 - q2);
     double q21 = q2 * q2 - q1 * q1;

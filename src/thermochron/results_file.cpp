@@ -1,8 +1,9 @@
 #include "thermochron/results_file.h"
 
 #include "core/atomic_file.h"
+#include "core/registration.h"
 #include "core/translate.h"
-#include "thermochron/registration.h"
+#include "thermochron/ds1922_decoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -165,10 +166,9 @@ LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronIma
         big.readFrom(bytes.first<Ds1922State::Size>());
         images.familyCode = FamilyDS1922;
         result.registration = registrationText(big.rom);
-        // The register pages travel inside ramPages (device 0x0200-0x023F); model
-        // identification reads the configuration byte from statusBuf2.
-        std::copy_n(big.ramPages.begin() + 0x200, 32, images.statusBuf.begin());
-        std::copy_n(big.ramPages.begin() + 0x220, 32, images.statusBuf2.begin());
+        // The register pages travel inside ramPages; model identification reads the
+        // configuration register from statusBuf2.
+        registerPagesFromMemoryDS1922(images);
         break;
     }
     case ResultsLayout::State:

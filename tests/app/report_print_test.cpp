@@ -6,10 +6,10 @@
 #include "app/main_window.h"
 #include "app/report_config_window.h"
 #include "chart/log_chart.h"
-#include "chart/report_job.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
 #include "qt_test_app.h"
+#include "report/report_job.h"
 #include "screenshots.h"
 #include "support/run_process.h"
 

@@ -5,7 +5,7 @@
 
 #include "onewire/link.h"
 #include "onewire/port_provider.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
 

@@ -4,7 +4,7 @@
 
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
-#include "thermochron/crc.h"
+#include "core/crc.h"
 
 #include <gtest/gtest.h>
 

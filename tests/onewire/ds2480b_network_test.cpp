@@ -79,8 +79,8 @@ struct SerialRig {
             b[0x06] = 1;
             b[0x08] = 0x40;
             b[0x09] = 0xB0;
-            b[0x12] = sim::ds1922::EOSC;
-            b[0x13] = sim::ds1922::ETL;
+            b[0x12] = fw::ds1922::EOSC;
+            b[0x13] = fw::ds1922::ETL;
         }
     }
 
@@ -102,8 +102,8 @@ TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {
         int missionCounter;
     };
     const Case cases[] = {
-        {sim::Model::DS1921G, 16, 191, sim::ds1921::RegMissionCount},
-        {sim::Model::DS1922L, 16, 383, sim::ds1922::RegMissionCount},
+        {sim::Model::DS1921G, 16, 191, fw::ds1921::RegMissionCount},
+        {sim::Model::DS1922L, 16, 383, fw::ds1922::RegMissionCount},
     };
     SerialRig rig;
     for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 // failure codes, sessions and driver binding.
 #include "emulators/device_bench.h"
 #include "onewire/one_wire_layer.h"
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

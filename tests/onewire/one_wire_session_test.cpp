@@ -1,7 +1,7 @@
 // The session layer against the simulated network: status codes, retries, sessions, ports.
 #include "emulators/device_bench.h"
 #include "onewire/one_wire_session.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

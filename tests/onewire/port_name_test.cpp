@@ -1,6 +1,7 @@
 #include "onewire/one_wire_session.h"
 #include "onewire/port_name.h"
-#include "reader/port_setup.h"
+#include "onewire/port_setup.h"
+#include "sim/sim_port.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(PortSpec, RejectsWhatIsNoPort) {
 TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
     auto provider = std::make_shared<PortProvider>();
     std::string error;
-    auto demo = preparePort(*provider, *parsePortName("sim"), error);
+    auto demo = fw::sim::preparePort(*provider, *parsePortName("sim"), error);
     ASSERT_TRUE(demo) << error;
     EXPECT_GT(demo->loggerCount(), 2u);
     fw::OneWireSession reader(provider);
@@ -64,11 +65,12 @@ TEST(PortSetup, SimPortsOpenTheirNetworkAndABadFileIsAnError) {
     EXPECT_EQ(reader.findFirstFamily(0x21, rom), fw::DeviceStatus::Success);
     EXPECT_EQ(reader.findFirstFamily(0x41, rom), fw::DeviceStatus::Success);
 
-    auto missing = preparePort(*provider, *parsePortName("sim:/nonexistent/net.json"), error);
+    auto missing =
+        fw::sim::preparePort(*provider, *parsePortName("sim:/nonexistent/net.json"), error);
     EXPECT_FALSE(missing);
     EXPECT_FALSE(error.empty());
 
-    EXPECT_FALSE(preparePort(*provider, *parsePortName("/dev/ttyUSB3"), error));
+    EXPECT_FALSE(fw::sim::preparePort(*provider, *parsePortName("/dev/ttyUSB3"), error));
     EXPECT_EQ(provider->devicePath(PortTypeSerial, 1), "/dev/ttyUSB3");
     EXPECT_FALSE(provider->devicePath(PortTypeSerial, 4).empty()); // a default node for port 4
 }

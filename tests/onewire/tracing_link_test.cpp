@@ -6,7 +6,7 @@
 #include "onewire/one_wire_session.h"
 #include "onewire/port_provider.h"
 #include "onewire/tracing_link.h"
-#include "reader/port_setup.h"
+#include "sim/sim_port.h"
 #include "sim/sim_network.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST_F(TracingLinkTest, ProviderWrapsLinksOnlyWhileTheTraceIsOn) {
     auto net = std::make_shared<sim::SimNetwork>(0.0);
     net->addLogger(sim::Model::DS1922L);
     PortProvider provider;
-    attachSimNetwork(provider, net);
+    sim::attachSimNetwork(provider, net);
 
     struct Case {
         const char* name;

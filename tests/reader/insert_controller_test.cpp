@@ -143,15 +143,15 @@ TEST_F(InsertTest, InsertRuleActions) {
     EXPECT_FALSE(ctl.settings.autoStopLogging);
     auto* ended = addStopped(30);
     const auto before = ended->memory();
-    const uint8_t low = before[sim::ds1921::RegLow], high = before[sim::ds1921::RegHigh];
-    const uint8_t rate = before[sim::ds1921::RegRate];
+    const uint8_t low = before[fw::ds1921::RegLow], high = before[fw::ds1921::RegHigh];
+    const uint8_t rate = before[fw::ds1921::RegRate];
     settle();
     EXPECT_TRUE(ended->missionInProgress());
     EXPECT_TRUE(ctl.justProgrammed);
     const auto after = ended->memory();
-    EXPECT_EQ(after[sim::ds1921::RegLow], low);
-    EXPECT_EQ(after[sim::ds1921::RegHigh], high);
-    EXPECT_EQ(after[sim::ds1921::RegRate], rate);
+    EXPECT_EQ(after[fw::ds1921::RegLow], low);
+    EXPECT_EQ(after[fw::ds1921::RegHigh], high);
+    EXPECT_EQ(after[fw::ds1921::RegRate], rate);
     settle(10000);
     EXPECT_TRUE(ended->missionInProgress()); // not restarted over and over
     EXPECT_EQ(decoded, 2);

@@ -366,8 +366,8 @@ TEST_F(ProgramTest, ARegisterThatReadsBackOtherwiseIsReported) {
 TEST_F(ProgramTest, Ds1921HStartsOnlyAfterItsClockRanASecond) {
     auto* logger = insert(sim::Model::DS1921H, 37.0);
     // The oscillator stopped (EOSC set): the clear starts it, and the start must wait.
-    const std::array<uint8_t, 1> stopped{sim::ds1921::EOSC};
-    ASSERT_EQ(engine.writePage(stopped, 1, sim::ds1921::RegControl), DeviceStatus::Success);
+    const std::array<uint8_t, 1> stopped{fw::ds1921::EOSC};
+    ASSERT_EQ(engine.writePage(stopped, 1, fw::ds1921::RegControl), DeviceStatus::Success);
     ASSERT_FALSE(logger->oscillatorRunning());
     const double before = bench.net->now();
     const WriteOutcome o = writer.program(settings(1), {});

@@ -5,7 +5,7 @@
 #include "emulators/reader_test_rig.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

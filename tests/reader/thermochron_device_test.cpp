@@ -61,7 +61,7 @@ struct CommandTest : ::testing::Test {
             b[0x08] = 0x40;
             b[0x09] = 0xB0;
             b[0x12] = 0x00; // EOSC left 0 on purpose: the write must switch the clock on anyway
-            b[0x13] = sim::ds1922::ETL;
+            b[0x13] = fw::ds1922::ETL;
         }
     }
 };
@@ -75,8 +75,8 @@ TEST_F(CommandTest, FullMissionCycleReadsBackEveryRegisterAndLogByte) {
         int missionCounter;
     };
     const Case cases[] = {
-        {sim::Model::DS1921G, {{16, 19}, {64, 67}, {128, 191}}, sim::ds1921::RegMissionCount},
-        {sim::Model::DS1922L, {{16, 18}, {128, 383}}, sim::ds1922::RegMissionCount},
+        {sim::Model::DS1921G, {{16, 19}, {64, 67}, {128, 191}}, fw::ds1921::RegMissionCount},
+        {sim::Model::DS1922L, {{16, 18}, {128, 383}}, fw::ds1922::RegMissionCount},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(sim::modelName(c.model)));
@@ -221,10 +221,10 @@ TEST_F(CommandTest, StartAndStopDirect) {
 
     auto* logger = add(sim::Model::DS1922L);
     ASSERT_EQ(dev.clearMemory(), DeviceStatus::Success);
-    EXPECT_TRUE(logger->memory()[sim::ds1922::RegGeneralStatus] & sim::ds1922::MEMCLR);
+    EXPECT_TRUE(logger->memory()[fw::ds1922::RegGeneralStatus] & fw::ds1922::MEMCLR);
     EXPECT_TRUE(logger->oscillatorRunning());
     buildImage();
-    dev.images.writeStatusBuf[0x12] = sim::ds1922::EOSC;
+    dev.images.writeStatusBuf[0x12] = fw::ds1922::EOSC;
     ASSERT_EQ(dev.writePage(dev.images.writeStatusBuf, 32, 0x200), DeviceStatus::Success);
     ASSERT_EQ(dev.startMissionDirect(), DeviceStatus::Success);
     EXPECT_TRUE(logger->missionInProgress());
@@ -238,7 +238,7 @@ TEST_F(CommandTest, StartAndStopDirect) {
     bench.hooks->beforeBlock = nullptr;
     EXPECT_EQ(dev.stopMissionDirect(), DeviceStatus::Success);
     EXPECT_FALSE(logger->missionInProgress());
-    EXPECT_FALSE(dev.images.statusBuf[0x15] & sim::ds1922::MIP);
+    EXPECT_FALSE(dev.images.statusBuf[0x15] & fw::ds1922::MIP);
 }
 
 TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopped) {

@@ -7,7 +7,7 @@
 namespace fw::simtest {
 namespace {
 
-using namespace sim::ds1921;
+using namespace fw::ds1921;
 using sim::Model;
 
 struct Ds1921 : ::testing::Test {

@@ -7,7 +7,7 @@
 namespace fw::simtest {
 namespace {
 
-using namespace sim::ds1922;
+using namespace fw::ds1922;
 using sim::Model;
 
 struct Ds1922 : ::testing::Test {

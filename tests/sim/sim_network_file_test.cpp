@@ -13,8 +13,8 @@ namespace fw::simtest {
 namespace {
 
 using sim::Model;
-namespace d1 = sim::ds1921;
-namespace d2 = sim::ds1922;
+namespace d1 = fw::ds1921;
+namespace d2 = fw::ds1922;
 
 std::string fixture(const char* name) {
     return std::string(FW_TEST_DATA_DIR) + "/sim/" + name;
@@ -171,16 +171,16 @@ TEST(SimNetwork, BuiltInDemoHasEveryFamilyAndWorkingMissions) {
     Master master{*net};
     EXPECT_EQ(master.search().size(), net->loggerCount());
     // The rolled-over cold room logger and the humid store.
-    EXPECT_GT(counter(net->loggerAt(0), sim::ds1921::RegMissionCount), 2048u);
+    EXPECT_GT(counter(net->loggerAt(0), fw::ds1921::RegMissionCount), 2048u);
     bool humid = false;
     for (size_t i = 0; i < net->loggerCount(); ++i)
         if (net->loggerAt(i).model() == Model::DS1923)
-            humid = net->loggerAt(i).memory()[sim::ds1922::RegAlarmStatus] & sim::ds1922::HHF;
+            humid = net->loggerAt(i).memory()[fw::ds1922::RegAlarmStatus] & fw::ds1922::HHF;
     EXPECT_TRUE(humid);
     // Virtual time moves the running missions on.
-    const uint32_t before = counter(net->loggerAt(0), sim::ds1921::RegMissionCount);
+    const uint32_t before = counter(net->loggerAt(0), fw::ds1921::RegMissionCount);
     net->advance(3600);
-    EXPECT_EQ(counter(net->loggerAt(0), sim::ds1921::RegMissionCount), before + 6);
+    EXPECT_EQ(counter(net->loggerAt(0), fw::ds1921::RegMissionCount), before + 6);
 }
 
 TEST(SimNetwork, FollowsTheWallClockWhenAsked) {

@@ -1,7 +1,7 @@
 #include "support/results_file_builder.h"
 
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>

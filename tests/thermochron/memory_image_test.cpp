@@ -2,7 +2,7 @@
 
 #include "core/byte_order.h"
 #include "support/results_file_builder.h"
-#include "thermochron/crc.h"
+#include "core/crc.h"
 #include "thermochron/memory_image.h"
 
 #include <gtest/gtest.h>

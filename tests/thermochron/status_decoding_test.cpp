@@ -3,6 +3,7 @@
 
 #include "core/date_time.h"
 #include "support/results_file_builder.h"
+#include "thermochron/family_decoder.h"
 #include "thermochron/models.h"
 #include "thermochron/offset_block.h"
 #include "thermochron/results_file.h"
@@ -310,6 +311,23 @@ TEST(OffsetBlock, ReadsAndWritesTheStoredOffset) {
     EXPECT_FALSE(readOffsetBlock(table));
     const uint8_t shortPage[4] = {0x1A, 0x09, 0x45, 0x01};
     EXPECT_FALSE(readOffsetBlock(shortPage));
+}
+
+TEST(FamilyDecoder, EachFamilyHasOneAndUnknownFamiliesNone) {
+    for (const int family : {FamilyDS1921, FamilyDS1922}) {
+        const FamilyDecoder* decoder = findFamilyDecoder(family);
+        ASSERT_NE(decoder, nullptr) << family;
+        EXPECT_EQ(decoder->familyCode(), family);
+        EXPECT_EQ(&familyDecoder(family), decoder);
+    }
+    EXPECT_EQ(findFamilyDecoder(0x10), nullptr);
+    // An image that names no family yet is read as a DS1921, as the engine assumes.
+    EXPECT_EQ(familyDecoder(0).familyCode(), FamilyDS1921);
+    ThermochronImages unknown;
+    unknown.familyCode = 0x10;
+    unknown.ds1921.rom[0] = 0x10;
+    EXPECT_EQ(summarizeStatus(unknown).family, 0);
+    EXPECT_EQ(getType(unknown), 0);
 }
 
 } // namespace

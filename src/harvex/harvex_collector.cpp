@@ -1,4 +1,4 @@
-#include "reader/harvex_collector.h"
+#include "harvex/harvex_collector.h"
 
 #include "core/byte_order.h"
 #include "thermochron/device_clock.h"

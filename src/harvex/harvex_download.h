@@ -7,7 +7,7 @@
 // The caller saves the records (the window through its file naming, the command line into a
 // folder) and decides what to ask; this class does the device work and builds the bytes.
 
-#include "reader/harvex_collector.h"
+#include "harvex/harvex_collector.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "thermochron/crc.h"
-#include "thermochron/registration.h"
+#include "core/crc.h"
+#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "chart/report_document.h"
+#include "report/report_document.h"
 
 #include "core/atomic_file.h"
 

@@ -1,9 +1,9 @@
-#include "chart/document_file.h"
+#include "report/document_file.h"
 
 #include "chart/graph_file.h"
 #include "core/atomic_file.h"
-#include "report/word_document.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -29,10 +29,6 @@ bool writeOdtFile(const std::filesystem::path& file, const std::string& html, st
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                  static_cast<std::size_t>(bytes.size())),
         &error);
-}
-
-void registerDocumentWriter() {
-    setDocumentWriter(writeOdtFile);
 }
 
 } // namespace fw::chart

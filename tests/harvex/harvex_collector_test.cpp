@@ -3,8 +3,8 @@
 // banner, both mission sizes, page writes answered in one piece, split or refused, and
 // commands sent back to back on a slow line.
 #include "emulators/harvex_emulator.h"
-#include "reader/harvex_collector.h"
-#include "reader/harvex_download.h"
+#include "harvex/harvex_collector.h"
+#include "harvex/harvex_download.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,7 @@
 
 namespace fw::chart {
 
+// Writes `html` as an .odt document; false with `error` set when it cannot.
 bool writeOdtFile(const std::filesystem::path& file, const std::string& html, std::string& error);
-
-// Makes the word-processor export write with writeOdtFile.
-void registerDocumentWriter();
 
 } // namespace fw::chart

@@ -1,4 +1,4 @@
-#include "chart/report_job.h"
+#include "report/report_job.h"
 
 #include "core/ini_file.h"
 #include "thermochron/report_tables.h"

@@ -3,7 +3,7 @@
 // report built from it: the details-and-graph report, the readings table report, or both one
 // after the other; and the fixed analysis report and calibration certificate.
 
-#include "chart/report_document.h"
+#include "report/report_document.h"
 #include "report/report_template.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/thermochron_options.h"

@@ -1,16 +1,17 @@
-#include "chart/report_file.h"
+#include "report/report_file.h"
 
 #include "chart/graph_file.h"
 #include "chart/log_chart.h"
-#include "chart/report_job.h"
 #include "core/ini_file.h"
+#include "report/report_job.h"
 #include "thermochron/details_text.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace fw::chart {
 
-bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
+bool renderReportFile(const ReportRequest& request, std::string& error) {
     const auto app = offscreenApplication();
     LoadedResults& loaded = *request.loaded;
     const DetailsResult details = loaded.details();
@@ -21,15 +22,15 @@ bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
     job.logo = reportLogo(job.folders.program);
     setSettingsTexts(job.texts, settings.get());
     ReportDocument document;
-    if (request.kind == cli::ReportKind::Analysis) {
+    if (request.kind == ReportKind::Analysis) {
         buildAnalysisReport(document, analysisDescription(details.details.toPlainText()),
                             request.comments, job.texts.web, job.logo);
-    } else if (request.kind == cli::ReportKind::Certificate) {
+    } else if (request.kind == ReportKind::Certificate) {
         buildCalibrationCertificate(document, details.certificateLines, job.texts.web, job.logo);
     } else {
-        job.content = request.kind == cli::ReportKind::Table  ? ReportContent::Table
-                      : request.kind == cli::ReportKind::Both ? ReportContent::Both
-                                                              : ReportContent::Graph;
+        job.content = request.kind == ReportKind::Table  ? ReportContent::Table
+                      : request.kind == ReportKind::Both ? ReportContent::Both
+                                                         : ReportContent::Graph;
         job.tableType = request.tableType;
         job.table = &loaded.table();
         job.options = loaded.options();
@@ -46,10 +47,6 @@ bool renderReportFile(const cli::ReportRequest& request, std::string& error) {
         if (!buildReport(job, &chart, document, error)) return false;
     }
     return document.writePdf(request.out, error);
-}
-
-void registerReportRenderer() {
-    cli::setReportRenderer(renderReportFile);
 }
 
 } // namespace fw::chart

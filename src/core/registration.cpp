@@ -1,4 +1,4 @@
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "thermochron/crc.h"
+#include "core/crc.h"
 
 namespace fw {
 

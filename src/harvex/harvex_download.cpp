@@ -1,7 +1,7 @@
-#include "reader/harvex_download.h"
+#include "harvex/harvex_download.h"
 
 #include "thermochron/memory_image.h"
-#include "thermochron/registration.h"
+#include "core/registration.h"
 
 #include <algorithm>
 #include <unistd.h>

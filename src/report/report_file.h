@@ -1,0 +1,31 @@
+#pragma once
+// The printed report of a results file laid out offscreen (no display needed) and written as
+// a PDF: the same report as the desktop program's Print button.
+
+#include "analysis/time_analysis.h"
+#include "chart/graph_file.h"
+#include "report/report_template.h"
+#include "thermochron/conversion.h"
+
+#include <filesystem>
+#include <string>
+
+namespace fw::chart {
+
+enum class ReportKind { Graph, Table, Both, Analysis, Certificate };
+
+struct ReportRequest {
+    ReportKind kind = ReportKind::Graph;
+    ReportShape tableType = ReportShape::AllReadings;
+    std::string heading = "<DATE>";
+    LoadedResults* loaded = nullptr;
+    GraphRequest graph; // the chart, its colours and the limits (display unit and °C)
+    AnalysisType analysis = AnalysisType::TimeAnalysis; // the check of the analysis report
+    std::string comments;                               // the analysis report's results text
+    std::filesystem::path out;
+};
+
+// Lays out and writes the report; false with `error` set when it cannot.
+bool renderReportFile(const ReportRequest& request, std::string& error);
+
+} // namespace fw::chart
