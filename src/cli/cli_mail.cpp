@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -101,7 +102,13 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
         err << "frostwick-cli mail: a results file, --to and --smtp are required\n";
         return ExitUsage;
     }
-    if (!smtp.user.empty()) {
+    std::string why;
+    const std::optional<SmtpAddress> address = parseSmtpAddress(smtp.url, why);
+    if (!address) {
+        err << "frostwick-cli mail: " << why << '\n';
+        return ExitUsage;
+    }
+    if (!smtp.user.empty() || !address->user.empty()) {
         const char* password = std::getenv("FROSTWICK_SMTP_PASSWORD");
         if (!password) {
             err << "frostwick-cli mail: --user needs the password in FROSTWICK_SMTP_PASSWORD\n";
