@@ -205,7 +205,7 @@ std::string attachmentDisposition(const std::string& fileName) {
     for (const char c : fileName) {
         const auto u = static_cast<unsigned char>(c);
         if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-            std::strchr("!#$&+-.^_`|~", c)) {
+            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
             value += c;
         } else {
             value += '%';
@@ -236,6 +236,7 @@ std::string encodeSubject(const std::string& subject) {
     while (at < plain.size()) {
         size_t end = std::min(plain.size(), at + 45);
         while (end < plain.size() && end > at && (uint8_t(plain[end]) & 0xC0) == 0x80) --end;
+        if (end == at) end = std::min(plain.size(), at + 45); // no character boundary: not UTF-8
         if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + base64(plain.substr(at, end - at)) + "?=";
         at = end;

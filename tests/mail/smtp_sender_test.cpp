@@ -232,6 +232,19 @@ TEST_F(SmtpSenderTest, AttachmentsKeepTheirNamesAndTypes) {
         EXPECT_EQ(attachmentDisposition(name), "Content-Disposition: " + header) << name;
 }
 
+// A subject is one header of printable ASCII, folded between encoded words, whatever it holds.
+TEST(SmtpSubject, EncodedWordsWhateverTheBytes) {
+    std::string continuation; // 45 bytes 0x80 in base64
+    for (int i = 0; i < 15; ++i) continuation += "gICA";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Log results: Fridge 3", "Log results: Fridge 3"},
+        {"a\x7F", "=?UTF-8?B?YX8=?="},
+        {"a\r\nBcc: x", "a Bcc: x"},
+        {std::string(50, '\x80'), "=?UTF-8?B?" + continuation + "?=\r\n =?UTF-8?B?gICAgIA=?="},
+    };
+    for (const auto& [subject, header] : cases) EXPECT_EQ(encodeSubject(subject), header);
+}
+
 TEST(Mailto, EveryPartPercentEncoded) {
     EXPECT_EQ(mailtoUrl({"lab@example.org", "", "a\r\nb", {}}),
               "mailto:lab@example.org?subject=&body=a%0D%0Ab");
