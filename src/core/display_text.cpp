@@ -4,66 +4,83 @@ namespace fw {
 
 namespace {
 
-// The length of the valid UTF-8 character at `at` (shortest form, no surrogates, at most
-// U+10FFFF), or 0 when the bytes there are not one.
-std::size_t utf8Length(std::string_view s, std::size_t at, uint32_t& codePoint) {
-    const auto b = static_cast<unsigned char>(s[at]);
-    std::size_t len = 0;
-    uint32_t min = 0;
-    if (b < 0x80) {
-        codePoint = b;
-        return 1;
+bool isControl(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
+           cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+} // namespace
+
+std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
     }
-    if ((b & 0xE0) == 0xC0) {
-        len = 2, min = 0x80, codePoint = b & 0x1Fu;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3, min = 0x800, codePoint = b & 0x0Fu;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000, codePoint = b & 0x07u;
+    int length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2, cp = b0 & 0x1F, minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, cp = b0 & 0x0F, minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, cp = b0 & 0x07, minimum = 0x10000;
     } else {
-        return 0;
+        ++i;
+        return std::nullopt;
     }
-    if (at + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[at + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (c & 0x3Fu);
+    if (i + length > s.size()) {
+        ++i;
+        return std::nullopt;
     }
-    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return len;
+    for (int k = 1; k < length; ++k) {
+        const unsigned char b = byte(i + k);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return std::nullopt;
+    }
+    i += length;
+    return cp;
 }
 
-bool isControl(uint32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
+void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
-} // namespace
-
 std::string displayText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        uint32_t cp = 0;
-        if (const std::size_t len = utf8Length(bytes, at, cp)) {
-            if (!isControl(cp)) out.append(bytes, at, len);
-            at += len;
+        const std::size_t start = at;
+        if (const std::optional<char32_t> cp = nextCodePoint(bytes, at)) {
+            if (!isControl(*cp)) out.append(bytes, start, at - start);
             continue;
         }
-        const auto b = static_cast<unsigned char>(bytes[at++]);
+        // Not UTF-8: a byte of an older program's single-byte text.
+        const auto b = static_cast<unsigned char>(bytes[start]);
         if (b == 0x80)
             appendUtf8(out, 0x20AC);
         else if (b != 0xFF && !isControl(b))

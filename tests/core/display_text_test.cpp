@@ -18,7 +18,8 @@ TEST(DisplayText, UnicodeStaysOldBytesReadAsLatin1AndControlsGo) {
         {"A\r\nEA00000000000099  DS1921G", "AEA00000000000099  DS1921G"}, // a forged line
         {"a\tb\x07\x7F!", "ab!"},
         {"x\xC2\x9B[2J\xE2\x80\xA8y\xE2\x80\xA9", "x[2Jy"}, // C1 CSI, line/paragraph separators
-        {"x\x9By", "xy"},                                   // a C1 byte on its own
+        {"x\x9By", "xy"},
+        {"x\xE2\x80\xAEy\xE2\x81\xA6z", "xyz"}, // marks that turn the text's direction                                   // a C1 byte on its own
         {"Fr\x01\x01\xFF\xFF", "Fr"},                       // padding and erased memory
         {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                   // an overlong form is two old bytes
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},   // a surrogate: single bytes
