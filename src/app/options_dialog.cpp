@@ -6,6 +6,7 @@
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "mail/smtp_sender.h"
 #include "onewire/adapter_access.h"
 #include "thermochron/thermochron_options.h"
 
@@ -395,6 +396,16 @@ void OptionsDialog::saveBtnClick() {
             text += "\n" + QString::fromStdString(p);
         displayTimeAnalysis();
         tell(QMessageBox::Warning, text);
+        return;
+    }
+    // A mail server address with a password in it is never stored: the settings file and the
+    // keyring's key would hold the password in the clear.
+    if (const auto* server = findChild<QLineEdit*>("SmtpServer");
+        server && smtpAddressHoldsPassword(server->text().trimmed().toStdString())) {
+        std::string why;
+        parseSmtpAddress(server->text().trimmed().toStdString(), why);
+        displaySaveOptions();
+        tell(QMessageBox::Warning, QString::fromStdString(why));
         return;
     }
     timeAnalysis_ = profile;

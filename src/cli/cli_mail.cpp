@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -101,7 +102,15 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
         err << "frostwick-cli mail: a results file, --to and --smtp are required\n";
         return ExitUsage;
     }
-    if (!smtp.user.empty()) {
+    // A password in the address is a mistake of the command line; other faults of the address
+    // are the send's to tell.
+    std::string why;
+    const std::optional<SmtpAddress> address = parseSmtpAddress(smtp.url, why);
+    if (smtpAddressHoldsPassword(smtp.url)) {
+        err << "frostwick-cli mail: " << why << '\n';
+        return ExitUsage;
+    }
+    if (!smtp.user.empty() || (address && !address->user.empty())) {
         const char* password = std::getenv("FROSTWICK_SMTP_PASSWORD");
         if (!password) {
             err << "frostwick-cli mail: --user needs the password in FROSTWICK_SMTP_PASSWORD\n";

@@ -2,6 +2,7 @@
 
 #include "cli/cli_device.h"
 #include "cli/json_text.h"
+#include "core/display_text.h"
 #include "reader/online_scanner.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
@@ -27,12 +28,11 @@ struct LoggerInfo {
 
 // The description at the start of user memory: the text up to the first pad byte.
 std::string descriptionOf(std::span<const uint8_t, 32> page) {
-    std::string text;
-    for (uint8_t b : page) {
-        if (b == 0x00 || b == 0x01 || b == 0xFF) break;
-        text += char(b);
-    }
-    return text;
+    std::size_t end = 0;
+    while (end < page.size() && page[end] != 0x00 && page[end] != 0x01 && page[end] != 0xFF)
+        ++end;
+    const std::span<const uint8_t> text = std::span<const uint8_t>(page).first(end);
+    return end == page.size() ? displayTextStart(text) : displayText(text);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "harvex/harvex_download.h"
 
+#include "core/display_text.h"
 #include "thermochron/memory_image.h"
 #include "core/registration.h"
 
@@ -46,8 +47,7 @@ MissionSummary summarizeMission(std::span<const uint8_t> firstPage) {
     t += ':';
     t += std::to_string(bcdValue(firstPage[8]));
     s.timeText = t;
-    for (std::size_t i = 32; i < 48; ++i)
-        if (firstPage[i] != 0) s.description += char(firstPage[i]);
+    s.description = displayText(std::span<const uint8_t>(firstPage).subspan(32, 16));
     return s;
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <system_error>
+#include <vector>
 
 namespace fw {
 
@@ -105,12 +107,114 @@ std::string failureText(CURLcode code, long response, const char* detail) {
 }
 
 struct CurlFree {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(char* text) const { curl_free(text); }
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
     void operator()(curl_mime* m) const { curl_mime_free(m); }
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// A part of a parsed address, empty when it has none.
+std::string urlPart(CURLU* url, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK) return {};
+    const std::unique_ptr<char, CurlFree> owned(text);
+    return text ? std::string(text) : std::string();
+}
+
+// "<random.time@domain>": the domain of the sender's address.
+std::string messageId(const std::string& from) {
+    std::random_device random;
+    char unique[64];
+    std::snprintf(unique, sizeof unique, "%08x%08x.%llx", random(), random(),
+                  static_cast<unsigned long long>(std::time(nullptr)));
+    const std::size_t at = from.rfind('@');
+    std::string id = "<";
+    id += unique;
+    id += at == std::string::npos ? std::string_view("@localhost") : std::string_view(from).substr(at);
+    id += '>';
+    return id;
+}
+
 } // namespace
+
+bool smtpAddressHoldsPassword(const std::string& text) {
+    initialiseCurl();
+    std::unique_ptr<CURLU, CurlFree> url(curl_url());
+    return url &&
+           curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+               CURLUE_OK &&
+           !urlPart(url.get(), CURLUPART_PASSWORD).empty();
+}
+
+std::optional<SmtpAddress> parseSmtpAddress(const std::string& text, std::string& error) {
+    SmtpAddress a;
+    a.tls = text.rfind("smtps://", 0) == 0;
+    if (!a.tls && text.rfind("smtp://", 0) != 0) {
+        error = "The mail server must be given as smtp://HOST:PORT or smtps://HOST:PORT.";
+        return std::nullopt;
+    }
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
+            error = "The mail server's address holds a blank or a line break.";
+            return std::nullopt;
+        }
+    initialiseCurl();
+    std::unique_ptr<CURLU, CurlFree> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+        urlPart(url.get(), CURLUPART_HOST).empty()) {
+        error = "The mail server's address is not a valid smtp:// or smtps:// address.";
+        return std::nullopt;
+    }
+    if (smtpAddressHoldsPassword(text)) {
+        error = "The mail server's address holds a password: leave it out and give the user "
+                "and password as the login.";
+        return std::nullopt;
+    }
+    a.user = urlPart(url.get(), CURLUPART_USER, CURLU_URLDECODE);
+    curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(url.get(), CURLUPART_OPTIONS, nullptr, 0);
+    a.url = urlPart(url.get(), CURLUPART_URL);
+    if (a.url.empty()) {
+        error = "The mail server's address is not a valid smtp:// or smtps:// address.";
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::string attachmentContentType(const std::string& fileName) {
+    std::string extension = std::filesystem::path(fileName).extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (extension == ".pdf") return "application/pdf";
+    if (extension == ".csv") return "text/csv; charset=utf-8";
+    return "application/octet-stream";
+}
+
+std::string attachmentDisposition(const std::string& fileName) {
+    bool plain = !fileName.empty();
+    for (const char c : fileName) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') plain = false;
+    }
+    if (plain) return "Content-Disposition: attachment; filename=\"" + fileName + "\"";
+    // RFC 2231: UTF-8, every byte but the attribute characters percent-encoded.
+    static const char* const hex = "0123456789ABCDEF";
+    std::string value;
+    for (const char c : fileName) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+            std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+            value += c;
+        } else {
+            value += '%';
+            value += hex[u >> 4];
+            value += hex[u & 15];
+        }
+    }
+    return "Content-Disposition: attachment; filename*=utf-8''" + value;
+}
 
 std::string encodeSubject(const std::string& subject) {
     std::string plain;
@@ -120,7 +224,7 @@ std::string encodeSubject(const std::string& subject) {
             if (plain.empty() || plain.back() != ' ') plain += ' ';
             continue;
         }
-        if (static_cast<unsigned char>(c) >= 0x80 || (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
+        if (static_cast<unsigned char>(c) >= 0x7F || (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
             ascii = false;
         plain += c;
     }
@@ -132,6 +236,7 @@ std::string encodeSubject(const std::string& subject) {
     while (at < plain.size()) {
         size_t end = std::min(plain.size(), at + 45);
         while (end < plain.size() && end > at && (uint8_t(plain[end]) & 0xC0) == 0x80) --end;
+        if (end == at) end = std::min(plain.size(), at + 45); // no character boundary: not UTF-8
         if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + base64(plain.substr(at, end - at)) + "?=";
         at = end;
@@ -141,15 +246,13 @@ std::string encodeSubject(const std::string& subject) {
 
 MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     initialiseCurl();
-    const bool smtps = s.url.rfind("smtps://", 0) == 0;
-    if (!smtps && s.url.rfind("smtp://", 0) != 0)
-        return {false, "The mail server must be given as smtp://HOST:PORT or smtps://HOST:PORT."};
-    for (const char c : s.url)
-        if (static_cast<unsigned char>(c) <= 0x20)
-            return {false, "The mail server's address holds a blank or a line break."};
+    std::string error;
+    const std::optional<SmtpAddress> address = parseSmtpAddress(s.url, error);
+    if (!address) return {false, error};
+    const std::string user = s.user.empty() ? address->user : s.user;
     if (!isMailAddress(m.to)) return {false, "\"" + m.to + "\" is not an e-mail address."};
     std::string from = s.from;
-    if (from.empty()) from = isMailAddress(s.user) ? s.user : "frostwick@localhost";
+    if (from.empty()) from = isMailAddress(user) ? user : "frostwick@localhost";
     if (!isMailAddress(from)) return {false, "\"" + from + "\" is not an e-mail address."};
     for (const auto& file : m.attachments) {
         std::error_code ec;
@@ -162,19 +265,19 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     CURL* c = curl.get();
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_URL, s.url.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, address->url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, s.timeoutSeconds);
     if (!s.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s.caFile.c_str());
-    if (!s.user.empty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, s.user.c_str());
+    if (!user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str());
     }
     // A login never goes over an unencrypted connection.
-    if (!smtps)
-        curl_easy_setopt(c, CURLOPT_USE_SSL, s.user.empty() ? long(CURLUSESSL_TRY)
-                                                            : long(CURLUSESSL_ALL));
+    if (!address->tls)
+        curl_easy_setopt(c, CURLOPT_USE_SSL,
+                         user.empty() ? long(CURLUSESSL_TRY) : long(CURLUSESSL_ALL));
     const std::string mailFrom = "<" + from + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.c_str());
     const std::string rcpt = "<" + m.to + ">";
@@ -189,6 +292,7 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     header("From: " + from);
     header("To: " + m.to);
     header("Subject: " + encodeSubject(m.subject));
+    header("Message-ID: " + messageId(from));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     std::unique_ptr<curl_mime, CurlFree> mime(curl_mime_init(c));
@@ -196,12 +300,17 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     curl_mime_data(text, m.body.c_str(), m.body.size());
     curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "quoted-printable");
+    std::vector<std::unique_ptr<curl_slist, CurlFree>> partHeaders;
     for (const auto& file : m.attachments) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
         if (curl_mime_filedata(part, file.c_str()) != CURLE_OK)
             return {false, "The file to attach cannot be read: " + file.string()};
-        curl_mime_filename(part, file.filename().c_str());
-        curl_mime_type(part, "application/octet-stream");
+        // The name goes in a header of our own (curl_mime_filedata names the part too).
+        curl_mime_filename(part, nullptr);
+        const std::string name = file.filename().string();
+        curl_mime_type(part, attachmentContentType(name).c_str());
+        partHeaders.emplace_back(curl_slist_append(nullptr, attachmentDisposition(name).c_str()));
+        curl_mime_headers(part, partHeaders.back().get(), 0);
         curl_mime_encoder(part, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());

@@ -1,5 +1,6 @@
 #include "reader/online_scanner.h"
 
+#include "core/display_text.h"
 #include "core/registration.h"
 #include "thermochron/calibration_table.h"
 #include "thermochron/ds1921_registers.h"
@@ -29,13 +30,9 @@ constexpr int Ds1922HighLimit = ds1922::pageOffset(ds1922::RegTempHigh);
 constexpr int Ds1922Control = ds1922::pageOffset(ds1922::RegMissionControl);
 constexpr uint8_t Ds1922HighResolution = ds1922::TLFS;
 
-// The description: the bytes of page 0 above 27 taken as characters (the padding and control
-// bytes between them dropped).
+// The description: the text of page 0 (the padding and control bytes dropped).
 std::string descriptionOf(std::span<const uint8_t, 32> page) {
-    std::string text;
-    for (uint8_t b : page)
-        if (b > 27 && b != 0xFF) text += char(b);
-    return text;
+    return displayTextStart(page);
 }
 
 std::string resolutionText(double resolution) {

@@ -207,6 +207,29 @@ std::string htmlEscaped(std::string_view text, bool lines) {
     return out;
 }
 
+std::string fillPlaceholders(std::string_view html, const PlaceholderValue& value) {
+    std::string out;
+    out.reserve(html.size());
+    std::size_t at = 0;
+    while (at < html.size()) {
+        const std::size_t open = html.find("{{", at);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = html.find("}}", open + 2);
+        if (close == std::string_view::npos) break;
+        out.append(html, at, open - at);
+        const std::string_view name = html.substr(open + 2, close - open - 2);
+        if (const std::optional<std::string> v = value(name)) {
+            out += *v;
+            at = close + 2;
+        } else {
+            out += '{'; // not a placeholder here: a placeholder may still start at the next brace
+            at = open + 1;
+        }
+    }
+    out.append(html, at, std::string_view::npos);
+    return out;
+}
+
 namespace {
 
 struct Section {
@@ -241,28 +264,6 @@ std::string extractSection(std::string& html, std::string_view name) {
     std::string inner = html.substr(s->innerBegin, s->innerEnd - s->innerBegin);
     html.erase(s->begin, s->end - s->begin);
     return inner;
-}
-
-// Replaces every {{name}} by what `value` answers; names it answers with nullopt stay.
-template <typename Lookup> std::string substitute(std::string_view html, Lookup value) {
-    std::string out;
-    out.reserve(html.size());
-    std::size_t at = 0;
-    while (at < html.size()) {
-        const std::size_t open = html.find("{{", at);
-        if (open == std::string_view::npos) break;
-        const std::size_t close = html.find("}}", open + 2);
-        if (close == std::string_view::npos) break;
-        out.append(html, at, open - at);
-        const std::string_view name = html.substr(open + 2, close - open - 2);
-        if (const std::optional<std::string> v = value(name))
-            out += *v;
-        else
-            out.append(html, open, close + 2 - open);
-        at = close + 2;
-    }
-    out.append(html, at, std::string_view::npos);
-    return out;
 }
 
 std::size_t rowCount(const ReportRows& rows) {
@@ -307,13 +308,13 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
         return std::string();
     };
     FilledReport out;
-    out.pageHeader = substitute(extractSection(doc, "PageHeader"), named);
-    out.pageFooter = substitute(extractSection(doc, "PageFooter"), named);
+    out.pageHeader = fillPlaceholders(extractSection(doc, "PageHeader"), named);
+    out.pageFooter = fillPlaceholders(extractSection(doc, "PageFooter"), named);
 
     // The repeated rows: their variables are answered per row.
     const auto s = findSection(doc, "Rows");
     if (!s) {
-        out.body = substitute(doc, named);
+        out.body = fillPlaceholders(doc, named);
         return out;
     }
     const std::string_view row =
@@ -322,13 +323,13 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
     out.rows.reserve(count);
     for (std::size_t r = 0; r < count; ++r)
         out.rows.push_back(
-            substitute(row, [&](std::string_view name) -> std::optional<std::string> {
+            fillPlaceholders(row, [&](std::string_view name) -> std::optional<std::string> {
                 return htmlEscaped(reportVariable(name, rows, r));
             }));
     std::string after = doc.substr(s->end);
     applySections(after, "Rows", false);
-    out.rowsBefore = substitute(std::string_view(doc).substr(0, s->begin), named);
-    out.rowsAfter = substitute(after, named);
+    out.rowsBefore = fillPlaceholders(std::string_view(doc).substr(0, s->begin), named);
+    out.rowsAfter = fillPlaceholders(after, named);
     // The table the rows are in, opened again where its rows go on after a page break.
     const std::string lower = lowered(out.rowsBefore);
     const std::size_t table = lower.rfind("<table");

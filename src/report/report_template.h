@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +136,11 @@ struct FilledReport {
 };
 FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
                                 const ReportRows& rows, std::optional<LogoSize> logo);
+
+// Every {{name}} in `html` replaced by what `value` answers for the name, in one pass: a
+// replacement is never read again for placeholders. A name answered with nullopt stays as it is.
+using PlaceholderValue = std::function<std::optional<std::string>(std::string_view name)>;
+std::string fillPlaceholders(std::string_view html, const PlaceholderValue& value);
 
 // `text` escaped for HTML; with `lines` each line ends in <br>.
 std::string htmlEscaped(std::string_view text, bool lines = false);

@@ -2,6 +2,7 @@
 
 #include "core/translate.h"
 #include "report/document_file.h"
+#include "report/report_template.h"
 #include "thermochron/table_writers.h"
 
 #include <fstream>
@@ -34,7 +35,7 @@ std::string partHtml(const std::vector<WordRun>& runs) {
             const std::string_view piece = rest.substr(0, end);
             if (!piece.empty()) {
                 if (run.bold) html += "<b>";
-                html += xmlEscape(piece);
+                html += htmlEscaped(piece);
                 if (run.bold) html += "</b>";
             }
             if (end == std::string_view::npos) break;
@@ -45,12 +46,6 @@ std::string partHtml(const std::vector<WordRun>& runs) {
     }
     html += "</p>";
     return html;
-}
-
-void replaceAll(std::string& text, std::string_view from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 } // namespace
@@ -112,10 +107,12 @@ std::string wordDocumentHtml(const WordDocument& document, const std::string& te
         templateHtml.empty()
             ? std::string("<html><body>{{heading}}{{readings}}{{histogram}}</body></html>")
             : templateHtml;
-    replaceAll(html, "{{heading}}", partHtml(document.heading));
-    replaceAll(html, "{{readings}}", partHtml(document.readings));
-    replaceAll(html, "{{histogram}}", partHtml(document.histogram));
-    return html;
+    return fillPlaceholders(html, [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "heading") return partHtml(document.heading);
+        if (name == "readings") return partHtml(document.readings);
+        if (name == "histogram") return partHtml(document.histogram);
+        return std::nullopt;
+    });
 }
 
 ExportResult writeWordDocument(const std::filesystem::path& file, const ReportSource& source,

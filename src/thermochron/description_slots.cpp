@@ -1,5 +1,6 @@
 #include "thermochron/description_slots.h"
 
+#include "core/display_text.h"
 #include "core/translate.h"
 
 #include <stdexcept>
@@ -83,48 +84,6 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     }
 }
 
-// UTF-8 text to the 8-bit characters stored in a logger (Latin-1, with the euro sign at
-// 0x80 as Windows code page 1252 has it). Anything else becomes '?'.
-std::string toEightBit(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > text.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        uint32_t cp = b & (0x7F >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            ok = ok && (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (cp == 0x20AC)
-            out += '\x80';
-        else if (cp <= 0xFF)
-            out += static_cast<char>(cp);
-        else
-            out += '?';
-        i += len;
-    }
-    return out;
-}
-
 } // namespace
 
 int DescriptionSlot::byteCount() const {
@@ -202,7 +161,8 @@ bool DescriptionSlots::storeSlot(int number, int& position, std::string_view sto
     const int count = s.byteCount();
     if (count == 0) return true;
     bool fitted = true;
-    const std::string bytes = s.slotType == slot_type::Text ? toEightBit(storeThis) : std::string();
+    const std::string text = s.slotType == slot_type::Text ? displayText(storeThis) : std::string();
+    const std::string_view bytes = utf8Prefix(text, static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         const long long at = static_cast<long long>(position) + k;
         if (at < 0 || at >= static_cast<long long>(ba.size())) {
@@ -230,21 +190,14 @@ std::string DescriptionSlots::processSlot(int number, int& position, std::span<c
     };
     std::string value;
     switch (s.slotType) {
-    case slot_type::Text:
-        for (int k = 0; k < count; ++k) {
-            const int b = byteAt(k);
-            if (b < 27 || b > 129) continue;
-            if (b < 0x80) {
-                value += static_cast<char>(b);
-            } else if (b == 0x80) {
-                value += "\xE2\x82\xAC"; // euro sign
-            } else {
-                value += '\xC2';
-                value += static_cast<char>(b);
-            }
-        }
+    case slot_type::Text: {
+        std::string bytes;
+        for (int k = 0; k < count; ++k)
+            if (const int b = byteAt(k); b >= 0) bytes += static_cast<char>(b);
+        value = displayText(bytes);
         s.currentValue = value;
         break;
+    }
     case slot_type::Date:
         value = "Date";
         break;

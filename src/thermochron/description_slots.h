@@ -76,16 +76,17 @@ public:
     int slotAddress(int n) const;
 
     // Appends one slot's value to `ba` at `position` and advances `position` by the slot's
-    // byte count. Text slots: the text's 8-bit characters (UTF-8 is converted to Latin-1,
-    // other characters become '?'), at most Size, then 0x01 up to Size. Other kinds: 4 zero
+    // byte count. Text slots: the text as UTF-8 without control characters (displayText), cut
+    // to at most Size bytes on a character boundary, then 0x01 up to Size. Other kinds: 4 zero
     // bytes. Bytes that would fall outside `ba` are not written (Position still advances).
     // Returns false when some byte did not fit.
     bool storeSlot(int number, int& position, std::string_view storeThis,
                    std::span<uint8_t> ba) const;
 
-    // Decodes one slot from `ba` at `position` and advances `position`. Text slots keep the
-    // bytes 27..129 (so the 0x01 padding and zeros vanish), returned as UTF-8, and the text
-    // also becomes the slot's currentValue; date slots give "Date"; integer and list slots the
+    // Decodes one slot from `ba` at `position` and advances `position`. Text slots give their
+    // bytes as displayText makes them (UTF-8, or the single-byte texts of old; the 0x01
+    // padding, zeros and control bytes vanish), and the text also becomes the slot's
+    // currentValue; date slots give "Date"; integer and list slots the
     // 4 bytes as a big-endian number with the top bit cleared. A slot not in use gives an
     // empty text and takes no bytes. Bytes beyond the end of `ba` count as absent.
     std::string processSlot(int number, int& position, std::span<const uint8_t> ba);

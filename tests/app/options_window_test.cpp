@@ -319,4 +319,38 @@ TEST_F(OptionsTest, TimeAnalysisPageKeepsItsProfileAndRefusesAStopPastTheTarget)
     EXPECT_EQ(back, w->timeAnalysisProfile());
 }
 
+// The mail server's address is kept in the settings file: one with a password in it is refused
+// and nothing is saved; a user alone is kept (the password is asked for when mail goes).
+TEST_F(OptionsTest, MailServerAddressWithAPasswordIsNotSaved) {
+    const std::filesystem::path file = tmp_.file("frostwick.ini");
+    fw::IniFile ini(file);
+    auto w = makeWindow();
+    w->updateOptions(&ini);
+    w->show();
+    auto* server = w->findChild<QLineEdit*>("SmtpServer");
+    ASSERT_NE(server, nullptr);
+    const std::pair<const char*, bool> cases[] = {
+        {"smtp://alice:S3cretPW@mail.example.org:587", false},
+        {"smtps://alice:S3cretPW@mail.example.org", false},
+        {"smtp://alice@mail.example.org:587", true},
+        {"smtp://mail.example.org:587", true},
+    };
+    for (const auto& [address, saved] : cases) {
+        messages_.clear();
+        w->show();
+        server->setText(address);
+        w->saveBtnClick();
+        EXPECT_EQ(messages_.empty(), saved) << address;
+        EXPECT_EQ(!w->isVisible(), saved) << address;
+        if (!saved) {
+            EXPECT_TRUE(lastMessage().contains("holds a password")) << lastMessage().toStdString();
+            EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
+        }
+        const std::string kept =
+            fw::IniFile(file).value("FormControl", "SmtpServer").value_or("");
+        EXPECT_EQ(kept.find("S3cretPW"), std::string::npos) << kept;
+        if (saved) EXPECT_EQ(kept, address);
+    }
+}
+
 } // namespace

@@ -58,7 +58,49 @@ struct CliProgramTest : ::testing::Test {
     }
 };
 
+// A mission programmed on a simulated DS1922L with `description` in slot 1, downloaded into
+// `sav`.
+void programAndDownload(const MissionRequest& r, const std::string& description,
+                        const std::filesystem::path& sav) {
+    test::ReaderRig rig;
+    rig.bench.net->addLogger(sim::Model::DS1922L);
+    rig.start();
+    ASSERT_TRUE(
+        rig.time->runUntil([&] { return rig.engine.engineMode == EngineMode::Verify; }, 5000));
+    MissionWriter writer(rig.engine, [&] { return 25569.0 + rig.bench.net->now() / 86400.0; });
+    const std::vector<std::string> texts = {description};
+    ASSERT_TRUE(writer
+                    .program(missionSettings(r, 0),
+                             MissionWriter::packDescriptions(DescriptionSlots(), texts))
+                    .ok);
+    rig.engine.checkMission();
+    rig.time->runUntil([&] { return rig.engine.engineMode == EngineMode::Verify; }, 5000);
+    rig.engine.readAlarm();
+    ASSERT_TRUE(rig.time->runUntil([&] { return !rig.engine.downloadInProgress(); }, 60000));
+    ASSERT_TRUE(ResultsFile().save(rig.engine.images, sav.string()).written());
+}
+
 } // namespace
+
+// Descriptions keep every character through the logger's 48-byte slot; what does not fit is
+// left out a whole character at a time.
+TEST_F(CliProgramTest, DescriptionsComeBackAsGiven) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Café Ærø 5°C", "Café Ærø 5°C"},
+        {"Kühlraum 3 – Impfstoffe €", "Kühlraum 3 – Impfstoffe €"},
+        {std::string(47, 'x') + "é", std::string(47, 'x')},
+        {"\x1B[2JLine\r\nTwo", "[2JLineTwo"},
+    };
+    for (const auto& [given, shown] : cases) {
+        const auto sav = dir.file("desc.sav");
+        MissionRequest r;
+        r.sampleRate = 10;
+        programAndDownload(r, given, sav);
+        const CliRun info = runCli({"info", sav.string(), "--json"});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_EQ(nlohmann::json::parse(info.out)["description"], shown) << given;
+    }
+}
 
 TEST_F(CliProgramTest, ProgramsRestartsAndStoresTheOffset) {
     const CliRun p1 = program(Ds1921, {"--rate", "10", "--preset", "food", "--desc", "Fridge 3"});
@@ -168,27 +210,12 @@ TEST_F(CliProgramTest, DeviceFailuresExit3) {
 // A mission programmed with a description and a start on alarm, downloaded into a results
 // file: info --json tells both, beside its mission fields.
 TEST_F(CliProgramTest, InfoJsonTellsTheDescriptionAndStartOnAlarm) {
-    test::ReaderRig rig;
-    rig.bench.net->addLogger(sim::Model::DS1922L);
-    rig.start();
-    ASSERT_TRUE(
-        rig.time->runUntil([&] { return rig.engine.engineMode == EngineMode::Verify; }, 5000));
     MissionRequest r;
     r.sampleRate = 10;
     r.delayType = DelayType::OnAlarm;
     r.delayMinutes = 3;
-    MissionWriter writer(rig.engine, [&] { return 25569.0 + rig.bench.net->now() / 86400.0; });
-    const std::vector<std::string> texts = {"Vaccine fridge 2"};
-    ASSERT_TRUE(writer
-                    .program(missionSettings(r, 0),
-                             MissionWriter::packDescriptions(DescriptionSlots(), texts))
-                    .ok);
-    rig.engine.checkMission();
-    rig.time->runUntil([&] { return rig.engine.engineMode == EngineMode::Verify; }, 5000);
-    rig.engine.readAlarm();
-    ASSERT_TRUE(rig.time->runUntil([&] { return !rig.engine.downloadInProgress(); }, 60000));
     const auto sav = dir.file("alarm.sav");
-    ASSERT_TRUE(ResultsFile().save(rig.engine.images, sav.string()).written());
+    programAndDownload(r, "Vaccine fridge 2", sav);
 
     const CliRun info = runCli({"info", sav.string(), "--json"});
     ASSERT_EQ(info.status, 0) << info.err;

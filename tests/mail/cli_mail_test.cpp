@@ -84,5 +84,36 @@ TEST(CliMail, SendsTheFileAndItsCsvWithALogin) {
               2);
 }
 
+// A login in the server's address: a password there is refused before anything is read or
+// sent, and a user there logs in only over an encrypted connection.
+TEST(CliMail, ALoginInTheAddressNeverGoesOutInTheClear) {
+    test::TempDir dir;
+    test::SmtpTestServer server({"--login", "alice:S3cretPW"}); // no STARTTLS, AUTH offered
+    const std::string sav = dir.file("fridge.sav").string();
+    ASSERT_EQ(cli({"download", "--port", "sim", "-o", sav}).exitCode, 0);
+    const std::string at = "@127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        std::string url;
+        const char* password; // FROSTWICK_SMTP_PASSWORD, or none
+        int exitCode;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"smtp://alice:S3cretPW" + at, nullptr, 1, "holds a password"},
+        {"smtps://alice:S3cretPW" + at, "S3cretPW", 1, "holds a password"},
+        {"smtp://alice" + at, nullptr, 1, "FROSTWICK_SMTP_PASSWORD"},
+        {"smtp://alice" + at, "S3cretPW", 5, "encrypted"},
+    };
+    for (const Case& c : cases) {
+        if (c.password) ::setenv("FROSTWICK_SMTP_PASSWORD", c.password, 1);
+        const auto r = cli({"mail", sav, "--to", "qa@example.org", "--smtp", c.url});
+        ::unsetenv("FROSTWICK_SMTP_PASSWORD");
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.url << ": " << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << c.url << ": " << r.err;
+    }
+    EXPECT_EQ(server.authCommands(), std::vector<std::string>{});
+    EXPECT_EQ(server.messages(), 0);
+}
+
 } // namespace
 } // namespace fw

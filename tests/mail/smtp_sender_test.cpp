@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -148,6 +149,100 @@ TEST_F(SmtpSenderTest, FailuresSayWhy) {
         EXPECT_FALSE(r.ok) << settings.url << " " << m.to;
         EXPECT_NE(r.error, "");
     }
+}
+
+// A login goes over an encrypted connection or not at all, whether the settings or the address
+// give it; a password is never taken from the address.
+TEST_F(SmtpSenderTest, ALoginNeverTravelsInTheClear) {
+    SmtpTestServer plain({"--login", "alice:S3cretPW"}); // offers AUTH without encryption
+    const std::string at = "127.0.0.1:" + std::to_string(plain.port());
+    struct Case {
+        std::string url, user, password, why;
+    };
+    const Case cases[] = {
+        {"smtp://alice:S3cretPW@" + at, "", "", "holds a password"},
+        {"smtp://alice:S3cretPW@" + at, "alice", "S3cretPW", "holds a password"},
+        {"smtps://alice:S3cretPW@" + at, "", "", "holds a password"},
+        {"smtp://alice@" + at, "", "S3cretPW", "encrypted"},
+        {"smtp://alice:@" + at, "", "S3cretPW", "encrypted"},
+        {"smtp://" + at, "alice", "S3cretPW", "encrypted"},
+    };
+    for (const Case& c : cases) {
+        const MailResult r = sendSmtp(smtp(c.url, c.user, c.password), message());
+        EXPECT_FALSE(r.ok) << c.url;
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << c.url << ": " << r.error;
+        EXPECT_EQ(r.error.find("S3cretPW"), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(plain.authCommands(), std::vector<std::string>{});
+    EXPECT_EQ(plain.messages(), 0);
+
+    // The user the address names logs in once the connection is encrypted.
+    const auto [cert, key] = test::makeTestCertificate(dir_);
+    SmtpTestServer tls({"--cert", cert, "--key", key, "--login", "lab:s3cret"});
+    const std::string url = "smtp://lab@127.0.0.1:" + std::to_string(tls.port());
+    const MailResult r = sendSmtp(smtp(url, "", "s3cret", "frost@example.org", cert), message());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(tls.received(1)["login"], "lab");
+    ASSERT_EQ(tls.authCommands().size(), 1u);
+    EXPECT_EQ(tls.authCommands()[0].rfind("tls ", 0), 0u);
+}
+
+// Each attachment as another mail reader sees it: its name as it was, whatever bytes it holds,
+// its content type, and no header of its own making. The message has a Message-ID.
+TEST_F(SmtpSenderTest, AttachmentsKeepTheirNamesAndTypes) {
+    const std::vector<std::string> names = {"0007Fridge.sav",        "Fridge 3.csv",
+                                            "Réfrigérateur 5°C.PDF", "a\r\nX-Injected: 1.sav",
+                                            "b\"; name=\"x.csv",     "c\\d%41.sav"};
+    const std::vector<std::string> types = {"application/octet-stream", "text/csv; charset=utf-8",
+                                            "application/pdf",          "application/octet-stream",
+                                            "text/csv; charset=utf-8",  "application/octet-stream"};
+    MailMessage m = message();
+    m.attachments.clear();
+    for (const std::string& name : names) {
+        test::writeFileText(dir_.file(name), "data of " + name);
+        m.attachments.push_back(dir_.file(name));
+    }
+    SmtpTestServer server;
+    for (int send = 0; send < 2; ++send)
+        ASSERT_TRUE(sendSmtp(smtp(server.url(), "", "", "frost@example.org"), m).ok);
+    const auto got = server.received(1);
+    EXPECT_EQ(got["attachments"], nlohmann::json(names));
+    EXPECT_EQ(got["attachment_types"], nlohmann::json(types));
+    for (const auto& part : got["attachment_headers"]) {
+        auto headers = part.get<std::vector<std::string>>();
+        std::sort(headers.begin(), headers.end());
+        EXPECT_EQ(headers, (std::vector<std::string>{"content-disposition",
+                                                     "content-transfer-encoding", "content-type"}));
+    }
+    EXPECT_EQ(got["defects"], nlohmann::json::array());
+    const std::string id = got["message_id"];
+    EXPECT_TRUE(id.starts_with('<') && id.ends_with("@example.org>")) << id;
+    EXPECT_NE(server.received(2)["message_id"], id);
+    const auto bytes = server.attachment(1, "0007Fridge.sav");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "data of 0007Fridge.sav");
+
+    const std::pair<std::string, std::string> dispositions[] = {
+        {"0007Fridge.sav", "attachment; filename=\"0007Fridge.sav\""},
+        {"Fridge 3.csv", "attachment; filename=\"Fridge 3.csv\""},
+        {"é.pdf", "attachment; filename*=utf-8''%C3%A9.pdf"},
+        {"a\r\nB: c", "attachment; filename*=utf-8''a%0D%0AB%3A%20c"},
+        {"q\"'%", "attachment; filename*=utf-8''q%22%27%25"},
+    };
+    for (const auto& [name, header] : dispositions)
+        EXPECT_EQ(attachmentDisposition(name), "Content-Disposition: " + header) << name;
+}
+
+// A subject is one header of printable ASCII, folded between encoded words, whatever it holds.
+TEST(SmtpSubject, EncodedWordsWhateverTheBytes) {
+    std::string continuation; // 45 bytes 0x80 in base64
+    for (int i = 0; i < 15; ++i) continuation += "gICA";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Log results: Fridge 3", "Log results: Fridge 3"},
+        {"a\x7F", "=?UTF-8?B?YX8=?="},
+        {"a\r\nBcc: x", "a Bcc: x"},
+        {std::string(50, '\x80'), "=?UTF-8?B?" + continuation + "?=\r\n =?UTF-8?B?gICAgIA=?="},
+    };
+    for (const auto& [subject, header] : cases) EXPECT_EQ(encodeSubject(subject), header);
 }
 
 TEST(Mailto, EveryPartPercentEncoded) {

@@ -42,6 +42,13 @@ TEST(ReportTemplate, NamedObjectsFilled) {
     for (const Case& c : cases)
         EXPECT_EQ(fillReportTemplate(c.html, texts, none, logo).body, c.body) << c.html;
     EXPECT_EQ(fillReportTemplate("x{{Logo}}y", texts, none, std::nullopt).body, "xy");
+
+    // A logger's text that names a section, a painter's placeholder or markup stays text.
+    texts.title = "{{#Rows}}<i>{{Page}}{{/Rows}}";
+    EXPECT_EQ(fillReportTemplate("{{#PageHeader}}{{Title}}{{/PageHeader}}{{Title}}", texts, none,
+                                 std::nullopt)
+                  .pageHeader,
+              "&#123;&#123;#Rows}}&lt;i&gt;&#123;&#123;Page}}&#123;&#123;/Rows}}");
 }
 
 TEST(ReportTemplate, PageBandsAreTakenOut) {

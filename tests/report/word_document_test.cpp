@@ -86,5 +86,44 @@ TEST(WordDocument, HtmlParagraphsAndTemplate) {
                                              "r1</p>" + para + "<b>r2</b></p></body></html>");
 }
 
+// Logger text is text: a description that reads like a placeholder or markup is written as it
+// is, and every placeholder is filled once, from the template only.
+TEST(WordDocument, DescriptionsNeverActAsPlaceholders) {
+    ReadingsTable table;
+    table.assign({"When", "Reading"}, {{"t1", "4"}});
+    HistogramRows histogram = {{"4.0", "1"}};
+    ReportSource source;
+    source.table = &table;
+    source.highLimit = 8;
+    source.registration = "5E00000012345621";
+    source.histogram = &histogram;
+    const std::pair<std::string, std::string> cases[] = {
+        {"{{readings}}{{readings}}", "&#123;&#123;readings}}&#123;&#123;readings}}"},
+        {"{{heading}}", "&#123;&#123;heading}}"},
+        {"<b>x</b> & {{histogram}}", "&lt;b&gt;x&lt;/b&gt; &amp; &#123;&#123;histogram}}"},
+        {"{{{readings}}}", "&#123;&#123;&#123;readings}}}"},
+    };
+    for (const char* layout : {"", "<h1>Site</h1>{{heading}}<hr/>{{readings}}{{histogram}}"}) {
+        for (const auto& [description, written] : cases) {
+            source.descriptions = {{"Description", description}};
+            const std::string html = wordDocumentHtml(buildWordDocument(source), layout);
+            EXPECT_NE(html.find(">Description:" + written + "</p>"), std::string::npos)
+                << description << "\n"
+                << html;
+            std::size_t readings = 0;
+            for (auto at = html.find("t1\t4"); at != std::string::npos;
+                 at = html.find("t1\t4", at + 1))
+                ++readings;
+            EXPECT_EQ(readings, 1u) << description;
+            EXPECT_EQ(html.find("Histogram values"), html.rfind("Histogram values")) << description;
+        }
+    }
+    // A placeholder may follow a lone brace of the template's.
+    WordDocument doc;
+    doc.readings = {{"\nr1", false}};
+    EXPECT_EQ(wordDocumentHtml(doc, "{{{readings}}}"),
+              "{<p style=\"white-space: pre-wrap; margin: 0\">r1</p>}");
+}
+
 } // namespace
 } // namespace fw

@@ -7,8 +7,9 @@ machine). Prints its port on the first line of standard output, then serves unti
 
 Every message received is written to OUTDIR/N.eml and parsed with Python's e-mail library:
 OUTDIR/N.json holds the envelope (from, to, login used, whether TLS was on), the decoded
-subject, the text body and the attachments' names; each attachment's bytes go to
-OUTDIR/N-<filename>.
+subject, the Message-ID, the text body, the attachments' names and content types and each
+attachment's header names; each attachment's bytes go to OUTDIR/N-<filename>. Every AUTH
+command is logged to OUTDIR/auth.log, one line each, with whether TLS was on.
 """
 import argparse, base64, email, email.policy, json, os, socket, ssl, sys, threading
 
@@ -67,6 +68,8 @@ def session(conn, a, context, counter, lock):
                 f = conn.makefile("rb")
                 tls = True
             elif verb == "AUTH":
+                with open(os.path.join(a.outdir, "auth.log"), "a") as log:
+                    log.write(("tls " if tls else "plain ") + arg + "\n")
                 parts = arg.split()
                 if parts[0].upper() == "PLAIN":
                     if len(parts) > 1:
@@ -131,15 +134,21 @@ def store(raw, sender, rcpts, login, tls, outdir, counter, lock):
         out.write(raw)
     msg = email.message_from_bytes(raw, policy=email.policy.default)
     body = msg.get_body(preferencelist=("plain",))
-    names = []
+    names, types, headers = [], [], []
     for part in msg.iter_attachments():
         name = part.get_filename()
         names.append(name)
-        with open(base + "-" + os.path.basename(name), "wb") as out:
+        types.append(part.get_content_type() +
+                     ("; charset=" + part.get_content_charset() if part.get_content_charset() else ""))
+        headers.append([k.lower() for k in part.keys()])
+        with open(base + "-" + os.path.basename(name or "unnamed"), "wb") as out:
             out.write(part.get_payload(decode=True))
     summary = {"from": sender, "to": rcpts, "login": login, "tls": tls,
                "subject": str(msg["subject"]), "header_to": str(msg["to"]),
-               "body": body.get_content() if body else "", "attachments": names}
+               "message_id": msg["message-id"] and str(msg["message-id"]),
+               "defects": [type(d).__name__ for p in msg.walk() for d in p.defects],
+               "body": body.get_content() if body else "", "attachments": names,
+               "attachment_types": types, "attachment_headers": headers}
     with open(base + ".json.tmp", "w") as out:
         json.dump(summary, out)
     os.rename(base + ".json.tmp", base + ".json")

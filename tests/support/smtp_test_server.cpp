@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,16 @@ nlohmann::json SmtpTestServer::received(int n) const {
 
 std::vector<uint8_t> SmtpTestServer::attachment(int n, const std::string& name) const {
     return readFileBytes(dir_.file(std::to_string(n) + "-" + name));
+}
+
+std::vector<std::string> SmtpTestServer::authCommands() const {
+    std::vector<std::string> lines;
+    const auto log = dir_.file("auth.log");
+    if (!std::filesystem::exists(log)) return lines;
+    std::istringstream in(readFileText(log));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::pair<std::string, std::string> makeTestCertificate(const TempDir& dir) {

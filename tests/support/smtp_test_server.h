@@ -25,6 +25,8 @@ public:
     int messages() const; // messages received so far
     nlohmann::json received(int n) const;
     std::vector<uint8_t> attachment(int n, const std::string& name) const;
+    // Every AUTH command received: "tls " or "plain " and the command's argument.
+    std::vector<std::string> authCommands() const;
 
 private:
     TempDir dir_;

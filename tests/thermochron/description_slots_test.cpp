@@ -135,30 +135,63 @@ TEST(DescriptionSlots, StoreAndProcessSlots) {
         m.stringToSlots(joined({"S:6:1:Name", "I:0:1:Number", "D:0:1:When", "", "S:3:1:Tail"})));
     std::array<uint8_t, 64> buffer{};
     int pos = 0;
-    EXPECT_TRUE(m.storeSlot(1, pos,
-                            "Ab\xC3\xA9"
-                            "d",
-                            buffer)); // "Abéd"
+    EXPECT_TRUE(m.storeSlot(1, pos, "Abéd", buffer));
     EXPECT_TRUE(m.storeSlot(2, pos, "ignored", buffer));
     EXPECT_TRUE(m.storeSlot(3, pos, "", buffer));
     EXPECT_TRUE(m.storeSlot(4, pos, "unused", buffer));
     EXPECT_TRUE(m.storeSlot(5, pos, "xyz!", buffer)); // cut to 3
     EXPECT_EQ(pos, 6 + 4 + 4 + 3);
-    const std::vector<uint8_t> expect = {'A', 'b', 0xE9, 'd', 0x01, 0x01, 0,   0,  0,
-                                         0,   0,   0,    0,   0,    'x',  'y', 'z'};
+    const std::vector<uint8_t> expect = {'A', 'b', 0xC3, 0xA9, 'd', 0x01, 0,   0,  0,
+                                         0,   0,   0,    0,    0,   'x',  'y', 'z'};
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 17), expect);
 
     buffer[6] = 0x80; // integer bytes, top bit cleared
     buffer[9] = 0x2A;
     pos = 0;
-    // 0xE9 is outside 27..129 and vanishes, as do the 0x01 padding bytes.
-    EXPECT_EQ(m.processSlot(1, pos, buffer), "Abd");
-    EXPECT_EQ(m.slot(1).currentValue, "Abd");
+    // The text comes back as UTF-8; the 0x01 padding bytes vanish.
+    EXPECT_EQ(m.processSlot(1, pos, buffer), "Abéd");
+    EXPECT_EQ(m.slot(1).currentValue, "Abéd");
     EXPECT_EQ(m.processSlot(2, pos, buffer), "42");
     EXPECT_EQ(m.processSlot(3, pos, buffer), "Date");
     EXPECT_EQ(m.processSlot(4, pos, buffer), "");
     EXPECT_EQ(m.processSlot(5, pos, buffer), "xyz");
     EXPECT_EQ(pos, 17);
+}
+
+// Texts go in as UTF-8 cut on a character boundary and come back as they went in, without
+// control characters; the single-byte texts of old read as Latin-1.
+TEST(DescriptionSlots, TextSlotsKeepEveryCharacter) {
+    DescriptionSlots m;
+    ASSERT_TRUE(m.stringToSlots("S:12:1:Name"));
+    struct Case {
+        std::string stored;   // given to storeSlot; empty: `memory` is written as it is
+        std::string memory;   // the slot's bytes
+        std::string readBack; // processSlot's text
+    };
+    const Case cases[] = {
+        {"Café Ærø", "Café Ærø\x01", "Café Ærø"},
+        {"12345678901é", "12345678901\x01", "12345678901"}, // "é" would be cut in two: it goes
+        {"ab€€€", "ab€€€\x01", "ab€€€"},
+        {"Kühlraum\r\nX",
+         "Kühlraum"
+         "X\x01\x01",
+         "KühlraumX"},
+        {"\x1B[2Jx", "[2Jx\x01\x01\x01\x01\x01\x01\x01\x01", "[2Jx"},
+        {"", "Caf\xE9 5\xB0\x01\x01\x01\x01\x01", "Café 5°"}, // written by older programs
+        {"", "\x1B]0;x\x07\r\n\x9B\xFF\xFF\xFF", "]0;x"},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, 12> slot{};
+        int pos = 0;
+        if (!c.stored.empty()) {
+            EXPECT_TRUE(m.storeSlot(1, pos, c.stored, slot));
+            EXPECT_EQ(std::string(slot.begin(), slot.end()), c.memory) << c.stored;
+        } else {
+            std::copy(c.memory.begin(), c.memory.end(), slot.begin());
+        }
+        pos = 0;
+        EXPECT_EQ(m.processSlot(1, pos, slot), c.readBack) << c.memory;
+    }
 }
 
 TEST(DescriptionSlots, NeverTouchesBytesOutsideTheBuffer) {
