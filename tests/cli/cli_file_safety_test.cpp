@@ -195,12 +195,8 @@ TEST_F(CliFileSafety, SignalRemovesTheTemporaryFile) {
 // A signal before the download has even opened its port (here: while the network file, a
 // pipe, is being read) is noted like one during the download: exit 128 + the signal.
 TEST_F(CliFileSafety, SignalWhileADownloadStartsIsNoted) {
-    const struct {
-        int signal;
-        int exitStatus;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(strsignal(c.signal));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
         TempDir dir;
         const auto fifo = dir.file("network.json");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -215,12 +211,12 @@ TEST_F(CliFileSafety, SignalWhileADownloadStartsIsNoted) {
                     if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 ::fcntl(fd, F_SETFL, 0);
-                ::kill(pid, c.signal);
+                ::kill(pid, signal);
                 const std::string network = R"({"loggers":[{"model":"DS1921G"}]})";
                 [[maybe_unused]] const auto n = ::write(fd, network.data(), network.size());
                 ::close(fd);
             });
-        EXPECT_EQ(r.exitCode, c.exitStatus) << r.err;
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.err; // 130, 143
         EXPECT_FALSE(std::filesystem::exists(sav));
     }
 }
