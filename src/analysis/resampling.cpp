@@ -85,7 +85,7 @@ std::string tableText(const ResampledTable& table, bool csv) {
     for (const std::string& title : table.titles) {
         text += separator;
         if (csv)
-            appendCsvCell(text, title);
+            appendCsvCell(text, title, CsvCell::Text);
         else
             text += title;
     }

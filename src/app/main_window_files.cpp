@@ -60,6 +60,7 @@ bool MainWindow::readFile(const QString& fileName) {
     case LoadOutcome::OpenFailed:
     case LoadOutcome::WrongSize:
     case LoadOutcome::ReadFailed:
+    case LoadOutcome::NotResults:
         tell(boxIcon(r.icon), qs(r.message));
         s.readingFile = false;
         return false;

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/cli_interrupt.h"
 
 #include "cli/cli_analyse.h"
 #include "cli/cli_convert.h"
@@ -85,6 +86,7 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
 }
 
 int run(int argc, char** argv) {
+    removeTemporaryFilesOnSignal();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = run(args, std::cout, std::cerr);
     std::cout.flush();

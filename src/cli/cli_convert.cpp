@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <ostream>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -21,24 +23,50 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
         return ExitUsage;
     }
 
-    int status = ExitOk;
-    auto convertOne = [&](const std::filesystem::path& file) {
-        const ConversionResult result = convertToSummaryFile(file, options);
-        if (!result.ok) {
-            err << "frostwick-cli: " << file.string() << ": " << result.message << '\n';
-            status = ExitBadFile;
-            return;
-        }
-        out << summaryFileName(file).string() << '\n';
-    };
+    // Every input first: two inputs that would write the same file (a folder holding "a.sav"
+    // and "a.SAV") are both refused rather than one silently replacing the other.
+    std::vector<std::filesystem::path> files;
     for (const std::filesystem::path path : paths) {
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) {
             for (const auto& file : resultsFilesIn(path))
-                convertOne(file);
+                files.push_back(file);
         } else {
-            convertOne(path);
+            files.push_back(path);
         }
+    }
+    auto same = [](const std::filesystem::path& p) {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::weakly_canonical(p, ec);
+        return ec ? p.lexically_normal() : full;
+    };
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> writers;
+    std::set<std::filesystem::path> inputs;
+    std::vector<std::filesystem::path> unique;
+    for (const auto& file : files) {
+        if (!inputs.insert(same(file)).second) continue; // the same file named twice
+        unique.push_back(file);
+        writers[same(summaryFileName(file))].push_back(file);
+    }
+
+    int status = ExitOk;
+    for (const auto& file : unique) {
+        const auto& others = writers[same(summaryFileName(file))];
+        if (others.size() > 1) {
+            err << "frostwick-cli: " << file.string()
+                << ": not converted: " << summaryFileName(file).string()
+                << " would also be written from "
+                << (others[0] == file ? others[1] : others[0]).string() << '\n';
+            status = ExitBadFile;
+            continue;
+        }
+        const ConversionResult result = convertToSummaryFile(file, options);
+        if (!result.ok) {
+            err << "frostwick-cli: " << file.string() << ": " << result.message << '\n';
+            status = ExitBadFile;
+            continue;
+        }
+        out << summaryFileName(file).string() << '\n';
     }
     out.flush();
     return status;

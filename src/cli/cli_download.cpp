@@ -54,6 +54,8 @@ bool takeSpeed(std::span<const std::string> args, std::vector<std::string>& rest
 } // namespace
 
 int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::ostream& err) {
+    // Before anything else: a signal while the port opens is noted as well.
+    const InterruptScope interruptible;
     // --db ADDRESS: the file written is registered in the results database too.
     std::string database;
     std::vector<std::string> args;
@@ -81,14 +83,13 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     DeviceArgs a;
     auto session =
         openVerbSession({.name = "download", .output = true, .json = true}, rest, a, err);
-    if (!session) return ExitUsage;
+    if (!session) return interruptSignal() != 0 ? interruptExitStatus() : ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
     // Auto: overdrive when every device on the network takes it.
     engine.setOverdriveAllowed(speed != DownloadSpeed::Standard);
     engine.downloadSpeed = speed;
     std::chrono::steady_clock::time_point began;
-    const InterruptScope interruptible;
 
     // Not beside the log lines of --verbose and --trace.
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;

@@ -1,5 +1,7 @@
 #include "cli/cli_interrupt.h"
 
+#include "core/atomic_file.h"
+
 #include <atomic>
 #include <csignal>
 
@@ -16,7 +18,27 @@ extern "C" void noteSignal(int signal) {
     received.store(signal);
 }
 
+extern "C" void removeTemporariesAndEnd(int signal) {
+    removeTemporaryFilesNow();
+    // The handler was reset to the default on entry: the signal ends the program on return.
+    ::raise(signal);
+}
+
 } // namespace
+
+void removeTemporaryFilesOnSignal() {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 InterruptScope::InterruptScope() {
     received.store(0);

@@ -15,6 +15,11 @@ public:
     InterruptScope& operator=(const InterruptScope&) = delete;
 };
 
+// For the whole run, called first: outside an InterruptScope, SIGINT and SIGTERM remove the
+// temporary files being written (nothing half-made stays behind) and then end the program as
+// the signal does by default. A signal the caller ignores stays ignored.
+void removeTemporaryFilesOnSignal();
+
 // The signal received in the current scope, 0 when none.
 int interruptSignal();
 // The exit status for it (128 + the signal's number).

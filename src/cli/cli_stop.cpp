@@ -10,12 +10,12 @@
 namespace fw::cli {
 
 int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const InterruptScope interruptible; // before anything else, the port's opening included
     DeviceArgs a;
     auto session = openVerbSession({.name = "stop"}, args, a, err);
-    if (!session) return ExitUsage;
+    if (!session) return interruptSignal() != 0 ? interruptExitStatus() : ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
-    const InterruptScope interruptible;
 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
     bool wasRunning = false;

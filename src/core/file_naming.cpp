@@ -69,6 +69,9 @@ std::string cleanUpFileName(std::string_view fileName) {
         if (out.size() + encoded.size() > kMaxCleanNameBytes) break;
         out += encoded;
     }
+    // A name starting as a formula would start one in any spreadsheet that lists it.
+    if (!out.empty() && std::string_view("=+-@").find(out[0]) != std::string_view::npos)
+        out[0] = '_';
     // "." and ".." would name the folder itself or the one above it.
     if (out.find_first_not_of('.') == std::string::npos) return "Unknown";
     return out;

@@ -51,6 +51,7 @@ std::function<std::string()> sequenceNumberSource(IniFile* settings);
 //   whose code ends in a byte outside 32-126 are dropped (so most accented letters go);
 //   invisible line, paragraph and direction marks are dropped too;
 // - at most kMaxCleanNameBytes bytes are kept (whole characters);
+// - a leading = + - or @ (a spreadsheet formula's start) becomes "_";
 // - an empty result, or one of dots only ("." or ".."), becomes "Unknown".
 inline constexpr std::size_t kMaxCleanNameBytes = 100;
 std::string cleanUpFileName(std::string_view fileName);

@@ -1,14 +1,13 @@
 #include "report/workbook_writer.h"
 
+#include "core/atomic_file.h"
 #include "core/translate.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <string_view>
-#include <system_error>
 
 namespace fw {
 
@@ -261,15 +260,12 @@ private:
 ExportResult writeWorkbookFile(const std::filesystem::path& file,
                                const std::function<std::string(const std::string&)>& write) {
     ExportResult result;
-    std::filesystem::path temporary = file;
-    temporary += ".part" + std::to_string(std::random_device{}() % 100000);
-    const std::string reason = write(temporary.string());
-    std::error_code ec;
-    if (reason.empty()) std::filesystem::rename(temporary, file, ec);
-    if (!reason.empty() || ec) {
-        std::filesystem::remove(temporary, ec);
+    // The library opens the temporary file by its name; it exists by then, made by us.
+    TemporaryFile temporary(file);
+    std::string reason = temporary.created() ? write(temporary.path().string()) : temporary.error();
+    if (!reason.empty() || !temporary.commit(&reason)) {
         result.message = failedWriteMessage();
-        result.reason = reason.empty() ? ec.message() : reason;
+        result.reason = reason;
         return result;
     }
     result.ok = true;

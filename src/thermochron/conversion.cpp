@@ -180,18 +180,9 @@ int convertCommandLineFile(const std::vector<std::string>& words) {
 
 std::filesystem::path summaryFileName(const std::filesystem::path& file) {
     std::string name = file.filename().string();
-    std::string replaced;
-    replaced.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        if (i + 4 <= name.size() && name[i] == '.' && upper(name[i + 1]) == 'S' &&
-            upper(name[i + 2]) == 'A' && upper(name[i + 3]) == 'V') {
-            replaced += ".csv";
-            i += 4;
-        } else {
-            replaced += name[i++];
-        }
-    }
-    return file.parent_path() / replaced;
+    if (!endsWithSav(name)) return file;
+    name.replace(name.size() - 4, 4, ".csv");
+    return file.parent_path() / name;
 }
 
 std::vector<std::filesystem::path> resultsFilesIn(const std::filesystem::path& folder) {

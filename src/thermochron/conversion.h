@@ -103,8 +103,9 @@ ConversionResult convertToSummaryFile(const std::filesystem::path& file,
 // (0, or 2 with the message on standard error).
 int convertCommandLineFile(const std::vector<std::string>& words);
 
-// The export name of the "Summary File" conversion: the file name with every ".sav"
-// (any case) replaced by ".csv"; the folder is kept as it is.
+// The export name of the "Summary File" conversion: the file name with its final ".sav"
+// (any case) replaced by ".csv" ("a.sav.sav" gives "a.sav.csv"); the folder is kept as it
+// is. A name that does not end in ".sav" is returned unchanged.
 std::filesystem::path summaryFileName(const std::filesystem::path& file);
 
 // The results files of a folder for the bulk conversions: every entry whose name ends in

@@ -3,11 +3,14 @@
 #include "core/atomic_file.h"
 #include "core/registration.h"
 #include "core/translate.h"
+#include "core/crc.h"
 #include "thermochron/ds1922_decoder.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 namespace fw {
@@ -46,6 +49,108 @@ bool isPlainNumber(std::string_view text) {
 
 // A fallback save tries this many sequence numbers before giving up on names already taken.
 constexpr int FallbackAttempts = 100;
+
+// Why a registration number (family code first, CRC last) cannot be a logger's of `family`;
+// empty when it can.
+std::string registrationProblem(std::span<const int, 8> rom, int family) {
+    std::array<uint8_t, 8> bytes{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        if (rom[i] < 0 || rom[i] > 255)
+            return translate("The file's registration number is damaged.", "RSBadRegistration");
+        bytes[i] = uint8_t(rom[i]);
+    }
+    if (crc8(std::span<const uint8_t>(bytes.data(), 7)) != bytes[7])
+        return translate("The file's registration number is damaged.", "RSBadRegistration");
+    if (bytes[0] != family)
+        return translate("The file's registration number is not a Thermochron's.",
+                         "RSNotThermochronRegistration");
+    return {};
+}
+
+// The fields a download decodes from the logger's registers, with the values the registers
+// can give; a file whose field lies outside is not a download's.
+struct FieldRange {
+    const char* name;
+    long long value;
+    long long low, high;
+};
+
+std::string rangeProblem(std::initializer_list<FieldRange> fields,
+                         std::initializer_list<std::pair<const char*, double>> dates) {
+    for (const FieldRange& f : fields)
+        if (f.value < f.low || f.value > f.high)
+            return translate("A mission value of the file is out of range.",
+                             "RSMissionOutOfRange") +
+                   ":" + f.name + " " + std::to_string(f.value);
+    for (const auto& [name, date] : dates)
+        if (!std::isfinite(date))
+            return translate("A mission value of the file is out of range.",
+                             "RSMissionOutOfRange") +
+                   ":" + name;
+    return {};
+}
+
+constexpr long long Count24 = 0xFFFFFF;
+
+std::string stateProblem(const Ds1921State& s) {
+    std::array<int, 8> rom{};
+    std::copy_n(s.rom.begin(), 8, rom.begin());
+    std::string problem = registrationProblem(rom, FamilyDS1921);
+    if (!problem.empty()) return problem;
+    return rangeProblem({{"sample rate", s.sampleRate, 0, 255},
+                         {"mission delay", s.missionDelay, 0, 0xFFFF},
+                         {"mission samples", s.missionCount, 0, Count24},
+                         {"device samples", s.deviceCount, 0, Count24},
+                         {"high threshold", s.highThreshold, 0, 255},
+                         {"low threshold", s.lowThreshold, 0, 255}},
+                        {{"clock", s.currentDate}, {"mission start", s.missionStartDate}});
+}
+
+std::string bigProblem(const Ds1922State& s) {
+    std::array<int, 8> rom{};
+    std::copy_n(s.rom.begin(), 8, rom.begin());
+    std::string problem = registrationProblem(rom, FamilyDS1922);
+    if (!problem.empty()) return problem;
+    return rangeProblem(
+        {{"sample rate", s.sampleRate, 0, 0xFFFF},
+         {"sample rate units", s.sampleRateUnits == 2 ? 0 : s.sampleRateUnits, 0, 0},
+         {"mission delay", s.missionDelay, -1, Count24},
+         {"mission samples", s.missionCount, 0, Count24},
+         {"device samples", s.deviceCount, 0, Count24},
+         {"high threshold", s.highThreshold, 0, 255},
+         {"low threshold", s.lowThreshold, 0, 255},
+         {"last temperature", s.lastTemperature, 0, 2047}},
+        {{"clock", s.currentDate}, {"mission start", s.missionStartDate}});
+}
+
+std::string collectorProblem(std::span<const uint8_t> results, int family) {
+    std::array<int, 8> rom{};
+    std::copy_n(results.begin(), 8, rom.begin());
+    return registrationProblem(rom, family);
+}
+
+// Any bytes of the right size would do as far as the size goes: the registration number and
+// the mission values tell a logger's record from something else. Empty when they can be one.
+std::string recordProblem(ResultsLayout layout, std::span<const uint8_t> bytes) {
+    switch (layout) {
+    case ResultsLayout::StateBig: {
+        const auto record = std::make_unique<Ds1922State>();
+        record->readFrom(bytes.first<Ds1922State::Size>());
+        return bigProblem(*record);
+    }
+    case ResultsLayout::State:
+    case ResultsLayout::StateOld: {
+        const auto record = std::make_unique<Ds1921State>();
+        record->readFrom(bytes);
+        return stateProblem(*record);
+    }
+    case ResultsLayout::Harvex:
+    case ResultsLayout::HarvexBig:
+        break;
+    }
+    // The collector records start with the download date (8 bytes) and the PC's name (11).
+    return collectorProblem(bytes.subspan(19, 8), layoutFamily(layout));
+}
 
 } // namespace
 
@@ -149,6 +254,24 @@ LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images
 }
 
 LoadResult ResultsFile::loadBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const {
+    if (const auto layout = layoutForSize(bytes.size())) {
+        const std::string problem = recordProblem(*layout, bytes);
+        if (!problem.empty()) {
+            LoadResult result;
+            result.fileSize = bytes.size();
+            result.layout = layout;
+            result.outcome = LoadOutcome::NotResults;
+            result.message =
+                translate("This is not a results file.", "RSNotAResultsFile") + " " + problem;
+            result.icon = MessageIcon::Error;
+            return result;
+        }
+    }
+    return loadUncheckedBytes(bytes, images);
+}
+
+LoadResult ResultsFile::loadUncheckedBytes(std::span<const uint8_t> bytes,
+                                           ThermochronImages& images) const {
     LoadResult result;
     result.fileSize = bytes.size();
     result.layout = layoutForSize(bytes.size());

@@ -2,9 +2,10 @@
 // Results files: one downloaded mission kept on disk as the raw memory image of the logger.
 //
 // A results file holds exactly one record and nothing else; its kind is told by its size
-// alone (see ResultsLayout). Files are untrusted: any content of the right size loads, and
-// a file that is missing, cannot be opened, has the wrong size or cannot be read completely
-// leaves the images exactly as they were.
+// alone (see ResultsLayout). Files are untrusted: a record loads only when its registration
+// number (CRC and family code) and its mission values are ones a logger gives, and a file
+// that is missing, is not such a record, cannot be opened, has the wrong size or cannot be
+// read completely leaves the images exactly as they were.
 //
 // This class does the file work only. The window (or the command line) decides what to do
 // with the outcome: show the message, run the status and log decoding, set its flags.
@@ -57,6 +58,8 @@ enum class LoadOutcome {
     OpenFailed,     // cannot be opened (or is not a plain file); images unchanged
     WrongSize,      // none of the five sizes; images unchanged
     ReadFailed,     // could not be read completely; images unchanged
+    NotResults,     // the right size, but no logger's record (its registration number or a
+                    // mission value is impossible); images unchanged
 };
 
 struct LoadResult {
@@ -111,6 +114,9 @@ public:
 
     // Loads record bytes as if they were the content of a ".sav" file of that size.
     LoadResult loadBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const;
+    // The same without asking whether a logger could have written the record: for images
+    // made on purpose (the decoding's tests of impossible values).
+    LoadResult loadUncheckedBytes(std::span<const uint8_t> bytes, ThermochronImages& images) const;
 
     // Writes the image in use (ds1922 when familyCode is 0x41, otherwise
     // ds1921) to fileName, atomically. When that fails, the same record goes to

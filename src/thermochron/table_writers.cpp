@@ -1,5 +1,8 @@
 #include "thermochron/table_writers.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace fw {
 
 namespace {
@@ -9,6 +12,26 @@ char upper(char c) {
 }
 
 constexpr const char* xmlFields[] = {"DateTime", "Temperature", "Humidity"};
+
+// A cell a spreadsheet would run as a formula: one starting with = + - @ (or a tab or carriage
+// return, which some strip first); in a table, a reading is not one: a number such as "-4.5",
+// perhaps with its unit ("-4.5°C", "-4.5 %RH").
+bool startsFormula(std::string_view cell, CsvCell kind) {
+    if (cell.size() < 2 || std::string_view("=+-@\t\r").find(cell[0]) == std::string_view::npos)
+        return false;
+    if (kind == CsvCell::Text) return true;
+    double value = 0;
+    const std::string_view digits = cell[0] == '+' ? cell.substr(1) : cell;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc()) return true;
+    for (const char* c = end; c != digits.data() + digits.size(); ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        const bool unit =
+            u >= 0x80 || u == ' ' || u == '%' || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (!unit) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -26,12 +49,14 @@ TableFileKind tableFileKind(std::string_view fileName) {
     return TableFileKind::Unknown;
 }
 
-void appendCsvCell(std::string& out, std::string_view cell) {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+void appendCsvCell(std::string& out, std::string_view cell, CsvCell kind) {
+    const bool formula = startsFormula(cell, kind);
+    if (!formula && cell.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += cell;
         return;
     }
     out += '"';
+    if (formula) out += '\''; // shown as text, the quote mark hidden
     for (char c : cell) {
         if (c == '"') out += '"';
         out += c;

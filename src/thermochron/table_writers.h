@@ -33,7 +33,12 @@ bool tableFileText(TableFileKind kind, const ReadingsTable& table, std::string_v
 
 // Escapes &, <, >, " and ' for XML and HTML text.
 std::string xmlEscape(std::string_view text);
-// Appends one CSV cell, quoted (quotes doubled) when it holds a comma, quote or line break.
-void appendCsvCell(std::string& out, std::string_view cell);
+// What a CSV cell holds: a table's cell (a reading, perhaps with its unit, or a heading), or a
+// text from outside (a file name, a description).
+enum class CsvCell { TableCell, Text };
+// Appends one CSV cell, quoted (quotes doubled) when it holds a comma, quote or line break. A
+// cell a spreadsheet would take for a formula (starting with = + - or @) is quoted with a '
+// before it, so that it shows as the text it is; a table's reading such as "-4.5" stays.
+void appendCsvCell(std::string& out, std::string_view cell, CsvCell kind = CsvCell::TableCell);
 
 } // namespace fw

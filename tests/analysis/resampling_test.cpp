@@ -158,3 +158,26 @@ TEST(Resampling, CsvQuotesTitlesAndLeavesEmptyCells) {
                                         "09/Dec/2025 00:00:00,4.5,\r\n"
                                         "09/Dec/2025 00:01:00,,2\r\n");
 }
+
+// File names become the header's cells: one a spreadsheet would run as a formula is quoted
+// as text (a name that looks like a number too); plain names stay as they are.
+TEST(Resampling, CsvTitlesNeverStartAFormula) {
+    const struct {
+        const char* title;
+        const char* cell;
+    } cases[] = {
+        {"=1+2.sav", "\"'=1+2.sav\""},
+        {"@SUM(A2:A3).sav", "\"'@SUM(A2:A3).sav\""},
+        {"+x.sav", "\"'+x.sav\""},
+        {"-cmd|' /C calc'!A0", "\"'-cmd|' /C calc'!A0\""},
+        {"=a,\"b\"", "\"'=a,\"\"b\"\"\""},
+        {"-2+3+cmd|' /C calc'!A0", "\"'-2+3+cmd|' /C calc'!A0\""},
+        {"-4.5", "\"'-4.5\""},
+        {"-", "-"},
+        {"Fridge=3.sav", "Fridge=3.sav"},
+    };
+    for (const auto& c : cases) {
+        const ResampledTable table{{c.title}, {}, {}};
+        EXPECT_EQ(resampledCsv(table), std::string("Date/Time,") + c.cell + "\r\n") << c.title;
+    }
+}

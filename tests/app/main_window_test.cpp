@@ -231,6 +231,15 @@ TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
     EXPECT_EQ(messages_[0].text, "The selected file is the wrong size.:9001");
 
+    // The size of a results file, but no logger's record.
+    messages_.clear();
+    test::writeFileBytes(tmp_.file("zeros.sav"), std::vector<uint8_t>(19728, 0));
+    w->reloadFile(QString::fromStdString(tmp_.file("zeros.sav").string()));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(messages_[0].text, "This is not a results file. The file's registration number is "
+                                 "not a Thermochron's.");
+
     messages_.clear();
     w->reloadFile(QString::fromStdString(tmp_.file("missing.sav").string())); // silent
     test::writeFileText(tmp_.file("x.dat"), "hello");

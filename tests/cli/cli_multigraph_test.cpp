@@ -121,5 +121,16 @@ TEST_F(CliMultigraph, RefusesBadCommandsAndTooManyRows) {
     }
 }
 
+// File names are the header's cells: one a spreadsheet would run as a formula stays text.
+TEST_F(CliMultigraph, FileNamesNeverBecomeFormulas) {
+    const std::string a = missionFile(dir_, "=1+2.sav", 60, 0, {80});
+    const std::string b = missionFile(dir_, "@SUM(A2:A3).sav", 60, 0, {90});
+    const std::string c = missionFile(dir_, "-2.sav", 60, 0, {100});
+    const auto r = cli({"multigraph", a, b, c, "--interval", "60"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')),
+              "Date/Time,\"'=1+2.sav\",\"'@SUM(A2:A3).sav\",\"'-2.sav\"");
+}
+
 } // namespace
 } // namespace fw

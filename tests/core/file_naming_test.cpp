@@ -92,6 +92,13 @@ TEST(CleanUpFileName, ReplacesAndDropsCharacters) {
          "c",
          "abc"}, // line separator, right-to-left override
         {"a.b", "a.b"},
+        // A spreadsheet would take a leading = + - @ for a formula.
+        {"=1+2", "_1+2"},
+        {"+A1", "_A1"},
+        {"-5 C", "_5_C"},
+        {"@SUM(A2:A3)", "_SUM(A2_A3)"},
+        {"\x01=x", "_x"},
+        {"a=b-c", "a=b-c"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fw::cleanUpFileName(c.in), c.out) << c.in;

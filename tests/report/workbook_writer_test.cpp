@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace fw {
 namespace {
@@ -125,6 +126,29 @@ TEST(WorkbookWriter, UnwritableFolderLeavesNothing) {
     EXPECT_NE(r.message.find("Failed to write to file."), std::string::npos);
     EXPECT_FALSE(r.reason.empty());
     EXPECT_TRUE(dir.entries().empty());
+}
+
+// The library opens the temporary file by its name: by then it is already there, a plain file
+// of ours beside the target (a link planted under some name is never followed), within the
+// length a name may have.
+TEST(WorkbookWriter, TemporaryFileIsMadeBeforeTheLibraryOpensIt) {
+    TempDir dir;
+    for (const std::string& name : {std::string("out.xlsx"), std::string(250, 'n') + ".xlsx"}) {
+        const auto target = dir.file(name);
+        std::string seen;
+        const ExportResult r = writeWorkbookFile(target, [&](const std::string& temporary) {
+            struct stat st {};
+            if (::lstat(temporary.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+                return std::string("not made beforehand");
+            seen = temporary;
+            test::writeFileText(temporary, "PK");
+            return std::string();
+        });
+        EXPECT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(std::filesystem::path(seen).parent_path(), dir.path());
+        EXPECT_EQ(test::readFileText(target), "PK");
+    }
+    EXPECT_EQ(dir.entries().size(), 2u);
 }
 
 TEST(SpreadsheetText, ClipboardBlock) {

@@ -352,13 +352,15 @@ fs::path ResultsFileBuilder::writeIn(const TempDir& dir, std::string_view name) 
     return writeTo(dir.file(name));
 }
 
-ThermochronImages ResultsFileBuilder::load() const {
+ThermochronImages ResultsFileBuilder::load(bool checked) const {
     ThermochronImages images;
     const auto content = bytes();
     ResultsFile file;
     file.setRegisterDecoder(decodeRegisters); // as the program loads collector records
-    const LoadResult r = file.loadBytes(content, images);
-    if (!r.loaded()) throw std::logic_error("results file builder: built file did not load");
+    const LoadResult r =
+        checked ? file.loadBytes(content, images) : file.loadUncheckedBytes(content, images);
+    if (!r.loaded())
+        throw std::logic_error("results file builder: built file did not load: " + r.message);
     return images;
 }
 

@@ -4,7 +4,7 @@
 // then take the bytes or write a file.
 //
 //   auto file = ResultsFileBuilder::forModel(model::DS1923)
-//                   .registration("5A0000000123AB41")
+//                   .registration("670000000123AB41")
 //                   .device(0x0226, {0x20})
 //                   .log({0x10, 0x20, 0x30})
 //                   .writeIn(tmp, "x.sav");
@@ -99,8 +99,9 @@ public:
     std::filesystem::path writeIn(const TempDir& dir, std::string_view name) const;
 
     // The images as loading this file gives them (through ResultsFile::loadBytes, with the
-    // register decoding the program runs after moving a collector record).
-    ThermochronImages load() const;
+    // register decoding the program runs after moving a collector record). Throws when the
+    // file is refused; `checked` false loads it even with values no logger gives.
+    ThermochronImages load(bool checked = true) const;
 
 private:
     // Where a device byte lives in the record: a byte, or one half of a histogram bin.

@@ -26,7 +26,7 @@ DetailsResult detailsOf(const ResultsFileBuilder& b, const ThermochronOptions& o
 // A running DS1921G that has rolled over, with "Fridge 3" in its description slot.
 ResultsFileBuilder runningDs1921() {
     auto b = ResultsFileBuilder::forModel(model::DS1921G);
-    b.registration("0D00000012345621");
+    b.registration("EA00000012345621");
     b.userPage(0, "Fridge 3");
     auto& s = b.state();
     s.missionCount = s.lastMissionCount = 3000;
@@ -57,7 +57,7 @@ TEST(DetailsText, Ds1921DocumentsExactBytes) {
               RtfStart +
                   "\r\n"
                   "\\b\\f0\\fs16\\cf1\\fi0\\ul Identification\\b0\\ul0 \\par \\par\r\n"
-                  " \\pard\\fi300\\tx1680\\cf17Serial Number:\\tab 0D 000000123456 21 \\par \r\n"
+                  " \\pard\\fi300\\tx1680\\cf17Serial Number:\\tab EA 000000123456 21 \\par \r\n"
                   " \\pard\\fi300\\tx1680\\cf17 \\shading500 Description:\\tab Fridge 3 \\par \r\n"
                   "\\cf1  \\par\r\n"
                   "\\b\\f0\\fs16\\cf1\\fi0\\ul Model\\b0\\ul0 \\par \\par\r\n"
@@ -121,7 +121,7 @@ TEST(DetailsText, Ds1921DocumentsExactBytes) {
 
 TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
     auto b = ResultsFileBuilder::forModel(model::DS1922L);
-    b.registration("5A0000000123AB41");
+    b.registration("670000000123AB41");
     // R2 20, C2 20.5, R3 60, C3 60.25 (offset 41).
     b.device(0x0240, {122, 0, 123, 0, 202, 0, 202, 128});
     b.device(0x01C0, {0x1A, 0x09, 0x45, 0x01, 0x13}); // stored offset +2.0 °C
@@ -133,7 +133,7 @@ TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
     EXPECT_TRUE(d.showCalibrationCertificate);
     EXPECT_EQ(d.certificateLines, (std::vector<std::string>{"Identification",
                                                             "   ",
-                                                            "   Serial number: 5A 0000000123AB 41",
+                                                            "   Serial number: 67 0000000123AB 41",
                                                             "   Description:",
                                                             "   ",
                                                             "Model",

@@ -32,7 +32,8 @@ struct Decoded {
 
 Decoded decode(const ResultsFileBuilder& builder, ThermochronOptions options = {}) {
     Decoded d;
-    d.images = std::make_unique<ThermochronImages>(builder.load());
+    // Unchecked: the decoding must also bear values no file that loads can hold.
+    d.images = std::make_unique<ThermochronImages>(builder.load(false));
     d.report = decodeLog(*d.images, getType(*d.images), 0, options, *d.record);
     return d;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,7 @@ using test::TempDir;
 // Images that already hold something, so that a load that touches them shows.
 std::unique_ptr<ThermochronImages> busyImages() {
     auto images = std::make_unique<ThermochronImages>(
-        ResultsFileBuilder::forModel(model::DS1922T).registration("7700000000AABB41").load());
+        ResultsFileBuilder::forModel(model::DS1922T).registration("8B00000000AABB41").load());
     images->ds1921.ramPages.fill(0x77);
     images->ds1921.tempLog.fill(0x66);
     images->ds1921.missionCount = 1234;
@@ -226,6 +227,106 @@ TEST(ResultsFile, BadFilesLeaveTheImagesAsTheyWere) {
         EXPECT_EQ(r.icon, c.icon) << c.name;
         EXPECT_FALSE(r.loaded()) << c.name;
         EXPECT_TRUE(*images == before) << c.name;
+    }
+}
+
+// A record of the right size loads only with a logger's registration number (its CRC and its
+// family code) and mission values a logger's registers can give; any other is refused with
+// the reason, and the images stay as they were. The limits themselves load.
+TEST(ResultsFile, RecordsNoLoggerWroteAreRefused) {
+    const auto ds1921 = [] { return ResultsFileBuilder::forModel(model::DS1921G); };
+    const auto ds1923 = [] { return ResultsFileBuilder::forModel(model::DS1923); };
+    const auto badCrc = [](ResultsFileBuilder b) {
+        auto rom = b.registrationBytes();
+        rom[7] ^= 0x80;
+        return b.registration(rom, true);
+    };
+    const auto otherFamily = [](ResultsFileBuilder b, uint8_t family) {
+        return b.registration(test::registrationBytes(family, {1, 2, 3, 4, 5, 6}));
+    };
+    const char* const Damaged = "The file's registration number is damaged.";
+    const char* const NotOurs = "The file's registration number is not a Thermochron's.";
+    const char* const Range = "A mission value of the file is out of range.:";
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string why; // empty: loads
+    };
+    auto with = [](ResultsFileBuilder b, auto change) {
+        change(b);
+        return b.bytes();
+    };
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"all zero", std::vector<uint8_t>(Ds1921State::Size), NotOurs},
+        {"all zero, old layout", std::vector<uint8_t>(Ds1921State::OldLayoutSize), NotOurs},
+        {"all zero, large", std::vector<uint8_t>(Ds1922State::Size), NotOurs},
+        {"CRC", badCrc(ds1921()).bytes(), Damaged},
+        {"CRC, large", badCrc(ds1923()).bytes(), Damaged},
+        {"CRC, collector",
+         badCrc(ResultsFileBuilder::forModel(model::DS1921G, ResultsLayout::Harvex)).bytes(),
+         Damaged},
+        {"CRC, large collector",
+         badCrc(ResultsFileBuilder::forModel(model::DS1923, ResultsLayout::HarvexBig)).bytes(),
+         Damaged},
+        {"family", otherFamily(ds1921(), 0x41).bytes(), NotOurs},
+        {"family, large", otherFamily(ds1923(), 0x21).bytes(), NotOurs},
+        {"family, collector",
+         otherFamily(ResultsFileBuilder::forModel(model::DS1921G, ResultsLayout::Harvex), 0x10)
+             .bytes(),
+         NotOurs},
+        {"rom byte", with(ds1921(), [](auto& b) { b.state().rom[3] = 300; }), Damaged},
+        {"sample rate", with(ds1921(), [](auto& b) { b.state().sampleRate = 256; }),
+         std::string(Range) + "sample rate 256"},
+        {"mission delay", with(ds1921(), [](auto& b) { b.state().missionDelay = -1; }),
+         std::string(Range) + "mission delay -1"},
+        {"samples", with(ds1921(), [](auto& b) { b.state().missionCount = -5; }),
+         std::string(Range) + "mission samples -5"},
+        {"threshold", with(ds1921(), [](auto& b) { b.state().highThreshold = 256; }),
+         std::string(Range) + "high threshold 256"},
+        {"start", with(ds1921(), [](auto& b) { b.state().missionStartDate = nan; }),
+         std::string(Range) + "mission start"},
+        {"sample rate, large", with(ds1923(), [](auto& b) { b.big().sampleRate = -237435160; }),
+         std::string(Range) + "sample rate -237435160"},
+        {"units, large", with(ds1923(), [](auto& b) { b.big().sampleRateUnits = 1; }),
+         std::string(Range) + "sample rate units 1"},
+        {"delay, large", with(ds1923(), [](auto& b) { b.big().missionDelay = -2; }),
+         std::string(Range) + "mission delay -2"},
+        {"device samples, large", with(ds1923(), [](auto& b) { b.big().deviceCount = 0x1000000; }),
+         std::string(Range) + "device samples 16777216"},
+        {"clock, large", with(ds1923(), [](auto& b) { b.big().currentDate = -nan; }),
+         std::string(Range) + "clock"},
+        {"limits",
+         with(ds1921(),
+              [](auto& b) {
+                  b.state().sampleRate = 255;
+                  b.state().missionDelay = 0xFFFF;
+                  b.state().deviceCount = 0xFFFFFF;
+              }),
+         ""},
+        {"limits, large",
+         with(ds1923(),
+              [](auto& b) {
+                  b.big().sampleRate = 0xFFFF;
+                  b.big().sampleRateUnits = 2;
+                  b.big().missionDelay = -1;
+                  b.big().lastTemperature = 2047;
+              }),
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto images = busyImages();
+        const ThermochronImages before = *images;
+        const LoadResult r = ResultsFile().loadBytes(c.bytes, *images);
+        if (c.why.empty()) {
+            EXPECT_TRUE(r.loaded()) << r.message;
+            continue;
+        }
+        EXPECT_EQ(r.outcome, LoadOutcome::NotResults);
+        EXPECT_EQ(r.message, "This is not a results file. " + c.why);
+        EXPECT_EQ(r.icon, MessageIcon::Error);
+        EXPECT_TRUE(*images == before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/results_file_builder.h"
 #include "support/temp_dir.h"
 #include "thermochron/conversion.h"
+#include "thermochron/table_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,38 @@ TEST(ReadingsTable, NumberTextMatchesTheModelFormatter) {
     }
 }
 
+// A table's readings keep their bytes in CSV, units and signs included; a cell that would start
+// a formula is quoted as text; a text from outside is quoted whenever it starts like one.
+TEST(CsvCells, FormulasNeverStartACell) {
+    const struct {
+        std::string cell;
+        CsvCell kind;
+        std::string written;
+    } cases[] = {
+        {"-4.5", CsvCell::TableCell, "-4.5"},
+        {"+4.5", CsvCell::TableCell, "+4.5"},
+        {"-1.25\xc2\xb0"
+         "C",
+         CsvCell::TableCell,
+         "-1.25\xc2\xb0"
+         "C"},
+        {"-4.5 %RH", CsvCell::TableCell, "-4.5 %RH"},
+        {"12/03/2024 10:15:00", CsvCell::TableCell, "12/03/2024 10:15:00"},
+        {"=1+2", CsvCell::TableCell, "\"'=1+2\""},
+        {"@SUM(A1)", CsvCell::TableCell, "\"'@SUM(A1)\""},
+        {"-2+3+cmd|' /C calc'!A0", CsvCell::TableCell, "\"'-2+3+cmd|' /C calc'!A0\""},
+        {"\t=1", CsvCell::TableCell, "\"'\t=1\""},
+        {"-4.5", CsvCell::Text, "\"'-4.5\""},
+        {"a,b", CsvCell::Text, "\"a,b\""},
+        {"-", CsvCell::Text, "-"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendCsvCell(out, c.cell, c.kind);
+        EXPECT_EQ(out, c.written) << c.cell;
+    }
+}
+
 TEST(Conversion, SummaryFilesAndFailures) {
     TempDir dir;
     ds1921({89, 90}).writeIn(dir, "one.sav");
@@ -216,9 +249,20 @@ TEST(Conversion, SummaryFilesAndFailures) {
     const auto files = resultsFilesIn(dir.path());
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].filename(), "TWO.SAV");
-    EXPECT_EQ(summaryFileName(dir.file("a.sav.SAV")), dir.file("a.csv.csv"));
-    EXPECT_EQ(summaryFileName("/data/logs.save/x.sav"),
-              std::filesystem::path("/data/logs.save/x.csv"));
+    // Only the final extension is replaced; a name without one is left as it is.
+    const struct {
+        const char* file;
+        const char* summary;
+    } names[] = {
+        {"a.sav.SAV", "a.sav.csv"},
+        {"a.csv.sav", "a.csv.csv"},
+        {"Fridge.SAVED.sav", "Fridge.SAVED.csv"},
+        {"x.Sav", "x.csv"},
+        {"/data/logs.save/x.sav", "/data/logs.save/x.csv"},
+        {"/data/notes.sav.txt", "/data/notes.sav.txt"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(summaryFileName(n.file), std::filesystem::path(n.summary)) << n.file;
 
     ThermochronOptions options;
     for (const auto& f : files) {
