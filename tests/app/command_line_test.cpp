@@ -63,7 +63,7 @@ TEST(AppBinary, StartsOffscreenAndCreatesTheUserSettingsFile) {
     // Still running after the splash has gone: the main window keeps the program alive.
     EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
     EXPECT_TRUE(
-        std::filesystem::is_regular_file(home.path() / "data" / "frostwick" / "frostwick.ini"));
+        std::filesystem::is_regular_file(home.path() / "config" / "frostwick" / "frostwick.ini"));
     app.kill();
     app.waitForFinished(5000);
 }

@@ -19,8 +19,8 @@ using test::TempDir;
 // Points the user settings at a folder of the test's own for as long as it lives.
 struct SettingsFolder {
     TempDir dir;
-    SettingsFolder() { setenv("XDG_DATA_HOME", dir.path().c_str(), 1); }
-    ~SettingsFolder() { unsetenv("XDG_DATA_HOME"); }
+    SettingsFolder() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    ~SettingsFolder() { unsetenv("XDG_CONFIG_HOME"); }
 };
 
 TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {

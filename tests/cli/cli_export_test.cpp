@@ -40,15 +40,15 @@ ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
 class CliExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_DATA_HOME");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
         saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", settings_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1);
     }
     void TearDown() override {
         if (saved_)
-            setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
         else
-            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CONFIG_HOME");
     }
     void writeSettings(const std::string& text) {
         std::filesystem::create_directories(settings_.file("frostwick"));
