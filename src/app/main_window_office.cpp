@@ -86,6 +86,7 @@ ReportSource MainWindow::reportSource() const {
     source.lowLimit = low;
     source.highLimit = high;
     source.colours = logGraph->colours();
+    source.secondsRate = session_->results().mission.sampleRateSeconds;
     return source;
 }
 

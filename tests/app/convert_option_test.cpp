@@ -53,7 +53,7 @@ TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {
 
     const auto bad = test::runProcess({FW_APP_PATH, "/o", dir.file("none.sav").string()});
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("Failed to open to file."), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("Failed to open the file."), std::string::npos) << bad.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cold room.csv", "cold room.sav"}));
 }
 

@@ -88,9 +88,9 @@ TEST(CliInfo, BadFilesExitWithTwoAndTheProgramsMessage) {
     std::filesystem::create_directory(dir.file("folder.sav"));
     const std::pair<std::string, std::string> cases[] = {
         {"odd.sav", "The selected file is the wrong size.:9001"},
-        {"folder.sav", "Failed to open to file. Ensure that the file name is valid.:" +
+        {"folder.sav", "Failed to open the file. Ensure that the file name is valid: " +
                            dir.file("folder.sav").string()},
-        {"missing.sav", "Failed to open to file. Ensure that the file name is valid.:" +
+        {"missing.sav", "Failed to open the file. Ensure that the file name is valid: " +
                             dir.file("missing.sav").string()},
         {"data.txt", "Not a results file (.sav):" + dir.file("data.txt").string()},
     };
