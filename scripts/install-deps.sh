@@ -14,7 +14,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev unzip file
   libusb-1.0-0-dev
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian mandoc
   libqt6sql6-sqlite libqt6sql6-psql postgresql-15 libcurl4-openssl-dev openssl python3
   qtkeychain-qt6-dev
   libsodium-dev

@@ -14,6 +14,9 @@ cmake --install build --prefix "$prefix" >/dev/null
 if command -v update-desktop-database >/dev/null 2>&1; then
   update-desktop-database -q "$prefix/share/applications" || true
 fi
+if command -v update-mime-database >/dev/null 2>&1; then
+  update-mime-database "$prefix/share/mime" || true
+fi
 if command -v gtk-update-icon-cache >/dev/null 2>&1 && [ -f "$prefix/share/icons/hicolor/index.theme" ]; then
   gtk-update-icon-cache -q "$prefix/share/icons/hicolor" || true
 fi

@@ -11,6 +11,10 @@ class IniFile;
 
 namespace fw::app {
 
+// The desktop entry's name (without ".desktop"), installed in share/applications: the shell
+// ties the program's windows to it (its name and icon in the dock and the task switcher).
+inline constexpr const char* kDesktopFileName = "org.frostwick.frostwick";
+
 class SplashScreen;
 class MainWindow;
 

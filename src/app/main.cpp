@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(fw::app::kDesktopFileName);
     // Qt has taken the system's locale for the C library too: numbers in files, reports and
     // exports are written and read with a '.', whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");

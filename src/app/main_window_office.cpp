@@ -84,6 +84,7 @@ ReportSource MainWindow::reportSource() const {
     source.lowLimit = low;
     source.highLimit = high;
     source.colours = logGraph->colours();
+    source.secondsRate = session_->results().mission.sampleRateSeconds;
     return source;
 }
 

@@ -48,6 +48,9 @@ BootstrapFolders standardBootstrapFolders() {
     if (data.isEmpty()) data = QDir::homePath() + "/.local/share";
     BootstrapFolders f;
     f.userFolder = QDir(data).filePath("frostwick");
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) config = QDir::homePath() + "/.config";
+    f.configFolder = QDir(config).filePath("frostwick");
     f.programFolder = QCoreApplication::applicationDirPath();
     f.programBaseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (f.programBaseName.isEmpty()) f.programBaseName = "frostwick";
@@ -56,6 +59,10 @@ BootstrapFolders standardBootstrapFolders() {
 }
 
 QString userSettingsPath(const BootstrapFolders& folders) {
+    return QDir(folders.configFolder).filePath(folders.programBaseName + ".ini");
+}
+
+QString legacyUserSettingsPath(const BootstrapFolders& folders) {
     return QDir(folders.userFolder).filePath(folders.programBaseName + ".ini");
 }
 
@@ -87,6 +94,16 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
     BootstrapResult r;
     r.userIniPath = userSettingsPath(folders);
     QDir().mkpath(folders.userFolder);
+    QDir().mkpath(folders.configFolder);
+    // A settings file still in the data folder moves to the configuration folder: copied
+    // whole (atomically), then the old one removed. When it cannot be copied, the old one
+    // stays in use.
+    const QString legacy = legacyUserSettingsPath(folders);
+    if (!QFileInfo::exists(r.userIniPath) && QFileInfo(legacy).isFile()) {
+        copySeed(legacy, r.userIniPath);
+        if (QFileInfo::exists(r.userIniPath)) QFile::remove(legacy);
+        else r.userIniPath = legacy;
+    }
 
     const bool existedBefore = QFileInfo::exists(r.userIniPath);
     r.firstRun = !existedBefore;

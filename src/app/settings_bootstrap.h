@@ -34,16 +34,21 @@ inline constexpr const char* kOemLogoFile = "brindlemoor.jpg";
 
 struct BootstrapFolders {
     QString userFolder;      // sub-folder "frostwick" of the user's data folder
+    QString configFolder;    // sub-folder "frostwick" of the user's configuration folder
     QString programFolder;   // folder of the program file
     QString programBaseName; // program file name without extension ("frostwick")
     QString currentFolder;   // where the splash logo is looked for
 };
 
-// The folders of this run: ~/.local/share/frostwick (GenericDataLocation + "/frostwick"), the
-// program's own folder and name, and the current folder. Needs a QCoreApplication.
+// The folders of this run: ~/.local/share/frostwick (GenericDataLocation + "/frostwick"),
+// ~/.config/frostwick (GenericConfigLocation + "/frostwick"), the program's own folder and
+// name, and the current folder. Needs a QCoreApplication.
 BootstrapFolders standardBootstrapFolders();
 
+// The user settings file, in the configuration folder.
 QString userSettingsPath(const BootstrapFolders& folders);
+// Where the user settings file was kept before: the data folder.
+QString legacyUserSettingsPath(const BootstrapFolders& folders);
 QString programIniPath(const BootstrapFolders& folders);
 QString defaultIniPath(const BootstrapFolders& folders);
 

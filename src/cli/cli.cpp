@@ -12,6 +12,7 @@
 #include "cli/cli_haccp.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
+#include "cli/cli_manual.h"
 #include "cli/cli_mail.h"
 #include "cli/cli_multigraph.h"
 #include "cli/cli_monitor.h"
@@ -56,12 +57,22 @@ constexpr std::string_view Version = kVersion;
 
 int run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        printUsage(err);
+        err << "frostwick-cli: no command given\n";
+        printSeeHelp(err);
         return ExitUsage;
     }
     const std::string_view verb = args[0];
     if (verb == "--version") {
-        out << Version << '\n';
+        out << "frostwick-cli " << Version << '\n';
+        return ExitOk;
+    }
+    // For the build: the manual page and the bash completion, written from the help table.
+    if (verb == "--man" && args.size() == 1) {
+        printManual(out);
+        return ExitOk;
+    }
+    if (verb == "--completion" && args.size() == 1) {
+        printCompletion(out);
         return ExitOk;
     }
     if (verb == "--help" || verb == "-h" || verb == "help") {
@@ -77,11 +88,11 @@ int run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
         }
         const int status = v.handler(args.subspan(1), out, err);
         if (status == ExitRefused) return ExitUsage;
-        if (status == ExitUsage) printUsage(err);
+        if (status == ExitUsage) printSeeHelp(err, v.name);
         return status;
     }
     err << "frostwick-cli: unknown command: " << verb << '\n';
-    printUsage(err);
+    printSeeHelp(err);
     return ExitUsage;
 }
 

@@ -18,8 +18,8 @@ inline constexpr int ExitDevice = 3;
 inline constexpr int ExitRefused = 0x100 | ExitUsage;
 
 // A verb's handler: the arguments after the verb, standard output and standard error; returns
-// the exit status. A handler that returns ExitUsage says what was wrong on `err` first; the
-// usage text follows.
+// the exit status. A handler that returns ExitUsage says what was wrong on `err` in one line;
+// a pointer to the command's help page follows.
 using VerbHandler = int (*)(std::span<const std::string> args, std::ostream& out,
                             std::ostream& err);
 

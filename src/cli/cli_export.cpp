@@ -122,12 +122,54 @@ bool parseExportCommandLine(std::string_view verb, std::span<const std::string> 
     return true;
 }
 
+namespace {
+
+// --iso: the readings as ISO 8601 times and °C values, for other programs.
+int runIsoExport(const std::string& file, const std::optional<std::string>& outFile,
+                 ThermochronOptions options, std::ostream& out, std::ostream& err) {
+    options.tempFormat = TempFormat::Celsius;
+    const LoadedResults loaded = loadResults(file, options);
+    if (!loaded.ok()) {
+        err << "frostwick-cli: " << loaded.message() << '\n';
+        return ExitBadFile;
+    }
+    const std::string text = isoReadingsText(loaded.session().results());
+    if (outFile) {
+        const ExportResult written = writeExportText(*outFile, text);
+        if (!written.ok) {
+            err << "frostwick-cli: " << written.message << '\n';
+            return ExitBadFile;
+        }
+        return ExitOk;
+    }
+    out << text;
+    out.flush();
+    if (!out) {
+        err << "frostwick-cli: cannot write to standard output\n";
+        return ExitBadFile;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
 int runExport(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     ThermochronOptions options = loadUserOptions();
     std::vector<std::string> files;
     std::optional<std::string> outFile;
     DocumentFlags documentFlags;
-    const auto rest = takeDocumentFlags(args, documentFlags, err);
+    // --iso (before any "--") is export's own; the other options are shared with convert.
+    std::vector<std::string> withoutIso;
+    bool iso = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            withoutIso.insert(withoutIso.end(), args.begin() + long(i), args.end());
+            break;
+        }
+        if (args[i] == "--iso") iso = true;
+        else withoutIso.push_back(args[i]);
+    }
+    const auto rest = takeDocumentFlags(withoutIso, documentFlags, err);
     if (!rest) return ExitUsage;
     if (!parseExportCommandLine("export", *rest, options, &outFile, 1, files, err))
         return ExitUsage;
@@ -137,12 +179,17 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
     }
     const std::string& file = files.front();
     const DocumentKind kind = documentKindOf(documentFlags, outFile);
+    if (iso && kind != DocumentKind::Csv) {
+        err << "frostwick-cli export: --iso is for a text (csv) output\n";
+        return ExitUsage;
+    }
     if (kind != DocumentKind::Csv)
         return runDocumentExport(file, outFile, kind, documentFlags, options, out, err);
     if (documentFlags.shape != ReportShape::AllReadings) {
         err << "frostwick-cli export: --shape daily and extremes need an .xlsx output\n";
         return ExitUsage;
     }
+    if (iso) return runIsoExport(file, outFile, options, out, err);
 
     const ConversionResult result = outFile ? convertResultsFileToText(file, *outFile, options)
                                             : resultsFileToText(file, options);

@@ -6,15 +6,6 @@ namespace fw::cli {
 
 namespace {
 
-struct VerbHelp {
-    std::string_view name;
-    std::string_view summary;  // one line for the overview
-    std::string_view synopsis; // the arguments
-    std::string_view text;     // what it does and every option
-    bool takesPort;
-    std::string_view examples; // one command line per line
-};
-
 constexpr std::string_view ExportOptions =
     "  --unit c|f|raw      temperatures in Celsius, Fahrenheit or the logger's raw counts\n"
     "  --units             write the unit (\xC2\xB0"
@@ -27,7 +18,7 @@ constexpr std::string_view ExportOptions =
     "  --histogram         add the histogram of the readings\n"
     "  --calibrated        calibrated values where the logger holds a calibration\n"
     "The options start from the desktop program's settings\n"
-    "(~/.local/share/frostwick/frostwick.ini); the flags given override them.\n";
+    "(~/.config/frostwick/frostwick.ini); the flags given override them.\n";
 
 constexpr std::string_view LogOptions =
     "  --verbose           the reader's status lines (and the ports opened) on the standard\n"
@@ -44,9 +35,9 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  FILE                a results file\n"
      "  --json              the same as one JSON object\n",
-     false, "frostwick-cli info mission.sav\n"},
+     false, "frostwick-cli info mission.sav\n", "--json", "*.sav"},
     {"export", "the readings of a results file as text, a spreadsheet or a document",
-     "FILE [-o OUT.csv|OUT.xlsx|OUT.odt] [--as csv|xlsx|odt]\n"
+     "FILE [-o OUT.csv|OUT.xlsx|OUT.odt] [--as csv|xlsx|odt] [--iso]\n"
      "                         [--shape all|daily|extremes] [--template FILE.html]\n"
      "                         [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",
@@ -58,13 +49,18 @@ constexpr VerbHelp Help[] = {
      "  FILE                a results file (.sav)\n"
      "  -o OUT              write to OUT instead of the standard output\n"
      "  --as csv|xlsx|odt   the kind to write, whatever OUT's extension (csv by default)\n"
+     "  --iso               text with ISO 8601 times (2026-12-01T08:30:00), a header row\n"
+     "                      time,temperature_c[,humidity_rh] and no title line\n"
      "  --shape all|daily|extremes\n"
      "                      the workbook's readings: every reading, each day's minimum and\n"
      "                      maximum, or those followed by the readings beyond the limits\n"
      "  --template FILE.html\n"
      "                      the document's layout: HTML with {{heading}}, {{readings}} and\n"
      "                      {{histogram}} where those parts go\n",
-     false, "frostwick-cli export mission.sav --unit f --time relative\n"},
+     false, "frostwick-cli export mission.sav --unit f --time relative\n",
+     "-o=FILE --as=csv|xlsx|odt --iso --shape=all|daily|extremes --template=*.html --unit=c|f|raw "
+     "--units --time=absolute|relative|offset --format=PATTERN --histogram --calibrated",
+     "*.sav"},
     {"daily", "each day's minimum and maximum of a results file", "FILE [--extremes] [--json]",
      "Prints one line per day with readings: the date, the lowest and highest temperature\n"
      "and, for loggers with humidity, the lowest and highest humidity (tab-separated).\n"
@@ -72,7 +68,7 @@ constexpr VerbHelp Help[] = {
      "  FILE                a results file (.sav)\n"
      "  --extremes          after each day, its readings beyond the mission's alarm limits\n"
      "  --json              a list of rows, each its five cells as text\n",
-     false, "frostwick-cli daily mission.sav --extremes\n"},
+     false, "frostwick-cli daily mission.sav --extremes\n", "--extremes --json", "*.sav"},
     {"convert", "each results file (or every one in a folder) to a .csv beside it",
      "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",
@@ -80,14 +76,17 @@ constexpr VerbHelp Help[] = {
      "folder named, to a file beside it with .csv for .sav, and prints the names written.\n"
      "\n"
      "  PATH...             results files and folders; after \"--\" every argument is a path\n",
-     false, "frostwick-cli convert .\n"},
+     false, "frostwick-cli convert .\n",
+     "--unit=c|f|raw --units --time=absolute|relative|offset --format=PATTERN --histogram "
+     "--calibrated",
+     "FILE"},
     {"scan", "every logger on a 1-Wire network", "--port PORT [--json] [--verbose] [--trace]",
      "Lists every temperature logger on the 1-Wire network at PORT: registration number,\n"
      "model and whether its mission is running.\n"
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
      "  --json              the list as JSON\n",
-     true, "frostwick-cli scan --port sim\n"},
+     true, "frostwick-cli scan --port sim\n", "--port=PORT --json --verbose --trace", ""},
     {"download", "download a logger's mission into a results file",
      "--port PORT [--device REGISTRATION] -o FILE.sav [--db ADDRESS] [--speed SPEED] [--json]\n"
      "                         [--verbose] [--trace]",
@@ -103,7 +102,10 @@ constexpr VerbHelp Help[] = {
      "  --speed SPEED       standard, overdrive or auto (overdrive when every device on the\n"
      "                      network takes it; the default)\n"
      "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n",
-     true, "frostwick-cli download --port sim -o mission.sav\n"},
+     true, "frostwick-cli download --port sim -o mission.sav\n",
+     "--port=PORT --device=REGISTRATION -o=*.sav --db=ADDRESS --speed=standard|overdrive|auto "
+     "--json --verbose --trace",
+     ""},
     {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Stops the running mission of one logger; its readings stay in the logger.\n"
      "\n"
@@ -111,7 +113,8 @@ constexpr VerbHelp Help[] = {
      "  --device REGISTRATION\n"
      "                      the logger's registration number as scan prints it; without it\n"
      "                      the first logger found\n",
-     true, "frostwick-cli stop --port sim\n"},
+     true, "frostwick-cli stop --port sim\n", "--port=PORT --device=REGISTRATION --verbose --trace",
+     ""},
     {"program", "send a logger out on a new mission",
      "--port PORT [--device REGISTRATION] [--rate N] [--unit minute|second]\n"
      "                         [--resolution 8|11] [--delay MINUTES | --start-at YYYY-MM-DDTHH:MM "
@@ -151,11 +154,15 @@ constexpr VerbHelp Help[] = {
      "                      in the logger stay\n"
      "Settings not given are those the desktop program's Settings tab starts with: rate,\n"
      "unit, resolution and rollover from its settings file\n"
-     "(~/.local/share/frostwick/frostwick.ini; 5 minutes, 11 bit and rollover without it),\n"
+     "(~/.config/frostwick/frostwick.ini; 5 minutes, 11 bit and rollover without it),\n"
      "the Vaccine Fridge limits (2 to 8 \xC2\xB0"
      "C), no delay.\n"
      "A setting the logger cannot take is refused before anything is written (exit 1).\n",
-     true, "frostwick-cli program --port sim --rate 10 --preset vaccine --desc \"Fridge 3\"\n"},
+     true, "frostwick-cli program --port sim --rate 10 --preset vaccine --desc \"Fridge 3\"\n",
+     "--port=PORT --device=REGISTRATION --rate=N --unit=minute|second --resolution=8|11 "
+     "--delay=MINUTES --start-at=TIME --start-on-alarm=MINUTES --rollover --no-rollover --low=C "
+     "--high=C --preset=food|vaccine|freezer --desc=TEXT --verbose --trace",
+     ""},
     {"restart", "restart a logger with the mission it has",
      "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Clears a logger and starts its own mission again (sample rate, resolution, limits and\n"
@@ -166,7 +173,8 @@ constexpr VerbHelp Help[] = {
      "  --device REGISTRATION\n"
      "                      the logger's registration number as scan prints it; without it\n"
      "                      the first logger found\n",
-     true, "frostwick-cli restart --port sim\n"},
+     true, "frostwick-cli restart --port sim\n",
+     "--port=PORT --device=REGISTRATION --verbose --trace", ""},
     {"set-offset", "store a temperature offset in a logger",
      "--port PORT [--device REGISTRATION] --offset C [--verbose] [--trace]",
      "Stores a fixed temperature offset in the logger's user memory (page 14), which the\n"
@@ -179,7 +187,8 @@ constexpr VerbHelp Help[] = {
      "                      the first logger found\n"
      "  --offset C          the offset in \xC2\xB0"
      "C, -2.0 to 2.0, in steps of 0.1\n",
-     true, "frostwick-cli set-offset --port sim --offset 0.3\n"},
+     true, "frostwick-cli set-offset --port sim --offset 0.3\n",
+     "--port=PORT --device=REGISTRATION --offset=C --verbose --trace", ""},
     {"stats", "minimum, maximum, average, MKT, RI and ice days of a results file",
      "FILE [--from TIME] [--to TIME] [--unit c|f] [--product 0-5] [--json]",
      "The statistics of the readings, as the statistics panel computes them: count, minimum,\n"
@@ -197,7 +206,8 @@ constexpr VerbHelp Help[] = {
      "  --json              one JSON object: count, min, max, mean, mkt, ri, ice_days, from,\n"
      "                      to, skipped (numbers unrounded)\n"
      "A temperature that is not a number is skipped and counted (\"skipped\").\n",
-     false, "frostwick-cli stats mission.sav --json\n"},
+     false, "frostwick-cli stats mission.sav --json\n",
+     "--from=TIME --to=TIME --unit=c|f --product=0|1|2|3|4|5 --json", "*.sav"},
     {"graph", "the log graph of a results file as PNG, SVG or PDF",
      "FILE -o OUT.png|OUT.svg|OUT.pdf [--width W] [--height H] [--low C] [--high C]\n"
      "                         [--haccp storage|cooling] [--unit c|f]",
@@ -215,7 +225,8 @@ constexpr VerbHelp Help[] = {
      "  --haccp storage|cooling\n"
      "                      the colours of a HACCP test over the readings\n"
      "  --unit c|f          Celsius or Fahrenheit\n",
-     false, "frostwick-cli graph mission.sav -o mission.png\n"},
+     false, "frostwick-cli graph mission.sav -o mission.png\n",
+     "-o=FILE --width=W --height=H --low=C --high=C --haccp=storage|cooling --unit=c|f", "*.sav"},
     {"haccp", "each reading's colour after a HACCP storage or cooling test",
      "FILE --test storage|cooling [--unit c|f] [--json]",
      "Runs a HACCP test over the readings of a results file and prints each reading with its\n"
@@ -229,7 +240,8 @@ constexpr VerbHelp Help[] = {
      "                      the test to run (required)\n"
      "  --unit c|f          the unit of the values printed\n"
      "  --json              a JSON array, one {\"time\", \"value\", \"colour\"} per reading\n",
-     false, "frostwick-cli haccp mission.sav --test cooling --json\n"},
+     false, "frostwick-cli haccp mission.sav --test cooling --json\n",
+     "--test=storage|cooling --unit=c|f --json", "*.sav"},
     {"db", "register results files in the results database, list its usages",
      "import --db ADDRESS FILE.sav... | usages --db ADDRESS [--serial REGISTRATION] [--json]",
      "import: registers each results file with its logger, usage (customer and user fields\n"
@@ -246,7 +258,8 @@ constexpr VerbHelp Help[] = {
      "  --json              one JSON object per usage: usage_id, serial_number, customer_id,\n"
      "                      running, start_date, end_date, user_1..user_4, files, readings\n"
      "Exit status 4: the database could not be opened or written (nothing half stored).\n",
-     false, "frostwick-cli db import --db sqlite:results.db mission.sav\n"},
+     false, "frostwick-cli db import --db sqlite:results.db mission.sav\n",
+     "--db=ADDRESS --serial=REGISTRATION --json", "import|usages *.sav"},
     {"mail", "send a results file by e-mail through a mail server",
      "FILE.sav --to ADDRESS [--subject S] [--body TEXT]\n"
      "                         --smtp smtp://HOST:PORT|smtps://HOST:PORT [--user U]\n"
@@ -265,7 +278,11 @@ constexpr VerbHelp Help[] = {
      "  --attach csv        also attach the readings as text (FILE.csv)\n"
      "  --attach pdf        also attach the printed report, details and graph (FILE.pdf)\n"
      "Exit status 5: the server did not take the message (why on the standard error).\n",
-     false, "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n"},
+     false,
+     "frostwick-cli mail mission.sav --to lab@example.org --smtp smtp://mail.example.org:587\n",
+     "--to=ADDRESS --subject=S --body=TEXT --smtp=URL --user=U --from=ADDRESS --ca-file=*.pem "
+     "--attach=csv|pdf",
+     "*.sav"},
     {"multigraph", "several results files resampled to one time grid, one column each",
      "FILE... [--from TIME] [--to TIME] [--interval N] [--unit sec|min]\n"
      "                         [-o OUT.csv|OUT.xlsx]",
@@ -283,7 +300,8 @@ constexpr VerbHelp Help[] = {
      "  -o OUT              write OUT: comma-separated text for .csv, a workbook for .xlsx;\n"
      "                      without it the text goes to the standard output\n"
      "A range and interval needing more than 19999 rows is refused.\n",
-     false, "frostwick-cli multigraph fridge1.sav fridge2.sav --interval 10 -o compare.xlsx\n"},
+     false, "frostwick-cli multigraph fridge1.sav fridge2.sav --interval 10 -o compare.xlsx\n",
+     "--from=TIME --to=TIME --interval=N --unit=sec|min -o=FILE", "*.sav"},
     {"analyse", "the staged time analysis or the 6D Listeria check of a results file",
      "FILE [--listeria] [--config FILE.ini] [--json]",
      "Runs the time analysis (a heat-treatment profile of up to four stages: each target\n"
@@ -293,14 +311,15 @@ constexpr VerbHelp Help[] = {
      "  FILE                a results file (.sav)\n"
      "  --listeria          the 6D Listeria check instead of the time analysis\n"
      "  --config FILE.ini   the profile from section [Analysis1] of FILE.ini instead of the\n"
-     "                      desktop program's settings (~/.local/share/frostwick/frostwick.ini)\n"
+     "                      desktop program's settings (~/.config/frostwick/frostwick.ini)\n"
      "  --json              one JSON object: result, lines (the report), stages (per stage of\n"
      "                      each cycle: cycle, stage, reached, reached_at, held_seconds,\n"
      "                      overshoot, verdict; with --listeria also lethality)\n"
      "Exit status 0 whatever the result; 1 for a profile whose stop temperature is not on the\n"
      "near side of its target; 2 for a results or settings file that cannot be read.\n",
      false,
-     "frostwick-cli analyse mission.sav --json\nfrostwick-cli analyse mission.sav --listeria\n"},
+     "frostwick-cli analyse mission.sav --json\nfrostwick-cli analyse mission.sav --listeria\n",
+     "--listeria --config=*.ini --json", "*.sav"},
     {"harvex", "the Harvex field collector: its missions, its memory and its clock",
      "--port DEVICE list [--json] | download -o FOLDER [--json] | clear | clock [--set]",
      "Talks to the Harvex collector on a serial port.\n"
@@ -315,7 +334,8 @@ constexpr VerbHelp Help[] = {
      "  clock [--set]       the collector's clock; --set sets it to this computer's first\n"
      "  --json              list and download as one JSON object (download: \"files\" lists\n"
      "                      the files written)\n",
-     false, "frostwick-cli harvex --port /dev/ttyUSB0 download -o missions\n"},
+     false, "frostwick-cli harvex --port /dev/ttyUSB0 download -o missions\n",
+     "--port=DEVICE -o=DIR --json --set", "list|download|clear|clock"},
     {"monitor", "watch every logger on a 1-Wire network: temperatures and alarms",
      "--port PORT [--interval SECONDS] [--once] [--json]\n"
      "                         [--download-every HOURS -o FOLDER] [--metrics FILE]",
@@ -337,7 +357,10 @@ constexpr VerbHelp Help[] = {
      "  -o FOLDER           where the downloads go (with --download-every)\n"
      "  --metrics FILE      after each scan, the temperatures and alarms in the Prometheus\n"
      "                      text format (the file replaced in one step)\n",
-     true, "frostwick-cli monitor --port sim --once\n"},
+     true, "frostwick-cli monitor --port sim --once\n",
+     "--port=PORT --interval=SECONDS --once --json --download-every=HOURS -o=DIR --metrics=FILE "
+     "--verbose --trace",
+     ""},
     {"report", "the printed report of a results file as a PDF",
      "FILE -o OUT.pdf [--type graph|table|both|analysis|certificate]\n"
      "                         [--table all|daily|extremes] [--heading TEXT] [--unit c|f]\n"
@@ -359,7 +382,10 @@ constexpr VerbHelp Help[] = {
      "  --heading TEXT      the heading before the logger's description (default <DATE>:\n"
      "                      today's date)\n"
      "  --unit c|f          Celsius or Fahrenheit\n",
-     false, "frostwick-cli report mission.sav -o mission.pdf --type both\n"},
+     false, "frostwick-cli report mission.sav -o mission.pdf --type both\n",
+     "-o=*.pdf --type=graph|table|both|analysis|certificate --table=all|daily|extremes "
+     "--heading=TEXT --unit=c|f --listeria",
+     "*.sav"},
 };
 
 constexpr std::string_view PortForms =
@@ -375,6 +401,16 @@ constexpr std::string_view ExitStatus =
     "Exit status: 0 success, 1 bad command line or a setting the logger cannot take (nothing\n"
     "written), 2 bad file, 3 device failure, 4 database failure, 5 mail failure,\n"
     "130 or 143 ended by SIGINT or SIGTERM.\n";
+
+} // namespace
+
+const std::string_view ExportOptionsHelp = ExportOptions;
+const std::string_view LogOptionsHelp = LogOptions;
+const std::string_view PortFormsHelp = PortForms;
+
+std::span<const VerbHelp> verbHelps() { return Help; }
+
+namespace {
 
 const VerbHelp* find(std::string_view verb) {
     for (const VerbHelp& h : Help)
@@ -409,10 +445,8 @@ void printHelp(std::ostream& to) {
                       "frostwick-cli export mission.sav\n");
 }
 
-void printUsage(std::ostream& to) {
-    to << "usage: frostwick-cli --help | --version | COMMAND --help\n";
-    for (const VerbHelp& h : Help)
-        to << "       frostwick-cli " << h.name << ' ' << h.synopsis << '\n';
+void printSeeHelp(std::ostream& to, std::string_view verb) {
+    to << "see frostwick-cli " << verb << (verb.empty() ? "" : " ") << "--help\n";
 }
 
 bool printVerbHelp(std::string_view verb, std::ostream& to) {

@@ -27,9 +27,7 @@ std::string_view familyText(int family) {
 std::string failureMessage(const LoadResult& r, const std::string& file) {
     switch (r.outcome) {
     case LoadOutcome::Missing:
-        return translate("Failed to open to file. Ensure that the file name is valid.",
-                         "RSFailedRead") +
-               ":" + file;
+        return openFailedMessage(file);
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:
         return translate("Not a results file (.sav)", "RSNotResultsFile") + ":" + file;

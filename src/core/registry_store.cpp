@@ -49,6 +49,7 @@ bool RegistryStore::makePrivate() const {
 }
 
 std::string RegistryStore::sectionFor(std::string_view keyPath, RegRoot root) const {
+    if (keyPath.empty() && root == RegRoot::LocalMachine) return defaultSection();
     std::string path = keyPath.empty() ? defaultKeyPath() : std::string(keyPath);
     while (!path.empty() && path.front() == '\\')
         path.erase(path.begin());
@@ -59,6 +60,23 @@ std::string RegistryStore::sectionFor(std::string_view keyPath, RegRoot root) co
     return std::string(rootName) + "\\" + path;
 }
 
+std::string RegistryStore::defaultSection() const {
+    return programFileName_.empty() ? std::string("frostwick") : programFileName_;
+}
+
+// Stores written before the default key had a plain name kept it under the full key path:
+// its values move to the plain section the first time the file is opened (a value already
+// in the plain section stays), and the old section goes.
+void RegistryStore::adoptLegacySection(IniFile& ini) const {
+    const std::string legacy = "HKEY_LOCAL_MACHINE\\" + defaultKeyPath();
+    if (!ini.hasSection(legacy)) return;
+    const std::string plain = defaultSection();
+    for (const std::string& key : ini.keys(legacy))
+        if (!ini.hasKey(plain, key)) ini.setValue(plain, key, ini.value(legacy, key).value_or(""));
+    ini.removeSection(legacy);
+    ini.save();
+}
+
 std::string RegistryStore::readRaw(std::string_view name, std::string_view defaultText,
                                    std::string_view keyPath, RegRoot root, bool& stored) const {
     stored = false;
@@ -66,6 +84,7 @@ std::string RegistryStore::readRaw(std::string_view name, std::string_view defau
     IniFile ini(file_);
     ini.setOwnerOnly(true);
     if (!ini.loaded()) return std::string(defaultText);
+    adoptLegacySection(ini);
     const std::string section = sectionFor(keyPath, root);
     const std::string key = valueKey(name);
     if (auto v = ini.value(section, key)) {
@@ -104,6 +123,7 @@ bool RegistryStore::writeString(std::string_view name, std::string_view value,
     IniFile ini(file_);
     ini.setOwnerOnly(true);
     if (!ini.loaded()) return false;
+    adoptLegacySection(ini);
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     return ini.write(sectionFor(keyPath, root), valueKey(name), value);

@@ -2,7 +2,9 @@
 // The per-machine value store that stands in for the Windows registry: one INI file (the
 // program chooses where, normally in the user's configuration folder) whose sections are the
 // key paths, prefixed with the root ("[HKEY_LOCAL_MACHINE\Software\...]"), and whose keys are
-// the value names (the unnamed default value is "@").
+// the value names (the unnamed default value is "@"). The program's own key, where every value
+// lives unless a key path is given, is the plain section named after the program
+// ("[frostwick]").
 //
 // Every operation opens the file, acts, and lets it go again, so two running programs see each
 // other's values. A read of a value that does not exist stores the default there and returns it.
@@ -16,6 +18,8 @@
 
 namespace fw {
 
+class IniFile;
+
 enum class RegRoot { LocalMachine, CurrentUser };
 
 class RegistryStore {
@@ -27,6 +31,8 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     std::string defaultKeyPath() const;
+    // The section of the program's own key: the program file's name.
+    std::string defaultSection() const;
     // Makes an existing file readable and writable by its owner only (0600); true when it is
     // so afterwards, or when there is no file yet.
     bool makePrivate() const;
@@ -47,6 +53,7 @@ public:
                    RegRoot root = RegRoot::LocalMachine) const;
 
 private:
+    void adoptLegacySection(IniFile& ini) const;
     std::string sectionFor(std::string_view keyPath, RegRoot root) const;
     // The stored text, or (after storing it) the default text.
     std::string readRaw(std::string_view name, std::string_view defaultText,

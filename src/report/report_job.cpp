@@ -103,7 +103,7 @@ ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {
         const auto installed = programFolder.parent_path() / "share" / "frostwick" / "reports";
         if (std::filesystem::is_regular_file(installed / base, ec)) folders.program = installed;
     }
-    folders.user = userSettingsPath().parent_path();
+    folders.user = userDataFolder();
     return folders;
 }
 

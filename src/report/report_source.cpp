@@ -27,6 +27,7 @@ ReportSource reportSourceOf(LoadedResults& loaded) {
     source.lowLimit = limitValue(data.lowCode, data.modelCode, unit).value_or(0);
     source.highLimit = limitValue(data.highCode, data.modelCode, unit).value_or(0);
     source.histogram = loaded.histogram();
+    source.secondsRate = loaded.session().results().mission.sampleRateSeconds;
     return source;
 }
 

@@ -27,6 +27,7 @@ struct ReportSource {
     double highLimit = 0, lowLimit = 0;       // the graph's limits in the table's unit
     const HistogramRows* histogram = nullptr; // "Export Histogram": nullptr when not asked
     LogColours colours;
+    bool secondsRate = false; // the mission's sample rate is in seconds: times show seconds
 
     bool hasHumidity() const { return table && table->columnCount() == 3; }
 };

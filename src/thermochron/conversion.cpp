@@ -63,9 +63,7 @@ void LoadedResults::run(const ThermochronOptions& options, const std::string& na
                                        "RSFailedProcessRecord");
         break;
     case LoadOutcome::Missing:
-        message_ = translate("Failed to open to file. Ensure that the file name is valid.",
-                             "RSFailedRead") +
-                   ":" + name;
+        message_ = openFailedMessage(name);
         break;
     case LoadOutcome::EscortFile:
     case LoadOutcome::OtherExtension:

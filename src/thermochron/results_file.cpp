@@ -176,6 +176,14 @@ std::string_view layoutName(ResultsLayout layout) {
     return info(layout).name;
 }
 
+std::string openFailedMessage(const std::string& fileName) {
+    std::string message = translate(
+        "Failed to open the file. Ensure that the file name is valid.", "RSFailedRead");
+    // The sentence's full stop gives way to the colon before the name.
+    if (message.ends_with('.')) message.pop_back();
+    return message + ": " + fileName;
+}
+
 std::string upperExtension(const fs::path& fileName) {
     // The text from the last dot of the file name on (a name such as ".sav" counts as all
     // extension, as it would to a user).
@@ -210,9 +218,7 @@ LoadResult ResultsFile::load(const fs::path& fileName, ThermochronImages& images
 
     auto openFailed = [&] {
         result.outcome = LoadOutcome::OpenFailed;
-        result.message = translate("Failed to open to file. Ensure that the file name is valid.",
-                                   "RSFailedRead") +
-                         ":" + fileName.string();
+        result.message = openFailedMessage(fileName.string());
         result.icon = MessageIcon::Error;
         return result;
     };

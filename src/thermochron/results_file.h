@@ -134,4 +134,8 @@ private:
 // The extension of a file name in upper case, with its dot (".SAV"); empty when none.
 std::string upperExtension(const std::filesystem::path& fileName);
 
+// The message for a results file that cannot be opened: "Failed to open the file. Ensure that
+// the file name is valid: NAME" (in the user's language).
+std::string openFailedMessage(const std::string& fileName);
+
 } // namespace fw

@@ -1,9 +1,29 @@
 #include "thermochron/text_export.h"
 
 #include "core/atomic_file.h"
+#include "core/date_time.h"
 #include "core/translate.h"
 
+#include <cmath>
+
 namespace fw {
+
+std::string isoReadingsText(const ResultsRecord& record) {
+    std::string out = record.hasHumidity ? "time,temperature_c,humidity_rh\n" : "time,temperature_c\n";
+    auto cell = [&](bool logged, double value) {
+        out += ',';
+        if (logged && std::isfinite(value)) appendNumber3(out, value);
+    };
+    for (const Reading& r : record.rows()) {
+        out += formatDateTime("yyyy-mm-dd", r.time);
+        out += 'T';
+        out += formatDateTime("hh:nn:ss", r.time);
+        cell(record.temperatureLogged, r.value);
+        if (record.hasHumidity) cell(true, r.humidity);
+        out += '\n';
+    }
+    return out;
+}
 
 void appendExportText(std::string& out, const ReadingsTable& table,
                       const HistogramRows* histogram) {

@@ -11,6 +11,7 @@
 // Every line ends with CR LF. Texts are UTF-8 (the unit text "°C" included).
 
 #include "thermochron/readings_table.h"
+#include "thermochron/results_record.h"
 
 #include <filesystem>
 #include <string>
@@ -20,6 +21,13 @@
 namespace fw {
 
 using HistogramRows = std::vector<std::pair<std::string, std::string>>;
+
+// The readings for other programs to read: a header row "time,temperature_c" (with
+// ",humidity_rh" when the mission logged humidity), then one row per reading: its local time
+// in ISO 8601 (2026-12-01T08:30:00) and the values with a '.' and up to three decimals. The
+// record's readings must be in Celsius. A value not logged or not a number is an empty cell.
+// No title line; lines end with LF.
+std::string isoReadingsText(const ResultsRecord& record);
 
 // The export text. `histogram`: nullptr when the Histogram tab is hidden (no section),
 // otherwise its rows (possibly none: the section heading alone).

@@ -61,16 +61,38 @@ void ThermochronOptions::store(IniFile& ini) const {
     ini.setValue("Global", "MemoryStructure", memoryStructure);
 }
 
+namespace {
+
+// $VARIABLE, or ~/FALLBACK when it is not set; empty when neither is.
+std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / fallback;
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path userDataFolder() {
+    const auto base = xdgFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? base : base / "frostwick";
+}
+
 std::filesystem::path userSettingsPath() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        return {};
-    }
-    return base / "frostwick" / "frostwick.ini";
+    const auto base = xdgFolder("XDG_CONFIG_HOME", ".config");
+    if (base.empty()) return {};
+    const auto path = base / "frostwick" / "frostwick.ini";
+    const auto legacy = legacyUserSettingsPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !legacy.empty() &&
+        std::filesystem::is_regular_file(legacy, ec))
+        return legacy;
+    return path;
+}
+
+std::filesystem::path legacyUserSettingsPath() {
+    const auto folder = userDataFolder();
+    return folder.empty() ? folder : folder / "frostwick.ini";
 }
 
 std::unique_ptr<IniFile> openUserSettings() {

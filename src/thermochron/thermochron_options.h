@@ -54,10 +54,18 @@ struct ThermochronOptions {
     void store(IniFile& ini) const;
 };
 
-// The user settings file: $XDG_DATA_HOME/frostwick/frostwick.ini, or
-// ~/.local/share/frostwick/frostwick.ini when XDG_DATA_HOME is not set. Empty when neither
-// XDG_DATA_HOME nor HOME is set.
+// The user settings file: $XDG_CONFIG_HOME/frostwick/frostwick.ini, or
+// ~/.config/frostwick/frostwick.ini when XDG_CONFIG_HOME is not set; while it is missing, the
+// file of the same name in the user's data folder, where it was kept before (the desktop
+// program moves it at its next start). Empty when neither XDG_CONFIG_HOME nor HOME is set.
 std::filesystem::path userSettingsPath();
+
+// Where the settings file was kept before: the user's data folder's frostwick.ini.
+std::filesystem::path legacyUserSettingsPath();
+
+// The user's data folder: $XDG_DATA_HOME/frostwick, or ~/.local/share/frostwick (edited report
+// templates, the results kept). Empty when neither XDG_DATA_HOME nor HOME is set.
+std::filesystem::path userDataFolder();
 
 // The user settings file, read; null when there is none.
 std::unique_ptr<IniFile> openUserSettings();

@@ -1,3 +1,4 @@
+#include "app/app_globals.h"
 #include "app/command_line.h"
 #include "core/version.h"
 #include "qt_test_app.h"
@@ -63,9 +64,23 @@ TEST(AppBinary, StartsOffscreenAndCreatesTheUserSettingsFile) {
     // Still running after the splash has gone: the main window keeps the program alive.
     EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
     EXPECT_TRUE(
-        std::filesystem::is_regular_file(home.path() / "data" / "frostwick" / "frostwick.ini"));
+        std::filesystem::is_regular_file(home.path() / "config" / "frostwick" / "frostwick.ini"));
     app.kill();
     app.waitForFinished(5000);
+}
+
+// The desktop entry the program names is the one installed, and it matches the windows (their
+// class is the program file's name) and opens results files (the type the MIME file declares).
+TEST(AppBinary, DesktopEntryMatchesTheProgram) {
+    const std::filesystem::path desktop = std::filesystem::path(FW_SOURCE_DIR) / "data" / "desktop";
+    const std::string entry =
+        fw::test::readFileText(desktop / (std::string(fw::app::kDesktopFileName) + ".desktop"));
+    EXPECT_NE(entry.find("\nStartupWMClass=frostwick\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-frostwick-results;\n"), std::string::npos);
+    const std::string mime =
+        fw::test::readFileText(desktop / (std::string(fw::app::kDesktopFileName) + ".xml"));
+    EXPECT_NE(mime.find("<mime-type type=\"application/x-frostwick-results\">"), std::string::npos);
+    EXPECT_NE(mime.find("<glob pattern=\"*.sav\"/>"), std::string::npos);
 }
 
 } // namespace

@@ -19,8 +19,8 @@ using test::TempDir;
 // Points the user settings at a folder of the test's own for as long as it lives.
 struct SettingsFolder {
     TempDir dir;
-    SettingsFolder() { setenv("XDG_DATA_HOME", dir.path().c_str(), 1); }
-    ~SettingsFolder() { unsetenv("XDG_DATA_HOME"); }
+    SettingsFolder() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+    ~SettingsFolder() { unsetenv("XDG_CONFIG_HOME"); }
 };
 
 TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {
@@ -53,7 +53,7 @@ TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {
 
     const auto bad = test::runProcess({FW_APP_PATH, "/o", dir.file("none.sav").string()});
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.err.find("Failed to open to file."), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("Failed to open the file."), std::string::npos) << bad.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"cold room.csv", "cold room.sav"}));
 }
 

@@ -23,6 +23,7 @@ protected:
         std::filesystem::create_directories(program());
         std::filesystem::create_directories(current());
         folders_.userFolder = q(tmp_.file("data") / "frostwick");
+        folders_.configFolder = q(tmp_.file("config") / "frostwick");
         folders_.programFolder = q(program());
         folders_.programBaseName = "frostwick";
         folders_.currentFolder = q(current());
@@ -30,7 +31,7 @@ protected:
     std::filesystem::path program() const { return tmp_.file("program"); }
     std::filesystem::path current() const { return tmp_.file("current"); }
     std::filesystem::path userIni() const {
-        return tmp_.file("data") / "frostwick" / "frostwick.ini";
+        return tmp_.file("config") / "frostwick" / "frostwick.ini";
     }
 
     fw::test::TempDir tmp_;
@@ -93,7 +94,7 @@ TEST_F(Bootstrap, DefaultIniAppliesCompanyDefaults) {
     };
     for (const Case c : {Case{18, true}, Case{5, false}}) {
         SCOPED_TRACE(c.company);
-        std::filesystem::remove_all(tmp_.file("data"));
+        std::filesystem::remove_all(tmp_.file("config"));
         std::filesystem::remove(current() / "logo.jpg");
         writeFileText(program() / "default.ini",
                       "[Global]\nCompany=" + std::to_string(c.company) +
@@ -146,8 +147,40 @@ TEST_F(Bootstrap, LogoIconAndDarkScheme) {
     EXPECT_EQ(r.logoPath, q(current() / "logo.jpg")) << "logo.jpg comes first";
 }
 
+// Settings kept in the data folder before move to the configuration folder at the first
+// start, byte for byte, and stay there; a file already in the configuration folder wins.
+TEST_F(Bootstrap, SettingsInTheDataFolderMoveToTheConfigurationFolderOnce) {
+    const auto legacy = tmp_.file("data") / "frostwick" / "frostwick.ini";
+    const std::string text = "[Global]\r\nProductName=Frostwick Lab\r\n; kept\r\n";
+    std::filesystem::create_directories(legacy.parent_path());
+    writeFileText(legacy, text);
+    auto r = fw::app::runSettingsBootstrap(folders_);
+    EXPECT_FALSE(r.firstRun);
+    EXPECT_EQ(r.userIniPath, q(userIni()));
+    EXPECT_EQ(readFileText(userIni()), text);
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    EXPECT_EQ(r.productName, "Frostwick Lab");
+
+    writeFileText(legacy, "[Global]\nProductName=Stale\n");
+    r = fw::app::runSettingsBootstrap(folders_);
+    EXPECT_EQ(r.productName, "Frostwick Lab");
+    EXPECT_EQ(readFileText(legacy), "[Global]\nProductName=Stale\n");
+}
+
+// When the configuration folder cannot take the file, the old one stays and is used.
+TEST_F(Bootstrap, SettingsThatCannotMoveAreReadWhereTheyAre) {
+    const auto legacy = tmp_.file("data") / "frostwick" / "frostwick.ini";
+    std::filesystem::create_directories(legacy.parent_path());
+    writeFileText(legacy, "[Global]\nProductName=Frostwick Lab\n");
+    writeFileText(tmp_.file("config"), "a file where the configuration folder should be");
+    const auto r = fw::app::runSettingsBootstrap(folders_);
+    EXPECT_EQ(r.userIniPath, q(legacy));
+    EXPECT_EQ(r.productName, "Frostwick Lab");
+    EXPECT_TRUE(std::filesystem::exists(legacy));
+}
+
 TEST_F(Bootstrap, UnableToCreateUserFile) {
-    writeFileText(tmp_.file("data"), "a file where the data folder should be");
+    writeFileText(tmp_.file("config"), "a file where the configuration folder should be");
     const auto r = fw::app::runSettingsBootstrap(folders_);
     EXPECT_FALSE(r.inifile);
     EXPECT_FALSE(r.firstRun);

@@ -30,6 +30,7 @@ protected:
         std::filesystem::create_directories(tmp_.file("program"));
         std::filesystem::create_directories(tmp_.file("current"));
         hooks_.folders.userFolder = q(tmp_.file("data") / "frostwick");
+        hooks_.folders.configFolder = q(tmp_.file("config") / "frostwick");
         hooks_.folders.programFolder = q(tmp_.file("program"));
         hooks_.folders.programBaseName = "frostwick";
         hooks_.folders.currentFolder = q(tmp_.file("current"));
@@ -162,7 +163,7 @@ TEST_F(StartupTest, OnlineListShownByReadingMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        std::filesystem::remove_all(tmp_.file("data"));
+        std::filesystem::remove_all(tmp_.file("config"));
         seed(c.settings);
         int shows = 0;
         bool onTop = false;
@@ -206,7 +207,7 @@ TEST_F(StartupTest, ClosingMainWindowClosesSplash) {
 }
 
 TEST_F(StartupTest, SettingsFileThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
-    writeFileText(tmp_.file("data"), "blocks the data folder");
+    writeFileText(tmp_.file("config"), "blocks the configuration folder");
     fw::app::Startup startup(hooks_);
     startup.run();
     ASSERT_EQ(errors_.size(), 1u);

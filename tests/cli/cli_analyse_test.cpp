@@ -44,8 +44,8 @@ constexpr const char* CookingProfile = "[Analysis1]\nStartTemperature=65\nEndTem
 
 class CliAnalyse : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", settings_.path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void SetUp() override { setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
     void userSettings(const char* text) {
         std::filesystem::create_directories(settings_.path() / "frostwick");
         test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini", text);

@@ -47,8 +47,15 @@ std::string fileStart(const std::string& path, std::size_t n) {
 
 class CliAnalysis : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", settings_.path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    // The settings file and the edited report templates in one folder.
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", settings_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+    }
     TempDir settings_;
     TempDir dir_;
 };

@@ -40,15 +40,15 @@ ResultsFileBuilder ds1921(const std::vector<uint8_t>& log) {
 class CliExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_DATA_HOME");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
         saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", settings_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1);
     }
     void TearDown() override {
         if (saved_)
-            setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+            setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
         else
-            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CONFIG_HOME");
     }
     void writeSettings(const std::string& text) {
         std::filesystem::create_directories(settings_.file("frostwick"));
@@ -74,6 +74,29 @@ TEST_F(CliExport, WritesWhatTheExportWrites) {
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(test::readFileText(dir_.file("out.txt")), expected);
+}
+
+// --iso: ISO 8601 times and °C for other programs, whatever the display unit; the default
+// export stays as it was.
+TEST_F(CliExport, IsoExportForOtherPrograms) {
+    const std::string file = ds1921({88, 89}).writeIn(dir_, "m.sav").string();
+    const std::string expected = "time,temperature_c\n"
+                                 "2024-03-12T23:55:00,4\n"
+                                 "2024-03-13T00:00:00,4.5\n";
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, {"--unit", "f"}, {"--units", "--time", "relative"}}) {
+        std::vector<std::string> args = {"export", file, "--iso"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, expected) << extra.size();
+    }
+    const auto o = cli({"export", "--iso", file, "-o", dir_.file("iso.csv").string()});
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(test::readFileText(dir_.file("iso.csv")), expected);
+    EXPECT_EQ(cli({"export", file, "--iso", "--as", "xlsx", "-o", dir_.file("x").string()})
+                  .exitCode,
+              1);
 }
 
 TEST_F(CliExport, OptionsFromSettingsAndFlags) {
@@ -115,7 +138,7 @@ TEST_F(CliExport, ExitStatus) {
         {{"export", dir_.file("bad.sav").string(), "-o", out},
          2,
          "The selected file is the wrong size.:5"},
-        {{"export", dir_.file("none.sav").string(), "-o", out}, 2, "Failed to open to file."},
+        {{"export", dir_.file("none.sav").string(), "-o", out}, 2, "Failed to open the file."},
         {{"export", good, "-o", dir_.file("no/such/folder.txt").string()},
          2,
          "Failed to write to file."},
@@ -215,6 +238,20 @@ TEST_F(CliExport, WordDocumentBoldsTheReadingsAtTheLimits) {
                                         "*13/03/2024 00:05:00\t10.5", "*13/03/2024 00:10:00\t0",
                                         "*13/03/2024 00:15:00\t-0.5", "13/03/2024 00:20:00\t5"}));
     EXPECT_EQ(paragraphs[paragraphs.size() - 7], "Reading\tValues");
+}
+
+// Each run is a process of its own (a hash seed of its own, another clock): the document is
+// the same bytes all the same.
+TEST_F(CliExport, WordDocumentIsTheSameBytesEveryTime) {
+    const std::string file = limitsMission().writeIn(dir_, "m.sav").string();
+    std::vector<std::string> documents;
+    for (const char* name : {"a.odt", "b.odt", "c.odt"}) {
+        ASSERT_EQ(cli({"export", file, "-o", dir_.file(name).string()}).exitCode, 0);
+        documents.push_back(test::readFileText(dir_.file(name)));
+    }
+    EXPECT_FALSE(documents[0].empty());
+    EXPECT_EQ(documents[1], documents[0]);
+    EXPECT_EQ(documents[2], documents[0]);
 }
 
 TEST_F(CliExport, WorkbookShapesAndKinds) {

@@ -6,6 +6,8 @@
 #include "thermochron/models.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace fw {
@@ -88,9 +90,9 @@ TEST(CliInfo, BadFilesExitWithTwoAndTheProgramsMessage) {
     std::filesystem::create_directory(dir.file("folder.sav"));
     const std::pair<std::string, std::string> cases[] = {
         {"odd.sav", "The selected file is the wrong size.:9001"},
-        {"folder.sav", "Failed to open to file. Ensure that the file name is valid.:" +
+        {"folder.sav", "Failed to open the file. Ensure that the file name is valid: " +
                            dir.file("folder.sav").string()},
-        {"missing.sav", "Failed to open to file. Ensure that the file name is valid.:" +
+        {"missing.sav", "Failed to open the file. Ensure that the file name is valid: " +
                             dir.file("missing.sav").string()},
         {"data.txt", "Not a results file (.sav):" + dir.file("data.txt").string()},
     };
@@ -106,15 +108,20 @@ TEST(CliInfo, BadFilesExitWithTwoAndTheProgramsMessage) {
     }
 }
 
-TEST(CliInfo, BadCommandLinesExitWithOneAndUsage) {
-    const std::vector<std::string> cases[] = {
-        {}, {"info"}, {"info", "a.sav", "b.sav"}, {"info", "--jason", "a.sav"}, {"frobnicate"}};
-    for (const auto& args : cases) {
+// One line says what was wrong, the next where the right command line is told.
+TEST(CliInfo, BadCommandLinesExitWithOneAndAPointerToTheHelp) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "see frostwick-cli --help"},
+        {{"info"}, "see frostwick-cli info --help"},
+        {{"info", "a.sav", "b.sav"}, "see frostwick-cli info --help"},
+        {{"info", "--jason", "a.sav"}, "see frostwick-cli info --help"},
+        {{"frobnicate"}, "see frostwick-cli --help"}};
+    for (const auto& [args, pointer] : cases) {
         const auto r = cli(args);
         EXPECT_EQ(r.exitCode, 1) << testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage: frostwick-cli"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("info FILE [--json]"), std::string::npos);
+        ASSERT_TRUE(r.err.ends_with("\n" + pointer + "\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
 }
 

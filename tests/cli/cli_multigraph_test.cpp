@@ -45,11 +45,11 @@ std::string readText(const std::filesystem::path& file) {
 class CliMultigraph : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", settings_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", settings_.path().c_str(), 1);
         hourly_ = missionFile(dir_, "hourly.sav", 60, 0, {80, 90, 100});      // 0, 5, 10 °C
         halfHourly_ = missionFile(dir_, "half.sav", 30, 30, {120, 122, 124}); // 20, 21, 22 °C
     }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
     TempDir settings_;
     TempDir dir_;
     std::string hourly_, halfHourly_;

@@ -30,18 +30,18 @@ struct CliProgramTest : ::testing::Test {
     test::TempDir dir;
     std::string port;
 
-    std::optional<std::string> savedDataHome;
+    std::optional<std::string> savedConfigHome;
 
     void TearDown() override {
-        if (savedDataHome)
-            setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        if (savedConfigHome)
+            setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
         else
-            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CONFIG_HOME");
     }
     void SetUp() override {
         // No settings file of the user's: the Settings tab's first values.
-        if (const char* old = std::getenv("XDG_DATA_HOME")) savedDataHome = old;
-        setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) savedConfigHome = old;
+        setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
         const auto path = dir.file("net.json");
         std::ofstream(path) << R"({ "clock": "2026-12-01T08:00:00", "loggers": [
             { "model": "DS1921G", "registration": ")"

@@ -40,14 +40,33 @@ TEST_F(RegistryStoreTest, ReadOfMissingValueStoresTheDefault) {
     fw::IniFile stored(file_);
     EXPECT_EQ(stored.value("HKEY_LOCAL_MACHINE\\Software\\Frostwick", "LastEmail"),
               "nobody@example.org");
-    const std::string appPaths =
-        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\frostwick";
-    EXPECT_EQ(stored.value(appPaths, "Count"), "7");
-    EXPECT_EQ(stored.value(appPaths, "Flag"), "1");
+    EXPECT_EQ(stored.value("frostwick", "Count"), "7");
+    EXPECT_EQ(stored.value("frostwick", "Flag"), "1");
 
     // Once stored, another default does not replace it.
     EXPECT_EQ(fw::readRegInteger("Count", 1), 7);
     EXPECT_EQ(fw::readRegString("lastemail", "", "software\\frostwick"), "nobody@example.org");
+}
+
+// A store written when the program's key was named by its full key path: its values move to
+// the plain section once, without replacing a value already there, and nothing else changes.
+TEST_F(RegistryStoreTest, ValuesUnderTheOldKeyPathMoveToThePlainSectionOnce) {
+    const std::string legacy =
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\frostwick";
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_) << "[" << legacy << "]\nReceiverEmail=lab@example.org\nCount=3\n"
+                         << "[frostwick]\nCount=9\n"
+                         << "[HKEY_LOCAL_MACHINE\\Software\\Frostwick]\nOther=1\n";
+    EXPECT_EQ(fw::readRegString("ReceiverEmail", ""), "lab@example.org");
+    EXPECT_EQ(fw::readRegInteger("Count", 0), 9);
+
+    fw::IniFile stored(file_);
+    EXPECT_FALSE(stored.hasSection(legacy));
+    EXPECT_EQ(stored.value("frostwick", "ReceiverEmail"), "lab@example.org");
+    EXPECT_EQ(stored.value("HKEY_LOCAL_MACHINE\\Software\\Frostwick", "Other"), "1");
+    // Later writes go to the plain section.
+    fw::writeRegString("ReceiverEmail", "new@example.org");
+    EXPECT_EQ(fw::IniFile(file_).value("frostwick", "ReceiverEmail"), "new@example.org");
 }
 
 TEST_F(RegistryStoreTest, WritesAreSeenByLaterReadsAndRootsAreSeparate) {

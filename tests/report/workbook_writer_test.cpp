@@ -45,6 +45,19 @@ double serial(int y, int mo, int d, int h, int mi) {
     return *encodeDateTime(CivilDateTime{y, mo, d, h, mi, 0, 0});
 }
 
+// A mission sampled every few seconds shows the seconds of its reading times.
+TEST(WorkbookWriter, ReadingTimesShowSecondsWhenTheRateIsInSeconds) {
+    TempDir dir;
+    Fixture f(false);
+    for (const bool seconds : {false, true}) {
+        f.source.secondsRate = seconds;
+        const auto file = dir.file(seconds ? "seconds.xlsx" : "minutes.xlsx");
+        ASSERT_TRUE(writeWorkbook(file, f.source, ReportShape::AllReadings).ok);
+        EXPECT_EQ(worksheetCells(file, "xl/worksheets/sheet1.xml").at("A3").numberFormat,
+                  seconds ? "dd/mmm/yyyy hh:mm:ss" : "dd/mmm/yyyy hh:mm");
+    }
+}
+
 TEST(WorkbookWriter, AllReadingsWithChartAndHistogram) {
     TempDir dir;
     Fixture f(true);

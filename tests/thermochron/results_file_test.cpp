@@ -213,7 +213,7 @@ TEST(ResultsFile, BadFilesLeaveTheImagesAsTheyWere) {
         {"long.sav", LoadOutcome::WrongSize, "The selected file is the wrong size.:19729",
          MessageIcon::Error},
         {"folder.sav", LoadOutcome::OpenFailed,
-         "Failed to open to file. Ensure that the file name is valid.:" +
+         "Failed to open the file. Ensure that the file name is valid: " +
              dir.file("folder.sav").string(),
          MessageIcon::Error},
         {"missing.sav", LoadOutcome::Missing, "", MessageIcon::None},

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 namespace fw {
 namespace {
 
@@ -292,6 +295,24 @@ TEST(Conversion, SummaryFilesAndFailures) {
                                                  "EA 000000123456 21\x04"
                                                  "DS1921G-F50\x04"
                                                  "Thermocron: General Full Range");
+}
+
+// The ISO text of a humidity mission: seconds kept, humidity in its own column, a reading
+// not logged or not a number an empty cell.
+TEST(IsoReadingsText, HumidityColumnAndEmptyCells) {
+    auto record = std::make_unique<ResultsRecord>();
+    record->hasHumidity = true;
+    record->readingCount = 3;
+    auto time = [](int s) { return *encodeDateTime(CivilDateTime{2026, 12, 1, 8, 30, s, 0}); };
+    record->readings[0] = {time(5), 0, 0, 0, -18.07, 45.5};
+    record->readings[1] = {time(15), 1, 0, 0, 4.1, std::nan("")};
+    record->readings[2] = {time(25), 2, 0, 0, 0, 100};
+    EXPECT_EQ(isoReadingsText(*record), "time,temperature_c,humidity_rh\n"
+                                        "2026-12-01T08:30:05,-18.07,45.5\n"
+                                        "2026-12-01T08:30:15,4.1,\n"
+                                        "2026-12-01T08:30:25,0,100\n");
+    record->temperatureLogged = false;
+    EXPECT_EQ(isoReadingsText(*record).substr(30, 27), "\n2026-12-01T08:30:05,,45.5\n");
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "core/ini_file.h"
 #include "thermochron/thermochron_options.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace fw {
 namespace {
@@ -43,6 +46,34 @@ TEST(ThermochronOptions, LoadsFormControlKeysWithDefaultsAndRanges) {
     EXPECT_EQ(back.unitText, o.unitText);
     EXPECT_EQ(back.altLines, o.altLines);
     EXPECT_EQ(back.memoryStructure, o.memoryStructure);
+}
+
+// The settings file is in the configuration folder; while it is not there, the one still in
+// the data folder (where it was kept before) is read.
+TEST(ThermochronOptions, SettingsFileIsInTheConfigurationFolderOrStillInTheDataFolder) {
+    test::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    const auto config = dir.file("config") / "frostwick" / "frostwick.ini";
+    const auto data = dir.file("data") / "frostwick" / "frostwick.ini";
+    struct Case {
+        bool inConfig, inData;
+        std::filesystem::path expected;
+    };
+    for (const Case& c : {Case{false, false, config}, Case{false, true, data},
+                          Case{true, true, config}, Case{true, false, config}}) {
+        std::filesystem::remove_all(dir.file("config"));
+        std::filesystem::remove_all(dir.file("data"));
+        for (const auto& [there, file] : {std::pair{c.inConfig, config}, {c.inData, data}}) {
+            if (!there) continue;
+            std::filesystem::create_directories(file.parent_path());
+            test::writeFileText(file, "[Global]\n");
+        }
+        EXPECT_EQ(userSettingsPath(), c.expected) << c.inConfig << c.inData;
+    }
+    EXPECT_EQ(userDataFolder(), dir.file("data") / "frostwick");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
