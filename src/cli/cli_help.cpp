@@ -102,7 +102,9 @@ constexpr VerbHelp Help[] = {
      "                      (see db --help); exit 4, the file kept, when that fails\n"
      "  --speed SPEED       standard, overdrive or auto (overdrive when every device on the\n"
      "                      network takes it; the default)\n"
-     "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n",
+     "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n"
+     "                      (bus time and bytes: the whole command on the 1-Wire bus, every\n"
+     "                      reset, ROM command, search and time slot)\n",
      true, "frostwick-cli download --port sim -o mission.sav\n"},
     {"stop", "stop a logger's mission", "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
      "Stops the running mission of one logger; its readings stay in the logger.\n"
