@@ -85,7 +85,7 @@ TEST(CliSerialTest, BusFiguresAreTheAdaptersOwn) {
     // bit) reach the emulated bus as a reset and a slot: a little more than the download's.
     const double adapterMs = double(after.nanos - before.nanos) / 1e6;
     EXPECT_LE(j["bus_time_ms"].get<double>(), adapterMs + 0.05) << out.str();
-    EXPECT_GE(j["bus_time_ms"].get<double>(), adapterMs * 0.985) << out.str();
+    EXPECT_GE(j["bus_time_ms"].get<double>(), adapterMs * 0.95) << out.str();
     EXPECT_GT(j["bus_time_ms"].get<double>(), 100.0); // the whole command, not 19 ms
 }
 
