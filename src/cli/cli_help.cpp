@@ -71,7 +71,10 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  FILE                a results file (.sav)\n"
      "  --extremes          after each day, its readings beyond the mission's alarm limits\n"
-     "  --json              a list of rows, each its five cells as text\n",
+     "  --json              a list of days: date, min_c and max_c (numbers in \xC2\xB0C), min_rh "
+     "and\n"
+     "                      max_rh where there is humidity; with --extremes, each day's\n"
+     "                      readings beyond the limits (time, value_c)\n",
      false, "frostwick-cli daily mission.sav --extremes\n"},
     {"convert", "each results file (or every one in a folder) to a .csv beside it",
      "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"

@@ -1,5 +1,6 @@
 #include "store/database_commands.h"
 
+#include "cli/cli_analysis.h"
 #include "cli/cli_db.h"
 #include "cli/json_text.h"
 #include "store/database_recorder.h"
@@ -50,8 +51,14 @@ int importFiles(const std::string& address, std::span<const std::string> files,
     return status;
 }
 
-int listUsages(const std::string& address, const std::string& serial, bool json,
-               std::ostream& out, std::ostream& err) {
+// A stored time as the JSON outputs write times; "" stays "".
+std::string storedTimeJson(const std::string& stored) {
+    const auto t = parseDatabaseDateTime(stored);
+    return t ? cli::jsonDateTime(*t) : stored;
+}
+
+int listUsages(const std::string& address, const std::string& serial, bool json, std::ostream& out,
+               std::ostream& err) {
     ResultsDatabase db;
     if (!openFor(db, address, err)) return cli::ExitDatabase;
     const std::vector<UsageSummary> list = db.usages(serial);
@@ -66,8 +73,8 @@ int listUsages(const std::string& address, const std::string& serial, bool json,
                 .text("serial_number", u.serialNumber)
                 .number("customer_id", u.customerId)
                 .boolean("running", u.running == 1)
-                .text("start_date", u.startDate)
-                .text("end_date", u.endDate)
+                .text("start_date", storedTimeJson(u.startDate))
+                .text("end_date", storedTimeJson(u.endDate))
                 .text("user_1", u.user[0])
                 .text("user_2", u.user[1])
                 .text("user_3", u.user[2])

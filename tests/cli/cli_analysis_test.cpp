@@ -70,8 +70,8 @@ TEST_F(CliAnalysis, StatsJsonOverAllReadings) {
     EXPECT_NEAR(j["mkt"].get<double>(), 14.8, 0.1);
     EXPECT_NEAR(j["ice_days"].get<double>(), 0.375, 1e-6);
     EXPECT_GT(j["ri"].get<double>(), 1);
-    EXPECT_EQ(j["from"], "13/03/2024 00:00:00");
-    EXPECT_EQ(j["to"], "13/03/2024 01:00:00");
+    EXPECT_EQ(j["from"], "2024-03-13T00:00:00");
+    EXPECT_EQ(j["to"], "2024-03-13T01:00:00");
     EXPECT_EQ(j["skipped"], 0);
 
     // Fahrenheit: the same MKT, RI and ice days; min, max and mean in °F.
@@ -95,7 +95,7 @@ TEST_F(CliAnalysis, StatsFromTo) {
     EXPECT_EQ(j["count"], 2);
     EXPECT_DOUBLE_EQ(j["min"].get<double>(), 10);
     EXPECT_DOUBLE_EQ(j["max"].get<double>(), 20);
-    EXPECT_EQ(j["from"], "13/03/2024 01:00:00");
+    EXPECT_EQ(j["from"], "2024-03-13T01:00:00");
 
     // Nothing in the range: a count of 0 and no figures.
     j = json::parse(cli({"stats", file, "--from", "01/01/2030 00:00:00", "--json"}).out);
@@ -129,7 +129,7 @@ TEST_F(CliAnalysis, HaccpCoolingJson) {
     // Stage one (from the first 30 °C reading) fails at the first reading more than 0.0833
     // days after it; Failed paints the warm and chill readings until the cold one.
     EXPECT_EQ(colours, "bfffffb");
-    EXPECT_EQ(j[0]["time"], "2024-03-13 00:00:00");
+    EXPECT_EQ(j[0]["time"], "2024-03-13T00:00:00");
     EXPECT_DOUBLE_EQ(j[0]["value"].get<double>(), 65);
     EXPECT_EQ(j[0]["colour"], "blue");
     EXPECT_EQ(j[4]["colour"], "fail");

@@ -61,6 +61,7 @@ TEST_P(CliDbTest, DownloadImportAndList) {
     EXPECT_GT(u["readings"].get<int>(), 0);
     EXPECT_EQ(u["running"], false); // the logger's mission had stopped
     EXPECT_NE(u["end_date"], "");
+    EXPECT_EQ(u["start_date"], "2026-12-01T08:00:00"); // the mission's start, ISO 8601
     for (const char* key : {"usage_id", "serial_number", "customer_id", "start_date", "end_date",
                             "user_1", "user_2", "user_3", "user_4"})
         EXPECT_TRUE(u.contains(key)) << key;
