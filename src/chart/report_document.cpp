@@ -275,6 +275,7 @@ QByteArray ReportDocument::pdf() const {
     {
         QPdfWriter writer(&buffer);
         writer.setCreator("Frostwick");
+        writer.setTitle(QString::fromStdString(title_));
         writer.setResolution(300);
         if (!print(writer)) return {};
     }

@@ -304,6 +304,9 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     EXPECT_NE(text.find("13/Mar/24"), std::string::npos); // the daily table
     EXPECT_NE(text.find("14/Mar/24"), std::string::npos);
     EXPECT_NE(text.find("Page 2 of 2"), std::string::npos);
+    // The document says what it is: its title is the report's heading.
+    const std::string info = test::runProcess({"/usr/bin/pdfinfo", both}).out;
+    EXPECT_NE(info.find("Cold room"), std::string::npos) << info;
 
     // An edited copy in the user's folder is used instead of the base template.
     std::filesystem::create_directories(settings_.path() / "frostwick");
@@ -337,6 +340,8 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
     const std::string report = pdfText(analysis);
     EXPECT_NE(report.find("Analysis Report"), std::string::npos) << report;
+    EXPECT_NE(test::runProcess({"/usr/bin/pdfinfo", analysis}).out.find("Analysis Report"),
+              std::string::npos);
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
     // Its description as the window prints it: the logger's details up to its model.
