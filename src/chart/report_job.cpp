@@ -95,7 +95,7 @@ std::string analysisDescription(std::string detailsText) {
 
 void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {
     texts.app = printedByText(readIniString("Global", "ProductName", settings, "Frostwick"));
-    texts.web = readIniString("Global", "WEB", settings, "www.nortessa.example");
+    texts.web = readIniString("Global", "WEB", settings, ""); // none unless the site sets one
 }
 
 ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {

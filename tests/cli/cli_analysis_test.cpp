@@ -340,6 +340,7 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
     const std::string report = pdfText(analysis);
     EXPECT_NE(report.find("Analysis Report"), std::string::npos) << report;
+    EXPECT_EQ(report.find("www."), std::string::npos) << report; // no web address unless set
     EXPECT_NE(test::runProcess({"/usr/bin/pdfinfo", analysis}).out.find("Analysis Report"),
               std::string::npos);
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
