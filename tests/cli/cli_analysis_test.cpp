@@ -315,6 +315,12 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     const std::string mine = dir_.file("mine.pdf").string();
     ASSERT_EQ(cli({"report", file, "-o", mine, "--heading", "H1"}).exitCode, 0);
     EXPECT_NE(pdfText(mine).find("MY LAYOUT H1"), std::string::npos);
+    // Written letter by letter, without ligature glyphs: a search for the words finds them.
+    ASSERT_EQ(
+        cli({"report", file, "-o", mine, "--heading", "Certificate of fitness, office"}).exitCode,
+        0);
+    EXPECT_NE(pdfText(mine).find("Certificate of fitness, office"), std::string::npos)
+        << pdfText(mine);
 
     struct Case {
         std::vector<std::string> args;
