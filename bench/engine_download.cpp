@@ -16,8 +16,8 @@
 //   pages           pages the download read
 //   cpu_us_page     CPU time per page of the whole download (engine, session layer, 1-Wire
 //                   layer and the simulated network's slot-level work)
+#include "onewire/bus_timing.h"
 #include "sim/sim_port.h"
-#include "sim/sim_bus_timing.h"
 #include "sim_download.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,7 @@ using namespace fw;
 namespace {
 
 double leastMicros(const PagePlan& plan, bool password, onewire::Speed speed) {
-    const sim::BusTiming& t = sim::busTiming(speed);
+    const onewire::BusTiming& t = onewire::busTiming(speed);
     const double slot = double(speed == onewire::Speed::Standard ? t.write1Ns : t.readNs) / 1000;
     const double reset = double(t.resetNs) / 1000;
     const int head = 9 + 3 + (password ? 8 : 0); // Match ROM and ROM, command and address

@@ -96,7 +96,7 @@ void download(benchmark::State& state, sim::Model model, bool overdrive) {
         benchmark::DoNotOptimize(page);
     }
     const auto& timing =
-        sim::busTiming(overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
+        onewire::busTiming(overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
     const double leastUs = double(pageCount) * 34 * 8 * double(timing.readNs) / 1000.0;
     state.counters["bus_ms"] = busUs / 1000.0;
     state.counters["least_ms"] = leastUs / 1000.0;

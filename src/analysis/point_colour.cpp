@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 
 namespace fw {
 
@@ -21,21 +22,24 @@ std::string_view pointColourName(PointColour colour) {
     return "normal";
 }
 
+namespace {
+
+template <typename T, typename Limit> PointColour classOf(T value, Limit low, Limit high) {
+    if (value > high) return PointColour::High;
+    if (value < low) return PointColour::Low;
+    return PointColour::Normal;
+}
+
+} // namespace
+
 std::vector<PointColour> initialColours(std::span<const int> counts, int lowThreshold,
                                         int highThreshold, bool elevenBit) {
     const int scale = elevenBit ? 8 : 1;
     const long long low = static_cast<long long>(lowThreshold) * scale;
     const long long high = static_cast<long long>(highThreshold) * scale;
     std::vector<PointColour> colours(counts.size(), PointColour::Normal);
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const bool hasNext = i + 1 < counts.size();
-        const int c = counts[i];
-        const int next = hasNext ? counts[i + 1] : c;
-        if (c < low || next < low)
-            colours[i] = PointColour::Low;
-        else if (c > high || next > high)
-            colours[i] = PointColour::High;
-    }
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        colours[i] = classOf(static_cast<long long>(counts[i]), low, high);
     return colours;
 }
 
@@ -53,16 +57,15 @@ std::vector<PointColour> initialColours(const ResultsRecord& record) {
 void recolourByLimits(std::span<const double> values, double lowLimit, double highLimit,
                       std::span<PointColour> colours) {
     const std::size_t n = std::min(values.size(), colours.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double y = values[i];
-        const double previous = i > 0 ? values[i - 1] : y;
-        if (y <= lowLimit || previous <= lowLimit)
-            colours[i] = PointColour::Low;
-        else if (y >= highLimit || previous >= highLimit)
-            colours[i] = PointColour::High;
-        else
-            colours[i] = PointColour::Normal;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        colours[i] = classOf(values[i], lowLimit, highLimit);
+}
+
+PointColour segmentColour(PointColour a, PointColour b) {
+    for (PointColour c :
+         {PointColour::High, PointColour::Low, PointColour::Fail, PointColour::Blue})
+        if (a == c || b == c) return c;
+    return PointColour::Normal;
 }
 
 } // namespace fw

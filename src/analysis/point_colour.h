@@ -17,20 +17,23 @@ inline constexpr int PointColourCount = 5;
 // "low", "normal", "high", "blue", "fail" (the JSON of frostwick-cli haccp).
 std::string_view pointColourName(PointColour colour);
 
-// The colouring made when the graph is filled: in raw counts against the mission's alarm
-// thresholds, looking one reading ahead, strictly: Low when this reading or the next is below
-// the low threshold, else High when this one or the next is above the high threshold, else
-// Normal. The last reading is judged alone. Thresholds are 8-bit codes; 11-bit counts are
-// compared on their own scale (a code is 8 counts there).
+// One rule for every colouring: a reading is High above the high limit, Low below the low
+// limit, Normal otherwise (strictly: a reading at a limit is within it); a line segment takes
+// its colour from the readings at its two ends (segmentColour).
+//
+// The colouring made when the graph is filled: raw counts against the mission's alarm
+// thresholds. Thresholds are 8-bit codes; 11-bit counts are compared on their own scale (a
+// code is 8 counts there).
 std::vector<PointColour> initialColours(const ResultsRecord& record);
 std::vector<PointColour> initialColours(std::span<const int> counts, int lowThreshold,
                                         int highThreshold, bool elevenBit);
 
-// The colouring after a limit change: display values against the limits in the display
-// unit, looking one reading back, equality included: Low when this value or the previous one
-// is at or below the low limit, else High when either is at or above the high limit, else
-// Normal.
+// The colouring after a limit change: display values against the limits in the display unit.
 void recolourByLimits(std::span<const double> values, double lowLimit, double highLimit,
                       std::span<PointColour> colours);
+
+// The colour of the segment between two readings: High when either is High, else Low when
+// either is Low, else a HACCP class either carries (Fail before Blue), else Normal.
+PointColour segmentColour(PointColour a, PointColour b);
 
 } // namespace fw

@@ -105,7 +105,7 @@ void MainWindow::recordSavedFile(const QString& fileName) {
     const MissionRecord record = missionRecord(imageRegistration(images()), descriptions, texts);
     const UsageFields fields = database_->usageFields(record);
     if (database_->saveFile(record.registration, fileName.toStdString(), fields,
-                            storedReadings(session_->results())) > 0)
+                            storedReadings(session_->results()), filedMission(images())) > 0)
         return;
     databaseNotWritten();
 }

@@ -119,6 +119,11 @@ LogChart::LogChart(QWidget* parent) : QCustomPlot(parent) {
     depth_->setVisible(false);
     for (auto& s : series_)
         s = addGraph();
+    for (auto& m : markers_) {
+        m = addGraph();
+        m->setLineStyle(QCPGraph::lsNone);
+        m->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
+    }
     humidity_ = addGraph(xAxis, yAxis2);
     humidity_->setPen(QPen(Qt::black, 1));
     lowBand_ = makeBand();
@@ -211,30 +216,35 @@ void LogChart::setGraph(const GraphData& data, double lowLimit, double highLimit
 }
 
 void LogChart::rebuildSeries() {
+    // Each segment in the colour of its two readings (a stretch of one colour is one broken
+    // line of its series); each marker in its own reading's colour.
     const std::size_t n = std::min(keys_.size(), data_.y.size());
+    auto colourAt = [this](std::size_t i) {
+        return i < colours_.size() ? colours_[i] : PointColour::Normal;
+    };
     std::array<QVector<QCPGraphData>, PointColourCount> parts;
-    std::array<std::ptrdiff_t, PointColourCount> lastIndex;
-    lastIndex.fill(-2);
+    std::array<QVector<QCPGraphData>, PointColourCount> dots;
+    std::array<std::size_t, PointColourCount> lastEnd;
+    lastEnd.fill(0);
     constexpr double gap = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c =
-            static_cast<std::size_t>(i < colours_.size() ? colours_[i] : PointColour::Normal);
+    for (std::size_t i = 1; i < n; ++i) {
+        const auto c = static_cast<std::size_t>(segmentColour(colourAt(i - 1), colourAt(i)));
         QVector<QCPGraphData>& part = parts[c];
-        const auto index = static_cast<std::ptrdiff_t>(i);
-        if (lastIndex[c] != index - 1) {
-            // A new stretch of this colour: break the line, then start at the reading before
-            // (the stretch is the segment into reading i).
+        if (part.isEmpty() || lastEnd[c] != i - 1) {
             if (!part.isEmpty()) part.append(QCPGraphData(part.back().key, gap));
-            if (i > 0) part.append(QCPGraphData(keys_[i - 1], data_.y[i - 1]));
+            part.append(QCPGraphData(keys_[i - 1], data_.y[i - 1]));
         }
         part.append(QCPGraphData(keys_[i], data_.y[i]));
-        lastIndex[c] = index;
+        lastEnd[c] = i;
     }
-    const bool dots = n < 200;
+    const bool showDots = n < 200;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (showDots)
+            dots[static_cast<std::size_t>(colourAt(i))].append(QCPGraphData(keys_[i], data_.y[i]));
+    }
     for (std::size_t c = 0; c < series_.size(); ++c) {
         series_[c]->data()->set(parts[c], true);
-        series_[c]->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                         : QCPScatterStyle());
+        markers_[c]->data()->set(dots[c], true);
     }
     if (threeD_) updateDepth();
 }
@@ -253,9 +263,11 @@ void LogChart::setLimits(double lowLimit, double highLimit) {
 
 void LogChart::setLogColours(const LogColours& colours) {
     logColours_ = colours;
-    for (std::size_t c = 0; c < series_.size(); ++c)
-        series_[c]->setPen(
-            QPen(colourOf(colours.pointColour(static_cast<PointColour>(c))), lineWidth_));
+    for (std::size_t c = 0; c < series_.size(); ++c) {
+        const QColor colour = colourOf(colours.pointColour(static_cast<PointColour>(c)));
+        series_[c]->setPen(QPen(colour, lineWidth_));
+        markers_[c]->setPen(QPen(colour, lineWidth_));
+    }
     lowBand_->setBrush(QBrush(colourOf(colours.lowShade()), brushOf(colours.lowShadeStyle)));
     highBand_->setBrush(QBrush(colourOf(colours.highShade()), brushOf(colours.highShadeStyle)));
     lowBand_->setVisible(shadeStyle(colours.lowShadeStyle) != ShadeStyle::Hide);

@@ -54,7 +54,8 @@ public:
     const GraphData& graphData() const { return data_; }
     bool hasGraph() const { return !data_.empty(); }
 
-    // The colour of each reading (as many as readings).
+    // The colour class of each reading (as many as readings): a marker is drawn in its
+    // reading's colour, a segment in segmentColour() of its two readings.
     void setPointColours(std::span<const PointColour> colours);
     const std::vector<PointColour>& pointColours() const { return colours_; }
     // Limits in the display unit: the bands and lines move at once.
@@ -116,6 +117,7 @@ private:
     LogColours logColours_;
     double lowLimit_ = 0, highLimit_ = 0;
     std::array<QCPGraph*, PointColourCount> series_{};
+    std::array<QCPGraph*, PointColourCount> markers_{};
     QCPGraph* depth_ = nullptr;
     QCPGraph* humidity_ = nullptr;
     QCPItemRect* lowBand_ = nullptr;

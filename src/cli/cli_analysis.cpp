@@ -21,6 +21,15 @@ std::string dateTimeText(double value) {
     return formatDateTime("yyyy-mm-dd hh:nn:ss", value);
 }
 
+std::string jsonDateTime(double value) {
+    return formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", value);
+}
+
+std::string jsonDateTime(const std::string& text, std::string_view pattern) {
+    const auto t = parseDateTime(text, pattern);
+    return t ? jsonDateTime(*t) : text;
+}
+
 bool endsWithNoCase(std::string_view text, std::string_view tail) {
     if (text.size() < tail.size()) return false;
     for (std::size_t i = 0; i < tail.size(); ++i) {

@@ -38,6 +38,10 @@ std::string jsonNumber(double value);
 
 // A date and time as the command line prints them: "yyyy-mm-dd hh:nn:ss".
 std::string dateTimeText(double value);
+// A date and time as every JSON output writes it (ISO 8601): "yyyy-mm-ddThh:nn:ss"; a text
+// in another pattern is read with it first (the text itself when it cannot be read).
+std::string jsonDateTime(double value);
+std::string jsonDateTime(const std::string& text, std::string_view pattern);
 
 // Whether `text` ends with `tail` (lower case), whatever the case of `text`: an extension.
 bool endsWithNoCase(std::string_view text, std::string_view tail);

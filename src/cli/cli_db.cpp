@@ -1,5 +1,6 @@
 #include "cli/cli_db.h"
 
+#include "cli/cli_analysis.h"
 #include "cli/json_text.h"
 #include "store/database_commands.h"
 #include "store/results_database.h"
@@ -53,6 +54,12 @@ int importIntoDatabase(const std::string& address, std::span<const std::string> 
 
 namespace {
 
+// A stored time as the JSON outputs write times; "" stays "".
+std::string storedTimeJson(const std::string& stored) {
+    const auto t = parseDatabaseDateTime(stored);
+    return t ? jsonDateTime(*t) : stored;
+}
+
 int listUsages(const std::string& address, const std::string& serial, bool json, std::ostream& out,
                std::ostream& err) {
     ResultsDatabase db;
@@ -69,8 +76,8 @@ int listUsages(const std::string& address, const std::string& serial, bool json,
                 .text("serial_number", u.serialNumber)
                 .number("customer_id", u.customerId)
                 .boolean("running", u.running == 1)
-                .text("start_date", u.startDate)
-                .text("end_date", u.endDate)
+                .text("start_date", storedTimeJson(u.startDate))
+                .text("end_date", storedTimeJson(u.endDate))
                 .text("user_1", u.user[0])
                 .text("user_2", u.user[1])
                 .text("user_3", u.user[2])

@@ -1,10 +1,13 @@
 #include "cli/cli_document.h"
 
+#include "analysis/graph_data.h"
+#include "analysis/graph_rules.h"
 #include "cli/cli_analysis.h"
 #include "cli/json_text.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +115,53 @@ int runDocumentExport(const std::string& file, const std::optional<std::string>&
     return ExitOk;
 }
 
+namespace {
+
+// Each day's lowest and highest reading as numbers in °C (and %RH where there is humidity);
+// with the extremes, the day's readings beyond the mission's alarm limits.
+void writeDailyJson(const ResultsRecord& record, const ThermochronOptions& options, bool extremes,
+                    std::ostream& out) {
+    const GraphData data = makeGraphData(record, options);
+    const double highC = limitCelsius(data.highCode, data.modelCode);
+    const double lowC = limitCelsius(data.lowCode, data.modelCode);
+    const bool humidity = !data.humidity.empty();
+    out << '[';
+    bool firstDay = true;
+    for (std::size_t i = 0; i < data.haccp.size();) {
+        const std::string day = formatDateTime("yyyy-mm-dd", data.haccp[i].time);
+        double minC = data.haccp[i].celsius, maxC = minC;
+        double minRh = humidity ? data.humidity[i] : 0, maxRh = minRh;
+        std::string beyond;
+        std::size_t k = i;
+        for (; k < data.haccp.size(); ++k) {
+            const HaccpPoint& p = data.haccp[k];
+            if (formatDateTime("yyyy-mm-dd", p.time) != day) break;
+            minC = std::min(minC, p.celsius);
+            maxC = std::max(maxC, p.celsius);
+            if (humidity) {
+                minRh = std::min(minRh, data.humidity[k]);
+                maxRh = std::max(maxRh, data.humidity[k]);
+            }
+            if (extremes && (p.celsius > highC || p.celsius < lowC))
+                beyond += std::string(beyond.empty() ? "" : ", ") +
+                          JsonObject{}
+                              .text("time", jsonDateTime(p.time))
+                              .raw("value_c", jsonNumber(p.celsius))
+                              .str();
+        }
+        JsonObject row;
+        row.text("date", day).raw("min_c", jsonNumber(minC)).raw("max_c", jsonNumber(maxC));
+        if (humidity) row.raw("min_rh", jsonNumber(minRh)).raw("max_rh", jsonNumber(maxRh));
+        if (extremes) row.raw("extremes", "[" + beyond + "]");
+        out << (firstDay ? "\n " : ",\n ") << row.str();
+        firstDay = false;
+        i = k;
+    }
+    out << (firstDay ? "]\n" : "\n]\n");
+}
+
+} // namespace
+
 int runDaily(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     bool extremes = false;
     const auto command = parseAnalysisCommand(
@@ -129,16 +179,8 @@ int runDaily(std::span<const std::string> args, std::ostream& out, std::ostream&
     const ReportSource source = reportSourceOf(*loaded);
     const ReportShape shape = extremes ? ReportShape::DailyExtremes : ReportShape::Daily;
     const TextTable table = reportTableOf(source, shape);
-    const std::size_t rows = table.empty() ? 0 : table[0].size();
     if (command->json) {
-        out << '[';
-        for (std::size_t r = 0; r < rows; ++r) {
-            out << (r ? ",\n [" : "\n [");
-            for (std::size_t c = 0; c < table.size(); ++c)
-                out << (c ? ", " : "") << jsonString(table[c][r]);
-            out << ']';
-        }
-        out << (rows ? "\n]\n" : "]\n");
+        writeDailyJson(loaded->session().results(), command->options, extremes, out);
     } else {
         out << readingsToText(table, static_cast<int>(shape), source.hasHumidity());
     }

@@ -12,8 +12,8 @@
 #include <iostream>
 #include <ostream>
 #include <sstream>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fw::cli {
 
@@ -158,12 +158,16 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     }
     const std::string id = engine.thermochronId();
     const int code = engine.getType();
-    const double busMs = engine.downloadBusMicros() / 1000.0;
     const int pages = engine.pagesDone();
     const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - began)
                             .count();
     engine.stopCommunicating(true);
+    // The whole command's bus, counted once the port is closed: opening it, the search, every
+    // reset, ROM command and time slot (the session's provider opened every link it used).
+    const onewire::BusStats& bus = session->provider->busStats();
+    const double busMs = double(bus.nanos) / 1e6;
+    const long long busBytes = bus.bytes;
 
     ResultsFile file;
     const SaveResult saved = file.save(engine.images, a.output);
@@ -171,13 +175,13 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         err << "frostwick-cli: " << saved.message << '\n';
         return ExitBadFile;
     }
-    char bus[32];
-    std::snprintf(bus, sizeof bus, "%.1f", busMs);
+    char busText[32];
+    std::snprintf(busText, sizeof busText, "%.1f", busMs);
     if (a.json) {
         out << JsonObject{}
-                   .raw("bus_time_ms", bus)
+                   .raw("bus_time_ms", busText)
                    .number("pages_read", pages)
-                   .number("bytes", 32LL * pages)
+                   .number("bytes", busBytes)
                    .number("retries", engine.downloadRetries())
                    .text("speed", engine.downloadOverdrive() ? "overdrive" : "standard")
                    .number("wall_ms", wallMs)
@@ -189,7 +193,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         return ExitOk;
     }
     out << "Downloaded " << id << " (" << partNumber(code) << ") to " << a.output << ": " << pages
-        << " pages, bus time " << bus << " ms\n";
+        << " pages, bus time " << busText << " ms\n";
     if (!database.empty()) return importIntoDatabase(database, {&a.output, 1}, out, err);
     return ExitOk;
 }

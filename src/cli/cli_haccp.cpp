@@ -43,7 +43,7 @@ int runHaccp(std::span<const std::string> args, std::ostream& out, std::ostream&
         const std::string when = time.format(data.haccp[i].time);
         if (command->json) {
             out << JsonObject()
-                       .text("time", when)
+                       .text("time", jsonDateTime(data.haccp[i].time))
                        .raw("value", jsonNumber(data.y[i]))
                        .text("colour", pointColourName(colours[i]))
                        .str()

@@ -130,7 +130,7 @@ std::string missionJson(const MissionOutcome& m) {
         .boolean("read", m.read())
         .text("registration", m.summary.registration)
         .text("model", d.model)
-        .text("start", d.start)
+        .text("start", jsonDateTime(d.start, "yyyy-mm-dd hh:nn:ss"))
         .number("samples", d.samples)
         .text("collected", m.summary.timeText)
         .text("description", m.summary.description);

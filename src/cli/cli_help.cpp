@@ -67,7 +67,10 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  FILE                a results file (.sav)\n"
      "  --extremes          after each day, its readings beyond the mission's alarm limits\n"
-     "  --json              a list of rows, each its five cells as text\n",
+     "  --json              a list of days: date, min_c and max_c (numbers in \xC2\xB0C), min_rh "
+     "and\n"
+     "                      max_rh where there is humidity; with --extremes, each day's\n"
+     "                      readings beyond the limits (time, value_c)\n",
      false, "frostwick-cli daily mission.sav --extremes\n", "--extremes --json", "*.sav"},
     {"convert", "each results file (or every one in a folder) to a .csv beside it",
      "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
@@ -101,7 +104,9 @@ constexpr VerbHelp Help[] = {
      "                      (see db --help); exit 4, the file kept, when that fails\n"
      "  --speed SPEED       standard, overdrive or auto (overdrive when every device on the\n"
      "                      network takes it; the default)\n"
-     "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n",
+     "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n"
+     "                      (bus time and bytes: the whole command on the 1-Wire bus, every\n"
+     "                      reset, ROM command, search and time slot)\n",
      true, "frostwick-cli download --port sim -o mission.sav\n",
      "--port=PORT --device=REGISTRATION -o=*.sav --db=ADDRESS --speed=standard|overdrive|auto "
      "--json --verbose --trace",

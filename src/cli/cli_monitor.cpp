@@ -1,5 +1,6 @@
 #include "cli/cli_monitor.h"
 
+#include "cli/cli_analysis.h"
 #include "cli/cli_device.h"
 #include "cli/cli_interrupt.h"
 #include "cli/json_text.h"
@@ -125,10 +126,7 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
                          .raw("alarm", alarm.empty() ? "null" : jsonString(alarm))
                          .str());
         }
-        out << JsonObject{}
-                   .text("time", formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", now))
-                   .raw("loggers", list.str())
-                   .str()
+        out << JsonObject{}.text("time", jsonDateTime(now)).raw("loggers", list.str()).str()
             << '\n';
         return;
     }

@@ -1,5 +1,6 @@
 #include "onewire/port_provider.h"
 
+#include "onewire/metering_link.h"
 #include "onewire/serial_port.h"
 #include "onewire/tracing_link.h"
 
@@ -59,6 +60,8 @@ OpenedPort PortProvider::openHere(int16_t portType, int16_t portNum) const {
                     opened.link                          ? "opened"
                     : !opened.unavailableLibrary.empty() ? "driver not loaded"
                                                          : "has no adapter");
+    if (opened.link)
+        opened.link = std::make_unique<MeteringLink>(std::move(opened.link), busClock_);
     if (opened.link && wireTraceOn())
         opened.link = std::make_unique<TracingLink>(std::move(opened.link));
     return opened;

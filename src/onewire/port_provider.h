@@ -10,10 +10,12 @@
 // A driver that exists but cannot work here (its system library is missing) reports the
 // library's name; the 1-Wire layer turns that into its "Could not load ..." message.
 //
+// Every link opened counts what goes over its bus (MeteringLink) in the provider's bus clock.
 // While the wire trace is on (tracing_link.h: log tag wire at level trace) every link opened
 // is wrapped in a TracingLink, whatever its driver; while it is off links are handed over as
 // their driver made them.
 
+#include "onewire/bus_timing.h"
 #include "onewire/link.h"
 
 #include <cstdint>
@@ -61,10 +63,14 @@ public:
     // Null: open() opens in place.
     void setOpener(Opener opener) { opener_ = std::move(opener); }
 
+    // What went over the buses of the links opened so far: resets, time slots, bytes, time.
+    const BusStats& busStats() const { return busClock_->stats(); }
+
 private:
     OpenedPort openHere(int16_t portType, int16_t portNum) const;
 
     Opener opener_;
+    std::shared_ptr<BusClock> busClock_ = std::make_shared<BusClock>();
     std::map<int16_t, Driver> drivers_;
     std::map<std::pair<int16_t, int16_t>, LinkFactory> ports_;
     std::map<std::pair<int16_t, int16_t>, std::string> paths_;

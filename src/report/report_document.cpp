@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
+#include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -60,6 +61,10 @@ void replaceAll(QString& html, const QString& what, const QString& with) {
 std::unique_ptr<QTextDocument> makeDocument(const QString& html, const QImage& logo) {
     auto doc = std::make_unique<QTextDocument>();
     doc->setUndoRedoEnabled(false);
+    // Letter by letter, without ligature glyphs, so that the PDF's text can be searched.
+    QFont font = doc->defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    doc->setDefaultFont(font);
     if (!logo.isNull()) doc->addResource(QTextDocument::ImageResource, QUrl("report-logo"), logo);
     doc->setHtml(html);
     doc->setTextWidth(ContentWidth);
@@ -275,6 +280,7 @@ QByteArray ReportDocument::pdf() const {
     {
         QPdfWriter writer(&buffer);
         writer.setCreator("Frostwick");
+        writer.setTitle(QString::fromStdString(title_));
         writer.setResolution(300);
         if (!print(writer)) return {};
     }

@@ -35,6 +35,10 @@ public:
     bool empty() const { return parts_.empty(); }
     void clear();
 
+    // The document's title (the PDF's Title).
+    void setTitle(std::string title) { title_ = std::move(title); }
+    const std::string& title() const { return title_; }
+
     int pageCount() const;
     // The page layout the report is made for (A4 portrait, 15 mm margins).
     static QPageLayout pageLayout();
@@ -46,6 +50,7 @@ public:
     bool writePdf(const std::filesystem::path& file, std::string& error) const;
 
 private:
+    std::string title_;
     struct Part;
     void paintPage(QPainter& painter, const Part& part, const QTextDocument& body, int page,
                    int number, int total) const;

@@ -1,6 +1,7 @@
 #include "report/report_job.h"
 
 #include "core/ini_file.h"
+#include "core/translate.h"
 #include "thermochron/report_tables.h"
 
 #include <QDateTime>
@@ -41,6 +42,7 @@ std::string nowText() {
 bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& document,
                  std::string& error) {
     document.clear();
+    document.setTitle(job.texts.title);
     if (!job.table) {
         error = "no readings to report";
         return false;
@@ -68,6 +70,7 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
 void buildAnalysisReport(ReportDocument& document, const std::string& description,
                          const std::string& comments, const std::string& web, const QImage& logo) {
     document.clear();
+    document.setTitle(translate("Analysis Report", "RSAnalysisReport"));
     const std::string html = analysisReportHtml(description, comments, web, nowText());
     document.append(fillReportTemplate(html, {}, {}, logoSizeOf(logo)), nullptr, logo);
 }
@@ -75,6 +78,7 @@ void buildAnalysisReport(ReportDocument& document, const std::string& descriptio
 void buildCalibrationCertificate(ReportDocument& document, const std::vector<std::string>& lines,
                                  const std::string& web, const QImage& logo) {
     document.clear();
+    document.setTitle(translate("Calibration Certificate", "RSCalibrationCertificate"));
     std::string text;
     for (const std::string& line : lines) {
         text += line;
@@ -91,7 +95,7 @@ std::string analysisDescription(std::string detailsText) {
 
 void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {
     texts.app = printedByText(readIniString("Global", "ProductName", settings, "Frostwick"));
-    texts.web = readIniString("Global", "WEB", settings, "www.nortessa.example");
+    texts.web = readIniString("Global", "WEB", settings, ""); // none unless the site sets one
 }
 
 ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {

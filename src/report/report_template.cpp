@@ -374,9 +374,9 @@ std::string fixedReport(std::string_view title, std::string_view body, std::stri
     html += htmlEscaped(title);
     html += "</h1>";
     html += body;
-    html += "{{#PageFooter}}<table width=\"100%\" style=\"font-size: 8pt\"><tr><td>";
-    html += htmlEscaped(web);
-    html += "</td><td align=\"right\">";
+    html += "{{#PageFooter}}<table width=\"100%\" style=\"font-size: 8pt\"><tr>";
+    if (!web.empty()) html += "<td>" + htmlEscaped(web) + "</td>";
+    html += "<td align=\"right\">";
     html += htmlEscaped(dateTime);
     html += "</td></tr></table>{{/PageFooter}}</body></html>";
     return html;

@@ -10,8 +10,8 @@
 //
 // Lifetime: links hold a pointer to their network; the network must outlive its links.
 
+#include "onewire/bus_timing.h"
 #include "onewire/link.h"
-#include "sim/sim_bus_timing.h"
 #include "sim/sim_logger.h"
 
 #include <cstdint>
@@ -79,7 +79,7 @@ public:
 
     // Bus time of everything the links did since the last clearBusTime().
     double busTimeMicros() const { return busClock_.stats().micros(); }
-    const BusStats& busStats() const { return busClock_.stats(); }
+    const onewire::BusStats& busStats() const { return busClock_.stats(); }
     void clearBusTime() { busClock_.clear(); }
 
     // Primitive bus operations (used by the links, and by adapter emulations that drive
@@ -103,7 +103,7 @@ private:
     bool wallClock_ = false;
     double wallOffset_ = 0; // network time - wall clock, when following the wall clock
     NetworkFaults faults_;
-    BusClock busClock_;
+    onewire::BusClock busClock_;
     int blocks_ = 0;
     uint32_t nextSerial_ = 1;
 };

@@ -23,7 +23,7 @@ int registerResultsFile(ResultsDatabase& database, const std::string& fileName,
     const MissionRecord record = missionRecord(registration, slots, texts);
     const UsageFields fields = database.usageFields(record);
     return database.saveFile(registration, fileName, fields,
-                             storedReadings(loaded.session().results()));
+                             storedReadings(loaded.session().results()), filedMission(images));
 }
 
 } // namespace fw

@@ -2,6 +2,7 @@
 
 #include "thermochron/models.h"
 #include "core/registration.h"
+#include "thermochron/status_decoding.h"
 
 namespace fw {
 
@@ -35,9 +36,20 @@ std::vector<StoredReading> storedReadings(const ResultsRecord& record) {
         else if (record.format == TempFormat::Raw)
             c = countToC(r.count, record.tcType, record.tcOffset, record.tempC, record.tempB,
                          record.tempA, record.tcHighRes);
-        out.push_back({r.time, c});
+        StoredReading stored{r.time, c};
+        if (record.hasHumidity) stored.humidity = r.humidity;
+        out.push_back(stored);
     }
     return out;
+}
+
+FiledMission filedMission(const ThermochronImages& images) {
+    const DecodedStatus status = summarizeStatus(images);
+    FiledMission m;
+    m.start = status.missionStart;
+    m.running = status.missionRunning;
+    m.seenAt = status.clock;
+    return m;
 }
 
 } // namespace fw

@@ -30,8 +30,11 @@ private:
 // The registration text of the logger an image was read from.
 std::string imageRegistration(const ThermochronImages& images);
 
-// The temperature readings of `record` in °C with their times (a humidity-only mission has
-// none).
+// The temperature readings of `record` in °C with their times and, for a mission that logged
+// humidity, each row's humidity (a humidity-only mission has none).
 std::vector<StoredReading> storedReadings(const ResultsRecord& record);
+
+// The mission an image holds: its start, whether it was running, the logger's clock.
+FiledMission filedMission(const ThermochronImages& images);
 
 } // namespace fw

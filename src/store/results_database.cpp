@@ -32,8 +32,9 @@ std::string errorText(const QSqlError& e) {
     return t;
 }
 
-// Readings go in this many to a statement (3 values each, well inside both engines' limits).
-constexpr int ReadingsPerInsert = 256;
+// Readings go in this many to a statement (4 values each, inside both engines' limits: an
+// older SQLite takes at most 999).
+constexpr int ReadingsPerInsert = 240;
 
 const char* const SqliteSchema[] = {
     "CREATE TABLE IF NOT EXISTS CustomerTbl (Customer_ID INTEGER PRIMARY KEY, ID TEXT)",
@@ -43,13 +44,14 @@ const char* const SqliteSchema[] = {
     "CREATE TABLE IF NOT EXISTS UsageTbl (Usage_ID INTEGER PRIMARY KEY, "
     "Thermocron_ID INTEGER NOT NULL REFERENCES ThermocronTbl (Thermocron_ID), "
     "Customer_ID INTEGER NOT NULL DEFAULT 0, Running INTEGER, StartDate TIMESTAMP, "
-    "EndDate TIMESTAMP, User_1 TEXT, User_2 TEXT, User_3 TEXT, User_4 TEXT)",
+    "EndDate TIMESTAMP, User_1 TEXT, User_2 TEXT, User_3 TEXT, User_4 TEXT, "
+    "MissionStart TIMESTAMP)",
     "CREATE INDEX IF NOT EXISTS UsageTbl_Thermocron ON UsageTbl (Thermocron_ID)",
     "CREATE TABLE IF NOT EXISTS FileTbl (File_ID INTEGER PRIMARY KEY, "
     "Usage_ID INTEGER NOT NULL REFERENCES UsageTbl (Usage_ID), FileName TEXT)",
     "CREATE TABLE IF NOT EXISTS ReadingTbl (Reading_ID INTEGER PRIMARY KEY, "
     "Usage_ID INTEGER NOT NULL REFERENCES UsageTbl (Usage_ID), \"When\" TIMESTAMP NOT NULL, "
-    "\"Value\" DOUBLE PRECISION)",
+    "\"Value\" DOUBLE PRECISION, Humidity DOUBLE PRECISION)",
     "CREATE INDEX IF NOT EXISTS ReadingTbl_Usage_When ON ReadingTbl (Usage_ID, \"When\")",
     "CREATE TABLE IF NOT EXISTS Purchase_TypeTbl (Purchase_Type_ID INTEGER PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS PurchaseTbl (Purchase_ID INTEGER PRIMARY KEY)",
@@ -63,16 +65,29 @@ const char* const PostgresSchema[] = {
     "CREATE TABLE IF NOT EXISTS UsageTbl (Usage_ID SERIAL PRIMARY KEY, "
     "Thermocron_ID INTEGER NOT NULL REFERENCES ThermocronTbl (Thermocron_ID), "
     "Customer_ID INTEGER NOT NULL DEFAULT 0, Running INTEGER, StartDate TIMESTAMP, "
-    "EndDate TIMESTAMP, User_1 TEXT, User_2 TEXT, User_3 TEXT, User_4 TEXT)",
+    "EndDate TIMESTAMP, User_1 TEXT, User_2 TEXT, User_3 TEXT, User_4 TEXT, "
+    "MissionStart TIMESTAMP)",
     "CREATE INDEX IF NOT EXISTS UsageTbl_Thermocron ON UsageTbl (Thermocron_ID)",
     "CREATE TABLE IF NOT EXISTS FileTbl (File_ID SERIAL PRIMARY KEY, "
     "Usage_ID INTEGER NOT NULL REFERENCES UsageTbl (Usage_ID), FileName TEXT)",
     "CREATE TABLE IF NOT EXISTS ReadingTbl (Reading_ID BIGSERIAL PRIMARY KEY, "
     "Usage_ID INTEGER NOT NULL REFERENCES UsageTbl (Usage_ID), \"When\" TIMESTAMP NOT NULL, "
-    "\"Value\" DOUBLE PRECISION)",
+    "\"Value\" DOUBLE PRECISION, Humidity DOUBLE PRECISION)",
     "CREATE INDEX IF NOT EXISTS ReadingTbl_Usage_When ON ReadingTbl (Usage_ID, \"When\")",
     "CREATE TABLE IF NOT EXISTS Purchase_TypeTbl (Purchase_Type_ID SERIAL PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS PurchaseTbl (Purchase_ID SERIAL PRIMARY KEY)",
+};
+
+// Columns later versions added, with their types: a database made before gets them when
+// it is opened (every row keeps what it holds; the new columns start empty).
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+constexpr AddedColumn AddedColumns[] = {
+    {"UsageTbl", "MissionStart", "TIMESTAMP"},
+    {"ReadingTbl", "Humidity", "DOUBLE PRECISION"},
 };
 
 struct UsageRow {
@@ -80,7 +95,18 @@ struct UsageRow {
     int customerId = 0;
     int running = 0;
     std::array<std::string, 4> user;
+    std::string missionStart; // "" when not set
+    long long files = 0;
 };
+
+// A file name as it is stored: absolute, without "." or "..", symbolic links resolved
+// where the file is there.
+std::string normalisedFileName(const std::string& fileName) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(fileName, ec);
+    if (ec) p = std::filesystem::absolute(fileName, ec).lexically_normal();
+    return ec ? fileName : p.string();
+}
 
 } // namespace
 
@@ -114,10 +140,50 @@ struct ResultsDatabase::Impl {
     [[noreturn]] void fail(const QSqlError& e) {
         if (e.type() == QSqlError::ConnectionError) lost = true;
         if (inTransaction) {
-            db.rollback();
+            rollback();
             inTransaction = false;
         }
         throw DatabaseFailure{errorText(e)};
+    }
+
+    // Begins a transaction; on SQLite as a writer at once (BEGIN IMMEDIATE), so that it waits
+    // for another writer's lock instead of failing when it first writes after reading.
+    // begin() and commit() leave what went wrong in txError.
+    bool begin() { return transactionStatement("BEGIN IMMEDIATE", &QSqlDatabase::transaction); }
+    bool commit() { return transactionStatement("COMMIT", &QSqlDatabase::commit); }
+    void rollback() { transactionStatement("ROLLBACK", &QSqlDatabase::rollback); }
+    bool transactionStatement(const char* sqlite, bool (QSqlDatabase::*server)()) {
+        if (postgres) {
+            const bool ok = (db.*server)();
+            txError = db.lastError();
+            return ok;
+        }
+        QSqlQuery q(db);
+        const bool ok = q.exec(QString::fromLatin1(sqlite));
+        txError = q.lastError();
+        return ok;
+    }
+    QSqlError txError;
+
+    // Adds the columns an earlier version's tables lack.
+    void upgrade() {
+        for (const AddedColumn& c : AddedColumns) {
+            const QString table =
+                postgres ? QString::fromLatin1(c.table).toLower() : QString::fromLatin1(c.table);
+            const QSqlRecord columns = db.record(table);
+            bool present = false;
+            for (int i = 0; i < columns.count(); ++i)
+                present = present || columns.fieldName(i).compare(QString::fromLatin1(c.column),
+                                                                  Qt::CaseInsensitive) == 0;
+            if (!present) {
+                // Names from the list above, never from outside; a server prepares no ALTER.
+                QSqlQuery q(db);
+                if (!q.exec(QString("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                                     QString::fromLatin1(c.type))))
+                    fail(q.lastError());
+            }
+        }
     }
 
     static QVariant text(const std::string& s) { return QVariant(qs(s)); }
@@ -135,8 +201,10 @@ struct ResultsDatabase::Impl {
     }
 
     std::vector<UsageRow> usagesOf(int thermochronId) {
-        QSqlQuery q = run("SELECT Usage_ID, Customer_ID, Running, User_1, User_2, User_3, User_4 "
-                          "FROM UsageTbl WHERE Thermocron_ID = ? ORDER BY Usage_ID",
+        QSqlQuery q = run("SELECT Usage_ID, Customer_ID, Running, User_1, User_2, User_3, User_4, "
+                          "CAST(MissionStart AS TEXT), (SELECT COUNT(*) FROM FileTbl f WHERE "
+                          "f.Usage_ID = u.Usage_ID) FROM UsageTbl u WHERE Thermocron_ID = ? "
+                          "ORDER BY Usage_ID",
                           {thermochronId});
         std::vector<UsageRow> rows;
         while (q.next()) {
@@ -144,7 +212,12 @@ struct ResultsDatabase::Impl {
             r.usageId = q.value(0).toInt();
             r.customerId = q.value(1).toInt();
             r.running = q.value(2).toInt();
-            for (int i = 0; i < 4; ++i) r.user[size_t(i)] = q.value(3 + i).toString().toStdString();
+            for (int i = 0; i < 4; ++i)
+                r.user[size_t(i)] = q.value(3 + i).toString().toStdString();
+            if (!q.value(7).isNull())
+                r.missionStart = databaseDateTime(
+                    parseDatabaseDateTime(q.value(7).toString().toStdString()).value_or(0));
+            r.files = q.value(8).toLongLong();
             rows.push_back(std::move(r));
         }
         return rows;
@@ -160,6 +233,42 @@ struct ResultsDatabase::Impl {
 
     void endUsage(int usageId) {
         run("UPDATE UsageTbl SET Running = 2, EndDate = ? WHERE Usage_ID = ?", {now(), usageId});
+    }
+
+    // The usage of a downloaded mission (see ResultsDatabase::saveFile), its state brought to
+    // what the logger said.
+    int missionUsage(int thermochronId, const std::vector<UsageRow>& rows, const UsageFields& f,
+                     const FiledMission& mission) {
+        const std::string start = databaseDateTime(mission.start);
+        int usage = 0;
+        for (const UsageRow& r : rows)
+            if (r.missionStart == start) usage = r.usageId;
+        if (usage == 0 && !rows.empty() && rows.back().missionStart.empty() &&
+            rows.back().files == 0 && rows.back().running == 1) {
+            // Started here: the mission the start wrote.
+            usage = rows.back().usageId;
+            run("UPDATE UsageTbl SET MissionStart = ?, StartDate = ? WHERE Usage_ID = ?",
+                {text(start), text(start), usage});
+        }
+        if (usage == 0) {
+            // A mission not seen before: whatever ran on the logger before ended by its start.
+            run("UPDATE UsageTbl SET EndDate = COALESCE(EndDate, ?), Running = 2 WHERE "
+                "Thermocron_ID = ? AND Running = 1 AND (MissionStart IS NULL OR "
+                "MissionStart < ?)",
+                {text(start), thermochronId, text(start)});
+            usage = integer("INSERT INTO UsageTbl (Thermocron_ID, Customer_ID, Running, "
+                            "StartDate, MissionStart, User_1, User_2, User_3, User_4) VALUES "
+                            "(?, ?, 1, ?, ?, ?, ?, ?, ?) RETURNING Usage_ID",
+                            {thermochronId, f.customerId, text(start), text(start), text(f.user[0]),
+                             text(f.user[1]), text(f.user[2]), text(f.user[3])});
+        }
+        if (mission.running)
+            run("UPDATE UsageTbl SET Running = 1, EndDate = NULL WHERE Usage_ID = ?", {usage});
+        else
+            run("UPDATE UsageTbl SET Running = 2, EndDate = COALESCE(EndDate, ?) WHERE "
+                "Usage_ID = ?",
+                {mission.seenAt > 0 ? text(databaseDateTime(mission.seenAt)) : now(), usage});
+        return usage;
     }
 
     int findThermochronUsage(const std::string& registration, const UsageFields& f) {
@@ -189,23 +298,26 @@ struct ResultsDatabase::Impl {
         q.finish();
         // Whole seconds are stored: compare what is stored.
         std::string lastText = last > 0 ? databaseDateTime(last) : std::string();
-        std::vector<std::pair<QString, double>> fresh;
+        std::vector<std::pair<QString, const StoredReading*>> fresh;
         fresh.reserve(readings.size());
         for (const StoredReading& r : readings) {
             std::string when = databaseDateTime(r.when);
             if (!lastText.empty() && when <= lastText) continue;
-            fresh.emplace_back(qs(when), r.value);
+            fresh.emplace_back(qs(when), &r);
             lastText = std::move(when);
         }
         insertReadings(usageId, fresh);
         return int(fresh.size());
     }
 
-    void insertReadings(int usageId, const std::vector<std::pair<QString, double>>& rows) {
+    void insertReadings(int usageId,
+                        const std::vector<std::pair<QString, const StoredReading*>>& rows) {
         QSqlQuery full(db), part(db);
         const auto statement = [](size_t n) {
-            QString sql = "INSERT INTO ReadingTbl (Usage_ID, \"When\", \"Value\") VALUES ";
-            for (size_t i = 0; i < n; ++i) sql += i == 0 ? "(?, ?, ?)" : ", (?, ?, ?)";
+            QString sql =
+                "INSERT INTO ReadingTbl (Usage_ID, \"When\", \"Value\", Humidity) VALUES ";
+            for (size_t i = 0; i < n; ++i)
+                sql += i == 0 ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
             return sql;
         };
         bool fullPrepared = false;
@@ -218,8 +330,11 @@ struct ResultsDatabase::Impl {
             }
             for (size_t i = 0; i < n; ++i) {
                 q.addBindValue(usageId);
+                const StoredReading& r = *rows[at + i].second;
                 q.addBindValue(rows[at + i].first);
-                q.addBindValue(rows[at + i].second);
+                q.addBindValue(r.value);
+                q.addBindValue(r.humidity ? QVariant(*r.humidity)
+                                          : QVariant(QMetaType(QMetaType::Double)));
             }
             if (!q.exec()) fail(q.lastError());
         }
@@ -296,20 +411,22 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         } else {
             impl_->execute("SET client_min_messages TO warning"); // no "already exists" notes
         }
-        if (!db.transaction()) impl_->fail(db.lastError());
+        if (!impl_->begin()) impl_->fail(impl_->txError);
         impl_->inTransaction = true;
         try {
             if (impl_->postgres)
                 for (const char* sql : PostgresSchema) impl_->execute(sql);
             else
-                for (const char* sql : SqliteSchema) impl_->execute(sql);
+                for (const char* sql : SqliteSchema)
+                    impl_->execute(sql);
+            impl_->upgrade();
         } catch (...) {
-            if (impl_->inTransaction) db.rollback();
+            if (impl_->inTransaction) impl_->rollback();
             impl_->inTransaction = false;
             throw;
         }
         impl_->inTransaction = false;
-        if (!db.commit()) impl_->fail(db.lastError());
+        if (!impl_->commit()) impl_->fail(impl_->txError);
     } catch (const DatabaseFailure& f) {
         lastError_ = f.message;
         close();
@@ -340,18 +457,22 @@ T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work)
         impl.lost = false;
         if (impl.postgres) QSqlQuery(impl.db).exec("SET client_min_messages TO warning");
     }
-    if (!impl.db.transaction()) {
-        error = errorText(impl.db.lastError());
+    if (!impl.begin()) {
+        error = errorText(impl.txError);
         return failed;
     }
     impl.inTransaction = true;
     try {
         T result = work();
         impl.inTransaction = false;
-        if (!impl.db.commit()) throw DatabaseFailure{errorText(impl.db.lastError())};
+        if (!impl.commit()) {
+            const std::string why = errorText(impl.txError);
+            impl.rollback();
+            throw DatabaseFailure{why};
+        }
         return result;
     } catch (const DatabaseFailure& f) {
-        if (impl.inTransaction) impl.db.rollback();
+        if (impl.inTransaction) impl.rollback();
         impl.inTransaction = false;
         error = f.message;
         // Was it the connection? Then the next call connects again.
@@ -418,12 +539,15 @@ int ResultsDatabase::endThermochron(const std::string& registration, const Usage
 }
 
 int ResultsDatabase::saveFile(const std::string& registration, const std::string& fileName,
-                              const UsageFields& fields, std::span<const StoredReading> readings) {
+                              const UsageFields& fields, std::span<const StoredReading> readings,
+                              const FiledMission& mission) {
     return transact(*impl_, lastError_, 0, [&] {
         const int a = impl_->findThermochron(registration);
         std::vector<UsageRow> rows = impl_->usagesOf(a);
         int usage = 0;
-        if (rows.empty()) {
+        if (mission.start > 0) {
+            usage = impl_->missionUsage(a, rows, fields, mission);
+        } else if (rows.empty()) {
             // A logger seen for the first time: its first usage, with this file's fields.
             usage = impl_->insertUsage(a, fields);
         } else if (rows.size() == 1 || fields.customerId < 1) {
@@ -437,8 +561,9 @@ int ResultsDatabase::saveFile(const std::string& registration, const std::string
                 usage = impl_->insertUsage(a, fields);
             }
         }
-        impl_->run("INSERT INTO FileTbl (Usage_ID, FileName) VALUES (?, ?)",
-                   {usage, Impl::text(fileName)});
+        const QVariant name = Impl::text(normalisedFileName(fileName));
+        if (impl_->integer("SELECT COUNT(*) FROM FileTbl WHERE FileName = ?", {name}) == 0)
+            impl_->run("INSERT INTO FileTbl (Usage_ID, FileName) VALUES (?, ?)", {usage, name});
         impl_->saveUsage(usage, readings);
         return usage;
     });
@@ -491,13 +616,16 @@ std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registratio
 
 std::vector<StoredReading> ResultsDatabase::readings(int usageId) {
     return transact(*impl_, lastError_, std::vector<StoredReading>(), [&] {
-        QSqlQuery q = impl_->run("SELECT CAST(\"When\" AS TEXT), \"Value\" FROM ReadingTbl WHERE "
-                                 "Usage_ID = ? ORDER BY \"When\"",
+        QSqlQuery q = impl_->run("SELECT CAST(\"When\" AS TEXT), \"Value\", Humidity FROM "
+                                 "ReadingTbl WHERE Usage_ID = ? ORDER BY \"When\"",
                                  {usageId});
         std::vector<StoredReading> list;
-        while (q.next())
-            list.push_back({parseDatabaseDateTime(q.value(0).toString().toStdString()).value_or(0),
-                            q.value(1).toDouble()});
+        while (q.next()) {
+            StoredReading r{parseDatabaseDateTime(q.value(0).toString().toStdString()).value_or(0),
+                            q.value(1).toDouble()};
+            if (!q.value(2).isNull()) r.humidity = q.value(2).toDouble();
+            list.push_back(r);
+        }
         return list;
     });
 }

@@ -7,20 +7,29 @@
 //                 site adds (looked up by name, without regard to case)
 //   ThermocronTbl Thermocron_ID (key), Serial_Number (the registration text, unique)
 //   UsageTbl      Usage_ID (key), Thermocron_ID, Customer_ID (0: none), Running (1 running,
-//                 2 ended), StartDate, EndDate, User_1 .. User_4
-//   FileTbl       File_ID (key), Usage_ID, FileName
-//   ReadingTbl    Reading_ID (key), Usage_ID, "When", "Value" (°C); index (Usage_ID, "When")
+//                 2 ended), StartDate, EndDate, User_1 .. User_4, MissionStart (the logger's
+//                 mission start the usage is; empty for a usage started here and not yet
+//                 downloaded)
+//   FileTbl       File_ID (key), Usage_ID, FileName (the normalised absolute path, once)
+//   ReadingTbl    Reading_ID (key), Usage_ID, "When", "Value" (°C), Humidity (%RH, empty
+//                 without); index (Usage_ID, "When")
 //
 // Every value goes in as a bound parameter; each operation is one transaction, so a failure
 // (a server gone, a full disk, a constraint) leaves nothing half stored and says why in
-// lastError(). Date-times are stored as wall-clock "yyyy-mm-dd hh:nn:ss" of the logger's
-// clock.
+// lastError(). A write transaction takes the write lock when it begins, so that writers of
+// one SQLite file wait for each other (up to 5 s) instead of failing. Opening a database
+// made by an earlier version adds the missing columns; nothing stored is changed.
+//
+// Date-times are stored as wall-clock "yyyy-mm-dd hh:nn:ss" without a zone: readings, a
+// downloaded mission's start and the end of a mission seen stopped are the logger's clock;
+// a usage started or ended here without a download is the workstation's local clock.
 
 #include "core/date_time.h"
 #include "reader/mission_record.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +44,15 @@ struct UsageFields {
 
 struct StoredReading {
     DeviceDateTime when = 0;
-    double value = 0; // °C
+    double value = 0;                    // °C
+    std::optional<double> humidity = {}; // %RH (DS1923)
+};
+
+// The mission a results file holds, as the logger told it at the download.
+struct FiledMission {
+    DeviceDateTime start = 0;  // mission start on the logger's clock; 0: not known
+    bool running = true;       // the logger's status said the mission was running
+    DeviceDateTime seenAt = 0; // the logger's clock when it was read
 };
 
 struct UsageSummary {
@@ -81,11 +98,16 @@ public:
     int startThermochron(const std::string& registration, const UsageFields& fields);
     // A mission was stopped: its usage ends. Usage_ID ended, <= 0 on failure.
     int endThermochron(const std::string& registration, const UsageFields& fields);
-    // A results file was written: the logger, its usage (a new one when the customer or the
-    // user fields changed), the file and the readings newer than those stored, in one
-    // transaction. Usage_ID the file was filed under, 0 on failure (nothing stored).
+    // A results file was written: the logger, its usage, the file (once) and the readings
+    // newer than those stored, in one transaction. With the mission known, the usage is that
+    // mission's: the usage with its start, else the usage a start recorded here left without
+    // a file, else a new one (running usages of the logger end); its Running and EndDate
+    // follow the logger's status. Without it, the last usage (a new one when the customer or
+    // the user fields changed). Usage_ID the file was filed under, 0 on failure (nothing
+    // stored).
     int saveFile(const std::string& registration, const std::string& fileName,
-                 const UsageFields& fields, std::span<const StoredReading> readings);
+                 const UsageFields& fields, std::span<const StoredReading> readings,
+                 const FiledMission& mission = {});
     // Readings of `usageId` later than its last stored one; the number added, -1 on failure.
     int saveUsage(int usageId, std::span<const StoredReading> readings);
 

@@ -15,20 +15,18 @@ std::string letters(const std::vector<PointColour>& colours) {
     return s;
 }
 
-// Counts against thresholds 10 (low) and 20 (high), 8-bit.
-TEST(InitialColours, LookAheadStrict) {
+// Counts against thresholds 10 (low) and 20 (high), 8-bit: each reading by itself, strictly.
+TEST(InitialColours, EachReadingByItselfStrictly) {
     struct Case {
         std::vector<int> counts;
         const char* expected;
     } cases[] = {
-        {{15}, "n"},           // a single reading is judged alone
+        {{15}, "n"},           //
         {{9}, "l"},            //
         {{21}, "h"},           //
-        {{10, 20, 15}, "nnn"}, // equal to a threshold: strict, so normal
-        {{15, 9, 15}, "lln"},  // the reading before a low one is low too
-        {{15, 21, 15}, "hhn"}, //
-        {{15, 15, 9}, "nll"},  // the last reading alone
-        {{21, 9, 15}, "lln"},  // low wins over high
+        {{10, 20, 15}, "nnn"}, // equal to a threshold: within it
+        {{15, 9, 15}, "nln"},  // neighbours keep their own class
+        {{21, 9, 21}, "hlh"},  //
     };
     for (const Case& c : cases)
         EXPECT_EQ(letters(initialColours(c.counts, 10, 20, false)), c.expected) << c.expected;
@@ -36,34 +34,34 @@ TEST(InitialColours, LookAheadStrict) {
 
 TEST(InitialColours, ElevenBitCountsUseTheirOwnScale) {
     // Code 10 is count 80 in 11-bit samples.
-    EXPECT_EQ(letters(initialColours(std::vector<int>{79, 80, 160, 161}, 10, 20, true)), "lnhh");
+    EXPECT_EQ(letters(initialColours(std::vector<int>{79, 80, 160, 161}, 10, 20, true)), "lnnh");
 }
 
-TEST(RecolourByLimits, LookBackInclusive) {
+TEST(RecolourByLimits, TheSameRuleAsTheFirstColouring) {
+    const std::vector<double> values = {5, 2, 1.9, 8, 8.1, 5};
+    std::vector<PointColour> colours(values.size(), PointColour::Blue);
+    recolourByLimits(values, 2, 8, colours);
+    EXPECT_EQ(letters(colours), "nnlnhn");
+    // The same readings as counts against the same limits as thresholds.
+    EXPECT_EQ(letters(initialColours(std::vector<int>{50, 20, 19, 80, 81, 50}, 20, 80, false)),
+              letters(colours));
+}
+
+TEST(SegmentColour, HighThenLowThenTheHaccpClasses) {
+    using P = PointColour;
     struct Case {
-        std::vector<double> values;
-        const char* expected;
+        P a, b, expected;
     } cases[] = {
-        {{5}, "n"},
-        {{2}, "l"},             // equal to the low limit
-        {{8}, "h"},             // equal to the high limit
-        {{5, 2, 5, 5}, "nlln"}, // the reading after a low one is low too
-        {{5, 8.5, 5}, "nhh"},   //
-        {{8, 2}, "hl"},         // low wins over high
+        {P::Normal, P::Normal, P::Normal}, {P::Normal, P::High, P::High},
+        {P::High, P::Normal, P::High},     {P::Low, P::Normal, P::Low},
+        {P::Normal, P::Low, P::Low},       {P::Low, P::High, P::High},
+        {P::Fail, P::Normal, P::Fail},     {P::Blue, P::Fail, P::Fail},
+        {P::Normal, P::Blue, P::Blue},
     };
     for (const Case& c : cases) {
-        std::vector<PointColour> colours(c.values.size(), PointColour::Blue);
-        recolourByLimits(c.values, 2, 8, colours);
-        EXPECT_EQ(letters(colours), c.expected) << c.expected;
+        EXPECT_EQ(segmentColour(c.a, c.b), c.expected);
+        EXPECT_EQ(segmentColour(c.b, c.a), c.expected);
     }
-}
-
-TEST(RecolourByLimits, AReadingAtAThresholdChangesClassBetweenTheTwoRules) {
-    // Raw code equal to the high threshold: normal at the fill, high after a recolouring.
-    std::vector<PointColour> colours = initialColours(std::vector<int>{20}, 10, 20, false);
-    EXPECT_EQ(colours[0], PointColour::Normal);
-    recolourByLimits(std::vector<double>{20}, 10, 20, colours);
-    EXPECT_EQ(colours[0], PointColour::High);
 }
 
 } // namespace

@@ -166,12 +166,10 @@ TEST_F(LogGraphTest, LimitsMoveTheBandsAtOnceAndRecolourOnceAfterFiveSeconds) {
     EXPECT_FALSE(g.timer1->isActive());
     const auto& data = g.chart->graphData();
     const auto& after = g.chart->pointColours();
-    for (std::size_t i = 1; i < data.y.size(); ++i) {
-        const bool low = data.y[i] <= 4.5 || data.y[i - 1] <= 4.5;
-        const bool high = !low && (data.y[i] >= 5.5 || data.y[i - 1] >= 5.5);
-        const PointColour expected = low    ? PointColour::Low
-                                     : high ? PointColour::High
-                                            : PointColour::Normal;
+    for (std::size_t i = 0; i < data.y.size(); ++i) {
+        const PointColour expected = data.y[i] > 5.5   ? PointColour::High
+                                     : data.y[i] < 4.5 ? PointColour::Low
+                                                       : PointColour::Normal;
         ASSERT_EQ(after[i], expected) << i;
     }
 }

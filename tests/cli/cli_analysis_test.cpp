@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 
 namespace fw {
 namespace {
@@ -72,8 +77,8 @@ TEST_F(CliAnalysis, StatsJsonOverAllReadings) {
     EXPECT_NEAR(j["mkt"].get<double>(), 14.8, 0.1);
     EXPECT_NEAR(j["ice_days"].get<double>(), 0.375, 1e-6);
     EXPECT_GT(j["ri"].get<double>(), 1);
-    EXPECT_EQ(j["from"], "13/03/2024 00:00:00");
-    EXPECT_EQ(j["to"], "13/03/2024 01:00:00");
+    EXPECT_EQ(j["from"], "2024-03-13T00:00:00");
+    EXPECT_EQ(j["to"], "2024-03-13T01:00:00");
     EXPECT_EQ(j["skipped"], 0);
 
     // Fahrenheit: the same MKT, RI and ice days; min, max and mean in °F.
@@ -97,7 +102,7 @@ TEST_F(CliAnalysis, StatsFromTo) {
     EXPECT_EQ(j["count"], 2);
     EXPECT_DOUBLE_EQ(j["min"].get<double>(), 10);
     EXPECT_DOUBLE_EQ(j["max"].get<double>(), 20);
-    EXPECT_EQ(j["from"], "13/03/2024 01:00:00");
+    EXPECT_EQ(j["from"], "2024-03-13T01:00:00");
 
     // Nothing in the range: a count of 0 and no figures.
     j = json::parse(cli({"stats", file, "--from", "01/01/2030 00:00:00", "--json"}).out);
@@ -131,7 +136,7 @@ TEST_F(CliAnalysis, HaccpCoolingJson) {
     // Stage one (from the first 30 °C reading) fails at the first reading more than 0.0833
     // days after it; Failed paints the warm and chill readings until the cold one.
     EXPECT_EQ(colours, "bfffffb");
-    EXPECT_EQ(j[0]["time"], "2024-03-13 00:00:00");
+    EXPECT_EQ(j[0]["time"], "2024-03-13T00:00:00");
     EXPECT_DOUBLE_EQ(j[0]["value"].get<double>(), 65);
     EXPECT_EQ(j[0]["colour"], "blue");
     EXPECT_EQ(j[4]["colour"], "fail");
@@ -175,6 +180,111 @@ TEST_F(CliAnalysis, GraphWritesEachFormatWithoutADisplay) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("h.png")));
 }
 
+// The drawn graph read back from its SVG: the markers (centre and fill colour) and the line
+// segments (end points and stroke colour), in pixels.
+struct SvgGraph {
+    struct Marker {
+        double x, y;
+        std::string colour;
+    };
+    struct Segment {
+        double x0, y0, x1, y1;
+        std::string colour;
+    };
+    std::vector<Marker> markers;
+    std::vector<Segment> segments;
+};
+
+SvgGraph readSvgGraph(const std::string& svg) {
+    SvgGraph g;
+    const std::regex element(R"(<(g|polyline|ellipse|circle)\b([^>]*)>)");
+    const std::regex attribute(R"re(([\w-]+)="([^"]*)")re");
+    std::string stroke, fill;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const std::string attrs = (*it)[2];
+        std::map<std::string, std::string> a;
+        for (auto at = std::sregex_iterator(attrs.begin(), attrs.end(), attribute);
+             at != std::sregex_iterator(); ++at)
+            a[(*at)[1]] = (*at)[2];
+        if (name == "g") {
+            if (a.count("stroke")) stroke = a["stroke"];
+            if (a.count("fill")) fill = a["fill"];
+        } else if (name == "polyline") {
+            std::vector<std::pair<double, double>> points;
+            std::istringstream in(a["points"]);
+            for (std::string p; in >> p;) {
+                const auto comma = p.find(',');
+                points.emplace_back(std::stod(p.substr(0, comma)), std::stod(p.substr(comma + 1)));
+            }
+            for (std::size_t k = 1; k < points.size(); ++k)
+                g.segments.push_back({points[k - 1].first, points[k - 1].second, points[k].first,
+                                      points[k].second, stroke});
+        } else {
+            g.markers.push_back({std::stod(a["cx"]), std::stod(a["cy"]), fill});
+        }
+    }
+    return g;
+}
+
+// Each line segment of the graph in the colour of its two readings (high when either is
+// above the high limit, low when either is below the low limit), each marker in its own.
+TEST_F(CliAnalysis, GraphSegmentsTakeTheColourOfTheirTwoReadings) {
+    // 4, 4, 8.5, 5, 1.5, 4, 4, 9, 1, 5, 8, 2 °C; the logger's limits are 2 and 8 °C.
+    const std::vector<uint8_t> log = {88, 88, 97, 90, 83, 88, 88, 98, 82, 90, 96, 84};
+    const std::string file = missionFile(dir_, log);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string red = "#ff0000", blue = "#0000ff", green = "#008000"; // high, low, normal
+    struct Case {
+        std::vector<std::string> limits;
+        double low, high;
+    } cases[] = {{{}, 2, 8},
+                 {{"--low", "2", "--high", "8"}, 2, 8},
+                 {{"--low", "4.5", "--high", "8.6"}, 4.5, 8.6}};
+    for (const Case& c : cases) {
+        const std::string out = dir_.file("colours.svg").string();
+        std::vector<std::string> args = {"graph",   file,   "-o",       out,
+                                         "--width", "1600", "--height", "900"};
+        args.insert(args.end(), c.limits.begin(), c.limits.end());
+        const auto r = cli(args);
+        if (r.err.find("no chart library") != std::string::npos)
+            GTEST_SKIP() << "a build without Qt draws no graph";
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        SvgGraph g = readSvgGraph(fileStart(out, 1 << 22));
+        ASSERT_EQ(g.markers.size(), log.size()) << c.low;
+        std::sort(g.markers.begin(), g.markers.end(),
+                  [](const auto& a, const auto& b) { return a.x < b.x; });
+        auto value = [&](std::size_t i) { return log[i] / 2.0 - 40; };
+        auto colourOf = [&](double v) { return v > c.high ? red : v < c.low ? blue : green; };
+        for (std::size_t i = 0; i < log.size(); ++i)
+            EXPECT_EQ(g.markers[i].colour, colourOf(value(i))) << "marker " << i << " " << c.low;
+        auto readingAt = [&](double x, double y) -> int {
+            for (std::size_t i = 0; i < g.markers.size(); ++i)
+                if (std::abs(g.markers[i].x - x) < 1.5 && std::abs(g.markers[i].y - y) < 1.5)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        std::vector<int> drawn(log.size(), 0);
+        for (const auto& s : g.segments) {
+            const int a = readingAt(s.x0, s.y0), b = readingAt(s.x1, s.y1);
+            if (a < 0 || b < 0) continue; // an axis, the grid, a limit line
+            ASSERT_EQ(std::abs(a - b), 1) << a << " " << b;
+            const std::size_t i = static_cast<std::size_t>(std::min(a, b));
+            const double v0 = value(i), v1 = value(i + 1);
+            const std::string expected = v0 > c.high || v1 > c.high ? red
+                                         : v0 < c.low || v1 < c.low ? blue
+                                                                    : green;
+            EXPECT_EQ(s.colour, expected) << "segment " << i << ": " << v0 << " to " << v1
+                                          << ", limits " << c.low << " and " << c.high;
+            ++drawn[i];
+        }
+        for (std::size_t i = 0; i + 1 < log.size(); ++i)
+            EXPECT_EQ(drawn[i], 1) << "segment " << i;
+    }
+}
+
 // The text of a PDF's pages, pages separated by form feeds.
 std::string pdfText(const std::string& pdf) {
     return test::runProcess({"/usr/bin/pdftotext", "-layout", pdf, "-"}).out;
@@ -201,6 +311,9 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     EXPECT_NE(text.find("13/Mar/24"), std::string::npos); // the daily table
     EXPECT_NE(text.find("14/Mar/24"), std::string::npos);
     EXPECT_NE(text.find("Page 2 of 2"), std::string::npos);
+    // The document says what it is: its title is the report's heading.
+    const std::string info = test::runProcess({"/usr/bin/pdfinfo", both}).out;
+    EXPECT_NE(info.find("Cold room"), std::string::npos) << info;
 
     // An edited copy in the user's folder is used instead of the base template.
     std::filesystem::create_directories(settings_.path() / "frostwick");
@@ -209,6 +322,12 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     const std::string mine = dir_.file("mine.pdf").string();
     ASSERT_EQ(cli({"report", file, "-o", mine, "--heading", "H1"}).exitCode, 0);
     EXPECT_NE(pdfText(mine).find("MY LAYOUT H1"), std::string::npos);
+    // Written letter by letter, without ligature glyphs: a search for the words finds them.
+    ASSERT_EQ(
+        cli({"report", file, "-o", mine, "--heading", "Certificate of fitness, office"}).exitCode,
+        0);
+    EXPECT_NE(pdfText(mine).find("Certificate of fitness, office"), std::string::npos)
+        << pdfText(mine);
 
     struct Case {
         std::vector<std::string> args;
@@ -234,6 +353,9 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
     const std::string report = pdfText(analysis);
     EXPECT_NE(report.find("Analysis Report"), std::string::npos) << report;
+    EXPECT_EQ(report.find("www."), std::string::npos) << report; // no web address unless set
+    EXPECT_NE(test::runProcess({"/usr/bin/pdfinfo", analysis}).out.find("Analysis Report"),
+              std::string::npos);
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
     // Its description as the window prints it: the logger's details up to its model.

@@ -299,9 +299,15 @@ TEST_F(CliExport, DailyTable) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "12/Mar/24\t4\t4\r\n13/Mar/24\t-0.5\t10.5\r\n  00:05:00\t\t10.5\r\n"
                      "  00:15:00\t-0.5\t\r\n");
+    // Numbers under named keys; no humidity keys for a logger without humidity.
     EXPECT_EQ(cli({"daily", file, "--json"}).out,
-              "[\n [\"12/Mar/24\", \"4\", \"100\", \"4\", \"0\"],\n"
-              " [\"13/Mar/24\", \"10.5\", \"100\", \"-0.5\", \"0\"]\n]\n");
+              "[\n {\"date\":\"2024-03-12\",\"min_c\":4,\"max_c\":4},\n"
+              " {\"date\":\"2024-03-13\",\"min_c\":-0.5,\"max_c\":10.5}\n]\n");
+    EXPECT_EQ(cli({"daily", file, "--json", "--extremes"}).out,
+              "[\n {\"date\":\"2024-03-12\",\"min_c\":4,\"max_c\":4,\"extremes\":[]},\n"
+              " {\"date\":\"2024-03-13\",\"min_c\":-0.5,\"max_c\":10.5,\"extremes\":"
+              "[{\"time\":\"2024-03-13T00:05:00\",\"value_c\":10.5}, "
+              "{\"time\":\"2024-03-13T00:15:00\",\"value_c\":-0.5}]}\n]\n");
     EXPECT_EQ(cli({"daily", file, "--weekly"}).exitCode, 1);
 }
 

@@ -143,7 +143,7 @@ TEST_F(CliHarvexTest, ListClockAndClear) {
     ASSERT_EQ(json["list"].size(), 3u);
     EXPECT_EQ(json["list"][1]["model"], "DS1922L-F50");
     EXPECT_EQ(json["list"][1]["samples"], 8);
-    EXPECT_EQ(json["list"][1]["start"], "2026-11-30 08:00:00");
+    EXPECT_EQ(json["list"][1]["start"], "2026-11-30T08:00:00");
     EXPECT_EQ(json["list"][0]["collected"], "5/3/2024 14:7:9");
     EXPECT_EQ(json["list"][2]["description"], "Van 3");
     EXPECT_FALSE(json.contains("files"));

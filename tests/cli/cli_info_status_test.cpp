@@ -29,11 +29,11 @@ TEST(CliInfoStatus, CollectorRecordRegistersAreDecoded) {
         .device(0x215, {0x05, 0x14, 0x01, 0x82, 0x09})          // start 01/02/2009 14:05
         .device(0x21A, {0xB8, 0x0B, 0x00, 0x40, 0x42, 0x0F});   // 3000, 1,000,000
     const auto j = infoJson(b.writeIn(dir, "m.sav").string());
-    EXPECT_EQ(j["clock"], "2003-12-31 23:59:58");
+    EXPECT_EQ(j["clock"], "2003-12-31T23:59:58");
     EXPECT_EQ(j["mission_running"], true);
     EXPECT_EQ(j["sample_rate"], 10);
     EXPECT_EQ(j["sample_rate_unit"], "minutes");
-    EXPECT_EQ(j["mission_start"], "2009-02-01 14:05:00");
+    EXPECT_EQ(j["mission_start"], "2009-02-01T14:05:00");
     EXPECT_EQ(j["mission_samples"], 3000);
     EXPECT_EQ(j["device_samples"], 1000000);
     EXPECT_EQ(j["rollover_enabled"], true);

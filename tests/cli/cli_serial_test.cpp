@@ -9,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <csignal>
@@ -46,6 +47,46 @@ TEST(CliSerialTest, DownloadThroughThePtyAdapter) {
     // the engine tests over the pty wire the emulator's break observer instead.)
 
     emu.stop();
+}
+
+// The download's figures are what went over the bus: the adapter's own network counted the
+// same time and bytes, the search and every reset included.
+TEST(CliSerialTest, BusFiguresAreTheAdaptersOwn) {
+    auto net =
+        std::make_shared<sim::SimNetwork>(double(sim::secondsFromCivil({2026, 12, 1, 8, 0, 0})));
+    auto* logger = net->addLogger(sim::Model::DS1923);
+    net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.rateSeconds = 60;
+    m.start = int64_t(net->now()) - 120 * m.rateSeconds - 30;
+    m.temperaturesC.assign(120, 4.5);
+    m.humiditiesRh.assign(120, 55.0);
+    ASSERT_EQ(logger->recordMission(m, int64_t(net->now())), "");
+    auto link = net->makeLink();
+    onewire::Ds2480bEmulator emu(*link, {.maxBaud = 115200, .pace = false});
+    ASSERT_TRUE(emu.start());
+    test::TempDir dir;
+    const onewire::BusStats before = net->busStats();
+    std::ostringstream out, err;
+    const std::vector<std::string> download{"download",
+                                            "--port",
+                                            emu.devicePath(),
+                                            "--device",
+                                            logger->registrationText(),
+                                            "-o",
+                                            dir.file("h.sav").string(),
+                                            "--json"};
+    ASSERT_EQ(cli::run(download, out, err), 0) << err.str();
+    emu.stop();
+    const onewire::BusStats& after = net->busStats();
+    const auto j = nlohmann::json::parse(out.str());
+    EXPECT_EQ(j["bytes"].get<long long>(), after.bytes - before.bytes) << out.str();
+    // A pseudo-terminal carries no break, so the adapter set-ups' timing byte (and its check
+    // bit) reach the emulated bus as a reset and a slot: a little more than the download's.
+    const double adapterMs = double(after.nanos - before.nanos) / 1e6;
+    EXPECT_LE(j["bus_time_ms"].get<double>(), adapterMs + 0.05) << out.str();
+    EXPECT_GE(j["bus_time_ms"].get<double>(), adapterMs * 0.95) << out.str();
+    EXPECT_GT(j["bus_time_ms"].get<double>(), 100.0); // the whole command, not 19 ms
 }
 
 // Ctrl+C or SIGTERM in the middle of a download over a slow line: the tool ends by itself with

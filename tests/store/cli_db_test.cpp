@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace fw {
@@ -55,9 +57,11 @@ TEST_P(CliDbTest, DownloadImportAndList) {
     const auto usages = jsonLines(r.out);
     ASSERT_EQ(usages.size(), 1u) << r.out;
     const auto& u = usages[0];
-    EXPECT_EQ(u["files"], 4);
+    EXPECT_EQ(u["files"], 2); // a file registered again is not registered twice
     EXPECT_GT(u["readings"].get<int>(), 0);
-    EXPECT_EQ(u["running"], true);
+    EXPECT_EQ(u["running"], false); // the logger's mission had stopped
+    EXPECT_NE(u["end_date"], "");
+    EXPECT_EQ(u["start_date"], "2026-12-01T08:00:00"); // the mission's start, ISO 8601
     for (const char* key : {"usage_id", "serial_number", "customer_id", "start_date", "end_date",
                             "user_1", "user_2", "user_3", "user_4"})
         EXPECT_TRUE(u.contains(key)) << key;
@@ -73,6 +77,35 @@ TEST_P(CliDbTest, DownloadImportAndList) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliDbTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return test::backendName(info.param); });
+
+// Downloads into one SQLite file at the same time wait for each other: every one stores its
+// file, each keeps its results file, and one usage holds them all.
+TEST(CliDb, ConcurrentDownloadsIntoOneFileWaitForEachOther) {
+    test::TempDir dir;
+    const std::string db = "sqlite:" + dir.file("shared.db").string();
+    constexpr int Runs = 12;
+    std::string script;
+    for (int i = 0; i < Runs; ++i)
+        script += std::string("\"$0\" download --port sim:") +
+                  FW_TEST_DATA_DIR "/sim/vaccine_fridge.json -o " +
+                  dir.file("f" + std::to_string(i) + ".sav").string() + " --db " + db +
+                  " >/dev/null 2>" + dir.file("err" + std::to_string(i)).string() + " & ";
+    script += "failed=0; for job in $(jobs -p); do wait $job || failed=$((failed+1)); done; "
+              "echo $failed";
+    const auto r = test::runProcess({"/bin/bash", "-c", script, FW_CLI_PATH});
+    std::string said;
+    for (int i = 0; i < Runs; ++i) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("f" + std::to_string(i) + ".sav"))) << i;
+        std::ifstream err(dir.file("err" + std::to_string(i)));
+        said.append(std::istreambuf_iterator<char>(err), {});
+    }
+    EXPECT_EQ(r.out, "0\n") << r.err << said;
+    const auto list = cli({"db", "usages", "--db", db, "--json"});
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    const auto usages = jsonLines(list.out);
+    ASSERT_EQ(usages.size(), 1u) << list.out;
+    EXPECT_EQ(usages[0]["files"], Runs);
+}
 
 TEST(CliDb, BadCommandLinesAndDatabases) {
     test::TempDir dir;

@@ -66,9 +66,11 @@ TEST_P(ResultsDatabaseTest, FirstSightThenTheSameFileTwiceAndANewerOne) {
     EXPECT_EQ(count("UsageTbl"), 1);
     EXPECT_EQ(store_->scalar("SELECT Serial_Number FROM ThermocronTbl"), Logger);
 
-    // The same file again: a second file row, no reading twice.
+    // The same file again, however its name is spelt: nothing added.
     EXPECT_EQ(db_.saveFile(Logger, "/data/0001.sav", fields(0, "Fridge 3"), first), usage);
-    EXPECT_EQ(count("FileTbl"), 2);
+    EXPECT_EQ(db_.saveFile(Logger, "/data/./old/../0001.sav", fields(0, "Fridge 3"), first), usage);
+    EXPECT_EQ(count("FileTbl"), 1);
+    EXPECT_EQ(store_->scalar("SELECT FileName FROM FileTbl"), "/data/0001.sav");
     EXPECT_EQ(count("ReadingTbl"), 100);
 
     // The mission went on: only the newer readings are added.
@@ -86,7 +88,7 @@ TEST_P(ResultsDatabaseTest, FirstSightThenTheSameFileTwiceAndANewerOne) {
     const auto list = db_.usages(Logger);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].readings, 150);
-    EXPECT_EQ(list[0].files, 3);
+    EXPECT_EQ(list[0].files, 2);
     EXPECT_EQ(list[0].user[0], "Fridge 3");
     EXPECT_TRUE(db_.usages("0000000000000000").empty());
 }
@@ -172,6 +174,117 @@ TEST_P(ResultsDatabaseTest, RecorderMarksUsagesAtStartAndStop) {
     list = db_.usages(Logger);
     EXPECT_EQ(list[0].running, 2);
     EXPECT_EQ(failure, "");
+}
+
+DeviceDateTime at(int day, int hour) {
+    return *encodeDateTime({2024, 3, day, hour, 0, 0, 0});
+}
+
+FiledMission mission(DeviceDateTime start, bool running, DeviceDateTime seenAt) {
+    return FiledMission{start, running, seenAt};
+}
+
+// Each downloaded mission is its own usage, from the mission's start; it ends when the logger
+// says the mission stopped. A usage started here becomes the mission it wrote.
+TEST_P(ResultsDatabaseTest, EachMissionIsItsOwnUsage) {
+    const auto r = readingsFrom(0, 5);
+    const int u1 =
+        db_.saveFile(Logger, "/m/1a.sav", fields(0), r, mission(at(1, 9), true, at(2, 9)));
+    ASSERT_GT(u1, 0) << db_.lastError();
+    EXPECT_EQ(db_.saveFile(Logger, "/m/1b.sav", fields(0), r, mission(at(1, 9), false, at(3, 9))),
+              u1);
+    auto list = db_.usages(Logger);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].startDate.substr(0, 19), "2024-03-01 09:00:00");
+    EXPECT_EQ(list[0].endDate.substr(0, 19), "2024-03-03 09:00:00");
+    EXPECT_EQ(list[0].running, 2);
+
+    // The logger's next mission.
+    const int u2 =
+        db_.saveFile(Logger, "/m/2.sav", fields(0), r, mission(at(5, 12), true, at(6, 0)));
+    EXPECT_GT(u2, u1);
+    // Written here, then downloaded: the usage the start recorded.
+    const int u3 = db_.startThermochron(Logger, fields(0, "Fridge 7"));
+    ASSERT_GT(u3, u2);
+    EXPECT_EQ(db_.saveFile(Logger, "/m/3.sav", fields(0, "Fridge 7"), r,
+                           mission(at(9, 8), true, at(10, 8))),
+              u3);
+    // The earlier mission's file read again files under its own usage.
+    EXPECT_EQ(db_.saveFile(Logger, "/m/1c.sav", fields(0), r, mission(at(1, 9), false, at(3, 9))),
+              u1);
+    list = db_.usages(Logger);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].running, 2); // ended when the next one started
+    EXPECT_EQ(list[1].startDate.substr(0, 19), "2024-03-05 12:00:00");
+    EXPECT_EQ(list[2].running, 1);
+    EXPECT_EQ(list[2].startDate.substr(0, 19), "2024-03-09 08:00:00");
+    EXPECT_EQ(list[2].endDate, "");
+    EXPECT_EQ(list[2].files, 1);
+    EXPECT_EQ(list[0].files, 3);
+}
+
+TEST_P(ResultsDatabaseTest, HumidityIsStoredBesideTheTemperature) {
+    auto r = readingsFrom(0, 300);
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i].humidity = 40 + 0.25 * double(i % 100);
+    const int u = db_.saveFile(Logger, "/m/h.sav", fields(0), r, mission(at(1, 9), true, at(2, 9)));
+    ASSERT_GT(u, 0) << db_.lastError();
+    const auto back = db_.readings(u);
+    ASSERT_EQ(back.size(), r.size());
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        ASSERT_TRUE(back[i].humidity.has_value()) << i;
+        EXPECT_DOUBLE_EQ(*back[i].humidity, *r[i].humidity) << i;
+    }
+    const int plain = db_.saveFile("EA00000099999921", "/m/t.sav", fields(0), readingsFrom(0, 3));
+    for (const StoredReading& s : db_.readings(plain))
+        EXPECT_FALSE(s.humidity.has_value());
+}
+
+// A database an earlier version made is opened as it is: the new columns are added, every
+// row stays, and files go on being stored in it.
+TEST_P(ResultsDatabaseTest, AnEarlierDatabaseIsUpgradedInPlace) {
+    db_.close();
+    const bool pg = GetParam() == Backend::Postgres;
+    for (const char* table : {"ReadingTbl", "FileTbl", "UsageTbl", "ThermocronTbl"})
+        store_->execute(std::string("DROP TABLE ") + table);
+    const std::string key = pg ? "SERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY";
+    store_->execute("CREATE TABLE ThermocronTbl (Thermocron_ID " + key +
+                    ", Serial_Number TEXT NOT NULL UNIQUE)");
+    store_->execute("CREATE TABLE UsageTbl (Usage_ID " + key +
+                    ", Thermocron_ID INTEGER NOT NULL, Customer_ID INTEGER NOT NULL DEFAULT 0, "
+                    "Running INTEGER, StartDate TIMESTAMP, EndDate TIMESTAMP, User_1 TEXT, "
+                    "User_2 TEXT, User_3 TEXT, User_4 TEXT)");
+    store_->execute("CREATE TABLE FileTbl (File_ID " + key +
+                    ", Usage_ID INTEGER NOT NULL, FileName TEXT)");
+    store_->execute("CREATE TABLE ReadingTbl (Reading_ID " + key +
+                    ", Usage_ID INTEGER NOT NULL, \"When\" TIMESTAMP NOT NULL, \"Value\" "
+                    "DOUBLE PRECISION)");
+    store_->execute(std::string("INSERT INTO ThermocronTbl (Serial_Number) VALUES ('") + Logger +
+                    "')");
+    store_->execute("INSERT INTO UsageTbl (Thermocron_ID, Running, StartDate, User_1) VALUES "
+                    "(1, 1, '2024-02-01 10:00:00', 'Old fridge')");
+    store_->execute("INSERT INTO FileTbl (Usage_ID, FileName) VALUES (1, '/old/a.sav')");
+    store_->execute("INSERT INTO ReadingTbl (Usage_ID, \"When\", \"Value\") VALUES "
+                    "(1, '2024-02-01 10:10:00', 3.5)");
+
+    ASSERT_TRUE(db_.open(store_->address(), store_->password())) << db_.lastError();
+    auto list = db_.usages(Logger);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].user[0], "Old fridge");
+    EXPECT_EQ(list[0].readings, 1);
+    EXPECT_EQ(list[0].files, 1);
+    auto r = readingsFrom(0, 2);
+    r[0].humidity = 55;
+    const int u =
+        db_.saveFile(Logger, "/new/b.sav", fields(0), r, mission(at(1, 9), true, at(2, 9)));
+    EXPECT_GT(u, 1) << db_.lastError(); // the old usage has files: not this mission
+    ASSERT_EQ(db_.readings(u).size(), 2u);
+    EXPECT_EQ(db_.readings(u)[0].humidity, 55);
+    EXPECT_EQ(db_.readings(1).size(), 1u);
+    // Opening it again changes nothing more.
+    db_.close();
+    ASSERT_TRUE(db_.open(store_->address(), store_->password())) << db_.lastError();
+    EXPECT_EQ(db_.usages(Logger).size(), 2u);
 }
 
 // A statement that fails among the readings (a constraint the site added) rolls the whole

@@ -1,6 +1,6 @@
 #pragma once
-// Bus-time accounting for the simulated network: every reset and time slot the master
-// generates, at the speed of the link, with the recommended timings of the 1-Wire timing
+// Bus-time accounting: every reset and time slot the master generates, at the speed of the
+// link, with the recommended timings of the 1-Wire timing
 // application note (standard: reset 960 us, every slot 70 us; overdrive: reset 121 us,
 // write-1 8.5 us, write-0 10 us, read 9 us). Kept in nanoseconds so overdrive halves add up.
 
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace fw::sim {
+namespace fw::onewire {
 
 struct BusTiming {
     int64_t resetNs;
@@ -17,7 +17,7 @@ struct BusTiming {
     int64_t readNs;
 };
 
-const BusTiming& busTiming(onewire::Speed speed);
+const BusTiming& busTiming(Speed speed);
 
 struct BusStats {
     int64_t nanos = 0;
@@ -30,9 +30,9 @@ struct BusStats {
 
 class BusClock {
 public:
-    void reset(onewire::Speed speed);
+    void reset(Speed speed);
     // A slot in which the master writes `bit` (a 1 is a read slot).
-    void slot(onewire::Speed speed, bool bit);
+    void slot(Speed speed, bool bit);
     void byte() { ++stats_.bytes; }
     const BusStats& stats() const { return stats_; }
     void clear() { stats_ = {}; }
@@ -41,4 +41,4 @@ private:
     BusStats stats_;
 };
 
-} // namespace fw::sim
+} // namespace fw::onewire

@@ -1,6 +1,6 @@
-#include "sim/sim_bus_timing.h"
+#include "onewire/bus_timing.h"
 
-namespace fw::sim {
+namespace fw::onewire {
 
 namespace {
 // Recommended master timings, in nanoseconds.
@@ -12,19 +12,19 @@ constexpr BusTiming Standard{960'000, 70'000, 70'000, 70'000};
 constexpr BusTiming Overdrive{121'000, 8'500, 10'000, 9'000};
 } // namespace
 
-const BusTiming& busTiming(onewire::Speed speed) {
-    return speed == onewire::Speed::Overdrive ? Overdrive : Standard;
+const BusTiming& busTiming(Speed speed) {
+    return speed == Speed::Overdrive ? Overdrive : Standard;
 }
 
-void BusClock::reset(onewire::Speed speed) {
+void BusClock::reset(Speed speed) {
     stats_.nanos += busTiming(speed).resetNs;
     ++stats_.resets;
 }
 
-void BusClock::slot(onewire::Speed speed, bool bit) {
+void BusClock::slot(Speed speed, bool bit) {
     const BusTiming& t = busTiming(speed);
     stats_.nanos += bit ? t.readNs : t.write0Ns;
     ++stats_.timeSlots;
 }
 
-} // namespace fw::sim
+} // namespace fw::onewire

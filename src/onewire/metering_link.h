@@ -1,0 +1,36 @@
+#pragma once
+// MeteringLink: a Link that passes every operation to the link it wraps and counts what went
+// over the bus in a BusClock: each reset and each time slot at the link's speed (a byte is
+// eight slots, a search step three), whatever the adapter behind it. Operations the adapter
+// could not carry out count nothing. The port provider puts one in front of every link it
+// opens, so that what a command cost on the bus reads the same through every driver.
+
+#include "onewire/bus_timing.h"
+#include "onewire/link.h"
+
+#include <memory>
+#include <vector>
+
+namespace fw::onewire {
+
+class MeteringLink final : public Link {
+public:
+    MeteringLink(std::unique_ptr<Link> inner, std::shared_ptr<BusClock> clock);
+
+    ResetResult reset() override;
+    int touchBit(bool bit) override;
+    int touchByte(uint8_t byte) override;
+    int block(std::span<uint8_t> data) override;
+    TripletResult triplet(bool preferred) override;
+    bool setSpeed(Speed speed) override { return inner_->setSpeed(speed); }
+    Speed speed() const override { return inner_->speed(); }
+
+private:
+    void byteSlots(Speed speed, uint8_t byte);
+
+    std::unique_ptr<Link> inner_;
+    std::shared_ptr<BusClock> clock_;
+    std::vector<uint8_t> sent_; // a block's bytes as sent (reused)
+};
+
+} // namespace fw::onewire
