@@ -33,10 +33,11 @@ const fw::test::TempDir& folder() {
     static const auto dir = [] {
         auto d = std::make_unique<fw::test::TempDir>();
         for (int i = 0; i < kFiles; ++i) {
-            QFile f(QString::fromStdString(
-                d->file(QString("%1 Logger %2.sav").arg(i, 4, 10, QChar('0')).arg(i % 37)
-                            .toStdString())
-                    .string()));
+            QFile f(QString::fromStdString(d->file(QString("%1 Logger %2.sav")
+                                                       .arg(i, 4, 10, QChar('0'))
+                                                       .arg(i % 37)
+                                                       .toStdString())
+                                               .string()));
             if (!f.open(QIODevice::WriteOnly)) std::abort();
             f.write("x");
             f.flush();

@@ -9,9 +9,9 @@
 // page, as read slots at the same speed, with no command, address, reset or selection.
 //
 // Counters: bus_ms (the download), least_ms, pages, overhead (bus_ms / least_ms).
-#include "sim/sim_port.h"
 #include "reader/thermochron_device.h"
 #include "sim/sim_network.h"
+#include "sim/sim_port.h"
 #include "sim/sim_time.h"
 
 #include <benchmark/benchmark.h>

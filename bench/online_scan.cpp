@@ -7,9 +7,9 @@
 // Counters: bus_ms (the scan's bus time), waits_ms (conversion waits), scan_s (both),
 // loggers (found), per_logger_ms (bus time per logger), poll_share (scan_s / 100 s).
 #include "reader/online_scanner.h"
-#include "sim/sim_port.h"
 #include "reader/thermochron_device.h"
 #include "sim/sim_network.h"
+#include "sim/sim_port.h"
 #include "sim/sim_time.h"
 
 #include <benchmark/benchmark.h>

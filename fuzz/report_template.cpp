@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         at = end + 1;
     }
     const std::size_t rows = table[4].size();
-    for (auto& column : table) column.resize(rows);
+    for (auto& column : table)
+        column.resize(rows);
     fw::ReportRows reportRows;
     reportRows.table = &table;
     reportRows.low = bits & 1 ? -5 : 2;
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const fw::FilledReport f = fw::fillReportTemplate(pieces[0], texts, reportRows, logo);
     if (f.hasRows) {
         std::string joined = f.rowsBefore;
-        for (const std::string& r : f.rows) joined += r;
+        for (const std::string& r : f.rows)
+            joined += r;
         joined += f.rowsAfter;
         if (joined != f.body || f.rows.size() != rows) __builtin_trap();
     }

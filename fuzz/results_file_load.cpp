@@ -2,8 +2,8 @@
 // identified and saved back without a fault; and saving is stable (a saved image reloads to
 // the same bytes).
 
-#include "thermochron/models.h"
 #include "core/registration.h"
+#include "thermochron/models.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 

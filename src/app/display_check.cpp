@@ -25,14 +25,16 @@ namespace {
 
 // One word of a shell command line, quoted when the shell would split or expand it.
 std::string shellWord(std::string_view word) {
-    const bool plain = !word.empty() && word.find_first_not_of(
-                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                            "0123456789_./=:+,@%-") == std::string_view::npos;
+    const bool plain = !word.empty() &&
+                       word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789_./=:+,@%-") == std::string_view::npos;
     if (plain) return std::string(word);
     std::string quoted = "'";
     for (const char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
@@ -49,8 +51,7 @@ std::string noDisplayMessage(std::string_view program, std::span<const char* con
     return "frostwick: there is no display to open the window on (neither DISPLAY nor "
            "WAYLAND_DISPLAY is set). Start Frostwick from a desktop session, or run it under a "
            "virtual X server with \"" +
-           command +
-           "\". For work without windows, \"" + started +
+           command + "\". For work without windows, \"" + started +
            " /o FILE.sav\" writes a results file's readings to FILE.csv, and "
            "frostwick-cli downloads, stops, lists and exports loggers (see "
            "\"frostwick-cli --help\").\n";

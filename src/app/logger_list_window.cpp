@@ -4,11 +4,11 @@
 #include "app/qt_strings.h"
 #include "app/tray_icon.h"
 #include "core/date_time.h"
+#include "core/registration.h"
 #include "reader/online_scanner.h"
 #include "reader/reader_engine.h"
 #include "thermochron/memory_image.h"
 #include "thermochron/models.h"
-#include "core/registration.h"
 
 #include <QAction>
 #include <QApplication>

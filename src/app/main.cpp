@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
 
     const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0),
                                             std::size_t(argc > 0 ? argc - 1 : 0));
-    if (!fw::app::windowSystemAvailable(args,
-                                        [](const char* name) { return std::getenv(name); })) {
+    if (!fw::app::windowSystemAvailable(args, [](const char* name) { return std::getenv(name); })) {
         std::fputs(fw::app::noDisplayMessage(argc > 0 ? argv[0] : "", args).c_str(), stderr);
         return 1;
     }

@@ -2,15 +2,15 @@
 #include "sim/sim_network.h"
 
 #include "app/log_graph_panel.h"
+#include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
-#include "app/logger_list_window.h"
 #include "app/qt_strings.h"
 
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
-#include "app/help_window.h"
 #include "app/device_io_runner.h"
+#include "app/help_window.h"
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"

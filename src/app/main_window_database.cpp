@@ -7,9 +7,9 @@
 #include "core/ini_file.h"
 #include "store/database_address.h"
 #include "store/database_commands.h"
-#include "thermochron/conversion.h"
 #include "store/database_recorder.h"
 #include "store/results_database.h"
+#include "thermochron/conversion.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
@@ -37,7 +37,8 @@ bool asksForPassword(const std::string& error) {
 std::optional<QString> MainWindow::askPassword(const QString& prompt) {
     if (env_.dialogs.text) return env_.dialogs.text(productName_, prompt, {});
     bool ok = false;
-    const QString p = QInputDialog::getText(this, productName_, prompt, QLineEdit::Password, {}, &ok);
+    const QString p =
+        QInputDialog::getText(this, productName_, prompt, QLineEdit::Password, {}, &ok);
     if (!ok) return std::nullopt;
     return p;
 }
@@ -101,7 +102,8 @@ void MainWindow::recordSavedFile(const QString& fileName) {
     if (!database_) return;
     const DescriptionSlots& descriptions = session_->descriptions();
     std::vector<std::string> texts;
-    for (int n = 1; n <= descriptions.numberSlots(); ++n) texts.push_back(descriptions.slot(n).currentValue);
+    for (int n = 1; n <= descriptions.numberSlots(); ++n)
+        texts.push_back(descriptions.slot(n).currentValue);
     const MissionRecord record = missionRecord(imageRegistration(images()), descriptions, texts);
     const UsageFields fields = database_->usageFields(record);
     if (database_->saveFile(record.registration, fileName.toStdString(), fields,

@@ -1,7 +1,7 @@
 // The session's steps bound to the window: details panes, readings table, results tabs.
-#include "app/main_window.h"
 #include "app/device_io_runner.h"
 #include "app/log_graph_panel.h"
+#include "app/main_window.h"
 #include "app/readings_table_model.h"
 #include "core/translate.h"
 #include "thermochron/details_text.h"
@@ -10,12 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace fw::app {
 

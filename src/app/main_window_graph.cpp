@@ -3,8 +3,8 @@
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
-#include "core/translate.h"
 #include "app/readings_table_model.h"
+#include "core/translate.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>

@@ -36,8 +36,7 @@ std::optional<std::string> PasswordKeyring::read(const std::string& key) {
     return job.textData().toStdString();
 }
 
-bool PasswordKeyring::write(const std::string& key, const std::string& secret,
-                            std::string& error) {
+bool PasswordKeyring::write(const std::string& key, const std::string& secret, std::string& error) {
     QKeychain::WritePasswordJob job(Service);
     job.setKey(QString::fromStdString(key));
     job.setTextData(QString::fromStdString(secret));

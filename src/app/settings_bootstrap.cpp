@@ -101,8 +101,10 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
     const QString legacy = legacyUserSettingsPath(folders);
     if (!QFileInfo::exists(r.userIniPath) && QFileInfo(legacy).isFile()) {
         copySeed(legacy, r.userIniPath);
-        if (QFileInfo::exists(r.userIniPath)) QFile::remove(legacy);
-        else r.userIniPath = legacy;
+        if (QFileInfo::exists(r.userIniPath))
+            QFile::remove(legacy);
+        else
+            r.userIniPath = legacy;
     }
 
     const bool existedBefore = QFileInfo::exists(r.userIniPath);

@@ -3,19 +3,19 @@
 
 #include "cli/cli_analyse.h"
 #include "cli/cli_convert.h"
-#include "cli/cli_document.h"
 #include "cli/cli_db.h"
+#include "cli/cli_document.h"
 #include "cli/cli_download.h"
-#include "cli/cli_harvex.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
+#include "cli/cli_harvex.h"
 #include "cli/cli_help.h"
 #include "cli/cli_info.h"
-#include "cli/cli_manual.h"
 #include "cli/cli_mail.h"
-#include "cli/cli_multigraph.h"
+#include "cli/cli_manual.h"
 #include "cli/cli_monitor.h"
+#include "cli/cli_multigraph.h"
 #include "cli/cli_program.h"
 #include "cli/cli_report.h"
 #include "cli/cli_scan.h"
@@ -38,12 +38,21 @@ struct Verb {
 
 // The commands; their arguments and help texts are in cli_help.cpp.
 constexpr Verb Verbs[] = {
-    {"info", runInfo},       {"export", runExport},     {"convert", runConvert},
-    {"scan", runScan},       {"download", runDownload}, {"stop", runStop},
-    {"program", runProgram}, {"restart", runRestart},   {"set-offset", runSetOffset},
-    {"stats", runStats}, {"graph", runGraph}, {"haccp", runHaccp},
+    {"info", runInfo},
+    {"export", runExport},
+    {"convert", runConvert},
+    {"scan", runScan},
+    {"download", runDownload},
+    {"stop", runStop},
+    {"program", runProgram},
+    {"restart", runRestart},
+    {"set-offset", runSetOffset},
+    {"stats", runStats},
+    {"graph", runGraph},
+    {"haccp", runHaccp},
     {"daily", runDaily},
-    {"db", runDb}, {"mail", runMail},
+    {"db", runDb},
+    {"mail", runMail},
     {"multigraph", runMultigraph},
     {"analyse", runAnalyse},
     {"harvex", runHarvex},

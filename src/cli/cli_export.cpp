@@ -166,8 +166,10 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
             withoutIso.insert(withoutIso.end(), args.begin() + long(i), args.end());
             break;
         }
-        if (args[i] == "--iso") iso = true;
-        else withoutIso.push_back(args[i]);
+        if (args[i] == "--iso")
+            iso = true;
+        else
+            withoutIso.push_back(args[i]);
     }
     const auto rest = takeDocumentFlags(withoutIso, documentFlags, err);
     if (!rest) return ExitUsage;

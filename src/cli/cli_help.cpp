@@ -67,7 +67,8 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  FILE                a results file (.sav)\n"
      "  --extremes          after each day, its readings beyond the mission's alarm limits\n"
-     "  --json              a list of days: date, min_c and max_c (numbers in \xC2\xB0" "C), min_rh "
+     "  --json              a list of days: date, min_c and max_c (numbers in \xC2\xB0"
+     "C), min_rh "
      "and\n"
      "                      max_rh where there is humidity; with --extremes, each day's\n"
      "                      readings beyond the limits (time, value_c)\n",
@@ -413,7 +414,9 @@ const std::string_view ExportOptionsHelp = ExportOptions;
 const std::string_view LogOptionsHelp = LogOptions;
 const std::string_view PortFormsHelp = PortForms;
 
-std::span<const VerbHelp> verbHelps() { return Help; }
+std::span<const VerbHelp> verbHelps() {
+    return Help;
+}
 
 namespace {
 

@@ -227,20 +227,26 @@ std::vector<Option> parseOptions(std::string_view spec) {
     std::vector<Option> options;
     for (std::string_view entry : split(spec, ' ')) {
         const auto eq = entry.find('=');
-        if (eq == std::string_view::npos) options.push_back({entry, {}});
-        else options.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
+        if (eq == std::string_view::npos)
+            options.push_back({entry, {}});
+        else
+            options.push_back({entry.substr(0, eq), entry.substr(eq + 1)});
     }
     return options;
 }
 
-bool isGlob(std::string_view value) { return value.starts_with("*."); }
+bool isGlob(std::string_view value) {
+    return value.starts_with("*.");
+}
 
 // "*.sav" -> '*.[sS][aA][vV]': results files named in capitals too.
 std::string anyCaseGlob(std::string_view glob) {
     std::string out = "'*.";
     for (char c : glob.substr(2)) {
-        if (c >= 'a' && c <= 'z') out += std::string("[") + c + char(c - 'a' + 'A') + "]";
-        else out += c;
+        if (c >= 'a' && c <= 'z')
+            out += std::string("[") + c + char(c - 'a' + 'A') + "]";
+        else
+            out += c;
     }
     return out + "'";
 }
@@ -266,7 +272,8 @@ std::string completeValue(std::string_view value) {
     return {};
 }
 
-constexpr std::string_view CompletionHead = R"(# bash completion for frostwick-cli, written by frostwick-cli --completion
+constexpr std::string_view CompletionHead =
+    R"(# bash completion for frostwick-cli, written by frostwick-cli --completion
 _frostwick_cli_files() {
     local IFS=$'\n'
     if [ $# -gt 0 ]; then
@@ -359,7 +366,8 @@ void printCompletion(std::ostream& to) {
             if (complete.empty()) {
                 if (!freeText.empty()) freeText += " | ";
                 freeText += o.name;
-            } else to << "            " << o.name << ") " << complete << "; return ;;\n";
+            } else
+                to << "            " << o.name << ") " << complete << "; return ;;\n";
         }
         if (!freeText.empty()) to << "            " << freeText << ") return ;;\n";
         to << "        esac\n        options=\"";

@@ -1,8 +1,8 @@
 #include "harvex/harvex_download.h"
 
 #include "core/display_text.h"
-#include "thermochron/memory_image.h"
 #include "core/registration.h"
+#include "thermochron/memory_image.h"
 
 #include <algorithm>
 #include <unistd.h>

@@ -24,8 +24,8 @@ std::string base64(const std::string& bytes) {
     std::string out;
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = unsigned(uint8_t(bytes[i])) << 16 | unsigned(uint8_t(bytes[i + 1])) << 8 |
-                           unsigned(uint8_t(bytes[i + 2]));
+        const unsigned v = unsigned(uint8_t(bytes[i])) << 16 |
+                           unsigned(uint8_t(bytes[i + 1])) << 8 | unsigned(uint8_t(bytes[i + 2]));
         out += digits[v >> 18];
         out += digits[(v >> 12) & 63];
         out += digits[(v >> 6) & 63];
@@ -131,7 +131,8 @@ std::string messageId(const std::string& from) {
     const std::size_t at = from.rfind('@');
     std::string id = "<";
     id += unique;
-    id += at == std::string::npos ? std::string_view("@localhost") : std::string_view(from).substr(at);
+    id += at == std::string::npos ? std::string_view("@localhost")
+                                  : std::string_view(from).substr(at);
     id += '>';
     return id;
 }
@@ -224,7 +225,8 @@ std::string encodeSubject(const std::string& subject) {
             if (plain.empty() || plain.back() != ' ') plain += ' ';
             continue;
         }
-        if (static_cast<unsigned char>(c) >= 0x7F || (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
+        if (static_cast<unsigned char>(c) >= 0x7F ||
+            (static_cast<unsigned char>(c) < 0x20 && c != '\t'))
             ascii = false;
         plain += c;
     }
@@ -235,7 +237,8 @@ std::string encodeSubject(const std::string& subject) {
     size_t at = 0;
     while (at < plain.size()) {
         size_t end = std::min(plain.size(), at + 45);
-        while (end < plain.size() && end > at && (uint8_t(plain[end]) & 0xC0) == 0x80) --end;
+        while (end < plain.size() && end > at && (uint8_t(plain[end]) & 0xC0) == 0x80)
+            --end;
         if (end == at) end = std::min(plain.size(), at + 45); // no character boundary: not UTF-8
         if (!out.empty()) out += "\r\n ";
         out += "=?UTF-8?B?" + base64(plain.substr(at, end - at)) + "?=";

@@ -1,8 +1,8 @@
 #include "onewire/ds2480b_link.h"
 
+#include "core/crc.h"
 #include "onewire/ds2480b_protocol.h"
 #include "onewire/port_provider.h"
-#include "core/crc.h"
 
 #include <algorithm>
 

@@ -53,8 +53,8 @@ public:
     std::string write() {
         if (!book_) return "cannot create the workbook";
         dateTime_ = workbook_add_format(book_);
-        format_set_num_format(dateTime_, source_.secondsRate ? "dd/mmm/yyyy hh:mm:ss"
-                                                             : "dd/mmm/yyyy hh:mm");
+        format_set_num_format(dateTime_,
+                              source_.secondsRate ? "dd/mmm/yyyy hh:mm:ss" : "dd/mmm/yyyy hh:mm");
         day_ = workbook_add_format(book_);
         format_set_num_format(day_, "dd/mmm/yy");
         timeOfDay_ = workbook_add_format(book_);

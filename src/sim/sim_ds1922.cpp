@@ -1,7 +1,7 @@
 #include "sim/sim_ds1922.h"
 
-#include "sim/sim_time.h"
 #include "core/crc.h"
+#include "sim/sim_time.h"
 
 #include <algorithm>
 #include <cmath>

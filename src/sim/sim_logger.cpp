@@ -1,10 +1,10 @@
 #include "sim/sim_logger.h"
 
+#include "core/crc.h"
+#include "core/registration.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
 #include "sim/sim_time.h"
-#include "core/crc.h"
-#include "core/registration.h"
 
 #include <algorithm>
 #include <cctype>

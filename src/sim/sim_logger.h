@@ -204,11 +204,11 @@ protected:
     bool unusable_ = false;
     std::vector<double> recordedT_, recordedH_; // samples of a recorded mission
     uint32_t noise_ = 0x1234567;
-    bool hour12_ = false;  // the clock was last set in 12-hour mode
+    bool hour12_ = false; // the clock was last set in 12-hour mode
     // CENT bit as last written. A logger whose clock was set this century carries it (the
     // program sets it when it writes the clock), so a described or demo logger starts with it.
     bool century_ = true;
-    int dowShift_ = 0;     // day-of-week register minus the calendar's day (1 = Sunday)
+    int dowShift_ = 0; // day-of-week register minus the calendar's day (1 = Sunday)
 
 private:
     enum class RomState { Idle, Command, Search, Match, ReadRom, Function };

@@ -1,9 +1,9 @@
 #include "sim/sim_network.h"
 
-#include "sim/sim_link.h"
-#include "sim/sim_time.h"
 #include "core/crc.h"
 #include "core/registration.h"
+#include "sim/sim_link.h"
+#include "sim/sim_time.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "sim/sim_network_file.h"
 
-#include "core/translate.h"
-#include "sim/sim_time.h"
 #include "core/crc.h"
 #include "core/registration.h"
+#include "core/translate.h"
+#include "sim/sim_time.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "store/database_recorder.h"
 
-#include "thermochron/models.h"
 #include "core/registration.h"
+#include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
 
 namespace fw {
@@ -22,7 +22,7 @@ void DatabaseRecorder::missionEnded(const MissionRecord& record) {
 
 std::string imageRegistration(const ThermochronImages& images) {
     return registrationText(images.familyCode == FamilyDS1922 ? images.ds1922.rom
-                                                               : images.ds1921.rom);
+                                                              : images.ds1921.rom);
 }
 
 std::vector<StoredReading> storedReadings(const ResultsRecord& record) {

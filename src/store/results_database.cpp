@@ -24,7 +24,9 @@ struct DatabaseFailure {
     std::string message;
 };
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string errorText(const QSqlError& e) {
     std::string t = e.text().trimmed().toStdString();
@@ -121,7 +123,8 @@ struct ResultsDatabase::Impl {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql)) fail(q.lastError());
-        for (const QVariant& v : values) q.addBindValue(v);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
         if (!q.exec()) fail(q.lastError());
         return q;
     }
@@ -290,8 +293,8 @@ struct ResultsDatabase::Impl {
     }
 
     int saveUsage(int usageId, std::span<const StoredReading> readings) {
-        QSqlQuery q = run("SELECT CAST(MAX(\"When\") AS TEXT) FROM ReadingTbl WHERE Usage_ID = ?",
-                          {usageId});
+        QSqlQuery q =
+            run("SELECT CAST(MAX(\"When\") AS TEXT) FROM ReadingTbl WHERE Usage_ID = ?", {usageId});
         DeviceDateTime last = 0;
         if (q.next() && !q.value(0).isNull())
             last = parseDatabaseDateTime(q.value(0).toString().toStdString()).value_or(0);
@@ -360,9 +363,13 @@ void ResultsDatabase::close() {
     QSqlDatabase::removeDatabase(qs(connection_));
 }
 
-bool ResultsDatabase::isOpen() const { return impl_->db.isValid() && impl_->db.isOpen(); }
+bool ResultsDatabase::isOpen() const {
+    return impl_->db.isValid() && impl_->db.isOpen();
+}
 
-bool ResultsDatabase::connectionLost() const { return impl_->lost; }
+bool ResultsDatabase::connectionLost() const {
+    return impl_->lost;
+}
 
 bool ResultsDatabase::open(const std::string& addressText, const std::string& password) {
     close();
@@ -415,7 +422,8 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         impl_->inTransaction = true;
         try {
             if (impl_->postgres)
-                for (const char* sql : PostgresSchema) impl_->execute(sql);
+                for (const char* sql : PostgresSchema)
+                    impl_->execute(sql);
             else
                 for (const char* sql : SqliteSchema)
                     impl_->execute(sql);
@@ -494,7 +502,8 @@ int ResultsDatabase::findCustomer(const std::string& id) {
 std::string ResultsDatabase::getCustomerField(const std::string& id, const std::string& fieldName) {
     return transact(*impl_, lastError_, std::string(), [&]() -> std::string {
         // The column as the table spells it: a name is never taken from the caller.
-        const QSqlRecord columns = impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
+        const QSqlRecord columns =
+            impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
         QString column;
         for (int i = 0; i < columns.count(); ++i)
             if (columns.fieldName(i).compare(qs(fieldName), Qt::CaseInsensitive) == 0)
@@ -509,8 +518,7 @@ std::string ResultsDatabase::getCustomerField(const std::string& id, const std::
 }
 
 int ResultsDatabase::findThermochron(const std::string& registration) {
-    return transact(*impl_, lastError_, 0,
-                    [&] { return impl_->findThermochron(registration); });
+    return transact(*impl_, lastError_, 0, [&] { return impl_->findThermochron(registration); });
 }
 
 int ResultsDatabase::findThermochronUsage(const std::string& registration,
@@ -570,14 +578,14 @@ int ResultsDatabase::saveFile(const std::string& registration, const std::string
 }
 
 int ResultsDatabase::saveUsage(int usageId, std::span<const StoredReading> readings) {
-    return transact(*impl_, lastError_, -1,
-                    [&] { return impl_->saveUsage(usageId, readings); });
+    return transact(*impl_, lastError_, -1, [&] { return impl_->saveUsage(usageId, readings); });
 }
 
 UsageFields ResultsDatabase::usageFields(const MissionRecord& record) {
     UsageFields f;
     if (!record.customerKey.empty()) f.customerId = findCustomer(record.customerKey);
-    for (size_t i = 0; i < record.fields.size() && i < 4; ++i) f.user[i] = record.fields[i].second;
+    for (size_t i = 0; i < record.fields.size() && i < 4; ++i)
+        f.user[i] = record.fields[i].second;
     return f;
 }
 
@@ -605,7 +613,8 @@ std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registratio
             s.running = q.value(3).toInt();
             s.startDate = q.value(4).toString().toStdString();
             s.endDate = q.value(5).toString().toStdString();
-            for (int i = 0; i < 4; ++i) s.user[size_t(i)] = q.value(6 + i).toString().toStdString();
+            for (int i = 0; i < 4; ++i)
+                s.user[size_t(i)] = q.value(6 + i).toString().toStdString();
             s.readings = q.value(10).toLongLong();
             s.files = q.value(11).toLongLong();
             list.push_back(std::move(s));

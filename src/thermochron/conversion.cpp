@@ -1,8 +1,8 @@
 #include "thermochron/conversion.h"
 
+#include "core/registration.h"
 #include "core/translate.h"
 #include "thermochron/models.h"
-#include "core/registration.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "thermochron/results_file.h"
 
 #include "core/atomic_file.h"
+#include "core/crc.h"
 #include "core/registration.h"
 #include "core/translate.h"
-#include "core/crc.h"
 #include "thermochron/ds1922_decoder.h"
 
 #include <algorithm>
@@ -177,8 +177,8 @@ std::string_view layoutName(ResultsLayout layout) {
 }
 
 std::string openFailedMessage(const std::string& fileName) {
-    std::string message = translate(
-        "Failed to open the file. Ensure that the file name is valid.", "RSFailedRead");
+    std::string message =
+        translate("Failed to open the file. Ensure that the file name is valid.", "RSFailedRead");
     // The sentence's full stop gives way to the colon before the name.
     if (message.ends_with('.')) message.pop_back();
     return message + ": " + fileName;

@@ -9,7 +9,8 @@
 namespace fw {
 
 std::string isoReadingsText(const ResultsRecord& record) {
-    std::string out = record.hasHumidity ? "time,temperature_c,humidity_rh\n" : "time,temperature_c\n";
+    std::string out =
+        record.hasHumidity ? "time,temperature_c,humidity_rh\n" : "time,temperature_c\n";
     auto cell = [&](bool logged, double value) {
         out += ',';
         if (logged && std::isfinite(value)) appendNumber3(out, value);

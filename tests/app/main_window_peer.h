@@ -78,9 +78,8 @@ struct MainWindowPeer {
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
           memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), multigraph(w.multigraph),
-          database(w.database_),
-          mailDialog(w.mailDialog_), findEdit(w.findEdit), findBtn(w.findBtn),
-          emailBtn(w.emailBtn) {}
+          database(w.database_), mailDialog(w.mailDialog_), findEdit(w.findEdit),
+          findBtn(w.findBtn), emailBtn(w.emailBtn) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;

@@ -47,10 +47,15 @@ TEST(NoDisplay, ProgramExplainsAndExitsOneButHelpAndVersionAnswer) {
     } const cases[] = {
         // The virtual-display command is the one that works from here: the program as it was
         // started (a build's bin/ is not on the PATH) and its arguments, quoted for the shell.
-        {{}, 1, "", {"no display", "\"xvfb-run -a " FW_APP_PATH "\"", FW_APP_PATH " /o FILE.sav",
-                     "frostwick-cli"}},
+        {{},
+         1,
+         "",
+         {"no display", "\"xvfb-run -a " FW_APP_PATH "\"", FW_APP_PATH " /o FILE.sav",
+          "frostwick-cli"}},
         {{"--demo"}, 1, "", {"no display", "\"xvfb-run -a " FW_APP_PATH " --demo\""}},
-        {{"--demo", "it's here.sav"}, 1, "",
+        {{"--demo", "it's here.sav"},
+         1,
+         "",
          {"\"xvfb-run -a " FW_APP_PATH " --demo 'it'\\''s here.sav'\""}},
         {{"--version"}, 0, std::string(fw::kVersion) + "\n", {}},
         {{"--help"}, 0, "usage", {}},

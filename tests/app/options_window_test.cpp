@@ -346,8 +346,7 @@ TEST_F(OptionsTest, MailServerAddressWithAPasswordIsNotSaved) {
             EXPECT_TRUE(lastMessage().contains("holds a password")) << lastMessage().toStdString();
             EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
         }
-        const std::string kept =
-            fw::IniFile(file).value("FormControl", "SmtpServer").value_or("");
+        const std::string kept = fw::IniFile(file).value("FormControl", "SmtpServer").value_or("");
         EXPECT_EQ(kept.find("S3cretPW"), std::string::npos) << kept;
         if (saved) EXPECT_EQ(kept, address);
     }

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QSet>
-#include <QWidget>
 #include <QPalette>
+#include <QSet>
 #include <QString>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace fw::test {
 

@@ -25,8 +25,7 @@ protected:
     // The value as it is in the per-machine file.
     std::string storedValue() const {
         const fw::IniFile file(tmp_.file("registry.ini"));
-        return file.value(store_.defaultSection(), "LockDown")
-            .value_or("");
+        return file.value(store_.defaultSection(), "LockDown").value_or("");
     }
     void storeInTheClear(const std::string& value) {
         ASSERT_TRUE(store_.writeString("LockDown", value));

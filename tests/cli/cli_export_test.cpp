@@ -94,9 +94,8 @@ TEST_F(CliExport, IsoExportForOtherPrograms) {
     const auto o = cli({"export", "--iso", file, "-o", dir_.file("iso.csv").string()});
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(test::readFileText(dir_.file("iso.csv")), expected);
-    EXPECT_EQ(cli({"export", file, "--iso", "--as", "xlsx", "-o", dir_.file("x").string()})
-                  .exitCode,
-              1);
+    EXPECT_EQ(
+        cli({"export", file, "--iso", "--as", "xlsx", "-o", dir_.file("x").string()}).exitCode, 1);
 }
 
 TEST_F(CliExport, OptionsFromSettingsAndFlags) {

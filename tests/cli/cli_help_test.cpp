@@ -195,7 +195,8 @@ TEST_F(CliManual, CompletionOffersEveryCommandOptionAndValue) {
         {"frostwick-cli analyse --config ", {"profile.ini"}},
         {"frostwick-cli info ", {"m.sav"}},
         {"frostwick-cli convert ", {"completion", "m.sav", "notes.txt", "profile.ini"}},
-        {"frostwick-cli help ", [] {
+        {"frostwick-cli help ",
+         [] {
              Set s;
              for (const cli::VerbHelp& v : cli::verbHelps())
                  s.insert(std::string(v.name));
@@ -230,15 +231,16 @@ TEST_F(CliManual, ManualPageCoversEveryCommandOptionAndExitStatus) {
             EXPECT_NE(section.find("\\fB" + roff(option) + "\\fR"), std::string::npos)
                 << v.name << " " << option;
     }
-    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n", ".B 4\n", ".B 5\n",
-                               ".BR 130 \", \" 143\n"})
+    for (const char* status :
+         {".B 0\n", ".B 1\n", ".B 2\n", ".B 3\n", ".B 4\n", ".B 5\n", ".BR 130 \", \" 143\n"})
         EXPECT_NE(page.find(status), std::string::npos) << status;
     // The synopsis quotes nothing: no stray quote marks around options.
     EXPECT_EQ(page.find("SPEED\""), std::string::npos);
 
     const auto file = dir_.file("frostwick-cli.1");
     test::writeFileText(file, page);
-    const auto lint = test::runProcess({"/usr/bin/mandoc", "-Tlint", "-W", "warning", file.string()});
+    const auto lint =
+        test::runProcess({"/usr/bin/mandoc", "-Tlint", "-W", "warning", file.string()});
     EXPECT_EQ(lint.exitCode, 0) << lint.out << lint.err;
     EXPECT_EQ(lint.out + lint.err, "");
 }
@@ -252,9 +254,11 @@ TEST(CliErrors, ABadCommandLineGetsOneLineAndWhereToLook) {
     const Case cases[] = {
         {{}, "frostwick-cli: no command given", "see frostwick-cli --help"},
         {{"frobnicate"}, "frostwick-cli: unknown command: frobnicate", "see frostwick-cli --help"},
-        {{"export", "m.sav", "--bogus"}, "frostwick-cli export: unknown option --bogus",
+        {{"export", "m.sav", "--bogus"},
+         "frostwick-cli export: unknown option --bogus",
          "see frostwick-cli export --help"},
-        {{"export"}, "frostwick-cli export: no results file given",
+        {{"export"},
+         "frostwick-cli export: no results file given",
          "see frostwick-cli export --help"},
         {{"db", "drop"}, "frostwick-cli db: give import or usages", "see frostwick-cli db --help"},
         {{"program", "--port", "sim", "--unit", "hour"},

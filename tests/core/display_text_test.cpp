@@ -9,6 +9,8 @@ namespace fw {
 namespace {
 
 TEST(DisplayText, UnicodeStaysOldBytesReadAsLatin1AndControlsGo) {
+    // Byte strings that are not UTF-8 throw the layout tool's column count off: laid out by hand.
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"Fridge 3", "Fridge 3"},
         {"Café Ærø 5°C", "Café Ærø 5°C"},
@@ -18,14 +20,15 @@ TEST(DisplayText, UnicodeStaysOldBytesReadAsLatin1AndControlsGo) {
         {"A\r\nEA00000000000099  DS1921G", "AEA00000000000099  DS1921G"}, // a forged line
         {"a\tb\x07\x7F!", "ab!"},
         {"x\xC2\x9B[2J\xE2\x80\xA8y\xE2\x80\xA9", "x[2Jy"}, // C1 CSI, line/paragraph separators
-        {"x\x9By", "xy"},
-        {"x\xE2\x80\xAEy\xE2\x81\xA6z", "xyz"}, // marks that turn the text's direction                                   // a C1 byte on its own
+        {"x\x9By", "xy"},                                   // a C1 byte on its own
+        {"x\xE2\x80\xAEy\xE2\x81\xA6z", "xyz"},              // marks that turn the text's direction
         {"Fr\x01\x01\xFF\xFF", "Fr"},                       // padding and erased memory
         {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                   // an overlong form is two old bytes
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},   // a surrogate: single bytes
         {"end\xC3", "end\xC3\x83"},                         // a cut character: a single byte
         {"\xF0\x9F\x8C\xA1", "\xF0\x9F\x8C\xA1"},           // four bytes
     };
+    // clang-format on
     for (const auto& [bytes, shown] : cases) {
         EXPECT_EQ(displayText(bytes), shown) << bytes;
         EXPECT_EQ(displayText(shown), shown) << "again: " << shown;

@@ -2,9 +2,9 @@
 // A bare 1-Wire master for the simulated-network tests: it talks to the network only
 // through onewire::Link, byte by byte, as the datasheets show the transactions.
 
+#include "core/crc.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
-#include "core/crc.h"
 
 #include <gtest/gtest.h>
 

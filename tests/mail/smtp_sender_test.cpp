@@ -5,15 +5,15 @@
 
 #include "mail/desktop_mail.h"
 #include "mail/smtp_sender.h"
-#include "support/smtp_test_server.h"
 #include "support/run_process.h"
+#include "support/smtp_test_server.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fw {
@@ -37,8 +37,10 @@ SmtpSettings smtp(const std::string& url, const std::string& user = {},
 std::vector<uint8_t> awkwardBytes() {
     std::vector<uint8_t> b;
     for (int r = 0; r < 40; ++r)
-        for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i));
-    for (const char c : std::string("\r\n.\r\n..\r\n")) b.push_back(uint8_t(c));
+        for (int i = 0; i < 256; ++i)
+            b.push_back(uint8_t(i));
+    for (const char c : std::string("\r\n.\r\n..\r\n"))
+        b.push_back(uint8_t(c));
     return b;
 }
 
@@ -235,14 +237,16 @@ TEST_F(SmtpSenderTest, AttachmentsKeepTheirNamesAndTypes) {
 // A subject is one header of printable ASCII, folded between encoded words, whatever it holds.
 TEST(SmtpSubject, EncodedWordsWhateverTheBytes) {
     std::string continuation; // 45 bytes 0x80 in base64
-    for (int i = 0; i < 15; ++i) continuation += "gICA";
+    for (int i = 0; i < 15; ++i)
+        continuation += "gICA";
     const std::pair<std::string, std::string> cases[] = {
         {"Log results: Fridge 3", "Log results: Fridge 3"},
         {"a\x7F", "=?UTF-8?B?YX8=?="},
         {"a\r\nBcc: x", "a Bcc: x"},
         {std::string(50, '\x80'), "=?UTF-8?B?" + continuation + "?=\r\n =?UTF-8?B?gICAgIA=?="},
     };
-    for (const auto& [subject, header] : cases) EXPECT_EQ(encodeSubject(subject), header);
+    for (const auto& [subject, header] : cases)
+        EXPECT_EQ(encodeSubject(subject), header);
 }
 
 TEST(Mailto, EveryPartPercentEncoded) {
@@ -259,8 +263,9 @@ TEST(DesktopMail, EachPartIsOneArgument) {
     test::TempDir dir;
     const auto program = dir.file("fake-xdg-email");
     const auto log = dir.file("args");
-    test::writeFileText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" +
-                                     log.string() + "'\n");
+    test::writeFileText(program,
+                        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" +
+                            log.string() + "'\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     const MailResult r = sendWithDesktop(
         {"lab@example.org", "x; rm -rf ~ $(id)", "body", {"/tmp/a b.sav"}}, program.string());

@@ -1,9 +1,9 @@
 // The 1-Wire layer against the simulated network: search, selection, page reads and their
 // failure codes, sessions and driver binding.
-#include "emulators/device_bench.h"
-#include "onewire/one_wire_layer.h"
 #include "core/crc.h"
 #include "core/registration.h"
+#include "emulators/device_bench.h"
+#include "onewire/one_wire_layer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The session layer against the simulated network: status codes, retries, sessions, ports.
+#include "core/registration.h"
 #include "emulators/device_bench.h"
 #include "onewire/one_wire_session.h"
-#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

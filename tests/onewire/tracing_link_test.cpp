@@ -6,8 +6,8 @@
 #include "onewire/one_wire_session.h"
 #include "onewire/port_provider.h"
 #include "onewire/tracing_link.h"
-#include "sim/sim_port.h"
 #include "sim/sim_network.h"
+#include "sim/sim_port.h"
 
 #include <gtest/gtest.h>
 

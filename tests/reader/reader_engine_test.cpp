@@ -2,10 +2,10 @@
 // removal, downloads of both families with their page counts and destinations, the failure
 // bookkeeping, presence polling and the clock re-read, cancelling, and the rule that a
 // download that did not complete leaves the image as it was.
+#include "core/registration.h"
 #include "emulators/reader_test_rig.h"
 #include "sim/sim_ds1921.h"
 #include "sim/sim_ds1922.h"
-#include "core/registration.h"
 
 #include <gtest/gtest.h>
 

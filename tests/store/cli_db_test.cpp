@@ -25,7 +25,8 @@ test::ProcessResult cli(std::vector<std::string> args) {
 std::vector<nlohmann::json> jsonLines(const std::string& text) {
     std::vector<nlohmann::json> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
     return lines;
 }
 
@@ -134,8 +135,8 @@ TEST(CliDb, BadCommandLinesAndDatabases) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     // A database that cannot be written: the downloaded file is kept, exit 4.
-    const auto r = cli({"download", "--port", "sim", "-o", dir.file("kept.sav").string(), "--db",
-                        notes});
+    const auto r =
+        cli({"download", "--port", "sim", "-o", dir.file("kept.sav").string(), "--db", notes});
     EXPECT_EQ(r.exitCode, 4) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir.file("kept.sav")));
 }

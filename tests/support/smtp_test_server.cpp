@@ -23,7 +23,8 @@ SmtpTestServer::SmtpTestServer(const std::vector<std::string>& options) {
         close(out[0]);
         close(out[1]);
         std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
+        for (auto& a : argv)
+            args.push_back(a.data());
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
@@ -44,7 +45,8 @@ SmtpTestServer::~SmtpTestServer() {
 
 int SmtpTestServer::messages() const {
     int n = 0;
-    while (std::filesystem::exists(dir_.file(std::to_string(n + 1) + ".json"))) ++n;
+    while (std::filesystem::exists(dir_.file(std::to_string(n + 1) + ".json")))
+        ++n;
     return n;
 }
 
@@ -69,8 +71,8 @@ std::vector<std::string> SmtpTestServer::authCommands() const {
 std::pair<std::string, std::string> makeTestCertificate(const TempDir& dir) {
     const std::string cert = dir.file("cert.pem").string(), key = dir.file("key.pem").string();
     const auto r = runProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                               "-keyout", key, "-out", cert, "-days", "2", "-subj",
-                               "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+                               "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                               "-addext", "subjectAltName=IP:127.0.0.1"});
     if (r.exitCode != 0) throw std::runtime_error("openssl: " + r.err);
     return {cert, key};
 }

@@ -233,8 +233,7 @@ TEST(DetailsText, UntrustedTextsCannotChangeTheDocument) {
     options.altLines = false;
     const std::string rtf = detailsOf(b, options).details.toRtf();
     // Markup stays text; the escape byte never reaches the document.
-    EXPECT_NE(rtf.find("\\cf17 1st floor:\\tab \\{\\\\b x\\}9 \\par"), std::string::npos)
-        << rtf;
+    EXPECT_NE(rtf.find("\\cf17 1st floor:\\tab \\{\\\\b x\\}9 \\par"), std::string::npos) << rtf;
     EXPECT_EQ(rtfEscape("\xE2\x82\xAC \xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xFF"),
               "\\'80 \\'e9 \\u20013? \\u-10179?\\u-8704? \\u-3?");
 }

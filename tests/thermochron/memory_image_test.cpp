@@ -1,8 +1,8 @@
 // Memory images are a file format: every field at its fixed offset, padding zero.
 
 #include "core/byte_order.h"
-#include "support/results_file_builder.h"
 #include "core/crc.h"
+#include "support/results_file_builder.h"
 #include "thermochron/memory_image.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/ini_file.h"
-#include "thermochron/thermochron_options.h"
 #include "support/temp_dir.h"
+#include "thermochron/thermochron_options.h"
 
 #include <gtest/gtest.h>
 
