@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResultsFile file;
     file.setRegisterDecoder(decodeRegisters);
     auto images = std::make_unique<ThermochronImages>();
-    const LoadResult loaded = file.loadBytes(bytes, *images);
+    // Decoding must survive any record, also one no logger could have written (which loading
+    // a file refuses): the unchecked load takes every record of a layout's size.
+    const LoadResult loaded = file.loadUncheckedBytes(bytes, *images);
     if (!loaded.loaded()) std::abort();
 
     // Register pages from the input too (the image files keep only the decoded fields).

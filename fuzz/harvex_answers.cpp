@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto images = std::make_unique<fw::ThermochronImages>();
     fw::ResultsFile file;
     file.setRegisterDecoder(fw::decodeRegisters);
-    if (!file.loadBytes(record, *images).loaded()) std::abort();
+    // A record made from the collector's bytes always has a results file's layout; whether a
+    // logger could have written it is for the load to say, with a reason when it refuses.
+    if (!file.loadUncheckedBytes(record, *images).loaded()) std::abort();
+    auto checked = std::make_unique<fw::ThermochronImages>();
+    const fw::LoadResult r = file.loadBytes(record, *checked);
+    if (!r.loaded() && r.message.empty()) std::abort();
     return 0;
 }

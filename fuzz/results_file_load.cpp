@@ -1,6 +1,6 @@
-// Results files are untrusted: any bytes, taken as each of the five layouts, must load, be
-// identified and saved back without a fault; and saving is stable (a saved image reloads to
-// the same bytes).
+// Results files are untrusted: any bytes, taken as each of the five layouts, are loaded or
+// refused with a reason, and are identified and saved back without a fault; saving is stable
+// (a saved image reloads to the same bytes).
 
 #include "core/registration.h"
 #include "thermochron/models.h"
@@ -31,8 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> bytes(layoutSize(layout));
         std::copy_n(data, std::min(size, bytes.size()), bytes.begin());
 
+        // Loading a file takes the record, or refuses it (no logger could have written it) with
+        // a reason and leaves the images alone.
+        {
+            auto images = std::make_unique<ThermochronImages>();
+            const ThermochronImages before = *images;
+            const LoadResult checked = rf.loadBytes(bytes, *images);
+            if (!checked.loaded() && (checked.message.empty() || !(*images == before)))
+                std::abort();
+        }
+
+        // Whatever the verdict, every record of a layout's size is identified and saved back.
         auto images = std::make_unique<ThermochronImages>();
-        const LoadResult r = rf.loadBytes(bytes, *images);
+        const LoadResult r = rf.loadUncheckedBytes(bytes, *images);
         if (!r.loaded() || r.layout != layout || images->familyCode != layoutFamily(layout))
             std::abort();
         if (r.registration.size() != 16) std::abort();
@@ -44,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const std::vector<uint8_t> saved = ResultsFile::recordBytes(*images);
         auto again = std::make_unique<ThermochronImages>();
-        if (!rf.loadBytes(saved, *again).loaded()) std::abort();
+        if (!rf.loadUncheckedBytes(saved, *again).loaded()) std::abort();
         if (ResultsFile::recordBytes(*again) != saved) std::abort();
         if (getType(*again) != code) std::abort();
     }
