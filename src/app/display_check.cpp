@@ -45,16 +45,22 @@ std::string noDisplayMessage(std::string_view program, std::span<const char* con
     // The command as it was typed, so that it works from where the program was started (a
     // build folder's bin/frostwick is not on the PATH).
     const std::string started = shellWord(program.empty() ? "frostwick" : program);
-    std::string command = "xvfb-run -a " + started;
-    for (const char* arg : args)
-        if (arg) command += " " + shellWord(arg);
-    return "frostwick: there is no display to open the window on (neither DISPLAY nor "
-           "WAYLAND_DISPLAY is set). Start Frostwick from a desktop session, or run it under a "
-           "virtual X server with \"" +
-           command + "\". For work without windows, \"" + started +
-           " /o FILE.sav\" writes a results file's readings to FILE.csv, and "
-           "frostwick-cli downloads, stops, lists and exports loggers (see "
-           "\"frostwick-cli --help\").\n";
+    std::string command = "xvfb-run -a ";
+    command += started;
+    for (const char* arg : args) {
+        if (!arg) continue;
+        command += ' ';
+        command += shellWord(arg);
+    }
+    std::string message = "frostwick: there is no display to open the window on (neither "
+                          "DISPLAY nor WAYLAND_DISPLAY is set). Start Frostwick from a desktop "
+                          "session, or run it under a virtual X server with \"";
+    message += command;
+    message += "\". For work without windows, \"";
+    message += started;
+    message += " /o FILE.sav\" writes a results file's readings to FILE.csv, and frostwick-cli "
+               "downloads, stops, lists and exports loggers (see \"frostwick-cli --help\").\n";
+    return message;
 }
 
 } // namespace fw::app

@@ -348,7 +348,9 @@ TEST_F(OptionsTest, MailServerAddressWithAPasswordIsNotSaved) {
         }
         const std::string kept = fw::IniFile(file).value("FormControl", "SmtpServer").value_or("");
         EXPECT_EQ(kept.find("S3cretPW"), std::string::npos) << kept;
-        if (saved) EXPECT_EQ(kept, address);
+        if (saved) {
+            EXPECT_EQ(kept, address);
+        }
     }
 }
 

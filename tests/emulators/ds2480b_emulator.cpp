@@ -295,7 +295,8 @@ void Ds2480bEmulator::stop() {
     if (thread_.joinable()) {
         stop_ = true;
         const char c = 's';
-        (void)::write(wake_[1], &c, 1);
+        if (::write(wake_[1], &c, 1) < 0) {
+        } // the wake-up pipe is full: the thread wakes anyway
         thread_.join();
     }
     for (int* fd : {&master_, &slave_, &wake_[0], &wake_[1]}) {
@@ -313,7 +314,8 @@ void Ds2480bEmulator::signalBreak() {
     std::unique_lock lock(mutex_);
     breakRequested_ = true;
     const char c = 'b';
-    (void)::write(wake_[1], &c, 1);
+    if (::write(wake_[1], &c, 1) < 0) {
+    } // the wake-up pipe is full: the thread wakes anyway
     cv_.wait_for(lock, std::chrono::seconds(1), [this] { return !breakRequested_; });
 }
 

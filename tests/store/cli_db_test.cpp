@@ -85,19 +85,28 @@ TEST(CliDb, ConcurrentDownloadsIntoOneFileWaitForEachOther) {
     test::TempDir dir;
     const std::string db = "sqlite:" + dir.file("shared.db").string();
     constexpr int Runs = 12;
+    const auto numbered = [](std::string name, int i, const char* suffix) {
+        name += std::to_string(i);
+        name += suffix;
+        return name;
+    };
     std::string script;
-    for (int i = 0; i < Runs; ++i)
-        script += std::string("\"$0\" download --port sim:") +
-                  FW_TEST_DATA_DIR "/sim/vaccine_fridge.json -o " +
-                  dir.file("f" + std::to_string(i) + ".sav").string() + " --db " + db +
-                  " >/dev/null 2>" + dir.file("err" + std::to_string(i)).string() + " & ";
+    for (int i = 0; i < Runs; ++i) {
+        script += "\"$0\" download --port sim:" FW_TEST_DATA_DIR "/sim/vaccine_fridge.json -o ";
+        script += dir.file(numbered("f", i, ".sav")).string();
+        script += " --db ";
+        script += db;
+        script += " >/dev/null 2>";
+        script += dir.file(numbered("err", i, "")).string();
+        script += " & ";
+    }
     script += "failed=0; for job in $(jobs -p); do wait $job || failed=$((failed+1)); done; "
               "echo $failed";
     const auto r = test::runProcess({"/bin/bash", "-c", script, FW_CLI_PATH});
     std::string said;
     for (int i = 0; i < Runs; ++i) {
-        EXPECT_TRUE(std::filesystem::exists(dir.file("f" + std::to_string(i) + ".sav"))) << i;
-        std::ifstream err(dir.file("err" + std::to_string(i)));
+        EXPECT_TRUE(std::filesystem::exists(dir.file(numbered("f", i, ".sav")))) << i;
+        std::ifstream err(dir.file(numbered("err", i, "")));
         said.append(std::istreambuf_iterator<char>(err), {});
     }
     EXPECT_EQ(r.out, "0\n") << r.err << said;
