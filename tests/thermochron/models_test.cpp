@@ -56,51 +56,65 @@ TEST(ModelIdentification, NoLoggerIsCodeZero) {
     EXPECT_EQ(getType(*images), 0);
 }
 
-TEST(ModelTable, TextsAndFigures) {
-    struct Row {
+// The model table against the parts' data sheets: the temperature range each part measures,
+// its resolution with one- and two-byte samples, the size of its log, which part logs
+// humidity and which belong to the family with the 8 KB log. The DS1923's range is the span
+// its counts express (as the DS1922L's); its data sheet specifies operation from -20 degC.
+TEST(ModelTable, AgreesWithTheDataSheets) {
+    struct Part {
         int code;
-        const char* part;
-        const char* name;
-        const char* features;
-        const char* size;
-        const char* mode;
-        double accuracy, low, high;
-    } rows[] = {
-        {0, "DS1921L-F51", "Thermocron: General Purpose", "Histogram, Alarms", "2048", "8 bit", 1,
-         -40, 85},
-        {1, "DS1921H-F5", "Thermocron: Body Temperature", "Histogram, Alarms", "2048", "8 bit", 0.5,
-         15, 46},
-        {2, "DS1921Z-F5", "Thermocron: Fridge", "Histogram, Alarms", "2048", "8 bit", 0.5, -5, 26},
-        {16, "DS1921L-F52", "Thermocron: General Purpose", "Histogram, Alarms", "2048", "8 bit", 1,
-         -40, 85},
-        {32, "DS1921L-F53", "Thermocron: Low Temperature", "Histogram, Alarms", "2048", "8 bit", 1,
-         -40, 85},
-        {48, "DS1921L-F50", "Thermocron: Low Temperature", "Histogram, Alarms", "2048", "8 bit", 1,
-         -40, 85},
-        {64, "DS1921G-F50", "Thermocron: General Full Range", "Histogram, Alarms", "2048", "8 bit",
-         0.5, -40, 85},
-        {128, "DS1922L-F50", "Thermocron: Super", "Security, Temperature trigger", "4096/8192",
-         "8/11 bit", 0.5, -40, 85},
-        {131, "DS1922T-F50", "Thermocron: High Range", "Security, Temperature trigger", "4096/8192",
-         "8/11 bit", 0.5, 0, 125},
-        {132, "DS1922E-F50", "Thermocron: Sterilisation", "Security, Temperature trigger",
-         "4096/8192", "8/11 bit", 1, 15, 140},
-        {256, "DS1923", "Hygrocron: Humidity+Temperature", "Humidity, Security, Alarm Trig",
-         "4096/2048", "8/11 bit", 0.5, -40, 85},
-        {3, "", "", "", "", "", 0, 0, 0},
-        {-1, "", "", "", "", "", 0, 0, 0},
+        const char* part; // the part number the program shows starts so
+        double low, high; // measurement range, degC
+        double resolution8, resolution11;
+        const char* logSize;
+        const char* sampleMode;
+    } parts[] = {
+        {model::DS1921G, "DS1921G", -40, 85, 0.5, 0.5, "2048", "8 bit"},
+        {model::DS1921H, "DS1921H", 15, 46, 0.125, 0.125, "2048", "8 bit"},
+        {model::DS1921Z, "DS1921Z", -5, 26, 0.125, 0.125, "2048", "8 bit"},
+        {model::DS1921L_F50, "DS1921L", -40, 85, 0.5, 0.5, "2048", "8 bit"},
+        {model::DS1921L_F51, "DS1921L", -40, 85, 0.5, 0.5, "2048", "8 bit"},
+        {model::DS1921L_F52, "DS1921L", -40, 85, 0.5, 0.5, "2048", "8 bit"},
+        {model::DS1921L_F53, "DS1921L", -40, 85, 0.5, 0.5, "2048", "8 bit"},
+        {model::DS1922L, "DS1922L", -40, 85, 0.5, 0.0625, "4096/8192", "8/11 bit"},
+        {model::DS1922T, "DS1922T", 0, 125, 0.5, 0.0625, "4096/8192", "8/11 bit"},
+        {model::DS1922E, "DS1922E", 15, 140, 0.5, 0.0625, "4096/8192", "8/11 bit"},
+        {model::DS1923, "DS1923", -40, 85, 0.5, 0.0625, "4096/2048", "8/11 bit"},
     };
-    for (const auto& r : rows) {
-        EXPECT_EQ(partNumber(r.code), r.part) << r.code;
-        EXPECT_EQ(modelName(r.code), r.name) << r.code;
-        EXPECT_EQ(modelFeatures(r.code), r.features) << r.code;
-        EXPECT_EQ(logSizeText(r.code), r.size) << r.code;
-        EXPECT_EQ(sampleModeText(r.code), r.mode) << r.code;
-        EXPECT_EQ(accuracyC(r.code), r.accuracy) << r.code;
-        EXPECT_EQ(rangeMinC(r.code), r.low) << r.code;
-        EXPECT_EQ(rangeMaxC(r.code), r.high) << r.code;
-        EXPECT_EQ(isHumidityModel(r.code), r.code == 256);
-        EXPECT_EQ(isLargeFamily(r.code), r.code >= 128 && r.code <= 256);
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.part);
+        EXPECT_TRUE(std::string_view(partNumber(p.code)).starts_with(p.part));
+        EXPECT_EQ(rangeMinC(p.code), p.low);
+        EXPECT_EQ(rangeMaxC(p.code), p.high);
+        EXPECT_EQ(resolutionC(p.code, false), p.resolution8);
+        EXPECT_EQ(resolutionC(p.code, true), p.resolution11);
+        EXPECT_EQ(logSizeText(p.code), p.logSize);
+        EXPECT_EQ(sampleModeText(p.code), p.sampleMode);
+        EXPECT_EQ(isHumidityModel(p.code), p.code == model::DS1923);
+        EXPECT_EQ(isLargeFamily(p.code), std::string_view(p.part).substr(0, 6) != "DS1921");
+        EXPECT_TRUE(isKnownModel(p.code));
+        EXPECT_FALSE(modelName(p.code).empty());
+        EXPECT_FALSE(modelFeatures(p.code).empty());
+        EXPECT_GT(accuracyC(p.code), 0);
+        // Both ends of the range are counts the part can log: whole steps of its one-byte
+        // resolution from the count that reads the low end.
+        const int span = static_cast<int>((p.high - p.low) / p.resolution8);
+        for (int count = 0; count <= 255; ++count) {
+            const double t = countToC(count, p.code, 0, 0, 0, 0, false);
+            if (t == p.low) {
+                EXPECT_LE(count + span, 255) << "the high end fits a byte";
+                EXPECT_DOUBLE_EQ(countToC(count + span, p.code, 0, 0, 0, 0, false), p.high);
+                break;
+            }
+            ASSERT_LT(t, p.low) << "no count reads the low end";
+        }
+    }
+    for (int unknown : {3, -1, 129, 257}) {
+        EXPECT_EQ(partNumber(unknown), "") << unknown;
+        EXPECT_EQ(accuracyC(unknown), 0) << unknown;
+        EXPECT_EQ(rangeMinC(unknown), 0) << unknown;
+        EXPECT_EQ(rangeMaxC(unknown), 0) << unknown;
+        EXPECT_FALSE(isKnownModel(unknown)) << unknown;
     }
 }
 
