@@ -28,7 +28,7 @@ constexpr const char* kPageStyle =
 const std::vector<HelpTopicInfo>& helpTopics() {
     static const std::vector<HelpTopicInfo> topics = {
         {HelpIntro, "Intro", "Introduction", "Getting started"},
-        {HelpUsingThermochron, "UsingThermocron", "Reading and programming loggers",
+        {HelpUsingThermochron, "UsingThermochron", "Reading and programming loggers",
          "Getting started"},
         {HelpHome, "Home", "Home tab", "The tabs"},
         {HelpDetails, "Details", "Details tab", "The tabs"},

@@ -249,7 +249,7 @@ void MainWindow::buildActions() {
     saveAs1 = make("SaveAs1", "Save as...", {});
     doReprogram = make("DoReprogram", "Reprogram", {});
     doShowCalibration = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
-    doThermochronMemoryUsage = make("DoThermocronMemoryUsage", "Thermocron Memory Usage", {});
+    doThermochronMemoryUsage = make("DoThermocronMemoryUsage", "Thermochron Memory Usage", {});
     doHarvex = make("DoHarvex", "Harvex", {});
     doDiagnostics = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
     doBulkProgram = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));

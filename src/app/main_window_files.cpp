@@ -118,7 +118,7 @@ void MainWindow::reloadFile(const QString& fileName) {
 void MainWindow::doLoadExecute() {
     checkSave();
     QString folder = lastOpenFolder_.isEmpty() ? saveLocation() : lastOpenFolder_;
-    const QString filter = "Thermocron " + tx("Saved results", "RSSavedResults ") + " (*.sav)";
+    const QString filter = "Thermochron " + tx("Saved results", "RSSavedResults ") + " (*.sav)";
     QString name;
     if (env_.dialogs.openFile)
         name = env_.dialogs.openFile(folder, filter);

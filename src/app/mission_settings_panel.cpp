@@ -312,7 +312,7 @@ QWidget* MissionSettingsPanel::buildDescriptionPanel() {
     expandBtn_ = named(new QPushButton("vv Expand vv", descInputPnl_), "ExpandBtn");
     connect(expandBtn_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
     auto* usage =
-        named(new QPushButton(tx("Thermocron Memory Usage", "RSMemoryUsageAction"), descInputPnl_),
+        named(new QPushButton(tx("Thermochron Memory Usage", "RSMemoryUsageAction"), descInputPnl_),
               "MemoryUsageBtn");
     connect(usage, &QPushButton::clicked, this, &MissionSettingsPanel::memoryUsageRequested);
     grid->addWidget(expandBtn_, 0, 4);

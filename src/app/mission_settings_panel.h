@@ -82,7 +82,7 @@ public:
     void limitsTrackClicked(int x);
 
 signals:
-    // "Thermocron Memory Usage" on the description panel.
+    // "Thermochron Memory Usage" on the description panel.
     void memoryUsageRequested();
 
 protected:

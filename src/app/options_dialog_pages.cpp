@@ -248,7 +248,7 @@ constexpr Ctl kMode[] = {
     {K::Spin, "PollBusPeriod", "Poll bus every", 0, 65535, 100, "", "seconds"},
 };
 constexpr Ctl kType[] = {
-    {K::Radio, "LoggerType", "Reader type", 0, 0, 0, "Thermocron"},
+    {K::Radio, "LoggerType", "Reader type", 0, 0, 0, "Thermochron"},
     {K::Check, "FastDownload", "Enable fast download"},
 };
 constexpr Ctl kThermochron[] = {
@@ -399,11 +399,11 @@ QWidget* OptionsDialog::buildCommsPage() {
     QFrame* type = panel("PnlType", nullptr);
     Rows typeRows(type);
     typeRows.add(kType);
-    QFrame* thermocron = panel("PnlThermocron", type);
-    Rows(thermocron).add(kThermochron);
-    thermocron->layout()->setContentsMargins(0, 0, 0, 0);
-    typeRows.put(thermocron, false, 4);
-    hideNamed(thermocron, {"SScan", "LblSScan"});
+    QFrame* thermochronPanel = panel("PnlThermocron", type);
+    Rows(thermochronPanel).add(kThermochron);
+    thermochronPanel->layout()->setContentsMargins(0, 0, 0, 0);
+    typeRows.put(thermochronPanel, false, 4);
+    hideNamed(thermochronPanel, {"SScan", "LblSScan"});
     QFrame* serial = panel("PnlSerial", nullptr);
     Rows(serial).add(kSerial);
 

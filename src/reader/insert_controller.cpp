@@ -187,7 +187,7 @@ void InsertController::restartLogging() {
 void InsertController::doEndNow(bool ask) {
     if (settings.disableStart || deviceMode != 2) return; // no logger on the reader: no stop
     if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
-    status(translate("Stopping Thermocron", "RSStoppingThermocron"));
+    status(translate("Stopping Thermochron", "RSStoppingThermocron"));
     engine_.stopCurrentMission();
     if (recorder) {
         std::vector<std::string> values;

@@ -33,14 +33,14 @@ struct Case {
 
 const Case Cases[] = {
     {ResultsLayout::State, model::DS1921H, "state", 0x21, "DS1921H-F5",
-     "Thermocron: Body Temperature"},
+     "Thermochron: Body Temperature"},
     {ResultsLayout::StateOld, model::DS1921G, "state-old", 0x21, "DS1921G-F50",
-     "Thermocron: General Full Range"},
+     "Thermochron: General Full Range"},
     {ResultsLayout::StateBig, model::DS1923, "state-big", 0x41, "DS1923",
      "Hygrocron: Humidity+Temperature"},
-    {ResultsLayout::Harvex, model::DS1921Z, "harvex", 0x21, "DS1921Z-F5", "Thermocron: Fridge"},
+    {ResultsLayout::Harvex, model::DS1921Z, "harvex", 0x21, "DS1921Z-F5", "Thermochron: Fridge"},
     {ResultsLayout::HarvexBig, model::DS1922T, "harvex-big", 0x41, "DS1922T-F50",
-     "Thermocron: High Range"},
+     "Thermochron: High Range"},
 };
 
 TEST(CliInfo, IdentifiesEachLayout) {

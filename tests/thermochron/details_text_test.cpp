@@ -62,7 +62,7 @@ TEST(DetailsText, Ds1921DocumentsExactBytes) {
                   "\\cf1  \\par\r\n"
                   "\\b\\f0\\fs16\\cf1\\fi0\\ul Model\\b0\\ul0 \\par \\par\r\n"
                   " \\pard\\fi300\\tx1680\\cf17Code:\\tab DS1921G-F50 \\par \r\n"
-                  " \\pard\\fi300\\tx1680\\cf18 \\shading500 Description:\\tab Thermocron: "
+                  " \\pard\\fi300\\tx1680\\cf18 \\shading500 Description:\\tab Thermochron: "
                   "General Full Range \\par \r\n"
                   " \\pard\\fi300\\tx1680\\cf17Resolution:\\tab 0.5 \\'b0C \\par \r\n"
                   " \\pard\\fi300\\tx1680\\cf17 \\shading500 Accuracy:\\tab 0.5 \\'b0C(-40 "
@@ -139,7 +139,7 @@ TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
                                                             "Model",
                                                             "   ",
                                                             "   Code: DS1922L-F50",
-                                                            "   Description: Thermocron: Super",
+                                                            "   Description: Thermochron: Super",
                                                             "   Resolution: 0.063 \xC2\xB0"
                                                             "C/0.5 \xC2\xB0"
                                                             "C",

@@ -289,12 +289,12 @@ TEST(Conversion, SummaryFilesAndFailures) {
                                                  "\x04"
                                                  "EA 000000123456 21\x04"
                                                  "DS1921G-F50\x04"
-                                                 "Thermocron: General Full Range" +
+                                                 "Thermochron: General Full Range" +
                                                  "\r\n" + files[1].string() +
                                                  "\x04"
                                                  "EA 000000123456 21\x04"
                                                  "DS1921G-F50\x04"
-                                                 "Thermocron: General Full Range");
+                                                 "Thermochron: General Full Range");
 }
 
 // The ISO text of a humidity mission: seconds kept, humidity in its own column, a reading
