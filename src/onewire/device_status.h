@@ -3,8 +3,8 @@
 // No operation throws on a bus fault; each says here what happened.
 //
 // Status texts and the details of a failed read show a failure as a number (for example
-// "Error reading status (-7)"); statusCode() gives that number. Two outcomes share -6, as
-// they always have in those texts: a bad argument of the session layer and a page number the
+// "Error reading status (-7)"); statusCode() gives that number. Two outcomes share -6 in
+// those texts, which users quote to support and which must stay stable: a bad argument of the session layer and a page number the
 // 1-Wire layer refuses.
 
 #include <iosfwd>
