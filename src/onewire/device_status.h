@@ -4,8 +4,8 @@
 //
 // Status texts and the details of a failed read show a failure as a number (for example
 // "Error reading status (-7)"); statusCode() gives that number. Two outcomes share -6 in
-// those texts, which users quote to support and which must stay stable: a bad argument of the session layer and a page number the
-// 1-Wire layer refuses.
+// those texts, which users quote to support and which must stay stable: a bad argument of the
+// session layer and a page number the 1-Wire layer refuses.
 
 #include <iosfwd>
 #include <string_view>

@@ -8,17 +8,12 @@
 
 #include <memory>
 #include <sys/ioctl.h>
-#include <thread>
 
 namespace fw::onewire {
 
 namespace b = ds2480b;
 
 namespace {
-
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Largest number of data bytes sent before their answers are read back (a page stretch of
 // 16 pages fits in one exchange).
@@ -60,7 +55,7 @@ int Ds2480bLink::open(const std::string& devicePath) {
     rateFailed_ = {};
     breakIgnored_ = false;
     // A port-powered adapter charges from DTR and RTS, just raised by the open.
-    sleepMs(options_.powerUpMs);
+    port_.pause(options_.powerUpMs);
     const int s = setUp(std::max(1, options_.attempts));
     if (s != AdapterOk) {
         port_.close();
@@ -88,7 +83,7 @@ bool Ds2480bLink::masterReset(int attempt) {
     if (port_.setBaud(9600) != serial::SerialOk) return false;
     // A break puts the adapter back to 9,600 bit/s and command mode, whatever it was doing.
     const bool breakSent = port_.sendBreak() == serial::SerialOk;
-    sleepMs(3);
+    port_.pause(3);
     if (!breakSent || attempt > 1 || breakIgnored_) {
         // A bridge that cannot send a break (or whose break did not reach the adapter, as the
         // failed attempt before says): a NULL byte at 4,800 bit/s holds the line low long
@@ -97,7 +92,7 @@ bool Ds2480bLink::masterReset(int attempt) {
         const uint8_t null = 0x00;
         if (port_.write({&null, 1}) != serial::SerialOk) return false;
         port_.drain();
-        sleepMs(10);
+        port_.pause(10);
         if (port_.setBaud(9600) != serial::SerialOk) return false;
     }
     port_.flushInput();
@@ -112,7 +107,7 @@ int Ds2480bLink::calibrate(int attempt) {
     const uint8_t timing = b::CmdReset;
     if (port_.write({&timing, 1}) != serial::SerialOk) return AdapterNoAnswer;
     port_.drain();
-    sleepMs(4);
+    port_.pause(4);
     port_.flushInput();
 
     Packet p;
@@ -142,9 +137,9 @@ bool Ds2480bLink::tryBaud(uint8_t code) {
     port_.drain();
     // The adapter switches once it has the whole command byte; its answer comes at the new
     // rate and is not reliable, so it is dropped and the rate checked with a read instead.
-    sleepMs(5);
+    port_.pause(5);
     if (port_.setBaud(rate) != serial::SerialOk) return false;
-    sleepMs(5);
+    port_.pause(5);
     port_.flushInput();
     const uint8_t get = b::configRead(b::ParamBaud);
     if (port_.write({&get, 1}) != serial::SerialOk) return false;

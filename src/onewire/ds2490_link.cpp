@@ -10,7 +10,6 @@
 namespace fw::onewire {
 
 namespace d = ds2490;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -79,9 +78,9 @@ void Ds2490Link::recover(int code) {
 
 Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
                                       std::chrono::milliseconds within) {
-    const auto deadline = Clock::now() + within;
+    const auto deadline = t_->now() + within;
     std::array<uint8_t, d::StatusMax> st{};
-    while (Clock::now() < deadline) {
+    while (t_->now() < deadline) {
         const int n = t_->readStatus(st, TransferTimeoutMs);
         if (n == usb::UsbTimeout) continue;
         if (n < 0) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fw::serial {
@@ -136,7 +137,10 @@ int SerialPort::write(std::span<const uint8_t> data, int timeoutMs) {
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SerialIoError;
         pollfd p{fd_, POLLOUT, 0};
         const int left = remainingMs(deadline);
-        if (left == 0) return SerialTimeout;
+        if (left == 0) {
+            waited_ += std::chrono::milliseconds(timeoutMs);
+            return SerialTimeout;
+        }
         const int r = poll(&p, 1, left);
         if (r < 0 && errno != EINTR) return SerialIoError;
         if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return SerialIoError;
@@ -160,7 +164,10 @@ int SerialPort::read(std::span<uint8_t> data, int idleTimeoutMs) {
         // adapter pulled out).
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SerialIoError;
         const int left = remainingMs(deadline);
-        if (left == 0) break;
+        if (left == 0) {
+            waited_ += std::chrono::milliseconds(idleTimeoutMs);
+            break;
+        }
         pollfd p{fd_, POLLIN, 0};
         const int r = poll(&p, 1, left);
         if (r < 0 && errno != EINTR) return SerialIoError;
@@ -169,6 +176,11 @@ int SerialPort::read(std::span<uint8_t> data, int idleTimeoutMs) {
             return SerialIoError;
     }
     return static_cast<int>(done);
+}
+
+void SerialPort::pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    waited_ += std::chrono::milliseconds(ms);
 }
 
 int SerialPort::drain() {

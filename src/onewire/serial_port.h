@@ -5,6 +5,7 @@
 //
 // Results are integer status codes (SerialOk and the negative codes below); nothing throws.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +50,13 @@ public:
     // device failed.
     int read(std::span<uint8_t> data, int idleTimeoutMs);
 
+    // Waits `ms` on purpose (an adapter's power-up or settling time).
+    void pause(int ms);
+    // The time spent waiting for nothing since the port was made: the pauses, and each
+    // time-out that ran out in full. Every machine waits at least this long, however fast, so
+    // a bound on how long a failure takes can be checked on it.
+    std::chrono::milliseconds waited() const { return waited_; }
+
     int drain();      // waits until the output has gone out
     int flushInput(); // drops whatever has been received and not read
 
@@ -63,6 +71,7 @@ private:
     int baud_ = 0;
     std::string path_;
     std::function<void()> breakObserver_;
+    std::chrono::milliseconds waited_{0};
 };
 
 // Map from serial port numbers (1, 2, ...) to device paths, set by the user.

@@ -6,6 +6,7 @@
 //
 // Transfers return the byte count (0 or more) or one of the negative codes below.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +43,12 @@ public:
     virtual int clearHalt(uint8_t endpoint) = 0;
     // Selects an alternate setting of the claimed interface.
     virtual int selectAltSetting(int alternate) = 0;
+    // The time the driver's deadlines are counted in: the steady clock. An emulated adapter
+    // keeps its own, advanced by what a real one would take, so that a test of a time-out
+    // knows how long the driver would wait without waiting for it.
+    virtual std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 struct UsbAdapterInfo {

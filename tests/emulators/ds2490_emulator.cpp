@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 
 namespace fw::onewire {
 
@@ -147,13 +146,16 @@ int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
     return static_cast<int>(n);
 }
 
-int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int) {
+int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int timeoutMs) {
     if (faults_.unplugged) return usb::UsbNoDevice;
     ++bulkIns_;
     if (faults_.stallBulkInAt > 0 && bulkIns_ == faults_.stallBulkInAt)
         halted_.insert(usb::EndpointBulkIn);
     if (halted_.count(usb::EndpointBulkIn)) return usb::UsbStall;
-    if (in_.empty()) return usb::UsbTimeout;
+    if (in_.empty()) {
+        elapsedMs_ += timeoutMs;
+        return usb::UsbTimeout;
+    }
     size_t n = std::min(data.size(), in_.size());
     if (faults_.maxBulkInPacket > 0) n = std::min(n, size_t(faults_.maxBulkInPacket));
     for (size_t i = 0; i < n; ++i) {
@@ -168,7 +170,7 @@ int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
     if (halted_.count(usb::EndpointStatus)) return usb::UsbStall;
     if (data.size() < d::StatusSize) return usb::UsbIoError;
     // The real adapter answers at its polling interval.
-    if (faults_.neverIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++elapsedMs_;
     std::fill(data.begin(), data.end(), 0);
     data[d::StatusSpeed] = static_cast<uint8_t>(speed_);
     const bool busy = faults_.neverIdle || stuck_;

@@ -8,6 +8,8 @@
 #include "onewire/link.h"
 #include "onewire/usb_transport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -41,6 +43,14 @@ public:
     int readStatus(std::span<uint8_t> data, int timeoutMs) override;
     int clearHalt(uint8_t endpoint) override;
     int selectAltSetting(int alternate) override;
+    // The emulated adapter's own time: a status packet takes its 1 ms polling interval and a
+    // transfer that times out its whole time-out; nothing else takes time.
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(elapsedMs_.load()));
+    }
+    std::chrono::milliseconds elapsed() const {
+        return std::chrono::milliseconds(elapsedMs_.load());
+    }
 
     // Halts every endpoint, as an earlier program may have left them.
     void haltEndpoints();
@@ -71,6 +81,7 @@ private:
     bool stuck_ = false; // a command hangs on the shorted bus
     int bulkIns_ = 0;
     int deviceResets_ = 0;
+    std::atomic<long long> elapsedMs_{0};
 };
 
 } // namespace fw::onewire

@@ -216,9 +216,10 @@ TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
     Ds2480bEmulator emu(bus);
     ASSERT_TRUE(emu.start());
     emu.setAnswering(false);
-    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(link.open(emu.devicePath()), AdapterNoAnswer);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    // The time-outs and pauses the driver sat through: what any machine waits at least.
+    EXPECT_GT(link.port().waited(), std::chrono::milliseconds(0));
+    EXPECT_LT(link.port().waited(), std::chrono::seconds(1));
 }
 
 TEST(Ds2480bLink, BytesAndBlocksCrossTheBusUnchangedIncludingTheEscapeCode) {
@@ -319,10 +320,11 @@ TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
     rig.emu.setAnswering(false);
 
-    auto within = [](auto fn) {
-        const auto t0 = std::chrono::steady_clock::now();
+    // Within a second of time-outs and pauses (what any machine waits at least).
+    auto within = [&rig](auto fn) {
+        const auto waited = rig.link.port().waited();
         fn();
-        return std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1);
+        return rig.link.port().waited() - waited < std::chrono::seconds(1);
     };
     std::vector<uint8_t> page(45, 0xFF);
     EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.block(page), 0); }));

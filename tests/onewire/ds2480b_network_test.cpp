@@ -179,10 +179,11 @@ TEST(Ds2480bNetwork, AdapterUnpluggedMidDownloadGivesAStatusWithinASecond) {
     ASSERT_EQ(rig.dev.readPage(128, page, rig.rom()), DeviceStatus::Success);
 
     rig.emu.stopAnsweringAfter(20); // inside the next page's exchange
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto waited = rig.lastLink->port().waited();
     const DeviceStatus r = rig.dev.readPage(129, page, rig.rom());
     EXPECT_TRUE(isFailure(r)) << r;
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    // Counted as the time-outs and pauses the driver sat through: what any machine waits.
+    EXPECT_LT(rig.lastLink->port().waited() - waited, std::chrono::seconds(1));
 
     // Back in: the driver resynchronises and the download carries on.
     rig.emu.setAnswering(true);

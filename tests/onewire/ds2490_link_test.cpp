@@ -242,7 +242,9 @@ TEST(Ds2490Link, AShortedBusIsReportedAsShort) {
     EXPECT_EQ(rig.link->touchByte(0x33), 0x33);
 }
 
-TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinASecond) {
+// Counted in the emulated adapter's own time (its polling interval and time-outs), which is
+// what a real adapter would make the driver wait.
+TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinTwoSeconds) {
     for (const bool unplug : {false, true}) {
         SCOPED_TRACE(unplug ? "unplugged" : "never idle");
         Rig rig;
@@ -251,13 +253,16 @@ TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinASecond) {
             rig.emu->faults().unplugged = true;
         else
             rig.emu->faults().neverIdle = true;
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = rig.emu->elapsed();
         EXPECT_EQ(rig.link->reset(), ResetResult::Failed);
         EXPECT_EQ(rig.link->touchByte(0x33), -1);
         std::vector<uint8_t> io(8, 0xFF);
         EXPECT_EQ(rig.link->block(io), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+        EXPECT_LT(rig.emu->elapsed() - t0, std::chrono::seconds(2));
         EXPECT_NE(rig.link->lastError(), 0);
+        if (!unplug) {
+            EXPECT_GT(rig.emu->elapsed() - t0, std::chrono::milliseconds(0));
+        }
     }
 }
 
