@@ -72,9 +72,9 @@ LoggerListWindow::LoggerListWindow(LoggerListEnvironment env, QWidget* parent)
     setWindowTitle(tx("Online logger list", "RSLoggerListCaption"));
     build();
     buildMenus();
-    automaticTimer = new QTimer(this);
-    automaticTimer->setObjectName("AutomaticTimer");
-    connect(automaticTimer, &QTimer::timeout, this, &LoggerListWindow::automaticTick);
+    automaticTimer_ = new QTimer(this);
+    automaticTimer_->setObjectName("AutomaticTimer");
+    connect(automaticTimer_, &QTimer::timeout, this, &LoggerListWindow::automaticTick);
     clearList();
     resize(640, 420);
 }
@@ -88,35 +88,35 @@ void LoggerListWindow::build() {
     auto* outer = new QHBoxLayout(central);
 
     auto* left = new QVBoxLayout;
-    calibrationPanel = named(new QWidget(central), "CalibrationPanel");
-    auto* cal = new QHBoxLayout(calibrationPanel);
+    calibrationPanel_ = named(new QWidget(central), "CalibrationPanel");
+    auto* cal = new QHBoxLayout(calibrationPanel_);
     cal->setContentsMargins(0, 0, 0, 0);
     cal->addWidget(
-        new QLabel(tx("Required temperature", "RSRequiredTemperature"), calibrationPanel));
-    setPoint = named(new QDoubleSpinBox(calibrationPanel), "SetPoint");
-    setPoint->setRange(-40, 85);
-    setPoint->setDecimals(3);
-    setPoint->setValue(0);
-    cal->addWidget(setPoint);
-    cal->addWidget(new QLabel(tx("Slot", "RSCalibrationSlot"), calibrationPanel));
-    calibrationSlot = named(new QSpinBox(calibrationPanel), "CalibrationSlot");
-    calibrationSlot->setRange(1, 7);
-    cal->addWidget(calibrationSlot);
-    autocalibrate = named(new QCheckBox(tx("Autocalibrate", "RSAutocalibrate"), calibrationPanel),
-                          "Autocalibrate");
-    cal->addWidget(autocalibrate);
-    calibrateBtn =
-        named(new QPushButton(tx("Calibrate", "RSCalibrate"), calibrationPanel), "CalibrateBtn");
-    cal->addWidget(calibrateBtn);
+        new QLabel(tx("Required temperature", "RSRequiredTemperature"), calibrationPanel_));
+    setPoint_ = named(new QDoubleSpinBox(calibrationPanel_), "SetPoint");
+    setPoint_->setRange(-40, 85);
+    setPoint_->setDecimals(3);
+    setPoint_->setValue(0);
+    cal->addWidget(setPoint_);
+    cal->addWidget(new QLabel(tx("Slot", "RSCalibrationSlot"), calibrationPanel_));
+    calibrationSlot_ = named(new QSpinBox(calibrationPanel_), "CalibrationSlot");
+    calibrationSlot_->setRange(1, 7);
+    cal->addWidget(calibrationSlot_);
+    autocalibrate_ = named(new QCheckBox(tx("Autocalibrate", "RSAutocalibrate"), calibrationPanel_),
+                           "Autocalibrate");
+    cal->addWidget(autocalibrate_);
+    calibrateButton_ =
+        named(new QPushButton(tx("Calibrate", "RSCalibrate"), calibrationPanel_), "CalibrateBtn");
+    cal->addWidget(calibrateButton_);
     cal->addStretch();
-    calibrationPanel->setFixedHeight(CalibrationPanelHeight);
-    calibrationPanel->setVisible(false);
-    left->addWidget(calibrationPanel);
+    calibrationPanel_->setFixedHeight(CalibrationPanelHeight);
+    calibrationPanel_->setVisible(false);
+    left->addWidget(calibrationPanel_);
 
-    sg = named(new QTableWidget(central), "SG");
-    sg->verticalHeader()->setVisible(false);
-    sg->horizontalHeader()->setStretchLastSection(true);
-    left->addWidget(sg, 1);
+    grid_ = named(new QTableWidget(central), "SG");
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    left->addWidget(grid_, 1);
     outer->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -125,51 +125,51 @@ void LoggerListWindow::build() {
         right->addWidget(b);
         return b;
     };
-    updateBtn = button("UpdateBtn", "&Update list", "RSUpdateList");
-    clearBtn = button("ClearBtn", "&Clear List", "RSClearList");
-    displayBtn = button("DisplayBtn", "&Display", "RSListDisplay");
-    loadBtn = button("LoadBtn", "&Load file", "RSListLoadFile");
-    detailsBtn = button("DetailsBtn", "Details", "RSListDetails");
-    reprogramBtn = button("ReprogramBtn", "Reprogram", "RSListReprogram");
-    quitBtn = button("QuitBtn", "&Quit", "RSListQuit");
-    clearBtn->setVisible(false); // with the calibration panel only
+    updateButton_ = button("UpdateBtn", "&Update list", "RSUpdateList");
+    clearButton_ = button("ClearBtn", "&Clear List", "RSClearList");
+    displayButton_ = button("DisplayBtn", "&Display", "RSListDisplay");
+    loadButton_ = button("LoadBtn", "&Load file", "RSListLoadFile");
+    detailsButton_ = button("DetailsBtn", "Details", "RSListDetails");
+    reprogramButton_ = button("ReprogramBtn", "Reprogram", "RSListReprogram");
+    quitButton_ = button("QuitBtn", "&Quit", "RSListQuit");
+    clearButton_->setVisible(false); // with the calibration panel only
 
-    orderByGroup = named(new QGroupBox(tx("Order by", "RSOrderBy"), central), "OrderBy");
-    orderByLayout = new QVBoxLayout(orderByGroup);
-    orderByLayout->setContentsMargins(6, 2, 6, 2);
-    orderByLayout->setSpacing(0);
-    orderByButtons = new QButtonGroup(this);
-    right->addWidget(orderByGroup);
+    orderByGroup_ = named(new QGroupBox(tx("Order by", "RSOrderBy"), central), "OrderBy");
+    orderByLayout_ = new QVBoxLayout(orderByGroup_);
+    orderByLayout_->setContentsMargins(6, 2, 6, 2);
+    orderByLayout_->setSpacing(0);
+    orderByButtons_ = new QButtonGroup(this);
+    right->addWidget(orderByGroup_);
     right->addWidget(new QLabel(tx("Find", "RSListFind"), central));
-    findEdit = named(new QLineEdit(central), "FindEdit");
-    right->addWidget(findEdit);
+    findEdit_ = named(new QLineEdit(central), "FindEdit");
+    right->addWidget(findEdit_);
     right->addStretch();
     outer->addLayout(right);
     setCentralWidget(central);
 
-    connect(updateBtn, &QPushButton::clicked, this, &LoggerListWindow::updateList);
-    connect(clearBtn, &QPushButton::clicked, this, &LoggerListWindow::clearList);
-    connect(displayBtn, &QPushButton::clicked, this,
+    connect(updateButton_, &QPushButton::clicked, this, &LoggerListWindow::updateList);
+    connect(clearButton_, &QPushButton::clicked, this, &LoggerListWindow::clearList);
+    connect(displayButton_, &QPushButton::clicked, this,
             [this] { handOverSelected(ListDisplayMode::Display); });
-    connect(detailsBtn, &QPushButton::clicked, this,
+    connect(detailsButton_, &QPushButton::clicked, this,
             [this] { handOverSelected(ListDisplayMode::Details); });
-    connect(reprogramBtn, &QPushButton::clicked, this,
+    connect(reprogramButton_, &QPushButton::clicked, this,
             [this] { handOverSelected(ListDisplayMode::Reprogram); });
-    connect(sg, &QTableWidget::cellDoubleClicked, this,
+    connect(grid_, &QTableWidget::cellDoubleClicked, this,
             [this] { handOverSelected(ListDisplayMode::Display); });
-    connect(loadBtn, &QPushButton::clicked, this, [this] {
+    connect(loadButton_, &QPushButton::clicked, this, [this] {
         if (shuttingDown_) return;
         if (env_.loadFile) env_.loadFile();
     });
-    connect(quitBtn, &QPushButton::clicked, this, [this] {
+    connect(quitButton_, &QPushButton::clicked, this, [this] {
         if (!shuttingDown_ && env_.quit) env_.quit();
     });
-    connect(calibrateBtn, &QPushButton::clicked, this, &LoggerListWindow::calibrate);
-    connect(findEdit, &QLineEdit::textChanged, this, &LoggerListWindow::find);
-    connect(orderByButtons, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(calibrateButton_, &QPushButton::clicked, this, &LoggerListWindow::calibrate);
+    connect(findEdit_, &QLineEdit::textChanged, this, &LoggerListWindow::find);
+    connect(orderByButtons_, &QButtonGroup::idClicked, this, [this](int id) {
         if (!systemChange_) orderBy(id);
     });
-    connect(sg, &QTableWidget::cellChanged, this, &LoggerListWindow::cellEdited);
+    connect(grid_, &QTableWidget::cellChanged, this, &LoggerListWindow::cellEdited);
 }
 
 void LoggerListWindow::buildMenus() {
@@ -184,26 +184,26 @@ void LoggerListWindow::buildMenus() {
             [this] { handOverSelected(ListDisplayMode::Display); });
     connect(add(file, "Online1", "Online", "RSMenuOnline"), &QAction::triggered, this,
             &LoggerListWindow::updateList);
-    connect(add(file, "Reload1", "Reload", "RSMenuReload"), &QAction::triggered, loadBtn,
+    connect(add(file, "Reload1", "Reload", "RSMenuReload"), &QAction::triggered, loadButton_,
             &QPushButton::click);
     file->addSeparator();
-    connect(add(file, "Quit1", "Quit", "RSMenuQuit"), &QAction::triggered, quitBtn,
+    connect(add(file, "Quit1", "Quit", "RSMenuQuit"), &QAction::triggered, quitButton_,
             &QPushButton::click);
     QMenu* utilities = menuBar()->addMenu(tx("Utilities", "RSMenuUtilities"));
     utilities->setObjectName("Utilities1");
     QMenu* calibration = utilities->addMenu(tx("Calibration", "RSMenuCalibration"));
     calibration->setObjectName("Calibration1");
-    calibrationEnable = add(calibration, "Enable1", "Enable", "RSMenuEnable");
-    calibrationDisable = add(calibration, "Disable1", "Disable", "RSMenuDisable");
-    connect(calibrationEnable, &QAction::triggered, this, [this] { setCalibration(true); });
-    connect(calibrationDisable, &QAction::triggered, this, [this] { setCalibration(false); });
+    calibrationEnable_ = add(calibration, "Enable1", "Enable", "RSMenuEnable");
+    calibrationDisable_ = add(calibration, "Disable1", "Disable", "RSMenuDisable");
+    connect(calibrationEnable_, &QAction::triggered, this, [this] { setCalibration(true); });
+    connect(calibrationDisable_, &QAction::triggered, this, [this] { setCalibration(false); });
 }
 
 void LoggerListWindow::setUpGrid() {
-    const QSignalBlocker quiet(sg);
-    sg->clear();
-    sg->setRowCount(0);
-    sg->setColumnCount(ColumnCount);
+    const QSignalBlocker quiet(grid_);
+    grid_->clear();
+    grid_->setRowCount(0);
+    grid_->setColumnCount(ColumnCount);
     headers_ = {tx("ID", "RSID"),
                 tx("Description", "RSDescription"),
                 tx("Temperature", "RSTemperature"),
@@ -212,22 +212,22 @@ void LoggerListWindow::setUpGrid() {
                 tx("Result", "RSResult"),
                 tx("Type", "RSType"),
                 tx("Alarm", "RSAlarmColumn")};
-    sg->setHorizontalHeaderLabels(headers_);
-    sg->setColumnHidden(ColAlarm, false);
+    grid_->setHorizontalHeaderLabels(headers_);
+    grid_->setColumnHidden(ColAlarm, false);
     // A registration text in full.
-    sg->setColumnWidth(ColId, sg->fontMetrics().horizontalAdvance("0000000000000000") + 24);
-    sg->setColumnWidth(ColDescription, 130);
-    sg->setColumnWidth(ColTemperature, 90);
-    sg->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setColumnWidth(ColId, grid_->fontMetrics().horizontalAdvance("0000000000000000") + 24);
+    grid_->setColumnWidth(ColDescription, 130);
+    grid_->setColumnWidth(ColTemperature, 90);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     showCalibrationColumns();
 }
 
 void LoggerListWindow::setUpSerialGrid() {
-    const QSignalBlocker quiet(sg);
-    sg->clear();
-    sg->setColumnCount(9);
+    const QSignalBlocker quiet(grid_);
+    grid_->clear();
+    grid_->setColumnCount(9);
     for (int c = 0; c < 9; ++c)
-        sg->setColumnHidden(c, false);
+        grid_->setColumnHidden(c, false);
     headers_ = {tx("Board", "RSBoard"),
                 tx("Node", "RSNode"),
                 tx("Description", "RSDescription"),
@@ -237,12 +237,12 @@ void LoggerListWindow::setUpSerialGrid() {
                 tx("ID", "RSID"),
                 tx("Order", "RSOrder"),
                 tx("Channel", "RSChannel")};
-    sg->setHorizontalHeaderLabels(headers_);
+    grid_->setHorizontalHeaderLabels(headers_);
     const int widths[] = {30, 30, 100, 60, 50, 50, 100, 30, 20};
     for (int c = 0; c < 9; ++c) // never narrower than its header
-        sg->setColumnWidth(
-            c, std::max(widths[c], sg->fontMetrics().horizontalAdvance(headers_[c]) + 16));
-    sg->setRowCount(1);
+        grid_->setColumnWidth(
+            c, std::max(widths[c], grid_->fontMetrics().horizontalAdvance(headers_[c]) + 16));
+    grid_->setRowCount(1);
     // No traffic is exchanged with such a network: the list says so rather than stay empty.
     const QString note = env_.options && env_.options().readerType == 2
                              ? tx("Dialup not supported", "RSNoDialup")
@@ -251,67 +251,67 @@ void LoggerListWindow::setUpSerialGrid() {
                                   "RSSerialNoData");
     auto* item = new QTableWidgetItem(note);
     item->setFlags(Qt::ItemIsEnabled);
-    sg->setItem(0, 0, item);
-    sg->setSpan(0, 0, 1, 9);
-    sg->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setItem(0, 0, item);
+    grid_->setSpan(0, 0, 1, 9);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rebuildOrderBy(7);
 }
 
 void LoggerListWindow::rebuildOrderBy(int defaultColumn) {
-    const int previous = orderByButtons->checkedId();
+    const int previous = orderByButtons_->checkedId();
     systemChange_ = true;
-    for (QAbstractButton* b : orderByButtons->buttons()) {
-        orderByButtons->removeButton(b);
+    for (QAbstractButton* b : orderByButtons_->buttons()) {
+        orderByButtons_->removeButton(b);
         delete b;
     }
     int shown = 0;
     for (int c = 0; c < headers_.size(); ++c) {
-        if (sg->isColumnHidden(c)) continue;
-        auto* radio = new QRadioButton(headers_[c], orderByGroup);
+        if (grid_->isColumnHidden(c)) continue;
+        auto* radio = new QRadioButton(headers_[c], orderByGroup_);
         radio->setObjectName(QString("OrderBy%1").arg(c));
-        orderByButtons->addButton(radio, c);
-        orderByLayout->addWidget(radio);
+        orderByButtons_->addButton(radio, c);
+        orderByLayout_->addWidget(radio);
         ++shown;
     }
-    const int keep = previous >= 0 && previous < headers_.size() && !sg->isColumnHidden(previous)
+    const int keep = previous >= 0 && previous < headers_.size() && !grid_->isColumnHidden(previous)
                          ? previous
                          : defaultColumn;
-    if (QAbstractButton* b = orderByButtons->button(keep)) b->setChecked(true);
-    orderByGroup->setFixedHeight(OrderItemHeight * shown + OrderGroupMargin +
-                                 orderByGroup->fontMetrics().height());
+    if (QAbstractButton* b = orderByButtons_->button(keep)) b->setChecked(true);
+    orderByGroup_->setFixedHeight(OrderItemHeight * shown + OrderGroupMargin +
+                                  orderByGroup_->fontMetrics().height());
     systemChange_ = false;
 }
 
 // --- Grid helpers ---------------------------------------------------------------------------
 
 QString LoggerListWindow::cellText(int row, int column) const {
-    const QTableWidgetItem* item = sg->item(row, column);
+    const QTableWidgetItem* item = grid_->item(row, column);
     return item ? item->text() : QString();
 }
 
 void LoggerListWindow::setCell(int row, int column, const QString& text) {
-    QTableWidgetItem* item = sg->item(row, column);
+    QTableWidgetItem* item = grid_->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (column == ColOffset) flags |= Qt::ItemIsEditable;
         item->setFlags(flags);
-        sg->setItem(row, column, item);
+        grid_->setItem(row, column, item);
     }
     item->setText(text);
 }
 
 int LoggerListWindow::rowOf(const std::string& registration) const {
     const QString reg = qs(registration);
-    for (int r = 0; r < sg->rowCount(); ++r)
+    for (int r = 0; r < grid_->rowCount(); ++r)
         if (cellText(r, ColId) == reg) return r;
     return -1;
 }
 
 int LoggerListWindow::appendRow(const std::string& registration, const std::string& description) {
-    const int row = sg->rowCount();
-    sg->insertRow(row);
+    const int row = grid_->rowCount();
+    grid_->insertRow(row);
     for (int c = 0; c < ColumnCount; ++c)
         setCell(row, c, QString());
     setCell(row, ColId, qs(registration));
@@ -320,20 +320,20 @@ int LoggerListWindow::appendRow(const std::string& registration, const std::stri
 }
 
 int LoggerListWindow::orderColumn() const {
-    return orderByButtons->checkedId();
+    return orderByButtons_->checkedId();
 }
 
 void LoggerListWindow::orderBy(int column) {
-    if (column < 0 || column >= sg->columnCount() || serialLayout_) return;
-    const QSignalBlocker quiet(sg);
+    if (column < 0 || column >= grid_->columnCount() || serialLayout_) return;
+    const QSignalBlocker quiet(grid_);
     const std::string selected = selectedRegistration();
     // Rows taken out whole, ordered by the column's text (locale order, case-sensitive; rows
     // that compare equal keep their order), and put back.
     std::vector<std::vector<QTableWidgetItem*>> rows;
-    for (int r = 0; r < sg->rowCount(); ++r) {
+    for (int r = 0; r < grid_->rowCount(); ++r) {
         std::vector<QTableWidgetItem*> items;
-        for (int c = 0; c < sg->columnCount(); ++c)
-            items.push_back(sg->takeItem(r, c));
+        for (int c = 0; c < grid_->columnCount(); ++c)
+            items.push_back(grid_->takeItem(r, c));
         rows.push_back(std::move(items));
     }
     auto text = [column](const std::vector<QTableWidgetItem*>& row) {
@@ -343,27 +343,27 @@ void LoggerListWindow::orderBy(int column) {
         return QString::localeAwareCompare(text(a), text(b)) < 0;
     });
     for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < sg->columnCount(); ++c)
-            sg->setItem(r, c, rows[size_t(r)][size_t(c)]);
-    if (!selected.empty()) sg->selectRow(rowOf(selected));
+        for (int c = 0; c < grid_->columnCount(); ++c)
+            grid_->setItem(r, c, rows[size_t(r)][size_t(c)]);
+    if (!selected.empty()) grid_->selectRow(rowOf(selected));
 }
 
 void LoggerListWindow::find(const QString& text) {
     if (text.isEmpty() || shuttingDown_) return;
     const int column = std::max(orderColumn(), 0);
-    for (int r = 0; r < sg->rowCount(); ++r) {
+    for (int r = 0; r < grid_->rowCount(); ++r) {
         if (cellText(r, column).startsWith(text, Qt::CaseSensitive)) {
-            sg->setCurrentCell(r, column);
-            sg->selectRow(r);
+            grid_->setCurrentCell(r, column);
+            grid_->selectRow(r);
             return;
         }
     }
 }
 
 std::string LoggerListWindow::selectedRegistration() const {
-    const int row = sg->currentRow();
-    if (serialLayout_ || row < 0 || row >= sg->rowCount()) return {};
-    const auto items = sg->selectedItems();
+    const int row = grid_->currentRow();
+    if (serialLayout_ || row < 0 || row >= grid_->rowCount()) return {};
+    const auto items = grid_->selectedItems();
     if (items.isEmpty()) return {};
     return cellText(row, ColId).toStdString();
 }
@@ -379,10 +379,10 @@ void LoggerListWindow::showReading(int row, const OnlineEntry& e) {
     showAlarm(row, e);
 
     // Autocalibration: the steps from the current to the required temperature.
-    if (calibrationShown_ && autocalibrate->isChecked() && e.seen && r.family == FamilyDS1921 &&
+    if (calibrationShown_ && autocalibrate_->isChecked() && e.seen && r.family == FamilyDS1921 &&
         !r.running && r.temperatureC && !r.resolution.empty()) {
         const double resolution = resolutionC(r.modelCode, false);
-        const double steps = std::round((setPoint->value() - *r.temperatureC) / resolution);
+        const double steps = std::round((setPoint_->value() - *r.temperatureC) / resolution);
         setCell(row, ColOffset, QString::asprintf("%8.0f", steps).trimmed());
         setCell(row, ColResult, degreeCell(resolution * steps + *r.temperatureC));
     }
@@ -407,8 +407,8 @@ void LoggerListWindow::showAlarm(int row, const OnlineEntry& e) {
         break;
     }
     setCell(row, ColAlarm, text);
-    for (int c = 0; c < sg->columnCount(); ++c) {
-        if (QTableWidgetItem* item = sg->item(row, c)) {
+    for (int c = 0; c < grid_->columnCount(); ++c) {
+        if (QTableWidgetItem* item = grid_->item(row, c)) {
             item->setBackground(background.isValid() ? QBrush(background) : QBrush());
             item->setForeground(background.isValid() ? QBrush(Qt::black) : QBrush());
         }
@@ -464,10 +464,10 @@ void LoggerListWindow::clearList() {
     const bool serial = env_.options && env_.options().readerType != 0;
     // Another kind of network has other columns: its own default order.
     if (serial != serialLayout_) {
-        orderByButtons->setExclusive(false);
-        for (QAbstractButton* b : orderByButtons->buttons())
+        orderByButtons_->setExclusive(false);
+        for (QAbstractButton* b : orderByButtons_->buttons())
             b->setChecked(false);
-        orderByButtons->setExclusive(true);
+        orderByButtons_->setExclusive(true);
     }
     serialLayout_ = serial;
     if (serialLayout_)
@@ -481,8 +481,8 @@ void LoggerListWindow::updateList() {
         return;
     scanning_ = true;
     {
-        const QSignalBlocker quiet(sg);
-        for (int r = 0; r < sg->rowCount(); ++r)
+        const QSignalBlocker quiet(grid_);
+        for (int r = 0; r < grid_->rowCount(); ++r)
             setCell(r, ColTemperature, QStringLiteral("??"));
     }
     ReaderEngine& engine = *env_.engine;
@@ -494,7 +494,7 @@ void LoggerListWindow::updateList() {
     if (shuttingDown_) return;
     const std::vector<std::string> newlyLogging = watch_.update(readings, now());
     {
-        const QSignalBlocker quiet(sg);
+        const QSignalBlocker quiet(grid_);
         for (const OnlineEntry& e : watch_.entries()) {
             int row = rowOf(e.reading.registration);
             if (row < 0) row = appendRow(e.reading.registration, e.reading.description);
@@ -580,14 +580,14 @@ void LoggerListWindow::automaticTick() {
 }
 
 bool LoggerListWindow::watching() const {
-    return automaticTimer->isActive();
+    return automaticTimer_->isActive();
 }
 
 void LoggerListWindow::startAutomaticTimer() {
     const LoggerListOptions o = env_.options ? env_.options() : LoggerListOptions{};
-    automaticTimer->stop();
+    automaticTimer_->stop();
     if (o.readerType != 0 || !(o.autoDownload || o.pollSeconds >= 1)) return;
-    automaticTimer->start(std::max(o.pollSeconds * 1000, MinimumPollMs));
+    automaticTimer_->start(std::max(o.pollSeconds * 1000, MinimumPollMs));
     QTimer::singleShot(0, this, &LoggerListWindow::automaticTick);
 }
 
@@ -595,7 +595,7 @@ void LoggerListWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (shuttingDown_) return;
     if (serialLayout_ != (env_.options && env_.options().readerType != 0)) clearList();
-    if (!automaticTimer->isActive()) startAutomaticTimer();
+    if (!automaticTimer_->isActive()) startAutomaticTimer();
     if (env_.tray && !serialLayout_) env_.tray->setVisible(true);
 }
 
@@ -604,29 +604,30 @@ void LoggerListWindow::showEvent(QShowEvent* event) {
 void LoggerListWindow::setCalibration(bool on) {
     if (shuttingDown_ || serialLayout_) return;
     calibrationShown_ = on;
-    calibrationPanel->setVisible(on);
-    clearBtn->setVisible(on);
-    const QSignalBlocker quiet(sg);
+    calibrationPanel_->setVisible(on);
+    clearButton_->setVisible(on);
+    const QSignalBlocker quiet(grid_);
     showCalibrationColumns();
 }
 
 void LoggerListWindow::showCalibrationColumns() {
     // Calibration: single cells, the offset editable; otherwise whole rows, nothing to edit.
     for (int c = ColOffset; c <= ColType; ++c)
-        sg->setColumnHidden(c, !calibrationShown_);
+        grid_->setColumnHidden(c, !calibrationShown_);
     if (calibrationShown_) {
-        sg->setSelectionBehavior(QAbstractItemView::SelectItems);
-        sg->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+        grid_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                               QAbstractItemView::EditKeyPressed);
     } else {
-        sg->setSelectionBehavior(QAbstractItemView::SelectRows);
-        sg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
     rebuildOrderBy(ColDescription);
 }
 
 void LoggerListWindow::cellEdited(int row, int column) {
     if (shuttingDown_ || serialLayout_ || column != ColOffset) return;
-    const QSignalBlocker quiet(sg);
+    const QSignalBlocker quiet(grid_);
     const QString text = cellText(row, ColOffset).trimmed();
     bool ok = false;
     const int steps = text.toInt(&ok);
@@ -652,12 +653,12 @@ void LoggerListWindow::calibrate() {
     OnlineScanner scanner(engine, [this](int ms) { wait(ms); });
     QStringList failed;
     int done = 0;
-    for (int r = 0; r < sg->rowCount(); ++r) {
+    for (int r = 0; r < grid_->rowCount(); ++r) {
         const std::string reg = cellText(r, ColId).toStdString();
         if (familyFromRomString(reg) != FamilyDS1921) continue;
         const int steps = cellText(r, ColOffset).trimmed().toInt();
         const DeviceStatus status =
-            scanner.calibrate(reg, calibrationSlot->value(), setPoint->value(), steps);
+            scanner.calibrate(reg, calibrationSlot_->value(), setPoint_->value(), steps);
         if (shuttingDown_) return;
         if (status == DeviceStatus::Success) {
             ++done;

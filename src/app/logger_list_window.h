@@ -172,26 +172,26 @@ private:
     QStringList headers_;
 
     // Controls (objectName = component name).
-    QTableWidget* sg = nullptr;
-    QPushButton* updateBtn = nullptr;
-    QPushButton* clearBtn = nullptr;
-    QPushButton* displayBtn = nullptr;
-    QPushButton* loadBtn = nullptr;
-    QPushButton* detailsBtn = nullptr;
-    QPushButton* reprogramBtn = nullptr;
-    QPushButton* quitBtn = nullptr;
-    QGroupBox* orderByGroup = nullptr;
-    QVBoxLayout* orderByLayout = nullptr;
-    QButtonGroup* orderByButtons = nullptr;
-    QLineEdit* findEdit = nullptr;
-    QWidget* calibrationPanel = nullptr;
-    QDoubleSpinBox* setPoint = nullptr;
-    QSpinBox* calibrationSlot = nullptr;
-    QCheckBox* autocalibrate = nullptr;
-    QPushButton* calibrateBtn = nullptr;
-    QAction* calibrationEnable = nullptr;
-    QAction* calibrationDisable = nullptr;
-    QTimer* automaticTimer = nullptr;
+    QTableWidget* grid_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QPushButton* displayButton_ = nullptr;
+    QPushButton* loadButton_ = nullptr;
+    QPushButton* detailsButton_ = nullptr;
+    QPushButton* reprogramButton_ = nullptr;
+    QPushButton* quitButton_ = nullptr;
+    QGroupBox* orderByGroup_ = nullptr;
+    QVBoxLayout* orderByLayout_ = nullptr;
+    QButtonGroup* orderByButtons_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QWidget* calibrationPanel_ = nullptr;
+    QDoubleSpinBox* setPoint_ = nullptr;
+    QSpinBox* calibrationSlot_ = nullptr;
+    QCheckBox* autocalibrate_ = nullptr;
+    QPushButton* calibrateButton_ = nullptr;
+    QAction* calibrationEnable_ = nullptr;
+    QAction* calibrationDisable_ = nullptr;
+    QTimer* automaticTimer_ = nullptr;
 };
 
 } // namespace fw::app

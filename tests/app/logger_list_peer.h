@@ -16,14 +16,14 @@ namespace fw::test {
 struct LoggerListPeer {
     app::LoggerListWindow& w;
 
-    QTableWidget* grid() const { return w.sg; }
-    QButtonGroup* orderBy() const { return w.orderByButtons; }
-    QLineEdit* findEdit() const { return w.findEdit; }
-    QDoubleSpinBox* setPoint() const { return w.setPoint; }
-    QSpinBox* slot() const { return w.calibrationSlot; }
-    QCheckBox* autocalibrate() const { return w.autocalibrate; }
-    QTimer* automaticTimer() const { return w.automaticTimer; }
-    QWidget* calibrationPanel() const { return w.calibrationPanel; }
+    QTableWidget* grid() const { return w.grid_; }
+    QButtonGroup* orderBy() const { return w.orderByButtons_; }
+    QLineEdit* findEdit() const { return w.findEdit_; }
+    QDoubleSpinBox* setPoint() const { return w.setPoint_; }
+    QSpinBox* slot() const { return w.calibrationSlot_; }
+    QCheckBox* autocalibrate() const { return w.autocalibrate_; }
+    QTimer* automaticTimer() const { return w.automaticTimer_; }
+    QWidget* calibrationPanel() const { return w.calibrationPanel_; }
     void automaticTick() const { w.automaticTick(); }
     void handOver(app::ListDisplayMode mode) const { w.handOverSelected(mode); }
     void sortBy(int column) const { w.orderBy(column); }
