@@ -1,0 +1,196 @@
+#include "audit_trail.h"
+
+#include "sha256.h"
+#include "workstation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fw::evidence {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+json fields(const AuditEntry& e) {
+    json details = json::parse(e.details, nullptr, false);
+    if (details.is_discarded()) details = e.details; // kept as text, still hashed
+    return {{"seq", e.seq},
+            {"at", e.at},
+            {"utc_offset_minutes", e.utcOffsetMinutes},
+            {"user", e.user},
+            {"host", e.host},
+            {"action", e.action},
+            {"registration", e.registration},
+            {"file", e.file},
+            {"sha256", e.sha256},
+            {"details", details},
+            {"reason", e.reason},
+            {"prev_hash", e.prevHash}};
+}
+
+std::string text(const json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Holds an exclusive lock on the open log while an entry is appended.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd) {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() { ::flock(fd_, LOCK_UN); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path auditLogPath(const fs::path& dataFolder) {
+    return dataFolder / "audit.log";
+}
+
+std::string entryHash(const AuditEntry& entry) {
+    return sha256Hex(fields(entry).dump());
+}
+
+std::string entryJson(const AuditEntry& entry) {
+    json j = fields(entry);
+    j["hash"] = entry.hash;
+    return j.dump();
+}
+
+std::optional<AuditEntry> parseEntry(std::string_view line) {
+    const json j = json::parse(line, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    AuditEntry e;
+    if (const auto it = j.find("seq"); it != j.end() && it->is_number_integer())
+        e.seq = it->get<long long>();
+    if (const auto it = j.find("utc_offset_minutes"); it != j.end() && it->is_number_integer())
+        e.utcOffsetMinutes = it->get<int>();
+    e.at = text(j, "at");
+    e.user = text(j, "user");
+    e.host = text(j, "host");
+    e.action = text(j, "action");
+    e.registration = text(j, "registration");
+    e.file = text(j, "file");
+    e.sha256 = text(j, "sha256");
+    if (const auto it = j.find("details"); it != j.end())
+        e.details = it->is_string() ? it->get<std::string>() : it->dump();
+    e.reason = text(j, "reason");
+    e.prevHash = text(j, "prev_hash");
+    e.hash = text(j, "hash");
+    return e;
+}
+
+std::optional<ChainBreak> findChainBreak(const std::vector<AuditEntry>& entries) {
+    std::string prev;
+    long long seq = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const AuditEntry& e = entries[i];
+        const long long line = static_cast<long long>(i) + 1;
+        if (e.seq != seq + 1) {
+            std::string why = "its number is ";
+            why += std::to_string(e.seq);
+            why += " where ";
+            why += std::to_string(seq + 1);
+            why += " was due";
+            return ChainBreak{line, e.seq, why};
+        }
+        if (e.prevHash != prev)
+            return ChainBreak{line, e.seq, "it does not follow the entry before it"};
+        if (entryHash(e) != e.hash)
+            return ChainBreak{line, e.seq, "it was changed after it was written"};
+        prev = e.hash;
+        seq = e.seq;
+    }
+    return std::nullopt;
+}
+
+bool AuditLog::append(const AuditRecord& record, std::string* error) {
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = file_.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = false;
+    {
+        FileLock lock(fd);
+        // The last entry, read under the lock, gives the number and the hash to follow.
+        std::string reason;
+        const auto all = entries(&reason);
+        AuditEntry e;
+        e.seq = 1;
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->seq > 0) {
+                e.seq = it->seq + 1;
+                e.prevHash = it->hash;
+                break;
+            }
+        const WorkstationTime now = workstationTimeNow();
+        e.at = now.utc;
+        e.utcOffsetMinutes = now.utcOffsetMinutes;
+        e.user = userName();
+        e.host = hostName();
+        e.action = record.action;
+        e.registration = record.registration;
+        e.file = record.file;
+        e.sha256 = record.sha256;
+        e.details = record.details.empty() ? "{}" : record.details;
+        e.reason = record.reason;
+        e.hash = entryHash(e);
+        ok = writeAll(fd, entryJson(e) + "\n") && ::fsync(fd) == 0;
+        if (!ok && error) *error = file_.string() + ": " + std::strerror(errno);
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::vector<AuditEntry> AuditLog::entries(std::string* error) const {
+    std::vector<AuditEntry> all;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        if (error && fs::exists(file_)) *error = file_.string() + ": cannot be read";
+        return all;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (auto e = parseEntry(line))
+            all.push_back(std::move(*e));
+        else {
+            AuditEntry notAnEntry;
+            notAnEntry.seq = -1;
+            notAnEntry.hash = "not an entry";
+            all.push_back(std::move(notAnEntry));
+        }
+    }
+    return all;
+}
+
+} // namespace fw::evidence
