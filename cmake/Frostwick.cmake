@@ -59,5 +59,8 @@ function(fw_test_suite name dir)
   fw_warnings(${name})
   string(REGEX REPLACE "_tests$" "" label ${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      # Keys and the audit trail of the tests' downloads stay in the build folder.
+      ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${PROJECT_BINARY_DIR}/test-data-home"
+      LABELS ${label})
 endfunction()

@@ -6,6 +6,7 @@
 #include "cli/cli_db.h"
 #include "cli/cli_document.h"
 #include "cli/cli_download.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
@@ -58,6 +59,9 @@ constexpr Verb Verbs[] = {
     {"harvex", runHarvex},
     {"monitor", runMonitor},
     {"report", runReport},
+    {"verify", runVerify},
+    {"keys", runKeys},
+    {"audit", runAudit},
 };
 
 constexpr std::string_view Version = kVersion;

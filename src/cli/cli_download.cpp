@@ -2,6 +2,7 @@
 #include "cli/cli_db.h"
 
 #include "cli/cli_device.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_interrupt.h"
 #include "cli/json_text.h"
 #include "thermochron/models.h"
@@ -175,6 +176,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         err << "frostwick-cli: " << saved.message << '\n';
         return ExitBadFile;
     }
+    const std::optional<std::string> sha256 = sealDownload(a.output, id, a.port, err);
     char busText[32];
     std::snprintf(busText, sizeof busText, "%.1f", busMs);
     if (a.json) {
@@ -185,6 +187,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
                    .number("retries", engine.downloadRetries())
                    .text("speed", engine.downloadOverdrive() ? "overdrive" : "standard")
                    .number("wall_ms", wallMs)
+                   .text("sha256", sha256.value_or(""))
                    .str()
             << '\n';
         // Standard output holds the one JSON object; what the import says is not needed there.

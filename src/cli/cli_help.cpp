@@ -392,6 +392,44 @@ constexpr VerbHelp Help[] = {
      "-o=*.pdf --type=graph|table|both|analysis|certificate --table=all|daily|extremes "
      "--heading=TEXT --unit=c|f --listeria",
      "*.sav"},
+    {"verify", "is a results file what was downloaded?", "FILE [--json]",
+     "Checks a results file against the seal its download left beside it (FILE.seal, or the\n"
+     "audit trail's copy): the file's SHA-256 must be the sealed one and the seal signed by\n"
+     "this workstation or one it trusts (see keys). A failed check goes into the audit trail.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --json              status (original, altered, unsealed, bad_signature), sha256,\n"
+     "                      sealed_sha256, registration, downloaded_at (UTC),\n"
+     "                      utc_offset_minutes, time_zone, host, user, signatures\n"
+     "Exit status: 0 the original, 1 altered, unsealed or not signed by a trusted\n"
+     "workstation, 2 the file cannot be read.\n",
+     false, "frostwick-cli verify mission.sav\n", "--json", "*.sav"},
+    {"keys", "this workstation's sealing key, and trusting another's", "[--export | --trust FILE]",
+     "Every download is sealed with this workstation's own key (made on first use in\n"
+     "~/.local/share/frostwick/keys, the private half readable by you only). So that files\n"
+     "sealed here verify on another workstation, export the public key here and trust it\n"
+     "there.\n"
+     "\n"
+     "  (nothing)           this workstation's public key and the keys it trusts\n"
+     "  --export            the public key file's line, to standard output\n"
+     "  --trust FILE        trust the public key in FILE (written by keys --export)\n",
+     false, "frostwick-cli keys --export\n", "--export --trust=*.pub", ""},
+    {"audit", "the audit trail: who did what, and when",
+     "[--from T] [--to T] [--registration R] [--json] | verify",
+     "Lists the audit trail: downloads, saves, programming, exports and the other actions,\n"
+     "each with its time (UTC), user and host, chained by their hashes so that a changed or\n"
+     "removed entry shows.\n"
+     "\n"
+     "  --from T, --to T    YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] in UTC (a date alone: the\n"
+     "                      whole day)\n"
+     "  --registration R    one logger's entries\n"
+     "  --json              an array of the entries: seq, at, utc_offset_minutes, user,\n"
+     "                      host, action, registration, file, sha256, details, reason,\n"
+     "                      prev_hash, hash\n"
+     "  verify              check the chain: exit 0 when it holds, 1 naming the first entry\n"
+     "                      that breaks it\n",
+     false, "frostwick-cli audit --from 2026-12-01\nfrostwick-cli audit verify\n",
+     "--from=TEXT --to=TEXT --registration=REGISTRATION --json", "verify"},
 };
 
 constexpr std::string_view PortForms =

@@ -141,6 +141,20 @@ const char* statusName(SealStatus status) {
     return "unsealed";
 }
 
+SealStatus sealStatus(const Seal& seal, const std::string& sha256,
+                      const std::vector<std::string>& keys) {
+    const bool trusted = std::find(keys.begin(), keys.end(), seal.publicKey) != keys.end();
+    if (!trusted || !verifySignature(seal.publicKey, signedText(seal), seal.signature))
+        return SealStatus::BadSignature;
+    return seal.sha256 == sha256 ? SealStatus::Original : SealStatus::Altered;
+}
+
+std::string personSignedText(const std::string& sha256, const FileSignature& s) {
+    return json{{"sha256", sha256},        {"signer", s.signer}, {"meaning", s.meaning},
+                {"signed_at", s.signedAt}, {"reason", s.reason}, {"public_key", s.publicKey}}
+        .dump();
+}
+
 std::optional<Verification> verifyFile(const fs::path& file, const std::vector<std::string>& keys,
                                        std::string* error) {
     const auto hash = sha256OfFile(file, error);
@@ -148,12 +162,7 @@ std::optional<Verification> verifyFile(const fs::path& file, const std::vector<s
     Verification v;
     v.sha256 = *hash;
     v.seal = readSeal(file);
-    if (!v.seal) return v; // unsealed
-    const bool trusted = std::find(keys.begin(), keys.end(), v.seal->publicKey) != keys.end();
-    if (!trusted || !verifySignature(v.seal->publicKey, signedText(*v.seal), v.seal->signature))
-        v.status = SealStatus::BadSignature;
-    else
-        v.status = v.seal->sha256 == v.sha256 ? SealStatus::Original : SealStatus::Altered;
+    if (v.seal) v.status = sealStatus(*v.seal, v.sha256, keys);
     return v;
 }
 

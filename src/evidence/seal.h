@@ -56,6 +56,14 @@ std::optional<Seal> parseSeal(std::string_view json);
 enum class SealStatus { Original, Altered, Unsealed, BadSignature };
 const char* statusName(SealStatus status); // "original", "altered", "unsealed", "bad_signature"
 
+// What a file with hash `sha256` is against `seal`, given the keys trusted here.
+SealStatus sealStatus(const Seal& seal, const std::string& sha256,
+                      const std::vector<std::string>& keys);
+
+// The text a person's signature signs: the file's hash and every field of the signature but
+// the signature itself.
+std::string personSignedText(const std::string& sha256, const FileSignature& signature);
+
 struct Verification {
     SealStatus status = SealStatus::Unsealed;
     std::string sha256; // the file's now

@@ -3,10 +3,13 @@
 #include "core/atomic_file.h"
 #include "sodium_start.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -46,6 +49,31 @@ std::string trimmed(std::string text) {
     return text;
 }
 
+// Writes a new private key to `file` unless one is there: the key goes to a file of its own
+// (readable by its user only), which is then linked to the name, so that two programs making
+// the first key at once keep one of them, never half of one. False with errno EEXIST when
+// the file was there first.
+bool storeNewKey(const fs::path& file, const std::string& hex, std::string* why) {
+    fs::path fresh = file;
+    fresh += ".new.";
+    fresh += std::to_string(::getpid());
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    const std::string text = hex + "\n";
+    const bool written =
+        ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(fresh.c_str(), file.c_str()) == 0;
+    const int saved = errno;
+    ::unlink(fresh.c_str());
+    errno = saved;
+    if (!linked) *why = written ? std::strerror(saved) : "the key could not be written";
+    return linked;
+}
+
 } // namespace
 
 fs::path keyFolder(const fs::path& dataFolder) {
@@ -74,9 +102,9 @@ std::optional<WorkstationKey> WorkstationKey::loadOrCreate(const fs::path& folde
         fs::create_directories(folder, ec);
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         crypto_sign_keypair(publicKey.data(), key.secret_.data());
-        const std::string hex = toHex(key.secret_.data(), key.secret_.size()) + "\n";
         std::string why;
-        if (!writeFileAtomically(secretFile, hex, &why, FileAccess::OwnerOnly)) {
+        if (!storeNewKey(secretFile, toHex(key.secret_.data(), key.secret_.size()), &why)) {
+            if (errno == EEXIST) return loadOrCreate(folder, error); // another made it first
             if (error) *error = secretFile.string() + ": " + why;
             return std::nullopt;
         }

@@ -5,6 +5,8 @@
 #include "evidence/sha256.h"
 #include "evidence/workstation_key.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,14 +32,10 @@ struct TempDir {
 };
 
 std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::readFileText(file);
 }
-
-void write(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+void write(const fs::path& file, const std::string& text) {
+    test::writeFileText(file, text);
 }
 
 TEST(Sha256, KnownDigests) {

@@ -1,0 +1,315 @@
+#include "cli/cli_evidence.h"
+
+#include "cli/json_text.h"
+#include "evidence/audit_trail.h"
+#include "evidence/seal.h"
+#include "evidence/workstation.h"
+#include "evidence/workstation_key.h"
+#include "thermochron/thermochron_options.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace fw::cli {
+
+namespace fs = std::filesystem;
+using namespace fw::evidence;
+
+namespace {
+
+// Exit status of verify for a file that is not the original, and of a broken trail.
+constexpr int ExitNotOriginal = ExitRefused; // exit 1, the verdict says it all
+
+fs::path dataFolder() {
+    return userDataFolder();
+}
+
+std::string absoluteName(const std::string& file) {
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
+    return ec ? file : full.string();
+}
+
+// The seal of `file` kept in the audit trail by its download, for a file whose seal file is
+// gone: the newest download entry of the same file.
+std::optional<Seal> sealFromTrail(const std::string& file) {
+    const auto entries = AuditLog(auditLogPath(dataFolder())).entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->action == "download" && it->file == file)
+            if (auto seal = parseSeal(it->details)) return seal;
+    return std::nullopt;
+}
+
+std::vector<std::string> keysTrustedHere(std::string* error) {
+    std::vector<std::string> keys = trustedKeys(keyFolder(dataFolder()));
+    if (const auto own = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), error))
+        keys.push_back(own->publicKeyHex());
+    return keys;
+}
+
+std::string verdict(const Verification& v) {
+    switch (v.status) {
+    case SealStatus::Original: {
+        std::string text = "Original as downloaded on ";
+        text += v.seal->downloadedAt;
+        text += " by ";
+        text += v.seal->user;
+        text += " on ";
+        text += v.seal->host;
+        return text;
+    }
+    case SealStatus::Altered:
+        return "Altered since it was downloaded";
+    case SealStatus::BadSignature:
+        return "Seal not made by this or a trusted workstation: origin unknown";
+    case SealStatus::Unsealed:
+        break;
+    }
+    return "No seal: origin unknown";
+}
+
+std::string signaturesJson(const Seal& seal) {
+    JsonArray all;
+    for (const auto& s : seal.signatures) {
+        const std::string signedText = personSignedText(seal.sha256, s);
+        all.raw(JsonObject()
+                    .text("signer", s.signer)
+                    .text("meaning", s.meaning)
+                    .text("signed_at", s.signedAt)
+                    .text("reason", s.reason)
+                    .boolean("valid", verifySignature(s.publicKey, signedText, s.signature))
+                    .str());
+    }
+    return all.str();
+}
+
+} // namespace
+
+std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
+                                        const std::string& port, std::ostream& err) {
+    std::string error;
+    const auto key = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), &error);
+    std::optional<Seal> seal;
+    if (key) {
+        SealPlace place;
+        place.registration = registration;
+        place.port = port;
+        place.adapter = port.starts_with("sim")   ? "simulated network"
+                        : port.starts_with("usb") ? "DS2490"
+                                                  : "DS2480B";
+        seal = sealFile(file, place, *key, &error);
+    }
+    if (!seal || !writeSeal(file, *seal, &error)) {
+        err << "frostwick-cli: warning: " << file << " was saved but not sealed: " << error << '\n';
+        return std::nullopt;
+    }
+    AuditRecord record;
+    record.action = "download";
+    record.registration = registration;
+    record.file = absoluteName(file);
+    record.sha256 = seal->sha256;
+    record.details = sealJson(*seal);
+    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
+        err << "frostwick-cli: warning: the download is not in the audit trail: " << error << '\n';
+    return seal->sha256;
+}
+
+int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::string file;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            err << "frostwick-cli verify: unknown option " << a << '\n';
+            return ExitUsage;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            err << "frostwick-cli verify: one results file at a time\n";
+            return ExitUsage;
+        }
+    }
+    if (file.empty()) {
+        err << "frostwick-cli verify: no results file given\n";
+        return ExitUsage;
+    }
+    std::string error;
+    const std::vector<std::string> keys = keysTrustedHere(&error);
+    auto v = verifyFile(file, keys, &error);
+    if (!v) {
+        err << "frostwick-cli: " << file << ": " << error << '\n';
+        return ExitBadFile;
+    }
+    const std::string name = absoluteName(file);
+    if (!v->seal) {
+        // No seal file beside it (copied without one): its download's entry may hold it.
+        if (auto seal = sealFromTrail(name)) {
+            v->status = sealStatus(*seal, v->sha256, keys);
+            v->seal = std::move(seal);
+        }
+    }
+    if (v->status != SealStatus::Original) {
+        AuditRecord record;
+        record.action = "verify_failed";
+        record.registration = v->seal ? v->seal->registration : "";
+        record.file = name;
+        record.sha256 = v->sha256;
+        record.details = JsonObject().text("status", statusName(v->status)).str();
+        AuditLog(auditLogPath(dataFolder())).append(record, nullptr);
+    }
+    if (json) {
+        JsonObject o;
+        o.text("status", statusName(v->status)).text("sha256", v->sha256);
+        const Seal none;
+        const Seal& s = v->seal ? *v->seal : none;
+        o.text("sealed_sha256", s.sha256)
+            .text("registration", s.registration)
+            .text("downloaded_at", s.downloadedAt)
+            .number("utc_offset_minutes", s.utcOffsetMinutes)
+            .text("time_zone", s.timeZone)
+            .text("host", s.host)
+            .text("user", s.user)
+            .raw("signatures", signaturesJson(s));
+        out << o.str() << '\n';
+    } else {
+        out << file << ": " << verdict(*v) << '\n' << "SHA-256: " << v->sha256 << '\n';
+    }
+    return v->status == SealStatus::Original ? ExitOk : ExitNotOriginal;
+}
+
+int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const fs::path folder = keyFolder(dataFolder());
+    std::string error;
+    if (args.size() == 2 && args[0] == "--trust") {
+        if (!trustPublicKey(folder, args[1], &error)) {
+            err << "frostwick-cli: " << error << '\n';
+            return ExitBadFile;
+        }
+        out << "Trusted: seals made with the key in " << args[1] << " now verify here\n";
+        return ExitOk;
+    }
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--export")) {
+        err << "frostwick-cli keys: give --export or --trust FILE\n";
+        return ExitUsage;
+    }
+    const auto key = WorkstationKey::loadOrCreate(folder, &error);
+    if (!key) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitBadFile;
+    }
+    if (!args.empty()) {
+        out << publicKeyLine(key->publicKeyHex(), hostName());
+        return ExitOk;
+    }
+    out << "This workstation: " << key->publicKeyHex() << '\n';
+    for (const std::string& trusted : trustedKeys(folder))
+        out << "Trusted:          " << trusted << '\n';
+    return ExitOk;
+}
+
+namespace {
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS][Z]" as a UTC time the trail's times compare with;
+// a date alone is the start of the day (`end`: its last second). Nullopt when malformed.
+std::optional<std::string> trailTime(const std::string& t, bool end) {
+    const auto digits = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = from; i < from + n; ++i)
+            if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 4) || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2))
+        return std::nullopt;
+    if (t.size() == 10) return t + (end ? "T23:59:59Z" : "T00:00:00Z");
+    if (t[10] != 'T' || !digits(11, 2) || t.size() < 16 || t[13] != ':' || !digits(14, 2))
+        return std::nullopt;
+    std::string seconds = ":00";
+    std::size_t at = 16;
+    if (t.size() >= 19 && t[16] == ':' && digits(17, 2)) {
+        seconds = t.substr(16, 3);
+        at = 19;
+    } else if (end) {
+        seconds = ":59";
+    }
+    if (at < t.size() && !(at + 1 == t.size() && t[at] == 'Z')) return std::nullopt;
+    return t.substr(0, 16) + seconds + "Z";
+}
+
+std::string entryLine(const AuditEntry& e) {
+    std::string line = e.at;
+    std::string seq = "#";
+    seq += std::to_string(e.seq);
+    for (const std::string& part : {seq, e.user + "@" + e.host, e.action, e.registration, e.file})
+        if (!part.empty()) (line += "  ") += part;
+    if (!e.reason.empty()) ((line += "  (") += e.reason) += ")";
+    return line;
+}
+
+} // namespace
+
+int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const AuditLog log(auditLogPath(dataFolder()));
+    if (!args.empty() && args[0] == "verify") {
+        if (args.size() > 1) {
+            err << "frostwick-cli audit verify: takes no options\n";
+            return ExitUsage;
+        }
+        std::string error;
+        const auto entries = log.entries(&error);
+        if (!error.empty()) {
+            err << "frostwick-cli: " << error << '\n';
+            return ExitBadFile;
+        }
+        if (const auto broken = findChainBreak(entries)) {
+            out << "The audit trail is broken at line " << broken->line << " (entry " << broken->seq
+                << "): " << broken->why << '\n';
+            return ExitNotOriginal;
+        }
+        out << "The audit trail holds: " << entries.size() << " entries, none changed or "
+            << "removed\n";
+        return ExitOk;
+    }
+    std::optional<std::string> from, to, registration;
+    bool json = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--json") {
+            json = true;
+        } else if ((a == "--from" || a == "--to") && hasValue) {
+            const auto t = trailTime(args[++i], a == "--to");
+            if (!t) {
+                err << "frostwick-cli audit: " << a << " takes YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]"
+                    << " (UTC), not " << args[i] << '\n';
+                return ExitUsage;
+            }
+            (a == "--from" ? from : to) = t;
+        } else if (a == "--registration" && hasValue) {
+            registration = args[++i];
+        } else {
+            err << "frostwick-cli audit: unknown option or missing value: " << a << '\n';
+            return ExitUsage;
+        }
+    }
+    std::string error;
+    const auto entries = log.entries(&error);
+    if (!error.empty()) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitBadFile;
+    }
+    JsonArray all;
+    for (const AuditEntry& e : entries) {
+        if (e.seq < 0) continue;
+        if ((from && e.at < *from) || (to && e.at > *to)) continue;
+        if (registration && e.registration != *registration) continue;
+        if (json)
+            all.raw(entryJson(e));
+        else
+            out << entryLine(e) << '\n';
+    }
+    if (json) out << all.str() << '\n';
+    return ExitOk;
+}
+
+} // namespace fw::cli

@@ -1,0 +1,27 @@
+#pragma once
+// The evidence commands of frostwick-cli:
+//   verify FILE [--json]      is the results file byte for byte what was downloaded, sealed
+//                             by a trusted workstation? Exit 0 yes, 1 no, 2 unreadable.
+//   keys [--export | --trust FILE]
+//                             this workstation's public key, and trusting another's.
+//   audit [--from T] [--to T] [--registration R] [--json] | audit verify
+//                             the audit trail, and whether its chain holds (exit 1 when not).
+
+#include "cli/cli.h"
+
+#include <optional>
+#include <string>
+
+namespace fw::cli {
+
+// Seals a results file just downloaded from `port` (FILE.seal beside it) and records the
+// download, seal included, in the audit trail; the file's SHA-256. A seal that cannot be
+// made is a warning on `err`: the download stands (nullopt).
+std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
+                                        const std::string& port, std::ostream& err);
+
+int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+} // namespace fw::cli

@@ -1,0 +1,170 @@
+// verify, keys and audit as a user runs them: a download is sealed, and every later change of
+// the file, its seal or the trail shows.
+#include "cli_run.h"
+#include "support/temp_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runCli;
+
+std::string read(const fs::path& file) {
+    return test::readFileText(file);
+}
+void write(const fs::path& file, const std::string& text) {
+    test::writeFileText(file, text);
+}
+
+// A workstation: its own data folder (keys, audit trail), and a folder to work in.
+class Workstation {
+public:
+    Workstation() { use(); }
+    ~Workstation() {
+        if (saved_)
+            ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    void use() const { ::setenv("XDG_DATA_HOME", data_.path().c_str(), 1); }
+    fs::path work() const { return work_.path(); }
+    fs::path auditLog() const { return data_.path() / "frostwick" / "audit.log"; }
+
+private:
+    std::optional<std::string> saved_ = [] {
+        const char* v = std::getenv("XDG_DATA_HOME");
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }();
+    test::TempDir data_, work_;
+};
+
+nlohmann::json verifyJson(const fs::path& file, int expectedStatus) {
+    const auto r = runCli({"verify", file.string(), "--json"});
+    EXPECT_EQ(r.status, expectedStatus) << r.err;
+    return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+TEST(CliEvidence, ADownloadIsSealedAndEveryChangeShows) {
+    Workstation here;
+    const fs::path file = here.work() / "m.sav";
+    auto r = runCli({"download", "--port", "sim", "-o", file.string(), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto download = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(fs::exists(file.string() + ".seal"));
+
+    auto v = verifyJson(file, 0);
+    EXPECT_EQ(v["status"], "original");
+    EXPECT_EQ(v["sha256"], download["sha256"]);
+    EXPECT_EQ(v["sealed_sha256"], v["sha256"]);
+    EXPECT_EQ(v["registration"].get<std::string>().size(), 16u);
+    EXPECT_EQ(v["downloaded_at"].get<std::string>().back(), 'Z');
+    for (const char* key : {"utc_offset_minutes", "time_zone", "host", "user", "signatures"})
+        EXPECT_TRUE(v.contains(key)) << key;
+    r = runCli({"verify", file.string()});
+    EXPECT_NE(r.out.find("Original as downloaded on "), std::string::npos) << r.out;
+
+    // A copy without its seal has no origin; with it, it is the original.
+    fs::copy_file(file, here.work() / "bare.sav");
+    EXPECT_EQ(verifyJson(here.work() / "bare.sav", 1)["status"], "unsealed");
+    fs::copy_file(file, here.work() / "copy.sav");
+    fs::copy_file(file.string() + ".seal", here.work() / "copy.sav.seal");
+    EXPECT_EQ(verifyJson(here.work() / "copy.sav", 0)["status"], "original");
+
+    // One byte of the log changed: altered, and still so when the seal file is deleted (the
+    // trail keeps the seal of the download).
+    std::string bytes = read(file);
+    bytes[bytes.size() - 100] ^= 0x01;
+    write(file, bytes);
+    EXPECT_EQ(verifyJson(file, 1)["status"], "altered");
+    fs::remove(file.string() + ".seal");
+    EXPECT_EQ(verifyJson(file, 1)["status"], "altered");
+    r = runCli({"verify", file.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "") << "the verdict is the whole answer";
+
+    EXPECT_EQ(runCli({"verify", (here.work() / "none.sav").string()}).status, 2);
+    EXPECT_EQ(runCli({"verify"}).status, 1);
+
+    // Every failed verify is in the trail, after the download.
+    r = runCli({"audit", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto trail = nlohmann::json::parse(r.out);
+    ASSERT_GE(trail.size(), 5u);
+    EXPECT_EQ(trail[0]["action"], "download");
+    EXPECT_EQ(trail[0]["sha256"], download["sha256"]);
+    int failed = 0;
+    for (const auto& e : trail)
+        failed += e["action"] == "verify_failed";
+    EXPECT_EQ(failed, 4);
+    EXPECT_EQ(runCli({"audit", "verify"}).status, 0);
+}
+
+TEST(CliEvidence, AnotherWorkstationVerifiesOnceItTrustsTheKey) {
+    Workstation here;
+    const fs::path file = here.work() / "m.sav";
+    ASSERT_EQ(runCli({"download", "--port", "sim", "-o", file.string()}).status, 0);
+    auto r = runCli({"keys", "--export"});
+    ASSERT_EQ(r.status, 0);
+    const fs::path exported = here.work() / "here.pub";
+    write(exported, r.out);
+
+    Workstation elsewhere;
+    EXPECT_EQ(verifyJson(file, 1)["status"], "bad_signature") << "a key not trusted there";
+    EXPECT_EQ(runCli({"keys", "--trust", (here.work() / "m.sav").string()}).status, 2);
+    r = runCli({"keys", "--trust", exported.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(verifyJson(file, 0)["status"], "original");
+    EXPECT_EQ(runCli({"keys", "--frobnicate"}).status, 1);
+}
+
+TEST(CliEvidence, TheTrailListsByTimeAndLoggerAndNamesWhereItBreaks) {
+    Workstation here;
+    for (const char* name : {"a.sav", "b.sav"})
+        ASSERT_EQ(runCli({"download", "--port", "sim", "-o", (here.work() / name).string()}).status,
+                  0);
+    auto all = nlohmann::json::parse(runCli({"audit", "--json"}).out);
+    ASSERT_EQ(all.size(), 2u);
+    const std::string registration = all[0]["registration"];
+    const std::string day = all[0]["at"].get<std::string>().substr(0, 10);
+    struct Filter {
+        std::vector<std::string> args;
+        std::size_t entries;
+    } filters[] = {
+        {{"--registration", registration}, 2},
+        {{"--registration", "0000000000000041"}, 0},
+        {{"--from", day}, 2},
+        {{"--to", day}, 2},
+        {{"--to", "2000-01-01"}, 0},
+        {{"--from", "2999-01-01T00:00"}, 0},
+    };
+    for (const auto& f : filters) {
+        std::vector<std::string> args{"audit", "--json"};
+        args.insert(args.end(), f.args.begin(), f.args.end());
+        const auto r = runCli(args);
+        ASSERT_EQ(r.status, 0) << f.args[1] << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out).size(), f.entries) << f.args[0] << " " << f.args[1];
+    }
+    for (const char* bad : {"yesterday", "2026-13", "2026-12-01T9:00", "2026-12-01T09:00+01"})
+        EXPECT_EQ(runCli({"audit", "--from", bad}).status, 1) << bad;
+
+    // The first entry's file changed by hand: the chain breaks at line 1.
+    std::string trail = read(here.auditLog());
+    trail.replace(trail.find("a.sav"), 5, "x.sav");
+    write(here.auditLog(), trail);
+    const auto r = runCli({"audit", "verify"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("line 1"), std::string::npos) << r.out;
+}
+
+} // namespace
+} // namespace fw
