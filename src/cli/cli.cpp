@@ -62,6 +62,8 @@ constexpr Verb Verbs[] = {
     {"verify", runVerify},
     {"keys", runKeys},
     {"audit", runAudit},
+    {"signer", runSigner},
+    {"sign", runSign},
 };
 
 constexpr std::string_view Version = kVersion;

@@ -3,10 +3,16 @@
 #include "cli/json_text.h"
 #include "evidence/audit_trail.h"
 #include "evidence/seal.h"
+#include "evidence/signer.h"
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
 #include "thermochron/thermochron_options.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -69,19 +75,57 @@ std::string verdict(const Verification& v) {
     return "No seal: origin unknown";
 }
 
-std::string signaturesJson(const Seal& seal) {
+// Each signature of the seal, valid when it signs the file as it is now.
+std::string signaturesJson(const Seal& seal, const std::string& sha256) {
     JsonArray all;
-    for (const auto& s : seal.signatures) {
-        const std::string signedText = personSignedText(seal.sha256, s);
+    for (const auto& s : seal.signatures)
         all.raw(JsonObject()
                     .text("signer", s.signer)
                     .text("meaning", s.meaning)
                     .text("signed_at", s.signedAt)
                     .text("reason", s.reason)
-                    .boolean("valid", verifySignature(s.publicKey, signedText, s.signature))
+                    .boolean("valid", signatureValid(keyFolder(dataFolder()), sha256, s))
                     .str());
-    }
     return all.str();
+}
+
+// The passphrase: FROSTWICK_SIGN_PASSPHRASE when set, else typed at the terminal without
+// echo (twice when `confirm`). Nullopt when neither is there or the two differ.
+std::optional<std::string> passphrase(bool confirm, std::ostream& err) {
+    if (const char* given = std::getenv("FROSTWICK_SIGN_PASSPHRASE"); given && *given)
+        return std::string(given);
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        err << "frostwick-cli: no terminal to ask for the passphrase: set "
+               "FROSTWICK_SIGN_PASSPHRASE\n";
+        return std::nullopt;
+    }
+    termios saved{};
+    const bool hidden = ::tcgetattr(tty, &saved) == 0;
+    if (hidden) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    const auto ask = [tty](std::string_view prompt) {
+        if (::write(tty, prompt.data(), prompt.size()) < 0) {
+        }
+        std::string line;
+        char c = 0;
+        while (::read(tty, &c, 1) == 1 && c != '\n')
+            line += c;
+        if (::write(tty, "\n", 1) < 0) {
+        }
+        return line;
+    };
+    std::optional<std::string> typed = ask("Passphrase: ");
+    if (confirm && ask("Again: ") != *typed) {
+        err << "frostwick-cli: the two passphrases differ\n";
+        typed.reset();
+    }
+    if (hidden) ::tcsetattr(tty, TCSAFLUSH, &saved);
+    ::close(tty);
+    return typed;
 }
 
 } // namespace
@@ -171,7 +215,7 @@ int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream
             .text("time_zone", s.timeZone)
             .text("host", s.host)
             .text("user", s.user)
-            .raw("signatures", signaturesJson(s));
+            .raw("signatures", signaturesJson(s, v->sha256));
         out << o.str() << '\n';
     } else {
         out << file << ": " << verdict(*v) << '\n' << "SHA-256: " << v->sha256 << '\n';
@@ -309,6 +353,94 @@ int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream&
             out << entryLine(e) << '\n';
     }
     if (json) out << all.str() << '\n';
+    return ExitOk;
+}
+
+int runSigner(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const fs::path folder = keyFolder(dataFolder());
+    if (args.size() != 2 || (args[0] != "add" && args[0] != "revoke")) {
+        err << "frostwick-cli signer: give add NAME or revoke NAME\n";
+        return ExitUsage;
+    }
+    const std::string& name = args[1];
+    std::string error;
+    if (args[0] == "revoke") {
+        if (!revokeSigner(folder, name, &error)) {
+            err << "frostwick-cli: " << error << '\n';
+            return ExitRefused;
+        }
+        AuditLog(auditLogPath(dataFolder()))
+            .append({"signer_revoked", "", "", "", JsonObject().text("signer", name).str(), ""},
+                    nullptr);
+        out << "Signer " << name << " revoked: signatures made from now on are not valid\n";
+        return ExitOk;
+    }
+    const auto secret = passphrase(true, err);
+    if (!secret) return ExitRefused;
+    if (!addSigner(folder, name, *secret, &error)) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitRefused;
+    }
+    AuditLog(auditLogPath(dataFolder()))
+        .append({"signer_added", "", "", "", JsonObject().text("signer", name).str(), ""}, nullptr);
+    out << "Signer " << name << " added\n";
+    return ExitOk;
+}
+
+int runSign(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    std::string file, signer, meaning, reason;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--signer" && hasValue) {
+            signer = args[++i];
+        } else if (a == "--meaning" && hasValue) {
+            meaning = args[++i];
+        } else if (a == "--reason" && hasValue) {
+            reason = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            err << "frostwick-cli sign: unknown option or missing value: " << a << '\n';
+            return ExitUsage;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            err << "frostwick-cli sign: one results file at a time\n";
+            return ExitUsage;
+        }
+    }
+    if (file.empty() || signer.empty() || !isSignatureMeaning(meaning)) {
+        err << "frostwick-cli sign: give FILE --signer NAME --meaning "
+               "reviewed|approved|responsible\n";
+        return ExitUsage;
+    }
+    std::string error;
+    auto v = verifyFile(file, keysTrustedHere(&error), &error);
+    if (!v) {
+        err << "frostwick-cli: " << file << ": " << error << '\n';
+        return ExitBadFile;
+    }
+    if (v->status != SealStatus::Original) {
+        err << "frostwick-cli: " << file << " is not signed: " << verdict(*v) << '\n';
+        return ExitRefused;
+    }
+    const auto secret = passphrase(false, err);
+    if (!secret) return ExitRefused;
+    auto signature =
+        signFile(keyFolder(dataFolder()), signer, *secret, v->sha256, meaning, reason, &error);
+    if (!signature) {
+        err << "frostwick-cli: " << error << '\n';
+        return ExitRefused;
+    }
+    v->seal->signatures.push_back(*signature);
+    if (!writeSeal(file, *v->seal, &error)) {
+        err << "frostwick-cli: the signature could not be kept: " << error << '\n';
+        return ExitBadFile;
+    }
+    AuditLog(auditLogPath(dataFolder()))
+        .append({"sign", v->seal->registration, absoluteName(file), v->sha256,
+                 JsonObject().text("signer", signer).text("meaning", meaning).str(), reason},
+                nullptr);
+    out << file << ": " << meaning << " by " << signer << " on " << signature->signedAt << '\n';
     return ExitOk;
 }
 

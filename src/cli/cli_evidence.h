@@ -22,6 +22,12 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// signer add NAME | signer revoke NAME: personal signing keys (the passphrase from the
+// terminal or FROSTWICK_SIGN_PASSPHRASE).
+int runSigner(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// sign FILE --signer NAME --meaning reviewed|approved|responsible [--reason TEXT]: a person's
+// signature of a sealed, unaltered results file, kept with its seal.
+int runSign(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 } // namespace fw::cli

@@ -430,6 +430,23 @@ constexpr VerbHelp Help[] = {
      "                      that breaks it\n",
      false, "frostwick-cli audit --from 2026-12-01\nfrostwick-cli audit verify\n",
      "--from=TEXT --to=TEXT --registration=REGISTRATION --json", "verify"},
+    {"signer", "personal signing keys", "add NAME | revoke NAME",
+     "add: makes NAME's own signing key, protected by a passphrase of at least 8 characters\n"
+     "(asked twice at the terminal, or taken from FROSTWICK_SIGN_PASSPHRASE).\n"
+     "revoke: NAME may sign no more; signatures made before stay valid.\n",
+     false, "frostwick-cli signer add \"Ann Smith\"\n", "", "add|revoke NAME"},
+    {"sign", "sign a results file: reviewed, approved or responsible",
+     "FILE --signer NAME --meaning reviewed|approved|responsible [--reason TEXT]",
+     "Signs the file's SHA-256 with NAME's key, with the meaning, the time (UTC) and the\n"
+     "reason; the signature is kept with the file's seal and recorded in the audit trail, and\n"
+     "verify lists it. Only a sealed file that is still the original can be signed.\n"
+     "\n"
+     "  --signer NAME       the signer (see signer add); the passphrase is asked at the\n"
+     "                      terminal, or taken from FROSTWICK_SIGN_PASSPHRASE\n"
+     "  --meaning M         reviewed, approved or responsible\n"
+     "  --reason TEXT       why\n",
+     false, "frostwick-cli sign mission.sav --signer \"Ann Smith\" --meaning approved\n",
+     "--signer=TEXT --meaning=reviewed|approved|responsible --reason=TEXT", "*.sav"},
 };
 
 constexpr std::string_view PortForms =

@@ -166,5 +166,64 @@ TEST(CliEvidence, TheTrailListsByTimeAndLoggerAndNamesWhereItBreaks) {
     EXPECT_NE(r.out.find("line 1"), std::string::npos) << r.out;
 }
 
+TEST(CliEvidence, SignaturesNameTheSignerTheMeaningAndTheTimeAndFailWhenTheyShould) {
+    Workstation here;
+    const fs::path file = here.work() / "m.sav";
+    ASSERT_EQ(runCli({"download", "--port", "sim", "-o", file.string()}).status, 0);
+    ::setenv("FROSTWICK_SIGN_PASSPHRASE", "correct horse", 1);
+    ASSERT_EQ(runCli({"signer", "add", "Ann Smith"}).status, 0);
+    EXPECT_EQ(runCli({"signer", "add", "Ann Smith"}).status, 1) << "the name is taken";
+    EXPECT_EQ(runCli({"signer", "add", "../evil"}).status, 1);
+
+    struct Attempt {
+        const char* what;
+        std::vector<std::string> args;
+        const char* passphrase;
+        int status;
+    } attempts[] = {
+        {"approved", {"--meaning", "approved", "--reason", "batch 7 released"}, "correct horse", 0},
+        {"a wrong passphrase", {"--meaning", "reviewed"}, "wrong horse", 1},
+        {"a meaning not in the list", {"--meaning", "liked"}, "correct horse", 1},
+        {"no meaning", {}, "correct horse", 1},
+    };
+    for (const auto& a : attempts) {
+        ::setenv("FROSTWICK_SIGN_PASSPHRASE", a.passphrase, 1);
+        std::vector<std::string> args{"sign", file.string(), "--signer", "Ann Smith"};
+        args.insert(args.end(), a.args.begin(), a.args.end());
+        EXPECT_EQ(runCli(args).status, a.status) << a.what;
+    }
+    auto v = verifyJson(file, 0);
+    ASSERT_EQ(v["signatures"].size(), 1u) << v.dump();
+    const auto& signature = v["signatures"][0];
+    EXPECT_EQ(signature["signer"], "Ann Smith");
+    EXPECT_EQ(signature["meaning"], "approved");
+    EXPECT_EQ(signature["reason"], "batch 7 released");
+    EXPECT_EQ(signature["signed_at"].get<std::string>().back(), 'Z');
+    EXPECT_EQ(signature["valid"], true);
+
+    // Revoked: no new signature, the earlier one stands.
+    ::setenv("FROSTWICK_SIGN_PASSPHRASE", "correct horse", 1);
+    ASSERT_EQ(runCli({"signer", "revoke", "Ann Smith"}).status, 0);
+    EXPECT_EQ(
+        runCli({"sign", file.string(), "--signer", "Ann Smith", "--meaning", "reviewed"}).status,
+        1);
+    EXPECT_EQ(verifyJson(file, 0)["signatures"][0]["valid"], true);
+
+    // The file changed after signing: the signature no longer holds, nor can it be signed.
+    std::string bytes = read(file);
+    bytes[200] ^= 0x01;
+    write(file, bytes);
+    v = verifyJson(file, 1);
+    EXPECT_EQ(v["status"], "altered");
+    EXPECT_EQ(v["signatures"][0]["valid"], false);
+    ::unsetenv("FROSTWICK_SIGN_PASSPHRASE");
+
+    const auto trail = nlohmann::json::parse(runCli({"audit", "--json"}).out);
+    int signs = 0;
+    for (const auto& e : trail)
+        signs += e["action"] == "sign";
+    EXPECT_EQ(signs, 1);
+}
+
 } // namespace
 } // namespace fw
