@@ -31,17 +31,6 @@ using namespace fw;
 
 namespace {
 
-double leastMicros(const PagePlan& plan, bool password, onewire::Speed speed) {
-    const onewire::BusTiming& t = onewire::busTiming(speed);
-    const double slot = double(speed == onewire::Speed::Standard ? t.write1Ns : t.readNs) / 1000;
-    const double reset = double(t.resetNs) / 1000;
-    const int head = 9 + 3 + (password ? 8 : 0); // Match ROM and ROM, command and address
-    double us = 0;
-    for (const PageStretch& s : plan.stretches())
-        us += reset + (head + 34.0 * s.count) * 8 * slot;
-    return us;
-}
-
 std::vector<int> pagedSequence(int family, int samples) {
     std::vector<int> pages;
     auto range = [&](int a, int b) {
@@ -72,9 +61,9 @@ void download(benchmark::State& state, sim::Model model, bench::MissionShape sha
         failures += !d.done();
         busUs = engine.downloadBusMicros();
         pagesRead = engine.pagesDone();
-        leastUs = leastMicros(engine.family().pagePlan(engine.images),
-                              sim::familyCode(model) == FamilyDS1922,
-                              overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
+        leastUs = bench::leastMicros(
+            engine.family().pagePlan(engine.images), sim::familyCode(model) == FamilyDS1922,
+            overdrive ? onewire::Speed::Overdrive : onewire::Speed::Standard);
         const double t0 = net->busTimeMicros();
         std::array<uint8_t, 32> page{};
         for (int p : pagedSequence(sim::familyCode(model), shape.samples))

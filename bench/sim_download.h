@@ -2,6 +2,7 @@
 // What the download benchmarks share: the thread's CPU clock, a simulated logger with a full,
 // rolled-over log, and one whole download through the reader engine in virtual time.
 
+#include "onewire/bus_timing.h"
 #include "reader/engine_timer.h"
 #include "reader/reader_engine.h"
 #include "sim/sim_network.h"
@@ -16,6 +17,20 @@ inline double cpuMicros() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// The least bus time of the pages of `plan`, microseconds: per stretch one reset, Match ROM
+// and ROM, command and address (and the read password), then 34 bytes a page, every slot at
+// its recommended length.
+inline double leastMicros(const PagePlan& plan, bool password, onewire::Speed speed) {
+    const onewire::BusTiming& t = onewire::busTiming(speed);
+    const double slot = double(speed == onewire::Speed::Standard ? t.write1Ns : t.readNs) / 1000;
+    const double reset = double(t.resetNs) / 1000;
+    const int head = 9 + 3 + (password ? 8 : 0); // Match ROM and ROM, command and address
+    double us = 0;
+    for (const PageStretch& s : plan.stretches())
+        us += reset + (head + 34.0 * s.count) * 8 * slot;
+    return us;
 }
 
 // A network with one stopped logger of `model` that took `samples` samples a minute apart.

@@ -87,7 +87,9 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     if (!session) return interruptSignal() != 0 ? interruptExitStatus() : ExitUsage;
     ReaderEngine& engine = *session->engine;
     engine.onlyLogger = a.device;
-    // Auto: overdrive when every device on the network takes it.
+    engine.addressDirectly = !a.device.empty(); // Match ROM, no search
+    // Auto: overdrive when every device on the network takes it (with --device when the
+    // logger does: nothing is searched).
     engine.setOverdriveAllowed(speed != DownloadSpeed::Standard);
     engine.downloadSpeed = speed;
     std::chrono::steady_clock::time_point began;
@@ -96,12 +98,21 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
-    engine.events.onCheckMissionComplete = [&] {
+    const auto startDownload = [&] {
         if (started) return;
         started = true;
         began = std::chrono::steady_clock::now();
         engine.readAlarm();
     };
+    // A DS1922/DS1923 download starts as the logger is found: its first stretch reads the
+    // registers the rest of it is planned from. A DS1921's plan needs its registers first.
+    engine.events.onThermochronConnected = [&] {
+        if (engine.familyCode == FamilyDS1922)
+            startDownload();
+        else
+            engine.checkMission();
+    };
+    engine.events.onCheckMissionComplete = startDownload;
     engine.events.onReadError = [&](DeviceStatus) {
         readError = true;
         failure = session->lastStatus;
@@ -112,6 +123,11 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         if (started && !complete) removed = true;
     };
     engine.events.onDownloadEnded = [&](DownloadEnd how) {
+        // Addressed directly and silent from the first page: the logger is not there.
+        if (how == DownloadEnd::DeviceGone && engine.pagesDone() == 0 && engine.addressDirectly) {
+            readError = true;
+            failure = session->lastStatus;
+        }
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
@@ -160,6 +176,8 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     const std::string id = engine.thermochronId();
     const int code = engine.getType();
     const int pages = engine.pagesDone();
+    // Every page that came over the bus, the register reads and pages read again included.
+    const OneWireSession::PageTraffic traffic = engine.pageTraffic();
     const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - began)
                             .count();
@@ -182,9 +200,9 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     if (a.json) {
         out << JsonObject{}
                    .raw("bus_time_ms", busText)
-                   .number("pages_read", pages)
+                   .number("pages_read", traffic.pages)
                    .number("bytes", busBytes)
-                   .number("retries", engine.downloadRetries())
+                   .number("retries", traffic.repeats)
                    .text("speed", engine.downloadOverdrive() ? "overdrive" : "standard")
                    .number("wall_ms", wallMs)
                    .text("sha256", sha256.value_or(""))

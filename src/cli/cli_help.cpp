@@ -98,16 +98,19 @@ constexpr VerbHelp Help[] = {
      "\n"
      "  --port PORT         the adapter or simulated network (below)\n"
      "  --device REGISTRATION\n"
-     "                      the logger's registration number as scan prints it; without it\n"
-     "                      the first logger found\n"
+     "                      the logger's registration number as scan prints it, addressed\n"
+     "                      at once without a search; without it the first logger found\n"
      "  -o FILE.sav         the results file to write (required)\n"
      "  --db ADDRESS        also register the file and its readings in the results database\n"
      "                      (see db --help); exit 4, the file kept, when that fails\n"
      "  --speed SPEED       standard, overdrive or auto (overdrive when every device on the\n"
-     "                      network takes it; the default)\n"
+     "                      network takes it, with --device when the logger takes it; the\n"
+     "                      default)\n"
      "  --json              bus_time_ms, pages_read, bytes, retries, speed and wall_ms as JSON\n"
      "                      (bus time and bytes: the whole command on the 1-Wire bus, every\n"
-     "                      reset, ROM command, search and time slot)\n",
+     "                      reset, ROM command, search and time slot; pages_read: every page\n"
+     "                      that came over the bus, retries: those read again after a bad\n"
+     "                      CRC)\n",
      true, "frostwick-cli download --port sim -o mission.sav\n",
      "--port=PORT --device=REGISTRATION -o=*.sav --db=ADDRESS --speed=standard|overdrive|auto "
      "--json --verbose --trace",

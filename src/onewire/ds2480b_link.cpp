@@ -121,6 +121,7 @@ int Ds2480bLink::calibrate(int attempt) {
     if (port_.read(ans, std::min(options_.idleTimeoutMs, DetectTimeoutMs)) !=
         static_cast<int>(ans.size()))
         return AdapterNoAnswer;
+    ++checkBits_; // answered: the check bit went over the bus
     const bool ok = ans[0] == (p.bytes[0] & 0xFE) && ans[1] == (p.bytes[1] & 0xFE) &&
                     ans[2] == (p.bytes[2] & 0xFE) && (ans[3] & 0xF1) == 0 &&
                     ((ans[3] >> 1) & 7) == b::Baud9600 && (ans[4] & 0xF0) == 0x90;

@@ -71,6 +71,7 @@ public:
     TripletResult triplet(bool preferred) override;
     bool setSpeed(Speed speed) override;
     Speed speed() const override { return speed_; }
+    long slotsOfItsOwn() const override { return checkBits_; }
 
     // One Search ROM pass through the adapter's search accelerator: reset, the search
     // command `searchCommand` (0xF0, or 0xEC for the alarm search), then the 64 positions.
@@ -127,6 +128,7 @@ private:
     bool needResync_ = false;
     std::array<bool, 4> rateFailed_{}; // rates the line did not carry, by code
     bool breakIgnored_ = false;        // the adapter came back only with the NULL byte
+    long checkBits_ = 0;               // the set-ups' check bits that reached the bus
     int lastError_ = 0;
 };
 

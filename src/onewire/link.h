@@ -49,6 +49,11 @@ public:
 
     virtual bool setSpeed(Speed speed) = 0;
     virtual Speed speed() const = 0;
+
+    // Write-1 time slots at standard speed the adapter put on the bus by itself since it was
+    // opened, beyond the operations asked of it here (a set-up that checks the bus with a
+    // single bit).
+    virtual long slotsOfItsOwn() const { return 0; }
 };
 
 } // namespace fw::onewire

@@ -3,7 +3,14 @@
 namespace fw::onewire {
 
 MeteringLink::MeteringLink(std::unique_ptr<Link> inner, std::shared_ptr<BusClock> clock)
-    : inner_(std::move(inner)), clock_(std::move(clock)) {}
+    : inner_(std::move(inner)), clock_(std::move(clock)) {
+    ownSlots(); // the set-up of the opening
+}
+
+void MeteringLink::ownSlots() {
+    for (const long n = inner_->slotsOfItsOwn(); ownSlots_ < n; ++ownSlots_)
+        clock_->slot(Speed::Standard, true);
+}
 
 void MeteringLink::byteSlots(Speed speed, uint8_t byte) {
     for (int i = 0; i < 8; ++i)
@@ -12,6 +19,7 @@ void MeteringLink::byteSlots(Speed speed, uint8_t byte) {
 }
 
 ResetResult MeteringLink::reset() {
+    ownSlots();
     const Speed speed = inner_->speed();
     const ResetResult r = inner_->reset();
     if (r != ResetResult::Failed) clock_->reset(speed);
@@ -19,6 +27,7 @@ ResetResult MeteringLink::reset() {
 }
 
 int MeteringLink::touchBit(bool bit) {
+    ownSlots();
     const Speed speed = inner_->speed();
     const int r = inner_->touchBit(bit);
     if (r >= 0) clock_->slot(speed, bit);
@@ -26,6 +35,7 @@ int MeteringLink::touchBit(bool bit) {
 }
 
 int MeteringLink::touchByte(uint8_t byte) {
+    ownSlots();
     const Speed speed = inner_->speed();
     const int r = inner_->touchByte(byte);
     if (r >= 0) byteSlots(speed, byte);
@@ -33,6 +43,7 @@ int MeteringLink::touchByte(uint8_t byte) {
 }
 
 int MeteringLink::block(std::span<uint8_t> data) {
+    ownSlots();
     const Speed speed = inner_->speed();
     // What was sent: the block is answered in place.
     sent_.assign(data.begin(), data.end());
@@ -43,6 +54,7 @@ int MeteringLink::block(std::span<uint8_t> data) {
 }
 
 TripletResult MeteringLink::triplet(bool preferred) {
+    ownSlots();
     const Speed speed = inner_->speed();
     const TripletResult r = inner_->triplet(preferred);
     if (r.ok) {

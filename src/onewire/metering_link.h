@@ -16,6 +16,7 @@ namespace fw::onewire {
 class MeteringLink final : public Link {
 public:
     MeteringLink(std::unique_ptr<Link> inner, std::shared_ptr<BusClock> clock);
+    ~MeteringLink() override { ownSlots(); } // a resynchronisation in the last operation
 
     ResetResult reset() override;
     int touchBit(bool bit) override;
@@ -25,12 +26,17 @@ public:
     bool setSpeed(Speed speed) override { return inner_->setSpeed(speed); }
     Speed speed() const override { return inner_->speed(); }
 
+    long slotsOfItsOwn() const override { return inner_->slotsOfItsOwn(); }
+
 private:
     void byteSlots(Speed speed, uint8_t byte);
+    // Counts the slots the adapter put on the bus by itself since the last look.
+    void ownSlots();
 
     std::unique_ptr<Link> inner_;
     std::shared_ptr<BusClock> clock_;
     std::vector<uint8_t> sent_; // a block's bytes as sent (reused)
+    long ownSlots_ = 0;         // the adapter's own slots counted so far
 };
 
 } // namespace fw::onewire

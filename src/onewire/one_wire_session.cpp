@@ -25,6 +25,11 @@ bool lastIsDone(uint8_t b) {
     return b == 0xAA || b == 0x55;
 }
 
+// Nobody answered: every bit read back as a one.
+bool silent(std::span<const uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
 } // namespace
 
 OneWireSession::OneWireSession(std::shared_ptr<onewire::PortProvider> provider)
@@ -200,6 +205,8 @@ DeviceStatus OneWireSession::readPage(int page, std::span<uint8_t, 32> dataP,
     DeviceStatus last = DeviceStatus::Success;
     for (int attempt = 0; attempt < ReadPageAttempts; ++attempt) {
         last = layer_.extendedReadPage(sessionHandle, static_cast<int16_t>(page), dataP, 0);
+        if (last == DeviceStatus::Success || last == DeviceStatus::PageCrcError)
+            pageArrived(page, last == DeviceStatus::Success);
         if (last == DeviceStatus::Success) return last;
     }
     if (layer_.strongAccess(sessionHandle) == 1) return last;
@@ -246,7 +253,9 @@ DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
         doCrc16(ta2);
         for (int i = 11; i < ReadPswLength; ++i)
             doCrc16(buf[i]);
-        if (crcAccumulator == Crc16Residue) {
+        const bool good = crcAccumulator == Crc16Residue;
+        if (good || !silent(std::span(buf).subspan(11))) pageArrived(page, good);
+        if (good) {
             std::copy(buf.begin() + 11, buf.begin() + 43, readBuf.begin());
             return DeviceStatus::Success;
         }
@@ -311,14 +320,16 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
             const bool good = crc16Valid(data, seed);
             seed = 0;
             if (!good) {
-                if (std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0xFF; })) {
+                if (silent(data)) {
                     result.status = DeviceStatus::NotFound; // the device no longer answers
                     return result;
                 }
+                pageArrived(page, false);
                 ++result.pages;
                 result.badPages.push_back(page);
                 continue;
             }
+            pageArrived(page, true);
             ++result.pages;
             if (!sink(page, data.first<32>())) return result;
         }
@@ -403,11 +414,32 @@ DeviceStatus OneWireSession::copyScratchpadWithPassword(int ln, int adr) {
 
 bool OneWireSession::doOverdrive() {
     if (!overDriveEnable) return true;
-    sessionHandle = openSession(portNum, portType, true);
+    // A session already open on the port is used as it is: opening the port again costs a
+    // master reset and the adapter's set-up for nothing.
+    sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return false;
     layer_.autoOverdrive(sessionHandle, 1);
     overDriveOn = true;
     return true;
+}
+
+std::vector<std::array<int16_t, 8>> OneWireSession::searchAll() {
+    std::vector<std::array<int16_t, 8>> roms;
+    sessionHandle = openSession(portNum, portType, false);
+    if (sessionHandle <= 0) return roms;
+    for (int16_t r = layer_.first(sessionHandle); r == 1; r = layer_.next(sessionHandle)) {
+        std::array<int16_t, 8> rom{};
+        layer_.rom(sessionHandle, rom);
+        roms.push_back(rom);
+    }
+    return roms;
+}
+
+bool OneWireSession::everyDeviceIsOf(std::span<const std::array<int16_t, 8>> roms,
+                                     std::span<const int> families) {
+    return !roms.empty() && std::all_of(roms.begin(), roms.end(), [&](const auto& rom) {
+        return std::find(families.begin(), families.end(), rom[0] & 0xFF) != families.end();
+    });
 }
 
 bool OneWireSession::everyDeviceIsOf(std::span<const int> families) {
@@ -415,16 +447,15 @@ bool OneWireSession::everyDeviceIsOf(std::span<const int> families) {
     if (sessionHandle <= 0) return false;
     std::array<int16_t, 8> current{};
     const bool hadCurrent = layer_.rom(sessionHandle, current) == 1;
-    bool all = true;
-    int found = 0;
-    for (int16_t r = layer_.first(sessionHandle); r == 1 && all; r = layer_.next(sessionHandle)) {
-        std::array<int16_t, 8> rom{};
-        layer_.rom(sessionHandle, rom);
-        ++found;
-        all = std::find(families.begin(), families.end(), rom[0] & 0xFF) != families.end();
-    }
+    const bool all = everyDeviceIsOf(searchAll(), families);
     if (hadCurrent) layer_.rom(sessionHandle, current);
-    return all && found > 0;
+    return all;
+}
+
+void OneWireSession::pageArrived(int page, bool good) {
+    ++pageTraffic_.pages;
+    if (failedPages_.erase(page) > 0) ++pageTraffic_.repeats;
+    if (!good) failedPages_.insert(page);
 }
 
 void OneWireSession::setOverdriveAllowed(bool value) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,9 +105,23 @@ public:
                             const PageSink& sink);
 
     bool doOverdrive();
+    // Searches the whole network once: every device's ROM in search order (none when nobody
+    // answered or the adapter failed). The last device found is the current device.
+    std::vector<std::array<int16_t, 8>> searchAll();
     // Searches the whole network: true when it holds at least one device and every device's
     // family is one of `families`. The current device stays the current device.
     bool everyDeviceIsOf(std::span<const int> families);
+    static bool everyDeviceIsOf(std::span<const std::array<int16_t, 8>> roms,
+                                std::span<const int> families);
+
+    // Memory pages that came over the bus (each page's data and CRC, whether the CRC held or
+    // not; a page nobody answered for is not one), and how many of them were a page read
+    // again after it had come with a bad CRC.
+    struct PageTraffic {
+        long pages = 0;
+        long repeats = 0;
+    };
+    const PageTraffic& pageTraffic() const { return pageTraffic_; }
     void doCrc16(uint8_t x);
 
     // Sets familyCode from a registration text's last two digits ("21", "41"); anything else
@@ -135,7 +150,12 @@ private:
     DeviceStatus copyScratchpad(uint8_t command, int ln, int adr,
                                 std::span<const uint8_t> password);
 
+    // A page came over the bus, with a good CRC or not (pageTraffic()).
+    void pageArrived(int page, bool good);
+
     onewire::OneWireLayer layer_;
+    PageTraffic pageTraffic_;
+    std::set<int> failedPages_; // pages whose last transfer had a bad CRC
 };
 
 } // namespace fw

@@ -242,9 +242,20 @@ void ReaderEngine::readAlarm() {
     beginDownload(toRead_.pages() + (big ? 1 : 0)); // a DS1922/DS1923: the clock page again
     retries_ = 0;
     overdriveCrcErrors_ = 0;
-    useOverdrive(downloadSpeed == DownloadSpeed::Overdrive ||
-                 (downloadSpeed == DownloadSpeed::Auto && overdriveAllowed() &&
-                  everyDeviceIsOf(OverdriveFamilies)));
+    bool overdrive = downloadSpeed == DownloadSpeed::Overdrive;
+    if (downloadSpeed == DownloadSpeed::Auto && overdriveAllowed()) {
+        if (addressDirectly && !onlyLogger.empty()) {
+            // Nothing searched: the logger alone decides. A device at standard speed stays
+            // deselected through the overdrive traffic, and a logger that does not follow
+            // the overdrive Match ROM is read at standard speed.
+            overdrive = true;
+        } else {
+            if (!networkTakesOverdrive_)
+                networkTakesOverdrive_ = everyDeviceIsOf(OverdriveFamilies);
+            overdrive = *networkTakesOverdrive_;
+        }
+    }
+    useOverdrive(overdrive);
     family().clearDownload(images); // pages the plan leaves out stay zero
     setMode(EngineMode::Download);
     setInterval(true);
@@ -269,6 +280,8 @@ void ReaderEngine::setDeviceGone(bool gone) {
     if (gone == deviceGone) return;
     deviceGone = gone;
     if (!gone) return;
+    networkTakesOverdrive_.reset(); // the network may change while no logger is there
+    unconfirmed_ = false;
     if (downloading_) endDownload(DownloadEnd::DeviceGone);
     images.thermochronId.clear();
     setMode(EngineMode::WaitForLogger);
@@ -401,11 +414,14 @@ void ReaderEngine::onTick() {
 
 // Find the adapter.
 void ReaderEngine::stepOpenPort() {
-    closeSession();
+    if (!didSetup) closeSession(); // else the port opened by the overdrive set-up is kept
     const int family =
         portType == onewire::PortTypeSerial ? FamilySerialAdapterId : FamilyUsbAdapterId;
     std::string rom;
-    const DeviceStatus status = findFirstFamily(family, rom);
+    // An adapter that answers its set-up needs no search for its identification chip.
+    sessionHandle = openSession(portNum, portType, false);
+    const DeviceStatus status =
+        sessionHandle > 0 && didSetup ? DeviceStatus::Success : findFirstFamily(family, rom);
     // An adapter without an identification chip that answers its set-up is a reader too
     // (the simulated network and many serial adapters have none).
     if (status == DeviceStatus::Success || didSetup) {
@@ -430,6 +446,11 @@ void ReaderEngine::stepWaitForLogger() {
         waitForOneLogger();
         return;
     }
+    if (overdriveAllowed() && downloadSpeed == DownloadSpeed::Auto) {
+        // The download will ask whether every device takes overdrive: one search answers both.
+        searchNetworkOnce();
+        return;
+    }
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
         const DeviceStatus status = findFirstThermochron(family, rom);
@@ -441,6 +462,24 @@ void ReaderEngine::stepWaitForLogger() {
     }
 }
 
+void ReaderEngine::searchNetworkOnce() {
+    const auto roms = searchAll();
+    networkTakesOverdrive_ = everyDeviceIsOf(roms, OverdriveFamilies);
+    for (const int family : {FamilyDS1921, FamilyDS1922}) {
+        const auto it = std::find_if(roms.begin(), roms.end(),
+                                     [family](const auto& rom) { return rom[0] == family; });
+        if (it == roms.end()) continue;
+        auto& words = loggerFamily(family).rom(images);
+        std::copy(it->begin(), it->end(), words.begin());
+        std::array<int16_t, 8> rom = *it;
+        layer().rom(sessionHandle, rom); // the current device
+        const std::string text = registrationText(words);
+        loggerFound(family, text);
+        return;
+    }
+    setDeviceGone(true);
+}
+
 void ReaderEngine::waitForOneLogger() {
     std::string wanted = onlyLogger;
     std::transform(wanted.begin(), wanted.end(), wanted.begin(),
@@ -448,6 +487,19 @@ void ReaderEngine::waitForOneLogger() {
     const auto family = fw::familyFromRomString(wanted);
     const auto bytes = registrationBytes(wanted);
     if (!family || !bytes || (*family != FamilyDS1921 && *family != FamilyDS1922)) return;
+    if (addressDirectly) {
+        sessionHandle = openSession(portNum, portType, false);
+        if (sessionHandle <= 0) return;
+        std::array<int16_t, 8> rom{};
+        auto& words = loggerFamily(*family).rom(images);
+        for (int i = 0; i < 8; ++i)
+            words[i] = rom[i] = (*bytes)[i];
+        layer().rom(sessionHandle, rom);
+        networkTakesOverdrive_.reset();
+        unconfirmed_ = true;
+        loggerFound(*family, wanted);
+        return;
+    }
     std::string rom;
     DeviceStatus status = findFirstFamily(*family, rom);
     while (status == DeviceStatus::Success && rom != wanted)
@@ -469,15 +521,16 @@ void ReaderEngine::loggerFound(int family, const std::string& rom) {
     doCommsStatus("Thermochron found, " + rom);
     images.thermochronId = rom;
     deviceGone = false;
-    doThermochronConnected();
     if (rom != justFoundRomStr) {
         // Another logger: nothing of the previous one may stay in the image but the ROM
         // just read, which names the logger for page reads and in the results file (a
-        // DS1922/DS1923 page read does not read it again).
+        // DS1922/DS1923 page read does not read it again). Before the owner hears of it, as
+        // it may start a download at once.
         loggerFamily(family).resetImage(images);
         justFound = true;
         justFoundRomStr = rom;
     }
+    doThermochronConnected();
 }
 
 // The registers, or the clock.
@@ -488,6 +541,7 @@ void ReaderEngine::stepReadRegisters(bool clockOnly) {
         images);
     if (status == DeviceStatus::Success) {
         justFound = false;
+        unconfirmed_ = false;
         doCommsStatus("Read Status Page Complete");
         decodeRegisters(images);
         lastStatusTime = timers_->tickMs();
@@ -544,6 +598,13 @@ void ReaderEngine::stepDownload() {
                                    return !cancelRequested_;
                                });
     busMicros_ += busNow() - t0;
+    if (unconfirmed_ && r.pages == 0 && r.status == DeviceStatus::NotFound) {
+        // Addressed directly and silent from the first page: not on the network.
+        doCommsStatus("Thermochron not found, " + onlyLogger);
+        setDeviceGone(true);
+        return;
+    }
+    if (r.pages > 0) unconfirmed_ = false;
     toRead_.dropFront(r.pages);
     if (r.pages > int(r.badPages.size())) errorCnt = 0;
     if (cancelledHere()) return;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fw {
@@ -60,6 +61,10 @@ public:
     // When set, mode 1 waits for this logger only (registration text) and ignores others on
     // the network; empty: the first logger found, DS1921 family first.
     std::string onlyLogger;
+    // With onlyLogger: address that logger straight away with Match ROM, no search. It counts
+    // as found at once; the first page read tells whether it is there (a download that gets
+    // no answer for its first page takes it for gone: DownloadEnd::DeviceGone, no page read).
+    bool addressDirectly = false;
 
     // Events: ReaderEvents (reader_events.h), in `events`.
 
@@ -73,7 +78,9 @@ public:
     void checkMission();
     void verify();
     void readTime();
-    // Downloads the logger: the pages of its family's page plan, stretch by stretch.
+    // Downloads the logger: the pages of its family's page plan, stretch by stretch. Called
+    // as soon as a DS1922/DS1923 is found (before its registers are read), the download
+    // starts with pages 0-19, which hold the registers, and plans the log from them.
     void readAlarm();
     void clear();
     void clearVerify();
@@ -137,6 +144,9 @@ private:
     void stepOpenPort();
     void stepWaitForLogger();
     void waitForOneLogger();
+    // One search of the whole network: the first DS1921, else the first DS1922/DS1923, and
+    // whether every device takes overdrive.
+    void searchNetworkOnce();
     void loggerFound(int family, const std::string& rom);
     void stepReadRegisters(bool clockOnly);
     void stepDownload();
@@ -186,6 +196,10 @@ private:
     PagePlan read_;           // pages read so far
     int32_t planSamples_ = 0; // the sample count the plan was made for
     bool overdrive_ = false;
+    // Whether every device on the network takes overdrive, as the last search of the whole
+    // network found (none since the logger was found: unknown).
+    std::optional<bool> networkTakesOverdrive_;
+    bool unconfirmed_ = false; // addressed directly, not heard from yet
     int retries_ = 0;
     int overdriveCrcErrors_ = 0;
     struct Snapshot;

@@ -331,6 +331,7 @@ void SimLogger::slotObserve(onewire::Speed speed, bool line) {
             return;
         }
         searchPhase_ = 0;
+        ++searchSteps_;
         [[fallthrough]]; // the third slot of a search step: the master's choice, as in a match
     case RomState::Match:
         if (line != romBit(bitIndex_)) {
@@ -368,9 +369,11 @@ void SimLogger::romCommand(uint8_t cmd) {
         state_ = RomState::ReadRom;
         break;
     case 0x55:
+        ++matchRoms_;
         state_ = RomState::Match;
         break;
     case 0xF0:
+        ++searchRoms_;
         state_ = RomState::Search;
         break;
     case 0xEC:
@@ -386,6 +389,7 @@ void SimLogger::romCommand(uint8_t cmd) {
         resumeFlag_ = false;
         break;
     case 0x69: // overdrive match ROM
+        ++matchRoms_;
         overdrive_ = true;
         state_ = RomState::Match;
         break;

@@ -129,6 +129,11 @@ public:
         vanishNext_ = false;
     }
     int pageReads() const { return pageReads_; }
+    // ROM commands this logger received since it was made: Search ROM (and the steps of the
+    // searches it took part in, up to where it dropped out), and Match ROM at either speed.
+    long searchRoms() const { return searchRoms_; }
+    long searchSteps() const { return searchSteps_; }
+    long matchRoms() const { return matchRoms_; }
     bool overdrive() const { return overdrive_; }
 
     // Text at the start of user memory page 0.
@@ -226,6 +231,7 @@ private:
     uint8_t fnOut_ = 0xFF;
     uint8_t fnIn_ = 0;
     int pageReads_ = 0;
+    long searchRoms_ = 0, searchSteps_ = 0, matchRoms_ = 0;
     int vanishPendingAt_ = -1;
     bool vanished_ = false;
     bool vanishNext_ = false;

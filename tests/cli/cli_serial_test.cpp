@@ -3,14 +3,17 @@
 // stopped by a signal in the middle of a slow download.
 #include "cli/cli.h"
 #include "emulators/ds2480b_emulator.h"
+#include "reader/logger_family.h"
 #include "sim/sim_network.h"
 #include "sim/sim_time.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "thermochron/results_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -49,44 +52,130 @@ TEST(CliSerialTest, DownloadThroughThePtyAdapter) {
     emu.stop();
 }
 
-// The download's figures are what went over the bus: the adapter's own network counted the
-// same time and bytes, the search and every reset included.
-TEST(CliSerialTest, BusFiguresAreTheAdaptersOwn) {
-    auto net =
+// A network of four loggers behind the pty DS2480B, the first one holding a stopped DS1923
+// mission of 120 temperature and humidity samples; download() runs the command on it.
+struct FourLoggers {
+    explicit FourLoggers(std::vector<sim::Model> others = {sim::Model::DS1922L, sim::Model::DS1921G,
+                                                           sim::Model::DS1922T}) {
+        logger = net->addLogger(sim::Model::DS1923);
+        for (const sim::Model m : others)
+            loggers.push_back(net->addLogger(m));
+        loggers.insert(loggers.begin(), logger);
+        sim::MissionSetup m;
+        m.rateSeconds = 60;
+        m.start = int64_t(net->now()) - 120 * m.rateSeconds - 30;
+        m.running = false;
+        m.samples = 120;
+        m.logHumidity = true;
+        m.temperaturesC.assign(120, 4.5);
+        m.humiditiesRh.assign(120, 55.0);
+        EXPECT_EQ(logger->recordMission(m, int64_t(net->now())), "");
+    }
+    // Runs `download --json` with `args`; the JSON it wrote (null when it failed).
+    nlohmann::json download(std::vector<std::string> args) {
+        onewire::Ds2480bEmulator emu(*link, {.maxBaud = 115200, .pace = false});
+        EXPECT_TRUE(emu.start());
+        args.insert(args.begin(), {"download", "--port", emu.devicePath(), "-o",
+                                   dir.file("d.sav").string(), "--json"});
+        std::ostringstream out, err;
+        const int status = cli::run(args, out, err);
+        emu.stop();
+        EXPECT_EQ(status, 0) << err.str();
+        return status == 0 ? nlohmann::json::parse(out.str()) : nlohmann::json{};
+    }
+    // Pages every logger sent, Search ROM commands each one received (the most of them).
+    long pagesSent() const {
+        long n = 0;
+        for (const auto* l : loggers)
+            n += l->pageReads();
+        return n;
+    }
+    long mostSearches() const {
+        long n = 0;
+        for (const auto* l : loggers)
+            n = std::max(n, l->searchRoms());
+        return n;
+    }
+    // The pages a faithful file of the downloaded mission needs.
+    int planPages() {
+        ThermochronImages images;
+        EXPECT_TRUE(ResultsFile{}.load(dir.file("d.sav"), images).loaded());
+        return loggerFamily(images.familyCode).pagePlan(images).pages();
+    }
+
+    std::shared_ptr<sim::SimNetwork> net =
         std::make_shared<sim::SimNetwork>(double(sim::secondsFromCivil({2026, 12, 1, 8, 0, 0})));
-    auto* logger = net->addLogger(sim::Model::DS1923);
-    net->addLogger(sim::Model::DS1922L);
-    sim::MissionSetup m;
-    m.rateSeconds = 60;
-    m.start = int64_t(net->now()) - 120 * m.rateSeconds - 30;
-    m.temperaturesC.assign(120, 4.5);
-    m.humiditiesRh.assign(120, 55.0);
-    ASSERT_EQ(logger->recordMission(m, int64_t(net->now())), "");
-    auto link = net->makeLink();
-    onewire::Ds2480bEmulator emu(*link, {.maxBaud = 115200, .pace = false});
-    ASSERT_TRUE(emu.start());
+    std::unique_ptr<onewire::Link> link = net->makeLink();
+    sim::SimLogger* logger = nullptr;
+    std::vector<sim::SimLogger*> loggers;
     test::TempDir dir;
-    const onewire::BusStats before = net->busStats();
+};
+
+// The download's figures are what went over the bus: the adapter's own network counted the
+// same time and bytes (every reset, the set-up's check bit and every slot), and the same pages.
+TEST(CliSerialTest, BusFiguresAreTheAdaptersOwn) {
+    const struct {
+        const char* speed;
+        int crcErrors;
+    } cases[] = {{"standard", 0}, {"auto", 0}, {"standard", 2}, {"auto", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.speed) + " " + std::to_string(c.crcErrors));
+        const int crcErrors = c.crcErrors;
+        FourLoggers rig;
+        // The 25th page sent (a log page) comes with a bad CRC, as many times in a row.
+        rig.logger->faults().crcErrorOnRead = crcErrors > 0 ? 25 : 0;
+        rig.logger->faults().crcErrorRepeat = crcErrors;
+        const auto j =
+            rig.download({"--device", rig.logger->registrationText(), "--speed", c.speed});
+        ASSERT_FALSE(j.is_null());
+        const onewire::BusStats& adapter = rig.net->busStats();
+        EXPECT_EQ(j["bytes"].get<long long>(), adapter.bytes) << j;
+        EXPECT_NEAR(j["bus_time_ms"].get<double>(), double(adapter.nanos) / 1e6, 0.05) << j;
+        // The whole command, not 19 ms.
+        EXPECT_GT(j["bus_time_ms"].get<double>(), j["speed"] == "standard" ? 500.0 : 70.0) << j;
+        EXPECT_EQ(j["pages_read"].get<long>(), rig.pagesSent()) << j;
+        EXPECT_EQ(j["retries"].get<long>(), crcErrors) << j;
+    }
+}
+
+// With --device the logger is addressed with Match ROM: no device hears a Search ROM, and
+// the register pages come with the first stretch only (the pages of the plan, then the clock
+// page once more). Without --device the network is searched once at most.
+TEST(CliSerialTest, DownloadFindsItsLoggerWithoutSearchingTwice) {
+    {
+        FourLoggers rig;
+        const auto j = rig.download({"--device", rig.logger->registrationText()});
+        ASSERT_FALSE(j.is_null());
+        EXPECT_EQ(rig.mostSearches(), 0);
+        EXPECT_EQ(rig.logger->pageReads(), rig.planPages() + 1);
+        EXPECT_EQ(rig.pagesSent(), rig.logger->pageReads());
+        EXPECT_GT(rig.logger->matchRoms(), 0);
+    }
+    for (const std::string speed : {"auto", "standard"}) {
+        SCOPED_TRACE(speed);
+        // No DS1921 (which would be taken first): the DS1923 or one of the others.
+        FourLoggers rig({sim::Model::DS1922L, sim::Model::DS1922E, sim::Model::DS1922T});
+        const auto j = rig.download({"--speed", speed});
+        ASSERT_FALSE(j.is_null());
+        EXPECT_LE(rig.mostSearches(), long(rig.loggers.size()));
+        EXPECT_EQ(rig.pagesSent(), rig.planPages() + 1);
+    }
+}
+
+// A logger named with --device that is not on the network: found by nobody, nothing written.
+TEST(CliSerialTest, NamedLoggerMissingFromTheNetwork) {
+    FourLoggers rig;
+    onewire::Ds2480bEmulator emu(*rig.link, {.maxBaud = 115200, .pace = false});
+    ASSERT_TRUE(emu.start());
+    const auto sav = rig.dir.file("none.sav");
     std::ostringstream out, err;
-    const std::vector<std::string> download{"download",
-                                            "--port",
-                                            emu.devicePath(),
-                                            "--device",
-                                            logger->registrationText(),
-                                            "-o",
-                                            dir.file("h.sav").string(),
-                                            "--json"};
-    ASSERT_EQ(cli::run(download, out, err), 0) << err.str();
+    const std::vector<std::string> download{
+        "download", "--port", emu.devicePath(), "--device", "5800000403020141", "-o", sav.string()};
+    EXPECT_EQ(cli::run(download, out, err), 3);
     emu.stop();
-    const onewire::BusStats& after = net->busStats();
-    const auto j = nlohmann::json::parse(out.str());
-    EXPECT_EQ(j["bytes"].get<long long>(), after.bytes - before.bytes) << out.str();
-    // A pseudo-terminal carries no break, so the adapter set-ups' timing byte (and its check
-    // bit) reach the emulated bus as a reset and a slot: a little more than the download's.
-    const double adapterMs = double(after.nanos - before.nanos) / 1e6;
-    EXPECT_LE(j["bus_time_ms"].get<double>(), adapterMs + 0.05) << out.str();
-    EXPECT_GE(j["bus_time_ms"].get<double>(), adapterMs * 0.95) << out.str();
-    EXPECT_GT(j["bus_time_ms"].get<double>(), 100.0); // the whole command, not 19 ms
+    EXPECT_NE(err.str().find("5800000403020141"), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(sav));
+    EXPECT_EQ(rig.mostSearches(), 0);
 }
 
 // Ctrl+C or SIGTERM in the middle of a download over a slow line: the tool ends by itself with

@@ -5,6 +5,8 @@
 #include "emulators/ds2490_emulator.h"
 #include "emulators/stretch_check.h"
 #include "onewire/ds2490_link.h"
+#include "reader/engine_timer.h"
+#include "reader/reader_engine.h"
 #include "reader/thermochron_device.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,49 @@ TEST(Ds2490Network, StretchesAreStreamedInBlocks) {
         EXPECT_LT(rig.emus.back()->bulkInCount() - bulkIns, 120);
         rig.net->removeLogger(logger->registrationText());
     }
+}
+
+// A whole download through the USB adapter: what the provider's links counted on the bus
+// (every reset, slot and byte, the searches and the set-up included) is what the network
+// behind the emulated adapter saw, and the pages the engine counted are the pages it sent.
+TEST(Ds2490Network, DownloadFiguresAreTheNetworksOwn) {
+    UsbRig rig({0});
+    auto* logger = rig.net->addLogger(sim::Model::DS1922L);
+    rig.net->addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.rateSeconds = 60;
+    m.start = int64_t(rig.net->now()) - 300 * 60 - 30;
+    m.running = false;
+    m.samples = 300;
+    m.temperaturesC.assign(300, 5.0);
+    ASSERT_EQ(logger->recordMission(m, int64_t(rig.net->now())), "");
+    logger->faults().crcErrorOnRead = 30; // one log page comes with a bad CRC
+    const onewire::BusStats before = rig.net->busStats();
+    const onewire::BusStats countedBefore = rig.provider->busStats();
+
+    auto time = std::make_shared<VirtualTimers>();
+    ReaderEngine engine(rig.provider, time);
+    engine.sleep = [time](int ms) { time->sleep(ms); };
+    engine.onlyLogger = logger->registrationText();
+    engine.addressDirectly = true;
+    engine.bindDriver();
+    engine.selectPort(PortTypeUsb, 0);
+    bool done = false;
+    engine.events.onThermochronConnected = [&] { engine.readAlarm(); };
+    engine.events.onReadBigComplete = [&] { done = true; };
+    ASSERT_TRUE(engine.startCommunicating());
+    time->runUntil([&] { return done; }, 60000);
+    ASSERT_TRUE(done);
+    engine.stopCommunicating(true);
+
+    const onewire::BusStats& counted = rig.provider->busStats();
+    const onewire::BusStats& seen = rig.net->busStats();
+    EXPECT_EQ(counted.resets - countedBefore.resets, seen.resets - before.resets);
+    EXPECT_EQ(counted.timeSlots - countedBefore.timeSlots, seen.timeSlots - before.timeSlots);
+    EXPECT_EQ(counted.bytes - countedBefore.bytes, seen.bytes - before.bytes);
+    EXPECT_EQ(counted.nanos - countedBefore.nanos, seen.nanos - before.nanos);
+    EXPECT_EQ(engine.pageTraffic().pages, logger->pageReads());
+    EXPECT_EQ(engine.pageTraffic().repeats, 1);
 }
 
 } // namespace

@@ -177,6 +177,23 @@ TEST_F(StretchDownloadTest, SpeedFollowsTheChoiceAndTheOverdriveOption) {
     (void)logger;
 }
 
+// Once the logger is found, a download addresses it with Match ROM: whether every device
+// takes overdrive was learnt from the search that found it, and no download searches again.
+TEST_F(StretchDownloadTest, DownloadsOfAFoundLoggerSearchNothing) {
+    engine.setOverdriveAllowed(true);
+    bench.net->addLogger(sim::Model::DS1922T);
+    bench.net->addLogger(sim::Model::DS1923);
+    auto* logger = insert({"", sim::Model::DS1921G, 300}); // a DS1921 is taken first
+    for (int i = 0; i < 2; ++i) {
+        const long searches = logger->searchRoms();
+        const long matches = logger->matchRoms();
+        ASSERT_TRUE(download());
+        EXPECT_TRUE(engine.downloadOverdrive());
+        EXPECT_EQ(logger->searchRoms(), searches);
+        EXPECT_GT(logger->matchRoms(), matches);
+    }
+}
+
 TEST_F(StretchDownloadTest, RepeatedCrcErrorsInOverdriveGoOnAtStandardSpeed) {
     engine.setOverdriveAllowed(true);
     auto* logger = insert({"", sim::Model::DS1922L, 300});
