@@ -87,8 +87,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
-    session_ = std::make_unique<ResultsSession>(engine_->images);
-    insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
+    session_ = std::make_unique<desk::ResultsSession>(engine_->images);
+    insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
+    insert_->setQuestions(this);
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });

@@ -124,14 +124,13 @@ void MainWindow::bindMission() {
     connect(doBulkProgram, &QAction::triggered, this, &MainWindow::doBulkProgramExecute);
     connect(doThermochronMemoryUsage, &QAction::triggered, this, &MainWindow::showMemoryUsage);
     connect(changedescription1, &QAction::triggered, this, &MainWindow::changeDescription);
+    connect(insert_.get(), &desk::InsertFlow::startRequested, this, [this] { doStartExecute(); });
+}
 
-    InsertHooks& h = insert_->hooks;
-    // Every logger put on is programmed at once while bulk programming is on and Start is
-    // enabled; a logger whose write failed waits until it is put on again.
-    h.bulkProgramming = [this] {
-        return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
-    };
-    h.doStartExecute = [this] { doStartExecute(); };
+// Every logger put on is programmed at once while bulk programming is on and Start is enabled;
+// a logger whose write failed waits until it is put on again.
+bool MainWindow::bulkProgramming() const {
+    return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
 }
 
 void MainWindow::updateSettingsEnabled() {

@@ -95,32 +95,33 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
-    engine.events.onCheckMissionComplete = [&] {
+    Subscriptions handlers;
+    handlers.on(engine.events.onCheckMissionComplete, [&] {
         if (started) return;
         started = true;
         began = std::chrono::steady_clock::now();
         engine.readAlarm();
-    };
-    engine.events.onReadError = [&](DeviceStatus) {
+    });
+    handlers.on(engine.events.onReadError, [&](DeviceStatus) {
         readError = true;
         failure = session->lastStatus;
-    };
-    engine.events.onLogReadComplete = [&] { complete = true; };
-    engine.events.onReadBigComplete = [&] { complete = true; };
-    engine.events.onThermochronDisconnected = [&] {
+    });
+    handlers.on(engine.events.onLogReadComplete, [&] { complete = true; });
+    handlers.on(engine.events.onReadBigComplete, [&] { complete = true; });
+    handlers.on(engine.events.onThermochronDisconnected, [&] {
         if (started && !complete) removed = true;
-    };
-    engine.events.onDownloadEnded = [&](DownloadEnd how) {
+    });
+    handlers.on(engine.events.onDownloadEnded, [&](DownloadEnd how) {
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
-    };
-    engine.events.onDownloadProgress = [&](int done, int total) {
+    });
+    handlers.on(engine.events.onDownloadProgress, [&](int done, int total) {
         // The engine reads many pages in one go: stop at the next one.
         if (interruptSignal() != 0) engine.cancelDownload();
         if (showProgress)
             err << "\rDownloading: " << done << " of " << total << " pages" << std::flush;
-    };
+    });
 
     // Interrupted: the download put back, the port closed, nothing written.
     auto interrupted = [&] {
