@@ -1,10 +1,11 @@
 #pragma once
 // MainWindow: the main window. It owns the reader engine, the results session and the insert
-// flow (src/desk) and binds their signals to its controls and the readings table; it decides
-// which tabs show and what the main actions say and allow.
+// flow (src/desk) and binds their signals to its tabs (DetailsTab, SettingsTab, LogTab,
+// ActionsTab, HomeTab) and the readings table; it decides which tabs show and what the main
+// actions say and allow.
 //
 // The window is split by responsibility:
-//   main_window.cpp        creation: tabs, actions, menus, Home tab, status line
+//   main_window.cpp        creation: tabs bound to the window, actions, menus, status line
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
