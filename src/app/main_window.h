@@ -235,7 +235,7 @@ public:
     bool exportToFile(const QString& fileName);
     void exportButton();
 
-    // --- Reader (the insert controller with the options as they stand) -------------------
+    // --- Reader (the insert flow with the options as they stand) -------------------------
     bool connectReader();
     void doDiagnosticsExecute();
     // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
