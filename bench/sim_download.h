@@ -78,12 +78,12 @@ public:
         engine.setOverdriveAllowed(overdrive);
         engine.events.busTimeSource = [&net] { return net.busTimeMicros(); };
         bool ready = false;
-        engine.events.onCheckMissionComplete = [&ready] { ready = true; };
-        engine.events.onLogReadComplete = [this] { done_ = true; };
-        engine.events.onReadBigComplete = [this] { done_ = true; };
+        ready_ = engine.events.onCheckMissionComplete.connect([&ready] { ready = true; });
+        handlers.on(engine.events.onLogReadComplete, [this] { done_ = true; });
+        handlers.on(engine.events.onReadBigComplete, [this] { done_ = true; });
         engine.startCommunicating();
         time->runUntil([&ready] { return ready; }, 10000);
-        engine.events.onCheckMissionComplete = nullptr;
+        ready_.reset();
         engine.pauseCommunicating();
     }
     ~SimDownload() { engine.stopCommunicating(true); }
@@ -102,6 +102,8 @@ public:
 
 private:
     bool done_ = false;
+    Subscription ready_;
+    Subscriptions handlers;
 };
 
 } // namespace fw::bench

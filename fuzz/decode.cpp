@@ -6,7 +6,7 @@
 #include "core/date_time.h"
 #include "thermochron/log_decoding.h"
 #include "thermochron/results_file.h"
-#include "thermochron/results_session.h"
+#include "thermochron/results_state.h"
 #include "thermochron/status_decoding.h"
 
 #include <algorithm>
@@ -48,12 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)summarizeStatus(*decoded);
     }
 
-    ResultsSession session(*images);
+    ResultsState session(*images);
     session.options().calibrate = flags & 1;
     session.options().offsetAllowed = flags & 2;
     session.options().tempFormat = TempFormat((flags >> 2) % 3);
     if (flags & 0x10) session.options().absoluteTimeFormat = "dd/mm/yyyy hh:mm";
-    if (!session.processLoadedFile(loaded.largeImage())) std::abort();
+    // A stage may refuse the record with its message; nothing else may fail.
+    if (const auto failed = session.decodeLoadedFile(loaded.largeImage());
+        failed && failed->empty())
+        std::abort();
 
     const ResultsRecord& r = session.results();
     if (r.readingCount < 0 || r.readingCount > MaxReadings) std::abort();

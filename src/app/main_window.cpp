@@ -7,10 +7,14 @@
 #include "app/multigraph_window.h"
 #include "app/qt_strings.h"
 
+#include "app/actions_tab.h"
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
+#include "app/details_tab.h"
 #include "app/device_io_runner.h"
 #include "app/help_window.h"
+#include "app/home_tab.h"
+#include "app/log_tab.h"
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
@@ -26,7 +30,6 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,8 +37,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
-#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -47,18 +48,6 @@
 #include <QVBoxLayout>
 
 namespace fw::app {
-
-namespace {
-
-QLabel* htmlLabel(const QString& html, QWidget* parent) {
-    auto* label = new QLabel(html, parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    return label;
-}
-
-} // namespace
 
 namespace {
 MainWindowEnvironment runEnvironment() {
@@ -87,8 +76,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
-    session_ = std::make_unique<ResultsSession>(engine_->images);
-    insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
+    session_ = std::make_unique<desk::ResultsSession>(engine_->images);
+    insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
+    insert_->setQuestions(this);
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -312,19 +302,10 @@ void MainWindow::buildMenus() {
 }
 
 QWidget* MainWindow::buildDetailsTab() {
-    auto* tab = named(new QWidget, "DetailsTab");
-    auto* layout = new QVBoxLayout(tab);
-    auto* splitter = named(new QSplitter(Qt::Horizontal, tab), "DetailsSplitter");
-    detailsTxt = named(new QTextEdit(splitter), "DetailsTxt");
-    resultsTxt = named(new QTextEdit(splitter), "ResultsTxt");
-    for (QTextEdit* pane : {detailsTxt, resultsTxt}) {
-        pane->setReadOnly(true);
-        pane->setMinimumWidth(200);
-    }
-    splitter->addWidget(detailsTxt);
-    splitter->addWidget(resultsTxt);
-    layout->addWidget(splitter, 1);
-    chkAltLines = named(new QCheckBox("Alternating line shading", tab), "ChkAltLines");
+    auto* tab = new DetailsTab;
+    detailsTxt = tab->detailsText();
+    resultsTxt = tab->statusText();
+    chkAltLines = tab->altLines();
     chkAltLines->setChecked(session_->options().altLines);
     connect(chkAltLines, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
@@ -332,149 +313,51 @@ QWidget* MainWindow::buildDetailsTab() {
             writeIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
-    layout->addWidget(chkAltLines);
-    buildOffsetPanel(tab, layout);
+    buildOffsetPanel(tab, tab->column());
     return tab;
 }
 
 QWidget* MainWindow::buildLogTab() {
-    auto* tab = named(new QWidget, "LogTab");
-    auto* layout = new QVBoxLayout(tab);
-    auto* splitter = named(new QSplitter(Qt::Horizontal, tab), "LogSplitter");
-
-    auto* tablePanel = named(new QWidget(splitter), "LogTablePanel");
-    auto* tl = new QVBoxLayout(tablePanel);
-    tl->setContentsMargins(0, 0, 0, 0);
-    theLog = named(new QTableView(tablePanel), "TheLog");
+    auto* tab = new LogTab;
+    theLog = tab->table();
     logModel_ = new ReadingsTableModel(this);
     theLog->setModel(logModel_);
-    theLog->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    theLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    theLog->verticalHeader()->setDefaultSectionSize(20);
-    theLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    theLog->horizontalHeader()->setDefaultSectionSize(90);
-    theLog->horizontalHeader()->setMinimumSectionSize(60);
     connect(logModel_, &QAbstractItemModel::modelReset, theLog, [this] {
         // The date column fits its text; the others share the rest.
         theLog->setColumnWidth(0,
                                theLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    theLog->horizontalHeader()->setStretchLastSection(true);
-    theLog->setContextMenuPolicy(Qt::CustomContextMenu);
-    tl->addWidget(theLog, 1);
-
-    // Keyboard: Ctrl+C copies the selection, Ctrl+A selects every cell.
-    auto* copy = new QAction("Copy", theLog);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &MainWindow::copySelection);
-    theLog->addAction(copy);
-    auto* selectAll = new QAction("Select all", theLog);
-    selectAll->setShortcut(QKeySequence::SelectAll);
-    selectAll->setShortcutContext(Qt::WidgetShortcut);
-    connect(selectAll, &QAction::triggered, this, &MainWindow::selectAllCells);
-    theLog->addAction(selectAll);
-    connect(theLog, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(theLog);
-        menu.setObjectName("LogPopup");
-        menu.addAction("Select all", this, &MainWindow::selectAllCells);
-        menu.addAction("Copy", this, &MainWindow::copySelection);
-        menu.addAction("Copy all", this, &MainWindow::copyAll);
-        menu.addSeparator();
-        menu.addAction("Delete Before", this, &MainWindow::deleteBefore);
-        menu.addAction("Delete After", this, &MainWindow::deleteAfter);
-        menu.exec(theLog->viewport()->mapToGlobal(at));
-    });
-
-    auto* buttons = new QHBoxLayout;
-    auto* toClipboard = named(new QPushButton("Table to clipboard", tablePanel), "BtnTableToClip");
-    connect(toClipboard, &QPushButton::clicked, this, &MainWindow::copyAll);
-    auto* toFile = named(new QPushButton("Table to file", tablePanel), "BtnTableToFile");
-    connect(toFile, &QPushButton::clicked, this, &MainWindow::tableToFile);
-    buttons->addWidget(toClipboard);
-    buttons->addWidget(toFile);
-    tl->addLayout(buttons);
-
-    auto* graphPanel = named(new QWidget(splitter), "LogGraphPanel");
-    auto* gl = new QVBoxLayout(graphPanel);
-    gl->setContentsMargins(0, 0, 0, 0);
-    logGraph = new LogGraphPanel(graphPanel);
-    gl->addWidget(logGraph, 1);
-    auto* graphButtons = new QHBoxLayout;
-    auto* toClipboard2 =
-        named(new QPushButton("Table to clipboard", graphPanel), "BtnTableToClip2");
-    connect(toClipboard2, &QPushButton::clicked, this, &MainWindow::copyAll);
-    auto* close = named(new QPushButton("Close", graphPanel), "btnCloseLog");
-    connect(close, &QPushButton::clicked, this, [this] {
+    connect(tab, &LogTab::copyRequested, this, &MainWindow::copySelection);
+    connect(tab, &LogTab::selectAllRequested, this, &MainWindow::selectAllCells);
+    connect(tab, &LogTab::copyAllRequested, this, &MainWindow::copyAll);
+    connect(tab, &LogTab::deleteBeforeRequested, this, &MainWindow::deleteBefore);
+    connect(tab, &LogTab::deleteAfterRequested, this, &MainWindow::deleteAfter);
+    connect(tab, &LogTab::tableToFileRequested, this, &MainWindow::tableToFile);
+    logGraph = tab->graph();
+    addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
+    addPrintButtons(tab->graphPanel(), tab->graphButtons());
+    tab->endGraphButtons();
+    connect(tab, &LogTab::closeRequested, this, [this] {
         session_->displayLog = false;
         if (!doRead->isEnabled() && !doEnd->isEnabled() && !doStart->isEnabled())
             session_->devicePresent = false;
         showTabs();
     });
-    graphButtons->addWidget(toClipboard2);
-    addOfficeButtons(graphPanel, graphButtons, "2");
-    addPrintButtons(graphPanel, graphButtons);
-    graphButtons->addStretch(1);
-    graphButtons->addWidget(close);
-    gl->addLayout(graphButtons);
-
-    splitter->addWidget(tablePanel);
-    splitter->addWidget(graphPanel);
-    // The table keeps the width of its columns; the graph takes the rest.
-    tablePanel->setMinimumWidth(theLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") +
-                                270);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
     return tab;
 }
 
 QWidget* MainWindow::buildActionsTab() {
-    auto* tab = named(new QWidget, "ActionsTab");
-    auto* layout = new QVBoxLayout(tab);
-
-    auto* files = named(new QGroupBox("Results file", tab), "GrpResultsFile");
-    auto* fl = new QHBoxLayout(files);
-    for (QAction* action : {doSave, saveAs1, doLoad}) {
-        auto* button = new QPushButton(action->text(), files);
-        button->setObjectName(action->objectName() + "ActBtn");
-        button->setEnabled(action->isEnabled());
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button,
-                [button, action] { button->setEnabled(action->isEnabled()); });
-        fl->addWidget(button);
-    }
-    fl->addStretch(1);
-    layout->addWidget(files);
-
-    auto* text = named(new QGroupBox("Text export", tab), "GrpTextExport");
-    auto* tl = new QGridLayout(text);
-    tl->addWidget(named(new QLabel("Save to", text), "LblSaveTo"), 0, 0);
-    fileLocation = named(new QLineEdit(text), "FileLocation");
-    tl->addWidget(fileLocation, 0, 1);
-    auto* exportBtn = named(new QPushButton("Export", text), "SaveResultsBtn");
-    connect(exportBtn, &QPushButton::clicked, this, &MainWindow::exportButton);
-    tl->addWidget(exportBtn, 0, 2);
-    autoexportTxtChk =
-        named(new QCheckBox("Automatically export when saving", text), "AutoexportTxtChk");
-    tl->addWidget(autoexportTxtChk, 1, 1);
-    layout->addWidget(text);
-
-    auto* office = named(new QGroupBox("Spreadsheet and e-mail", tab), "GrpOffice");
-    auto* ol = new QVBoxLayout(office);
-    autoexportExcelChk = named(new QCheckBox("Automatically export to Excel when saving", office),
-                               "AutoexportExcelChk");
-    useExistingWorkbookChk =
-        named(new QCheckBox("Open the file when written", office), "UseExistingWorkbookChk");
-    useOutlook = named(new QCheckBox("Send directly", office), "UseOutlook");
-    ol->addWidget(autoexportExcelChk);
-    ol->addWidget(useExistingWorkbookChk);
-    ol->addWidget(useOutlook);
-    buildOfficeButtons(office, ol);
-    buildEmailButton(ol);
-    layout->addWidget(office);
-    buildReportGroup(layout);
-    layout->addStretch(1);
+    auto* tab = new ActionsTab({doSave, saveAs1, doLoad});
+    fileLocation = tab->fileLocation();
+    autoexportTxtChk = tab->autoexportText();
+    autoexportExcelChk = tab->autoexportExcel();
+    useExistingWorkbookChk = tab->useExistingWorkbook();
+    useOutlook = tab->sendDirectly();
+    connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
+    buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
+    buildEmailButton(tab->officeColumn());
+    buildReportGroup(tab->column());
+    tab->finish();
 
     const QString folder = QString::fromStdString(readIniString(
         "Global", "FileDirectory", ini(),
@@ -485,116 +368,27 @@ QWidget* MainWindow::buildActionsTab() {
 }
 
 QWidget* MainWindow::buildHomeTab() {
-    auto* tab = named(new QWidget, "TabHome");
-    auto* layout = new QVBoxLayout(tab);
-
-    pnlInstructions = named(new QWidget(tab), "PnlInstructions");
-    auto* il = new QVBoxLayout(pnlInstructions);
-    il->setContentsMargins(0, 0, 0, 0);
-    instructionPages = named(new QStackedWidget(pnlInstructions), "InstructionPages");
-
-    readerPresent = named(new QWidget, "ReaderPresent");
-    {
-        auto* l = new QVBoxLayout(readerPresent);
-        auto* heading = new QLabel("<b>When plugging in a logger:</b>", readerPresent);
-        heading->setObjectName("LblWhenPlugging");
-        l->addWidget(heading);
-        auto* links = htmlLabel("<a href=\"plug\">Plug in a logger</a> to read it, "
-                                "<a href=\"reload\">Reload File</a> to see saved results, or "
-                                "set up the program in <a href=\"options\">Options</a>.",
-                                readerPresent);
-        links->setObjectName("HTMLPresent");
-        connect(links, &QLabel::linkActivated, this, [this](const QString& link) {
-            if (link == "plug") showPlugInHint();
-            if (link == "reload") doLoad->trigger();
-            if (link == "devices")
-                tell(QMessageBox::Information,
-                     QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
-            if (link == "options") doOptions->trigger();
-        });
-        l->addWidget(links);
-        autoDownload =
-            named(new QCheckBox("Automatically download log ", readerPresent), "AutoDownload");
-        autoExportToMultigraph =
-            named(new QCheckBox("Automatically add to multigraph once downloaded", readerPresent),
-                  "AutoExportToMultigraph");
-        autoStopLogging =
-            named(new QCheckBox("Automatically stop logging", readerPresent), "AutoStopLogging");
-        autoStart =
-            named(new QCheckBox("Automatically restart with existing settings", readerPresent),
-                  "AutoStart");
-        autoDownload->setToolTip("Download the log of every logger put on the reader.");
-        autoStopLogging->setToolTip("(Warning: No more readings will be recorded until you start "
-                                    "the unit again)");
-        autoStart->setToolTip("(Warning: This will lose results that haven't been downloaded yet)");
-        l->addWidget(named(new QLabel("(If in doubt, leave these options OFF)", readerPresent),
-                           "LblIfInDoubt"));
-        l->addWidget(autoDownload);
-        l->addWidget(autoExportToMultigraph);
-        l->addWidget(autoStopLogging);
-        l->addWidget(named(new QLabel("(Warning: No more readings will be recorded until you "
-                                      "start the unit again)",
-                                      readerPresent),
-                           "LblStopWarning"));
-        l->addWidget(named(new QLabel("--  OR --", readerPresent), "LblOr"));
-        l->addWidget(autoStart);
-        l->addWidget(named(new QLabel("(Warning: This will lose results that haven't been "
-                                      "downloaded yet)",
-                                      readerPresent),
-                           "LblRestartWarning"));
-        l->addStretch(1);
-    }
-    readerAbsent = named(new QWidget, "ReaderAbsent");
-    {
-        auto* l = new QVBoxLayout(readerAbsent);
-        auto* text = htmlLabel(
-            "<p><b>No 1-Wire reader was found.</b></p>"
-            "<p>You do not need a reader to <a href=\"reload\">reload</a> saved results.</p>"
-            "<p>To read loggers, plug the reader in and restart the program. If it is still not "
-            "found, reinstall the adapter's access rules with administrator rights (the "
-            "program's udev rule: see <a href=\"adapters\">Adapters</a> in the manual), and "
-            "look for the 1-Wire adapter in the <a "
-            "href=\"devices\">list of adapters</a>, which shows each one's device node and "
-            "whether you may open it.</p>",
-            readerAbsent);
-        text->setObjectName("HTMLAbsent");
-        connect(text, &QLabel::linkActivated, this, [this](const QString& link) {
-            if (link == "adapters") showHelp(HelpAdapters);
-            if (link == "reload") doLoad->trigger();
-            if (link == "devices")
-                tell(QMessageBox::Information,
-                     QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
-        });
-        l->addWidget(text);
-        l->addStretch(1);
-    }
-    instructionPages->addWidget(readerPresent);
-    instructionPages->addWidget(readerAbsent);
-    instructionPages->setCurrentWidget(readerAbsent);
-    il->addWidget(instructionPages);
-    layout->addWidget(pnlInstructions);
-
-    pnlUpdate = named(new QWidget(tab), "PnlUpdate");
-    auto* ul = new QHBoxLayout(pnlUpdate);
-    ul->setContentsMargins(0, 0, 0, 0);
-    auto* site = htmlLabel("<a href=\"https://frostwick.example.org/\">frostwick.example.org</a>",
-                           pnlUpdate);
-    site->setOpenExternalLinks(true);
-    ul->addWidget(site);
-    ul->addStretch(1);
-    btnUpgrade =
-        named(new QPushButton("Update available.    Install Update.", pnlUpdate), "btnUpgrade");
-    btnUpgrade->setVisible(false);
-    ul->addWidget(btnUpgrade);
-    auto* hide = named(new QPushButton("Hide", pnlUpdate), "BtnHideInstructions");
-    connect(hide, &QPushButton::clicked, this, [this] { pnlInstructions->setVisible(false); });
-    ul->addWidget(hide);
-    layout->addWidget(pnlUpdate);
-
-    fileListHost = named(new QWidget(tab), "FileListHost");
-    new QVBoxLayout(fileListHost);
-    fileListHost->layout()->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(fileListHost, 1);
+    auto* tab = new HomeTab;
+    pnlInstructions = tab->instructions();
+    instructionPages = tab->instructionPages();
+    readerPresent = tab->readerPresentPage();
+    readerAbsent = tab->readerAbsentPage();
+    autoDownload = tab->autoDownload();
+    autoExportToMultigraph = tab->autoExportToMultigraph();
+    autoStopLogging = tab->autoStopLogging();
+    autoStart = tab->autoStart();
+    pnlUpdate = tab->updatePanel();
+    btnUpgrade = tab->upgradeButton();
+    fileListHost = tab->fileListHost();
+    connect(tab, &HomeTab::linkActivated, this, [this](const QString& link) {
+        if (link == "plug") showPlugInHint();
+        if (link == "reload") doLoad->trigger();
+        if (link == "devices")
+            tell(QMessageBox::Information,
+                 QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
+        if (link == "options") doOptions->trigger();
+        if (link == "adapters") showHelp(HelpAdapters);
+    });
     placeFileList();
 
     for (QCheckBox* box : {autoDownload, autoStopLogging, autoExportToMultigraph, autoStart})

@@ -1,16 +1,16 @@
 #pragma once
-// MainWindow: the main window and the program's controller. It owns the reader engine, the
-// results session (status and log steps) and the readings table, keeps what is on screen (no
-// logger, a connected logger, a reloaded file), decides which tabs show and what the main
+// MainWindow: the main window. It owns the reader engine, the results session and the insert
+// flow (src/desk) and binds their signals to its tabs (DetailsTab, SettingsTab, LogTab,
+// ActionsTab, HomeTab) and the readings table; it decides which tabs show and what the main
 // actions say and allow.
 //
 // The window is split by responsibility:
-//   main_window.cpp        creation: tabs, actions, menus, Home tab, status line
+//   main_window.cpp        creation: tabs bound to the window, actions, menus, status line
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
-//   main_window_details.cpp  details panes, session hooks
+//   main_window_details.cpp  details panes, the results session's signals
 //   main_window_log.cpp    readings table: copy, delete, table to file, export
-//   main_window_reader.cpp port, the insert controller bound to the controls, device watch
+//   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
@@ -18,13 +18,13 @@
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
 #include "core/file_naming.h"
+#include "desk/insert_flow.h"
+#include "desk/results_session.h"
 #include "escort/escort_session.h"
-#include "reader/insert_controller.h"
 #include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
 #include "report/report_source.h"
 #include "thermochron/results_file.h"
-#include "thermochron/results_session.h"
 #include "thermochron/text_document.h"
 
 #include <QMainWindow>
@@ -157,7 +157,7 @@ bool isNewerVersion(const QString& remote, const QString& local);
 // Help > "About": the product title, its version and what it is for.
 QString aboutText(const QString& productName);
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private desk::InsertQuestions, private desk::ListQuestions {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -175,9 +175,9 @@ public:
     // --- State ----------------------------------------------------------------------------
     // The logger on the reader and what is done by itself when one is put on or taken off
     // (deviceMode, deviceCurrent, justProgrammed, the removal timer, the insert rule).
-    InsertController& insertController() { return *insert_; }
+    desk::InsertFlow& insertFlow() { return *insert_; }
 
-    ResultsSession& session() { return *session_; }
+    desk::ResultsSession& session() { return *session_; }
     ReaderEngine& reader() { return *engine_; }
     ThermochronImages& images() { return engine_->images; }
     ReadingsTableModel& readingsModel() { return *logModel_; }
@@ -235,7 +235,7 @@ public:
     bool exportToFile(const QString& fileName);
     void exportButton();
 
-    // --- Reader (the insert controller with the options as they stand) -------------------
+    // --- Reader (the insert flow with the options as they stand) -------------------------
     bool connectReader();
     void doDiagnosticsExecute();
     // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
@@ -445,17 +445,25 @@ private:
     void bindReader();
     void setUpPort();
     void placeFileList();
-    // The insert controller's settings from the options; the Home tab's check boxes from its
+    // The insert flow's settings from the options; the Home tab's check boxes from its
     // automatic actions, and a box the user toggled handed to it (main_window_reader.cpp).
     void loadInsertSettings();
     void showInsertOptions();
     void insertOptionToggled(QCheckBox* box, bool on);
+    // What the insert flow asks the window (main_window_reader.cpp).
+    bool detailsTabVisible() const override;
+    bool stopEnabled() const override;
+    bool bulkProgramming() const override;
+    bool confirmStop() override;
+    // What the results session asks (main_window_details.cpp).
+    desk::ListMode listMode() const override;
+    bool listAfterRead() override;
     // While a device call is in flight (the window serving its events in the middle of the
     // engine's work): queues `again` for when it is over and returns true.
     bool laterIfDeviceBusy(std::function<void()> again);
 
     void showDetails();
-    void showReadError(const ReadErrorDetails& details);
+    void showReadError(const desk::ReadErrorDetails& details);
     void readingsDecoded(const ResultsRecord& record);
     void bindLogGraph();
     void showResults();
@@ -481,9 +489,15 @@ private:
     std::shared_ptr<onewire::PortProvider> provider_;
     std::shared_ptr<sim::SimNetwork> network_;
     std::unique_ptr<ReaderEngine> engine_;
-    std::unique_ptr<ResultsSession> session_;
-    std::unique_ptr<InsertController> insert_;  // bound to the engine and the session
-    std::optional<EventsBinding> engineEvents_; // the window's own engine events
+    std::unique_ptr<desk::ResultsSession> session_;
+    std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
+    Subscriptions engineEvents_;               // the window's own engine events
+    // A save's fallback name takes the same sequence number as the file naming.
+    struct SaveNumbers : SequenceNumbers {
+        explicit SaveNumbers(MainWindow& owner) : window(owner) {}
+        std::string next() override;
+        MainWindow& window;
+    } saveNumbers_{*this};
     ResultsFile resultsFile_;
     FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;

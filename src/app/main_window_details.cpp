@@ -110,35 +110,49 @@ void showDocument(QTextEdit* pane, const TextDocument& document,
 } // namespace
 
 void MainWindow::bindSession() {
-    ResultsSessionHooks& h = session_->hooks();
-    h.resetCaption = [this] { setWindowTitle(productName_); };
-    h.listMode = [this] { return optModeSettings() == 1 ? ListMode::ListAbsent : ListMode::Off; };
-    // verifyLogger, showDetails and insertRule: the insert controller's.
-    h.statusLine = [this](const std::string& text) {
-        setStatusPanel(QString::fromStdString(text));
-    };
-    h.message = [this](SessionMessage kind, const std::string& text) {
-        const QMessageBox::Icon icon = kind == SessionMessage::Error     ? QMessageBox::Critical
-                                       : kind == SessionMessage::Warning ? QMessageBox::Warning
-                                                                         : QMessageBox::Information;
-        tell(icon, QString::fromStdString(text));
-    };
-    h.readingsDecoded = [this](const ResultsRecord& record) { readingsDecoded(record); };
-    h.betweenStages = [this] { io_->serveEvents(); };
-    h.histogramDecoded = [this](const ResultsRecord& record) { logGraph->showHistogram(record); };
-    h.alarmsDecoded = [this](const ResultsRecord& record) { logGraph->showAlarms(record); };
-    h.showResults = [this] { showResults(); };
-    h.enableSave = [this] {
+    using desk::ResultsSession;
+    using desk::SessionMessage;
+    const ResultsSession* s = session_.get();
+    session_->setListQuestions(this);
+    connect(s, &ResultsSession::captionReset, this, [this] { setWindowTitle(productName_); });
+    // verifyRequested, detailsRequested and insertRuleRequested: the insert flow's.
+    connect(s, &ResultsSession::statusLineChanged, this,
+            [this](const std::string& text) { setStatusPanel(QString::fromStdString(text)); });
+    connect(s, &ResultsSession::messageRaised, this,
+            [this](SessionMessage kind, const std::string& text) {
+                const QMessageBox::Icon icon = kind == SessionMessage::Error ? QMessageBox::Critical
+                                               : kind == SessionMessage::Warning
+                                                   ? QMessageBox::Warning
+                                                   : QMessageBox::Information;
+                tell(icon, QString::fromStdString(text));
+            });
+    connect(s, &ResultsSession::readingsDecoded, this,
+            [this](const ResultsRecord& record) { readingsDecoded(record); });
+    connect(s, &ResultsSession::betweenStages, this, [this] { io_->serveEvents(); });
+    connect(s, &ResultsSession::histogramDecoded, this,
+            [this](const ResultsRecord& record) { logGraph->showHistogram(record); });
+    connect(s, &ResultsSession::alarmsDecoded, this,
+            [this](const ResultsRecord& record) { logGraph->showAlarms(record); });
+    connect(s, &ResultsSession::resultsReady, this, [this] { showResults(); });
+    connect(s, &ResultsSession::displayFailed, this, [this] {
         doSave->setEnabled(true);
         saveAs1->setEnabled(true);
-    };
-    h.checkSave = [this] { checkSave(); };
-    h.beep = [] { QApplication::beep(); };
+    });
+    connect(s, &ResultsSession::saveCheckRequested, this, [this] { checkSave(); });
+    connect(s, &ResultsSession::beepRequested, this, [] { QApplication::beep(); });
     // After a download, once the window has shown it (the logger's description included).
-    h.addToMultigraph = [this](const ResultsRecord&) {
+    connect(s, &ResultsSession::multigraphCopyRequested, this, [this](const ResultsRecord&) {
         if (!insert_->settings.autoExportToMultigraph || session_->readingFile) return;
         QTimer::singleShot(0, this, [this] { logGraph->copyToMultigraph(); });
-    };
+    });
+}
+
+desk::ListMode MainWindow::listMode() const {
+    return optModeSettings() == 1 ? desk::ListMode::ListAbsent : desk::ListMode::Off;
+}
+
+bool MainWindow::listAfterRead() {
+    return false; // not handled: the window never reports the list as present
 }
 
 void MainWindow::showDetails() {
@@ -183,7 +197,7 @@ void MainWindow::showStatus() {
                  analysisShown_ ? analysis_.lines : std::vector<AnalysisLine>{});
 }
 
-void MainWindow::showReadError(const ReadErrorDetails& details) {
+void MainWindow::showReadError(const desk::ReadErrorDetails& details) {
     TextDocument doc;
     LineShading shading(session_->options().altLines);
     doc.heading(details.heading);

@@ -43,7 +43,7 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 // --- Reload ---------------------------------------------------------------------------------
 
 bool MainWindow::readFile(const QString& fileName) {
-    ResultsSession& s = *session_;
+    desk::ResultsSession& s = *session_;
     s.readingFile = true;
     insert_->deviceMode = 1;
     const LoadResult r = resultsFile_.load(fsPath(fileName), images());
@@ -101,7 +101,7 @@ void MainWindow::setCaptionReloaded(const QString& fileName) {
 void MainWindow::reloadFile(const QString& fileName) {
     // The image a reload fills is the one the engine may be reading into.
     if (laterIfDeviceBusy([this, fileName] { reloadFile(fileName); })) return;
-    ResultsSession& s = *session_;
+    desk::ResultsSession& s = *session_;
     // Only a reload over a logger on the reader must survive that logger's removal; set with
     // no logger present, the flag would swallow the removal of the next logger inserted.
     const bool loggerPresent = insert_->deviceMode == 2;
@@ -178,12 +178,15 @@ void MainWindow::openCommandLine(const std::vector<std::string>& words) {
 
 // --- Save -----------------------------------------------------------------------------------
 
+std::string MainWindow::SaveNumbers::next() {
+    return nextSequenceNumber(window.ini());
+}
+
 void MainWindow::saveFile(const QString& fileName) {
     if (fileName.isEmpty()) return;
-    ResultsSession& s = *session_;
+    desk::ResultsSession& s = *session_;
     if (optLoggerType() == 0) {
-        // The fallback name takes the same sequence number as the file naming.
-        resultsFile_.setSequenceNumberSource([this] { return nextSequenceNumber(ini()); });
+        resultsFile_.setSequenceNumbers(&saveNumbers_);
         const SaveResult r = resultsFile_.save(images(), fsPath(fileName));
         if (!r.written()) {
             tell(QMessageBox::Critical, qs(r.message).replace("\r\n", "\n"));
@@ -226,7 +229,7 @@ void MainWindow::doSaveExecute(bool saveAs) {
 }
 
 void MainWindow::checkSave() {
-    ResultsSession& s = *session_;
+    desk::ResultsSession& s = *session_;
     if (!s.hasSaved) {
         switch (optAutoSave()) {
         case 1:

@@ -5,10 +5,10 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "desk/results_session.h"
 #include "onewire/port_provider.h"
 #include "onewire/serial_port.h"
 #include "reader/reader_engine.h"
-#include "thermochron/results_session.h"
 
 #include <QFileDialog>
 

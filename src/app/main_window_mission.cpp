@@ -6,6 +6,7 @@
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
 #include "app/qt_strings.h"
+#include "app/settings_tab.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "reader/mission_writer.h"
@@ -36,26 +37,17 @@ bool onlyDigits(const QString& text) {
 } // namespace
 
 QWidget* MainWindow::buildSettingsTab() {
-    auto* tab = named(new QWidget, "TCSettingsTab");
-    auto* l = new QVBoxLayout(tab);
-    missionPanel = new MissionSettingsPanel(tab);
+    auto* tab = new SettingsTab;
+    missionPanel = tab->missionPanel();
     settingsPanel = missionPanel;
-    l->addWidget(missionPanel);
-    auto* bottom = new QHBoxLayout;
-    restartLabel1 = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
-                          "RestartLabel1");
-    restartLabel1->setVisible(false);
-    bottom->addWidget(restartLabel1);
-    buildCustomerFind(bottom);
-    bottom->addStretch(1);
-    btnDontReprogram =
-        named(new QPushButton(tx("Don't reprogram", "RSDontReprogram"), tab), "btnDontReprogram");
-    connect(btnDontReprogram, &QPushButton::clicked, this, [this] {
+    restartLabel1 = tab->restartHint();
+    buildCustomerFind(tab->bottomRow());
+    tab->finishBottomRow();
+    btnDontReprogram = tab->dontReprogramButton();
+    connect(tab, &SettingsTab::dontReprogramRequested, this, [this] {
         session_->displayConfig = false;
         showTabs();
     });
-    bottom->addWidget(btnDontReprogram);
-    l->addLayout(bottom);
 
     missionPanel->now = [] { return double(nowLocal()); };
     missionPanel->saveControl = [this](QWidget* control) { saveToIni(control); };
@@ -124,14 +116,13 @@ void MainWindow::bindMission() {
     connect(doBulkProgram, &QAction::triggered, this, &MainWindow::doBulkProgramExecute);
     connect(doThermochronMemoryUsage, &QAction::triggered, this, &MainWindow::showMemoryUsage);
     connect(changedescription1, &QAction::triggered, this, &MainWindow::changeDescription);
+    connect(insert_.get(), &desk::InsertFlow::startRequested, this, [this] { doStartExecute(); });
+}
 
-    InsertHooks& h = insert_->hooks;
-    // Every logger put on is programmed at once while bulk programming is on and Start is
-    // enabled; a logger whose write failed waits until it is put on again.
-    h.bulkProgramming = [this] {
-        return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
-    };
-    h.doStartExecute = [this] { doStartExecute(); };
+// Every logger put on is programmed at once while bulk programming is on and Start is enabled;
+// a logger whose write failed waits until it is put on again.
+bool MainWindow::bulkProgramming() const {
+    return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
 }
 
 void MainWindow::updateSettingsEnabled() {

@@ -1,4 +1,4 @@
-// The reader engine bound to the window: the port, the insert controller (connected and
+// The reader engine bound to the window: the port, the insert flow (connected and
 // disconnected loggers, LED, status texts, read errors, the insert rule, the removal timer,
 // downloads, adapters plugged in or removed) tied to the window's controls, the download
 // progress bar, and the check that the adapter's device can be opened.
@@ -109,7 +109,7 @@ void MainWindow::selectInstructionsPage(const QString& status) {
 }
 
 void MainWindow::loadInsertSettings() {
-    InsertSettings& s = insert_->settings;
+    desk::InsertSettings& s = insert_->settings;
     s.thePort = optPort();
     s.fastDownload = optFlag("FastDownload", false);
     // Loggers are read one at a time until the online logger list exists.
@@ -120,7 +120,7 @@ void MainWindow::loadInsertSettings() {
 }
 
 void MainWindow::showInsertOptions() {
-    const InsertSettings& s = insert_->settings;
+    const desk::InsertSettings& s = insert_->settings;
     for (auto [box, on] :
          {std::pair{autoDownload, s.autoDownload}, std::pair{autoStopLogging, s.autoStopLogging},
           std::pair{autoExportToMultigraph, s.autoExportToMultigraph},
@@ -144,8 +144,8 @@ void MainWindow::insertOptionToggled(QCheckBox* box, bool on) {
 }
 
 void MainWindow::bindReader() {
-    InsertController& c = *insert_;
-    InsertSettings& s = c.settings;
+    desk::InsertFlow& c = *insert_;
+    desk::InsertSettings& s = c.settings;
     s.autoDownload = readIniBool("Global", "AutoDownload", ini(), false);
     s.autoStopLogging = readIniBool("Global", "AutoStopLogging", ini(), false);
     s.autoExportToMultigraph = readIniBool("Global", "AutoexportToMultigraph", ini(), false);
@@ -153,26 +153,24 @@ void MainWindow::bindReader() {
     loadInsertSettings();
     showInsertOptions();
 
-    InsertHooks& h = c.hooks;
-    h.showDetailsTab = [this] {
+    using desk::InsertFlow;
+    const InsertFlow* f = &c;
+    connect(f, &InsertFlow::showDetailsTabRequested, this, [this] {
         showTab(logTab, false);
         showTab(actionsTab, false);
         showTab(detailsTab, true);
         tabControl->setCurrentWidget(detailsTab);
-    };
-    h.detailsTabVisible = [this] {
-        return tabControl->isTabVisible(tabControl->indexOf(detailsTab));
-    };
-    h.hideLogTab = [this] { showTab(logTab, false); };
-    h.refreshTabs = [this] { showTabs(); };
-    h.refreshActions = [this] { refreshActionStates(true, false, false, 0); };
-    h.emptyReaderActions = [this] { noDeviceState(); };
-    h.enableRead = [this](bool on) { doRead->setEnabled(on); };
-    h.enableStart = [this](bool on) { doStart->setEnabled(on); };
-    h.enableStop = [this](bool on) { doEnd->setEnabled(on); };
-    h.stopEnabled = [this] { return doEnd->isEnabled(); };
-    h.restartLabels = [this](bool visible) { restartLabel1->setVisible(visible); };
-    h.statusBar = [this](const std::string& text) {
+    });
+    connect(f, &InsertFlow::hideLogTabRequested, this, [this] { showTab(logTab, false); });
+    connect(f, &InsertFlow::tabsChanged, this, [this] { showTabs(); });
+    connect(f, &InsertFlow::actionsChanged, this,
+            [this] { refreshActionStates(true, false, false, 0); });
+    connect(f, &InsertFlow::readerEmptied, this, [this] { noDeviceState(); });
+    connect(f, &InsertFlow::readEnabledChanged, doRead, &QAction::setEnabled);
+    connect(f, &InsertFlow::startEnabledChanged, doStart, &QAction::setEnabled);
+    connect(f, &InsertFlow::stopEnabledChanged, doEnd, &QAction::setEnabled);
+    connect(f, &InsertFlow::restartHintShown, restartLabel1, &QWidget::setVisible);
+    connect(f, &InsertFlow::statusChanged, this, [this](const std::string& text) {
         const QString status = QString::fromStdString(text);
         setStatusPanel(status);
         // While the adapter's device cannot be opened, say what to do beside "not found".
@@ -180,27 +178,22 @@ void MainWindow::bindReader() {
             adapterAccessMessage_.clear();
         else if (status == "Reader not found." && !adapterAccessMessage_.isEmpty())
             setStatusPanel(status + ' ' + adapterAccessMessage_);
-    };
-    h.led = [this](uint32_t colour) { setLed(colour == LedBusyColour); };
-    h.readerPage = [this](const std::string& page) {
+    });
+    connect(f, &InsertFlow::ledChanged, this,
+            [this](uint32_t colour) { setLed(colour == desk::LedBusyColour); });
+    connect(f, &InsertFlow::readerPageChanged, this, [this](const std::string& page) {
         instructionPages->setCurrentWidget(page == "ReaderPresent" ? readerPresent : readerAbsent);
-    };
-    h.buildDetails = [this] { showDetails(); };
-    h.showReadError = [this](const ReadErrorDetails& d) { showReadError(d); };
-    h.bulkProgramming = [] { return false; }; // no bulk programming in this version
-    h.confirmStop = [this] {
-        return ask(QMessageBox::Warning,
-                   tx("Stopping the mission will stop it from recording. Do you want to stop it?",
-                      "RSStopMissionRequest"),
-                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    };
-    h.beep = [this] {
+    });
+    connect(f, &InsertFlow::detailsRequested, this, [this] { showDetails(); });
+    connect(f, &InsertFlow::readFailed, this,
+            [this](const desk::ReadErrorDetails& d) { showReadError(d); });
+    connect(f, &InsertFlow::beepRequested, this, [this] {
         if (env_.beep)
             env_.beep();
         else
             QApplication::beep();
-    };
-    h.downloadProgress = [this](int done, int total) {
+    });
+    connect(f, &InsertFlow::downloadProgress, this, [this](int done, int total) {
         if (!downloadCancel->isVisible()) {
             downloadCancel->setText(tx("Cancel", "RSCancelDownload"));
             downloadCancel->setVisible(true);
@@ -208,25 +201,24 @@ void MainWindow::bindReader() {
         downloadProgress->setVisible(true);
         downloadProgress->setMaximum(std::max(total, 1));
         downloadProgress->setValue(std::min(done, std::max(total, 1)));
-    };
-    h.storeSetting = [this](const std::string& key, bool value) {
+    });
+    connect(f, &InsertFlow::settingChanged, this, [this](const std::string& key, bool value) {
         if (IniFile* settings = ini()) {
             writeIniBool("Global", key, settings, value);
             settings->save();
         }
-    };
+    });
     // A run begun on a serial port has no USB driver yet; the adapter found is checked.
-    h.prepareUsbSearch = [this] {
+    connect(f, &InsertFlow::usbSearchStarting, this, [this] {
         onewire::PortSpec usb;
         usb.kind = onewire::PortKind::Usb;
         usb.portType = onewire::PortTypeUsb;
         usb.scanUsb = true;
         onewire::prepareAdapterPort(*provider_, usb);
-    };
-    h.usbSearched = [this] { checkAdapterAccess(); };
+    });
+    connect(f, &InsertFlow::usbSearched, this, [this] { checkAdapterAccess(); });
 
-    engineEvents_.emplace(engine_->events);
-    engine_->events.onDownloadEnded = [this](DownloadEnd how) {
+    engineEvents_.on(engine_->events.onDownloadEnded, [this](DownloadEnd how) {
         listDownloadEnded(how == DownloadEnd::Complete);
         downloadProgress->setVisible(false);
         downloadCancel->setVisible(false);
@@ -237,7 +229,7 @@ void MainWindow::bindReader() {
                               "RSDownloadLoggerGone"));
         else if (how == DownloadEnd::Failed)
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
-    };
+    });
     // Served in the middle of a page read too: the engine stops at the next page.
     connect(downloadCancel, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
     connect(doRead, &QAction::triggered, this, [this] {
@@ -253,6 +245,21 @@ void MainWindow::bindReader() {
     if (env_.startReader && !readerDisabledAtStart_)
         QTimer::singleShot(0, this, [this] { setDisplayBasedOnType(); });
     startDeviceWatch();
+}
+
+bool MainWindow::detailsTabVisible() const {
+    return tabControl->isTabVisible(tabControl->indexOf(detailsTab));
+}
+
+bool MainWindow::stopEnabled() const {
+    return doEnd->isEnabled();
+}
+
+bool MainWindow::confirmStop() {
+    return ask(QMessageBox::Warning,
+               tx("Stopping the mission will stop it from recording. Do you want to stop it?",
+                  "RSStopMissionRequest"),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace fw::app

@@ -68,7 +68,7 @@ QString MainWindow::saveLocation() const {
 // --- Tabs and actions ---------------------------------------------------------------------
 
 void MainWindow::showTabs() {
-    const ResultsSession& s = *session_;
+    const desk::ResultsSession& s = *session_;
     const ThermochronOptions& o = s.options();
     auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
     show(detailsTab, s.devicePresent);

@@ -32,10 +32,10 @@ std::unique_ptr<DeviceSession> openDeviceSession(const std::string& portName, st
     }
     s->engine = std::make_unique<ReaderEngine>(s->provider, s->time);
     auto* session = s.get();
-    s->engine->events.onCommsStatus = [session](const std::string& text) {
+    s->handlers.on(s->engine->events.onCommsStatus, [session](const std::string& text) {
         session->lastStatus = text;
         FW_LOG(log::Tag::Reader, log::Level::Info, text);
-    };
+    });
     if (s->network) {
         auto net = s->network;
         s->engine->events.busTimeSource = [net] { return net->busTimeMicros(); };

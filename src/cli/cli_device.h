@@ -36,6 +36,7 @@ struct DeviceSession {
     std::shared_ptr<VirtualTimers> time;
     std::unique_ptr<ReaderEngine> engine;
     std::string lastStatus; // the engine's last status text
+    Subscriptions handlers; // the session's own: lastStatus and the log
 
     // Starts the engine and runs it until it waits for a logger; false (with the engine's
     // status in lastStatus) when no reader answers.

@@ -98,6 +98,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
     bool started = false, complete = false, ended = false, removed = false, readError = false;
     std::string failure;
+    Subscriptions handlers;
     const auto startDownload = [&] {
         if (started) return;
         started = true;
@@ -106,23 +107,23 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     };
     // A DS1922/DS1923 download starts as the logger is found: its first stretch reads the
     // registers the rest of it is planned from. A DS1921's plan needs its registers first.
-    engine.events.onThermochronConnected = [&] {
+    handlers.on(engine.events.onThermochronConnected, [&] {
         if (engine.familyCode == FamilyDS1922)
             startDownload();
         else
             engine.checkMission();
-    };
-    engine.events.onCheckMissionComplete = startDownload;
-    engine.events.onReadError = [&](DeviceStatus) {
+    });
+    handlers.on(engine.events.onCheckMissionComplete, startDownload);
+    handlers.on(engine.events.onReadError, [&](DeviceStatus) {
         readError = true;
         failure = session->lastStatus;
-    };
-    engine.events.onLogReadComplete = [&] { complete = true; };
-    engine.events.onReadBigComplete = [&] { complete = true; };
-    engine.events.onThermochronDisconnected = [&] {
+    });
+    handlers.on(engine.events.onLogReadComplete, [&] { complete = true; });
+    handlers.on(engine.events.onReadBigComplete, [&] { complete = true; });
+    handlers.on(engine.events.onThermochronDisconnected, [&] {
         if (started && !complete) removed = true;
-    };
-    engine.events.onDownloadEnded = [&](DownloadEnd how) {
+    });
+    handlers.on(engine.events.onDownloadEnded, [&](DownloadEnd how) {
         // Addressed directly and silent from the first page: the logger is not there.
         if (how == DownloadEnd::DeviceGone && engine.pagesDone() == 0 && engine.addressDirectly) {
             readError = true;
@@ -131,13 +132,13 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
         if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
-    };
-    engine.events.onDownloadProgress = [&](int done, int total) {
+    });
+    handlers.on(engine.events.onDownloadProgress, [&](int done, int total) {
         // The engine reads many pages in one go: stop at the next one.
         if (interruptSignal() != 0) engine.cancelDownload();
         if (showProgress)
             err << "\rDownloading: " << done << " of " << total << " pages" << std::flush;
-    };
+    });
 
     // Interrupted: the download put back, the port closed, nothing written.
     auto interrupted = [&] {

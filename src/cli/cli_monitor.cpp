@@ -155,17 +155,17 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
                   std::string& why) {
     ReaderEngine& engine = *session.engine;
     // The session's own hooks (status line, bus time) stay; this download's come on top.
-    const EventsBinding binding(engine.events);
+    Subscriptions handlers;
     bool started = false, complete = false, ended = false, failed = false;
-    engine.events.onCheckMissionComplete = [&] {
+    handlers.on(engine.events.onCheckMissionComplete, [&] {
         if (started) return;
         started = true;
         engine.readAlarm();
-    };
-    engine.events.onReadError = [&](DeviceStatus) { failed = true; };
-    engine.events.onLogReadComplete = [&] { complete = true; };
-    engine.events.onReadBigComplete = [&] { complete = true; };
-    engine.events.onDownloadEnded = [&](DownloadEnd) { ended = true; };
+    });
+    handlers.on(engine.events.onReadError, [&](DeviceStatus) { failed = true; });
+    handlers.on(engine.events.onLogReadComplete, [&] { complete = true; });
+    handlers.on(engine.events.onReadBigComplete, [&] { complete = true; });
+    handlers.on(engine.events.onDownloadEnded, [&](DownloadEnd) { ended = true; });
     engine.onlyLogger = registration;
     engine.resumeCommunicating();
     session.runUntil([&] { return started || failed; }, WaitForLoggerMs);

@@ -123,15 +123,15 @@ int findLogger(DeviceSession& session, const std::string& device, std::ostream& 
     ReaderEngine& engine = *session.engine;
     engine.onlyLogger = device;
     bool found = false, readError = false;
-    engine.events.onCheckMissionComplete = [&] { found = true; };
-    engine.events.onReadError = [&](DeviceStatus) { readError = true; };
+    Subscriptions handlers;
+    handlers.on(engine.events.onCheckMissionComplete, [&] { found = true; });
+    handlers.on(engine.events.onReadError, [&](DeviceStatus) { readError = true; });
     if (!session.start()) {
         err << "frostwick-cli: " << session.lastStatus << '\n';
         return ExitDevice;
     }
     session.runUntil([&] { return found || readError; }, WaitForLoggerMs);
-    engine.events.onCheckMissionComplete = nullptr;
-    engine.events.onReadError = nullptr;
+    handlers.clear();
     if (interruptSignal() != 0) {
         engine.stopCommunicating(true);
         err << "frostwick-cli: interrupted before anything was written\n";

@@ -52,8 +52,9 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         LoggerInfo info;
         info.registration = reg;
         bool done = false, failed = false;
-        engine.events.onCheckMissionComplete = [&] { done = true; };
-        engine.events.onReadError = [&](DeviceStatus) { failed = true; };
+        Subscriptions handlers;
+        handlers.on(engine.events.onCheckMissionComplete, [&] { done = true; });
+        handlers.on(engine.events.onReadError, [&](DeviceStatus) { failed = true; });
         engine.onlyLogger = reg;
         engine.resumeCommunicating();
         session->runUntil([&] { return done || failed; }, WaitForLoggerMs);

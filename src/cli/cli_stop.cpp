@@ -20,7 +20,9 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     enum class Phase { Waiting, Stopping, ReadingBack, Done, Failed } phase = Phase::Waiting;
     bool wasRunning = false;
     std::string failure;
-    engine.events.onCheckMissionComplete = [&] {
+    // Beside the session's own (lastStatus, the status line of --verbose), heard first.
+    Subscriptions handlers;
+    handlers.on(engine.events.onCheckMissionComplete, [&] {
         const DecodedStatus st = summarizeStatus(engine.images);
         if (phase == Phase::Waiting) {
             wasRunning = st.missionRunning;
@@ -34,28 +36,27 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
             phase = st.missionRunning ? Phase::Failed : Phase::Done;
             if (st.missionRunning) failure = "the mission is still running";
         }
-    };
-    engine.events.onStopMissionComplete = [&] {
+    });
+    handlers.on(engine.events.onStopMissionComplete, [&] {
         phase = Phase::ReadingBack;
         engine.checkMission();
-    };
-    engine.events.onCommsStatus = [&, keep = engine.events.onCommsStatus](const std::string& text) {
-        keep(text); // lastStatus, and the status line of --verbose
+    });
+    handlers.on(engine.events.onCommsStatus, [&](const std::string& text) {
         if (phase == Phase::Stopping && text.rfind("Error stopping mission", 0) == 0) {
             phase = Phase::Failed;
             failure = text;
         }
-    };
-    engine.events.onReadError = [&](DeviceStatus) {
+    });
+    handlers.on(engine.events.onReadError, [&](DeviceStatus) {
         phase = Phase::Failed;
         failure = session->lastStatus;
-    };
-    engine.events.onThermochronDisconnected = [&] {
+    });
+    handlers.on(engine.events.onThermochronDisconnected, [&] {
         if (phase != Phase::Waiting && phase != Phase::Done) {
             phase = Phase::Failed;
             failure = "logger removed: " + session->lastStatus;
         }
-    };
+    });
 
     if (!session->start()) {
         err << "frostwick-cli: " << session->lastStatus << '\n';

@@ -25,22 +25,6 @@ std::string fill(std::string text, const std::string& value) {
     return text;
 }
 
-// Restores a handler when the write is over.
-template <typename Handler> class HandlerScope {
-public:
-    HandlerScope(Handler& handler, Handler replacement)
-        : handler_(handler), kept_(std::move(handler)) {
-        handler_ = std::move(replacement);
-    }
-    ~HandlerScope() { handler_ = std::move(kept_); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    Handler& handler_;
-    Handler kept_;
-};
-
 } // namespace
 
 MissionWriter::MissionWriter(ThermochronDevice& device, Clock now)
@@ -117,11 +101,9 @@ WriteOutcome MissionWriter::writeMission(const MissionSettings& mission,
     DeviceStatus status;
     {
         // The image is built here for every step; completion is reported by the outcome.
-        HandlerScope build(device_.events.onBuildRegisterImage, std::function<void()>([&] {
-                               device_.family().buildMissionImage(images, now_() + OneSecond,
-                                                                  humidity);
-                           }));
-        HandlerScope complete(device_.events.onWriteMissionComplete, std::function<void()>());
+        const Subscription build = device_.events.onBuildRegisterImage.divert(
+            [&] { device_.family().buildMissionImage(images, now_() + OneSecond, humidity); });
+        const Subscription complete = device_.events.onWriteMissionComplete.divert(nullptr);
         status = device_.startWriteMission();
     }
     const std::array<uint8_t, 32> written = images.writeStatusBuf;

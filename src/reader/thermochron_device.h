@@ -50,7 +50,7 @@ public:
     bool deviceGone = true;
     std::string commsStatusString; // the last status text reported
 
-    // What the commands and the engine tell their owner (bind with an EventsBinding).
+    // What the commands and the engine tell their owner (connect, keep the subscriptions).
     ReaderEvents events;
 
     // The driver of the logger in use (by familyCode).

@@ -27,41 +27,36 @@ bool endsWithSav(const std::string& name) {
 } // namespace
 
 LoadedResults::LoadedResults() : images_(std::make_unique<ThermochronImages>()) {
-    session_ = std::make_unique<ResultsSession>(*images_);
+    session_ = std::make_unique<ResultsState>(*images_);
 }
 LoadedResults::~LoadedResults() = default;
 LoadedResults::LoadedResults(LoadedResults&&) noexcept = default;
 LoadedResults& LoadedResults::operator=(LoadedResults&&) noexcept = default;
 
+template <typename Load>
 void LoadedResults::run(const ThermochronOptions& options, const std::string& name,
-                        const std::function<LoadResult(ResultsFile&, ThermochronImages&)>& load) {
+                        const Load& load) {
     session_->options() = options;
     // A structure string that does not parse leaves the default structure in place.
     session_->descriptions().stringToSlots(options.memoryStructure);
-    std::string sessionError;
-    session_->hooks().message = [&sessionError](SessionMessage kind, const std::string& text) {
-        // The calibration-table warning is shown by a window but does not stop a reload.
-        if (kind == SessionMessage::Error && sessionError.empty() &&
-            text.rfind(translate("Error displaying results. Stage: ", "RSErrorDisplayingResults"),
-                       0) == 0)
-            sessionError = text;
-    };
 
     ResultsFile resultsFile;
     resultsFile.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
     load_ = load(resultsFile, *images_);
     bool processed = false;
     switch (load_.outcome) {
-    case LoadOutcome::Loaded:
-        processed =
-            session_->processLoadedFile(load_.largeImage()) && session_->failedStage().empty();
+    case LoadOutcome::Loaded: {
+        // The calibration-table warning is shown by a window but does not stop a reload.
+        const std::optional<std::string> failed = session_->decodeLoadedFile(load_.largeImage());
+        processed = !failed;
         if (!processed)
-            message_ = !sessionError.empty()
-                           ? sessionError
+            message_ = !failed->empty()
+                           ? *failed
                            : translate("Failed to process stored results. \r\nEnsure that the "
                                        "file was a saved data file.",
                                        "RSFailedProcessRecord");
         break;
+    }
     case LoadOutcome::Missing:
         message_ = openFailedMessage(name);
         break;
@@ -74,7 +69,6 @@ void LoadedResults::run(const ThermochronOptions& options, const std::string& na
                                          : load_.message;
         break;
     }
-    session_->hooks().message = nullptr; // it refers to this call's locals
     if (!processed) return;
     table_.build(session_->results(), session_->options());
     if (session_->options().showHistogram)

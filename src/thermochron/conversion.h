@@ -6,12 +6,11 @@
 #include "thermochron/details_text.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/results_file.h"
-#include "thermochron/results_session.h"
+#include "thermochron/results_state.h"
 #include "thermochron/text_export.h"
 #include "thermochron/thermochron_options.h"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,8 +35,9 @@ public:
 
     ThermochronImages& images() { return *images_; }
     const ThermochronImages& images() const { return *images_; }
-    ResultsSession& session() { return *session_; }
-    const ResultsSession& session() const { return *session_; }
+    // The decoded record, options, descriptions, model and offset.
+    ResultsState& session() { return *session_; }
+    const ResultsState& session() const { return *session_; }
     const ReadingsTable& table() const { return table_; }
     // The options the decode ran with (a decode may adjust the absolute time format).
     const ThermochronOptions& options() const { return session_->options(); }
@@ -52,10 +52,11 @@ public:
 private:
     friend LoadedResults loadResults(const std::filesystem::path&, const ThermochronOptions&);
     friend LoadedResults loadResultsBytes(std::span<const uint8_t>, const ThermochronOptions&);
-    void run(const ThermochronOptions& options, const std::string& name,
-             const std::function<LoadResult(ResultsFile&, ThermochronImages&)>& load);
+    // `load(ResultsFile&, ThermochronImages&)` reads the file into the images.
+    template <typename Load>
+    void run(const ThermochronOptions& options, const std::string& name, const Load& load);
     std::unique_ptr<ThermochronImages> images_;
-    std::unique_ptr<ResultsSession> session_;
+    std::unique_ptr<ResultsState> session_;
     ReadingsTable table_;
     HistogramRows histogram_;
     LoadResult load_;

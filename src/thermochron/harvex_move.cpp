@@ -15,7 +15,7 @@ void copyBytes(const std::array<uint8_t, N>& from, std::size_t at, std::size_t c
 
 } // namespace
 
-void moveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+void moveHarvexToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters) {
     using namespace harvex21;
     const auto& r = images.harvexStatus.results;
     auto& s = images.ds1921;
@@ -37,7 +37,7 @@ void moveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decode
     s.lastMissionCount = s.missionCount;
 }
 
-void moveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters) {
+void moveHarvexBigToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters) {
     using namespace harvex41;
     const auto& r = images.harvexStatusBig.results;
     auto& s = images.ds1922;

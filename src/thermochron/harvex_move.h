@@ -8,12 +8,10 @@
 
 #include "thermochron/memory_image.h"
 
-#include <functional>
-
 namespace fw {
 
 // Fills the decoded fields of the image in use from statusBuf/statusBuf2 (register decoding).
-using RegisterDecoder = std::function<void(ThermochronImages&)>;
+using RegisterDecoder = void (*)(ThermochronImages&);
 
 // Where the collector keeps each part of a family 0x21 logger's memory inside Results.
 namespace harvex21 {
@@ -40,10 +38,10 @@ inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
 // harvexStatus -> ds1921 (and statusBuf); familyCode = 0x21; then the register
 // decoding (when given) and lastMissionCount = missionCount. Fields the collector does not
 // carry keep their values.
-void moveHarvexToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+void moveHarvexToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters = nullptr);
 
 // harvexStatusBig -> ds1922 (and statusBuf, statusBuf2); familyCode = 0x41; then
 // the register decoding (when given) and lastMissionCount = missionCount.
-void moveHarvexBigToStatus(ThermochronImages& images, const RegisterDecoder& decodeRegisters = {});
+void moveHarvexBigToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters = nullptr);
 
 } // namespace fw

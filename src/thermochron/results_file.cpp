@@ -347,11 +347,11 @@ SaveResult ResultsFile::save(const ThermochronImages& images, const fs::path& fi
     if (writeFileAtomically(fileName, bytes)) {
         result.outcome = SaveOutcome::Saved;
         result.writtenTo = fileName;
-    } else if (nextNumber_) {
+    } else if (numbers_) {
         // The requested name cannot be written: keep the results under a numbered name in the
         // current folder rather than lose them. A name already taken is never overwritten.
         for (int attempt = 0; attempt < FallbackAttempts; ++attempt) {
-            const std::string number = nextNumber_();
+            const std::string number = numbers_->next();
             if (!isPlainNumber(number)) break;
             const fs::path fallback = number + ".sav";
             std::error_code ec;

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,15 +96,20 @@ struct SaveResult {
     }
 };
 
+// The next file sequence number as text (four digits); asked once per fallback name.
+class SequenceNumbers {
+public:
+    virtual ~SequenceNumbers() = default;
+    virtual std::string next() = 0;
+};
+
 class ResultsFile {
 public:
-    // The next file sequence number as text (four digits); called once per fallback name.
-    using SequenceNumberSource = std::function<std::string()>;
-
     // Register decoding run after a collector record has been moved into the image.
-    void setRegisterDecoder(RegisterDecoder decoder) { decodeRegisters_ = std::move(decoder); }
-    // Without a source, a save that cannot write its file has no fallback.
-    void setSequenceNumberSource(SequenceNumberSource source) { nextNumber_ = std::move(source); }
+    void setRegisterDecoder(RegisterDecoder decoder) { decodeRegisters_ = decoder; }
+    // Without a source, a save that cannot write its file has no fallback. The source is not
+    // owned: it outlives the file object, or is set back to nullptr first.
+    void setSequenceNumbers(SequenceNumbers* numbers) { numbers_ = numbers; }
 
     // Loads a results file. The extension decides first (compared case-blind): ".SAV" is
     // read, ".ESC" and any other extension are only reported. A missing file is reported
@@ -127,8 +131,8 @@ public:
     static std::vector<uint8_t> recordBytes(const ThermochronImages& images);
 
 private:
-    RegisterDecoder decodeRegisters_;
-    SequenceNumberSource nextNumber_;
+    RegisterDecoder decodeRegisters_ = nullptr;
+    SequenceNumbers* numbers_ = nullptr;
 };
 
 // The extension of a file name in upper case, with its dot (".SAV"); empty when none.

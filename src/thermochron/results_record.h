@@ -4,8 +4,8 @@
 // displayed temperatures and (DS1923) humidity; the histogram and the alarm periods of a
 // DS1921; and a summary of the mission the readings belong to.
 //
-// The record is rebuilt by every decode (log_decoding.h) and owned by the results session
-// (results_session.h). It is large (a full mission is stored in place, no allocation per
+// The record is rebuilt by every decode (log_decoding.h) and owned by the results state
+// (results_state.h). It is large (a full mission is stored in place, no allocation per
 // decode): keep it in a std::unique_ptr or inside an object that lives long.
 //
 // The readings table, the text export, the graph, statistics and reports all read the

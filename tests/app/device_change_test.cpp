@@ -29,11 +29,8 @@ protected:
     // The window with the engine's status texts recorded.
     std::unique_ptr<MainWindow> window(bool injectScanner = true) {
         auto w = std::make_unique<MainWindow>("Frostwick", environment(injectScanner));
-        auto shown = w->reader().events.onCommsStatus;
-        w->reader().events.onCommsStatus = [this, shown](const std::string& text) {
-            statuses_.push_back(text);
-            shown(text);
-        };
+        handlers_.on(w->reader().events.onCommsStatus,
+                     [this](const std::string& text) { statuses_.push_back(text); });
         return w;
     }
     int opened() const {
@@ -43,6 +40,7 @@ protected:
     std::string adapters_ = "1:4";
     int beeps_ = 0;
     std::vector<std::string> statuses_;
+    fw::Subscriptions handlers_;
 };
 
 TEST_F(DeviceChangeTest, ChangedAdaptersBeepAndRestartAStoppedEngineOnTheUsbPortOnce) {

@@ -66,7 +66,7 @@ TEST_F(MainDatabaseMailTest, EverySaveIsRecordedWithItsReadingsOnce) {
     set("DatabaseName", db);
     auto w = window();
     ASSERT_TRUE(ui(*w).database) << texts().join("\n").toStdString();
-    EXPECT_TRUE(w->insertController().recorder);
+    EXPECT_TRUE(w->insertFlow().recorder);
     reloadAndSave(*w);
     reloadAndSave(*w);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();

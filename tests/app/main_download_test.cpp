@@ -44,12 +44,12 @@ protected:
         return fw::test::ui(w).tabControl->isTabVisible(fw::test::ui(w).tabControl->indexOf(tab));
     }
     static bool removalPending(MainWindow& w) {
-        return w.insertController().timerTcDisconnected().enabled();
+        return w.insertFlow().timerTcDisconnected().enabled();
     }
     // Takes the logger off the reader and lets the window return to waiting.
     void takeOff(MainWindow& w, const sim::SimLogger& logger) {
         net_->setOnBus(logger.registrationText(), false);
-        ASSERT_TRUE(runUntil([&] { return w.insertController().deviceMode == 0; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return w.insertFlow().deviceMode == 0; }, 10000));
     }
 };
 
@@ -86,8 +86,8 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1922L, 300);
     const QString saved = downloadFile();
     ASSERT_TRUE(runUntil([&] { return QFileInfo::exists(saved); }));
-    EXPECT_EQ(w->insertController().deviceMode, 2);
-    EXPECT_EQ(w->insertController().deviceCurrent, logger->registrationText());
+    EXPECT_EQ(w->insertFlow().deviceMode, 2);
+    EXPECT_EQ(w->insertFlow().deviceCurrent, logger->registrationText());
     EXPECT_EQ(w->readingsModel().rowCount(), 300);
     EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).logTab));
     EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/download.sav")), 9016u);
@@ -102,7 +102,7 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     // Taken off: one second later the window is back to waiting.
     net_->setOnBus(logger->registrationText(), false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
-    EXPECT_TRUE(runUntil([&] { return w->insertController().deviceMode == 0; }, 1500));
+    EXPECT_TRUE(runUntil([&] { return w->insertFlow().deviceMode == 0; }, 1500));
     EXPECT_EQ(fw::test::ui(*w).doLoad->text(), "Load");
     EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).detailsTab));
 
@@ -132,7 +132,7 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     auto w = window();
     auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
     w->reloadFile(QString::fromStdString(b.writeIn(tmp_, "old.sav").string()));
-    EXPECT_EQ(w->insertController().deviceMode, 1);
+    EXPECT_EQ(w->insertFlow().deviceMode, 1);
 
     sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1921G, 20);
     ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 20000));
@@ -142,13 +142,13 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
     net_->setOnBus(rom, true);
     ASSERT_TRUE(runUntil([&] { return !removalPending(*w); }, 10000));
-    EXPECT_EQ(w->insertController().deviceMode, 2);
+    EXPECT_EQ(w->insertFlow().deviceMode, 2);
     EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
 
     net_->setOnBus(rom, false);
     ASSERT_TRUE(runUntil([&] { return removalPending(*w); }, 10000));
-    w->insertController().timerTcDisconnectedTimer(); // the second has passed
-    EXPECT_EQ(w->insertController().deviceMode, 0);
+    w->insertFlow().timerTcDisconnectedTimer(); // the second has passed
+    EXPECT_EQ(w->insertFlow().deviceMode, 0);
     EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Waiting");
     EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).detailsTab));
 }
@@ -162,7 +162,7 @@ TEST_F(MainDownloadTest, HomeTabBoxesRestartOrStopTheLoggerPutOn) {
     sim::SimLogger* ended = stoppedLogger(*net_, sim::Model::DS1921G, 30);
     ASSERT_TRUE(runUntil([&] { return ended->missionInProgress(); }, 20000));
     ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doEnd->isEnabled(); }, 20000));
-    EXPECT_TRUE(w->insertController().justProgrammed);
+    EXPECT_TRUE(w->insertFlow().justProgrammed);
     EXPECT_EQ(fw::test::ui(*w).doStart->text(), "Already running");
     EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).logTab)); // nothing downloaded
     takeOff(*w, *ended);
@@ -252,7 +252,7 @@ TEST_F(MainDownloadTest, Screenshots) {
         }
         net_->setOnBus(logger->registrationText(), false);
         runUntil([&] { return removalPending(*w); }, 10000);
-        w->insertController().timerTcDisconnectedTimer();
+        w->insertFlow().timerTcDisconnectedTimer();
     }
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("main_log_table.png")));
 }

@@ -140,14 +140,14 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheMainWindow) {
 TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
     const std::filesystem::path src = std::filesystem::path(FW_SOURCE_DIR) / "src";
     const char* const kFiles[] = {
-        "app/main_window_reader.cpp",        "app/main_window_details.cpp",
-        "app/main_window_files.cpp",         "app/main_window_log.cpp",
-        "app/main_window_state.cpp",         "app/main_window_comm_log.cpp",
-        "reader/insert_controller.cpp",      "reader/reader_engine.cpp",
-        "thermochron/results_session.cpp",   "thermochron/results_file.cpp",
-        "thermochron/details_text.cpp",      "thermochron/readings_table.cpp",
-        "thermochron/text_export.cpp",       "thermochron/conversion.cpp",
-        "thermochron/description_slots.cpp",
+        "app/main_window_reader.cpp",     "app/main_window_details.cpp",
+        "app/main_window_files.cpp",      "app/main_window_log.cpp",
+        "app/main_window_state.cpp",      "app/main_window_comm_log.cpp",
+        "desk/insert_flow.cpp",           "reader/reader_engine.cpp",
+        "desk/results_session.cpp",       "thermochron/results_state.cpp",
+        "thermochron/results_file.cpp",   "thermochron/details_text.cpp",
+        "thermochron/readings_table.cpp", "thermochron/text_export.cpp",
+        "thermochron/conversion.cpp",     "thermochron/description_slots.cpp",
     };
     const std::regex key("\"(RS[A-Za-z0-9_]+) ?\"");
     std::set<std::string> used;

@@ -92,7 +92,7 @@ TEST_F(MainOnlineListTest, DetailsShowTheLoggerHandedOverAndTheTrayHidesAndShows
     peer.handOver(ListDisplayMode::Details);
     test::MainWindowPeer ui(*w);
     EXPECT_EQ(ui.tabControl->currentWidget(), ui.detailsTab);
-    ASSERT_TRUE(time_->runUntil([&] { return w->insertController().deviceMode == 2; }, 10000));
+    ASSERT_TRUE(time_->runUntil([&] { return w->insertFlow().deviceMode == 2; }, 10000));
     EXPECT_EQ(w->reader().thermochronId(), peer.cell(0, 0).toStdString());
 
     int balloons = 0;

@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     const QString file = write(ds1921(30), "Fridge.sav");
     w->reloadFile(file);
     EXPECT_TRUE(messages_.empty()) << messages_.front().text.toStdString();
-    EXPECT_EQ(w->insertController().deviceMode, 1);
+    EXPECT_EQ(w->insertFlow().deviceMode, 1);
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
     EXPECT_EQ(w->readingsModel().columnCount(), 2);

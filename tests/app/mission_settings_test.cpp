@@ -215,15 +215,15 @@ protected:
     sim::SimLogger* putOn(MainWindow& w, sim::Model model) {
         sim::SimLogger* logger = net_->addLogger(model);
         EXPECT_TRUE(runUntil([&] {
-            return w.insertController().deviceMode == 2 &&
-                   w.insertController().deviceCurrent == logger->registrationText() &&
+            return w.insertFlow().deviceMode == 2 &&
+                   w.insertFlow().deviceCurrent == logger->registrationText() &&
                    w.reader().engineMode == EngineMode::Verify;
         }));
         return logger;
     }
     void takeOff(MainWindow& w, const sim::SimLogger& logger) {
         net_->setOnBus(logger.registrationText(), false);
-        ASSERT_TRUE(runUntil([&] { return w.insertController().deviceMode == 0; }, 10000));
+        ASSERT_TRUE(runUntil([&] { return w.insertFlow().deviceMode == 0; }, 10000));
     }
     static std::string description(const sim::SimLogger& logger, int bytes) {
         std::string text;
@@ -259,7 +259,7 @@ TEST_F(MissionWindowTest, StartProgramsTheLoggerAsTheTabShows) {
     EXPECT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
     EXPECT_TRUE(logger->missionInProgress());
     EXPECT_EQ(description(*logger, 48), "Walk-in cooler");
-    EXPECT_TRUE(w->insertController().justProgrammed);
+    EXPECT_TRUE(w->insertFlow().justProgrammed);
     ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
     const DecodedStatus st = summarizeStatus(w->images());
     EXPECT_TRUE(st.missionRunning);
@@ -290,7 +290,7 @@ TEST_F(MissionWindowTest, StartAndStopAreRecordedInTheDatabase) {
     auto w = window();
     QCoreApplication::processEvents(); // the database is opened once the window is up
     auto u = test::ui(*w);
-    ASSERT_TRUE(w->insertController().recorder) << texts().join("\n").toStdString();
+    ASSERT_TRUE(w->insertFlow().recorder) << texts().join("\n").toStdString();
     sim::SimLogger* logger = putOn(*w, sim::Model::DS1922L);
     u.missionPanel->descriptionEdit(1)->setText("Vaccine fridge 2");
     u.doStart->trigger();
@@ -344,7 +344,7 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
     auto u = test::ui(*w);
     sim::SimLogger* logger = net_->addLogger(sim::Model::DS1921G);
     logger->writeDescription("Dairy");
-    ASSERT_TRUE(runUntil([&] { return w->insertController().deviceMode == 2; }));
+    ASSERT_TRUE(runUntil([&] { return w->insertFlow().deviceMode == 2; }));
     ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
     EXPECT_FALSE(u.btnAdjustOffset->isHidden()) << "\"Allow offset to be stored in unit\" on";
     u.btnAdjustOffset->click();
@@ -360,7 +360,7 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
     EXPECT_NEAR(w->session().tcOffset, 0.3, 1e-9);
 
     // "Change description" changes the results in memory, not the logger.
-    w->insertController().doReadExecute();
+    w->insertFlow().doReadExecute();
     ASSERT_TRUE(runUntil([&] { return w->session().displayLog; }));
     answers_ = {QString("Dairy"), QString("Dairy 2")};
     const auto before = w->images().ds1921.ramPages;
@@ -375,7 +375,7 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
 
     // Without "Allow offset to be stored in unit" the button never shows.
     w->session().options().offsetAllowed = false;
-    w->insertController().showDetails();
+    w->insertFlow().showDetails();
     EXPECT_TRUE(u.btnAdjustOffset->isHidden());
 }
 

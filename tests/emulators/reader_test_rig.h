@@ -26,7 +26,8 @@ struct ReaderRig {
         auto t = time;
         engine.sleep = [t](int ms) { t->sleep(ms); };
         time->onTimePassed = [net](uint64_t ms) { net->advance(double(ms) / 1000.0); };
-        engine.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
+        handlers.on(engine.events.onCommsStatus,
+                    [this](const std::string& s) { statuses.push_back(s); });
         engine.events.busTimeSource = [net] { return net->busTimeMicros(); };
     }
 
@@ -78,6 +79,9 @@ struct ReaderRig {
             m.temperaturesC.push_back(2.0 + (i % 13) * 0.5);
         logger.recordMission(m, int64_t(benchStart()));
     }
+
+    // The rig's listeners and those a test adds; they end before the engine.
+    Subscriptions handlers;
 };
 
 } // namespace fw::test

@@ -41,7 +41,7 @@ struct SerialRig {
         dev.selectPort(PortTypeSerial, 1);
         auto network = net;
         dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
-        dev.events.onBuildRegisterImage = [this] { buildImage(); };
+        handlers.on(dev.events.onBuildRegisterImage, [this] { buildImage(); });
         provider->addPort(PortTypeSim, 0, [this] { return net->makeLink(); });
         reference.bindDriver();
         reference.selectPort(PortTypeSim, 0);
@@ -93,6 +93,7 @@ struct SerialRig {
     ThermochronDevice dev{provider};
     ThermochronDevice reference{provider};
     Ds2480bLink* lastLink = nullptr;
+    Subscriptions handlers;
 };
 
 TEST(Ds2480bNetwork, MissionCycleAndWholeDownloadOfBothFamilies) {

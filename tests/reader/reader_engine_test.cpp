@@ -24,18 +24,18 @@ struct EngineTest : ::testing::Test, ReaderRig {
     std::vector<DownloadEnd> ends;
 
     void SetUp() override {
-        engine.events.onThermochronConnected = [this] {
+        handlers.on(engine.events.onThermochronConnected, [this] {
             ++connected;
             engine.checkMission();
-        };
-        engine.events.onThermochronDisconnected = [this] { ++disconnected; };
-        engine.events.onLogReadComplete = [this] {
+        });
+        handlers.on(engine.events.onThermochronDisconnected, [this] { ++disconnected; });
+        handlers.on(engine.events.onLogReadComplete, [this] {
             ++logComplete;
             engine.verify();
-        };
-        engine.events.onReadBigComplete = [this] { ++bigComplete; };
-        engine.events.onReadError = [this](DeviceStatus e) { readErrors.push_back(e); };
-        engine.events.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        });
+        handlers.on(engine.events.onReadBigComplete, [this] { ++bigComplete; });
+        handlers.on(engine.events.onReadError, [this](DeviceStatus e) { readErrors.push_back(e); });
+        handlers.on(engine.events.onDownloadEnded, [this](DownloadEnd e) { ends.push_back(e); });
     }
 
     // Inserts a logger and runs until its registers are read (engine polling presence).
@@ -56,7 +56,7 @@ TEST_F(EngineTest, WithoutAdapterTheEngineStopsWithReaderNotFound) {
     DeviceBench empty; // a provider with no port at all
     ReaderEngine lonely{std::make_shared<onewire::PortProvider>(), time};
     std::vector<std::string> seen;
-    lonely.events.onCommsStatus = [&](const std::string& s) { seen.push_back(s); };
+    handlers.on(lonely.events.onCommsStatus, [&](const std::string& s) { seen.push_back(s); });
     ASSERT_TRUE(lonely.startCommunicating());
     time->advance(200);
     EXPECT_EQ(seen, (std::vector<std::string>{"Opening Port.", "Reader not found."}));
@@ -232,10 +232,9 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
     (void)logger;
     // Every register read fails, alternately with a CRC error (-7) and an empty answer (-3).
     bool crcPhase = false;
-    engine.events.onCommsStatus = [&](const std::string& s) {
-        statuses.push_back(s);
+    handlers.on(engine.events.onCommsStatus, [&](const std::string& s) {
         if (s == "Read Status page") crcPhase = !crcPhase;
-    };
+    });
     bench.hooks->afterBlock = [&](std::span<uint8_t> data) {
         if (engine.engineMode != EngineMode::ReadRegisters || data.size() < 30) return;
         if (crcPhase)
@@ -243,10 +242,10 @@ TEST_F(EngineTest, AlternatingFailureCodesNeverReachTheLimit) {
         else
             std::fill(data.begin(), data.end(), 0xFF);
     };
-    engine.events.onThermochronConnected = [&] {
+    const Subscription onlyWhenWaiting = engine.events.onThermochronConnected.divert([&] {
         ++connected;
         if (engine.engineMode == EngineMode::WaitForLogger) engine.checkMission();
-    };
+    });
     time->advance(10000);
     EXPECT_TRUE(readErrors.empty());
     EXPECT_GT(count("Read Status page"), 20);
@@ -286,8 +285,9 @@ TEST_F(EngineTest, ReinsertingTheSameLoggerKeepsItsImageAnotherResetsIt) {
     ASSERT_TRUE(time->runUntil([&] { return disconnected == 2; }, 5000));
     auto* b = bench.net->addLogger(sim::Model::DS1921G);
     bool sawJustFound = false;
-    engine.events.onCheckMissionComplete = [&] { engine.verify(); };
-    engine.events.onThermochronConnected = [&] { engine.checkMission(); };
+    handlers.on(engine.events.onCheckMissionComplete, [&] { engine.verify(); });
+    const Subscription uncounted =
+        engine.events.onThermochronConnected.divert([&] { engine.checkMission(); });
     ASSERT_TRUE(time->runUntil(
         [&] {
             if (engine.justFound) sawJustFound = true;
@@ -320,9 +320,9 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     auto* small = insert(sim::Model::DS1921G);
     recordStopped(*small, 900);
     const ThermochronImages before2 = engine.images;
-    engine.events.onDownloadProgress = [&](int done, int) {
+    handlers.on(engine.events.onDownloadProgress, [&](int done, int) {
         if (done == 2) engine.cancelDownload();
-    };
+    });
     engine.readAlarm();
     EXPECT_FALSE(engine.downloadInProgress());
     EXPECT_EQ(engine.pagesDone(), 2);

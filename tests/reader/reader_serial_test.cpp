@@ -32,6 +32,7 @@ struct SerialEngineTest : ::testing::Test {
     std::vector<std::string> statuses;
     int completions = 0;
     std::vector<DownloadEnd> ends;
+    Subscriptions handlers;
 
     void SetUp() override {
         ASSERT_TRUE(emu.start());
@@ -45,13 +46,14 @@ struct SerialEngineTest : ::testing::Test {
         time->onTimePassed = [n](uint64_t ms) { n->advance(double(ms) / 1000.0); };
         engine.bindDriver();
         engine.selectPort(PortTypeSerial, 1);
-        engine.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        engine.events.onLogReadComplete = [this] {
+        handlers.on(engine.events.onCommsStatus,
+                    [this](const std::string& s) { statuses.push_back(s); });
+        handlers.on(engine.events.onLogReadComplete, [this] {
             ++completions;
             engine.verify();
-        };
-        engine.events.onReadBigComplete = [this] { ++completions; };
-        engine.events.onDownloadEnded = [this](DownloadEnd e) { ends.push_back(e); };
+        });
+        handlers.on(engine.events.onReadBigComplete, [this] { ++completions; });
+        handlers.on(engine.events.onDownloadEnded, [this](DownloadEnd e) { ends.push_back(e); });
         ASSERT_TRUE(engine.startCommunicating());
         time->advance(100);
         ASSERT_TRUE(std::count(statuses.begin(), statuses.end(), "Serial Reader found."));
@@ -123,10 +125,10 @@ TEST_F(SerialEngineTest, StopMissionThenReadTheStatusBack) {
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
     EXPECT_TRUE(engine.images.ds1922.ongoingMission);
     bool stopped = false;
-    engine.events.onStopMissionComplete = [&] {
+    handlers.on(engine.events.onStopMissionComplete, [&] {
         stopped = true;
         engine.checkMission();
-    };
+    });
     engine.stopCurrentMission();
     ASSERT_TRUE(stopped);
     ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));

@@ -29,9 +29,9 @@ struct StretchDownloadTest : ::testing::Test, ReaderRig {
     int completes = 0;
 
     void SetUp() override {
-        engine.events.onThermochronConnected = [this] { engine.checkMission(); };
-        engine.events.onLogReadComplete = [this] { ++completes; };
-        engine.events.onReadBigComplete = [this] { ++completes; };
+        handlers.on(engine.events.onThermochronConnected, [this] { engine.checkMission(); });
+        handlers.on(engine.events.onLogReadComplete, [this] { ++completes; });
+        handlers.on(engine.events.onReadBigComplete, [this] { ++completes; });
         start();
     }
 

@@ -24,13 +24,15 @@ struct CommandTest : ::testing::Test {
     std::vector<std::string> statuses;
     std::vector<bool> leds;
     int completions = 0;
+    Subscriptions handlers;
 
     void SetUp() override {
         bench.connect(dev);
-        dev.events.onCommsStatus = [this](const std::string& s) { statuses.push_back(s); };
-        dev.events.onLedState = [this](bool on) { leds.push_back(on); };
-        dev.events.onWriteMissionComplete = [this] { ++completions; };
-        dev.events.onBuildRegisterImage = [this] { buildImage(); };
+        handlers.on(dev.events.onCommsStatus,
+                    [this](const std::string& s) { statuses.push_back(s); });
+        handlers.on(dev.events.onLedState, [this](bool on) { leds.push_back(on); });
+        handlers.on(dev.events.onWriteMissionComplete, [this] { ++completions; });
+        handlers.on(dev.events.onBuildRegisterImage, [this] { buildImage(); });
     }
 
     sim::SimLogger* add(sim::Model model) {
@@ -175,10 +177,10 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         SCOPED_TRACE(std::string(sim::modelName(model)));
         auto* logger = add(model);
         bool spoil = false;
-        dev.events.onBuildRegisterImage = [&] {
+        const Subscription spoiling = dev.events.onBuildRegisterImage.divert([&] {
             buildImage();
             spoil = true;
-        };
+        });
         bench.hooks->afterBlock = [&](std::span<uint8_t> d) {
             if (spoil && d.size() > 4 && d[0] == 0xAA) d[4] ^= 0xFF;
         };
@@ -193,7 +195,6 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
         EXPECT_FALSE(logger->missionInProgress());
         EXPECT_TRUE(logger->oscillatorRunning()); // the clear stopped it; it must run again
         bench.hooks->afterBlock = nullptr;
-        dev.events.onBuildRegisterImage = [this] { buildImage(); };
         dev.commsStatusString.clear();
         bench.net->removeLogger(logger->registrationText());
     }
@@ -202,9 +203,9 @@ TEST_F(CommandTest, FailedFirstRegisterWriteIsReportedAsMinus55OnStep0) {
 TEST_F(CommandTest, LoggerGoneAfterTheClearIsDeviceGone) {
     auto* logger = add(sim::Model::DS1921G);
     dev.deviceGone = false;
-    dev.events.onLedState = [&](bool on) {
+    handlers.on(dev.events.onLedState, [&](bool on) {
         if (!on) bench.net->setOnBus(logger->registrationText(), false);
-    };
+    });
     EXPECT_EQ(dev.startWriteMission(), DeviceStatus::NotFound);
     EXPECT_TRUE(dev.deviceGone);
     EXPECT_EQ(dev.engineMode, EngineMode::WaitForLogger);

@@ -125,12 +125,16 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
     images.ds1921.tempLog[2048] = 0xEE; // spare bytes are not the collector's
     images.ds1921.histogram[64] = 0xBEEF;
     images.ds1921.missionCount = 99;
-    int decoded = 0;
+    // The decoder is a plain function: what it saw goes through statics.
+    static int decoded;
+    static uint8_t firstRegister;
+    decoded = 0;
+    firstRegister = 0;
     ResultsFile rf;
-    rf.setRegisterDecoder([&](ThermochronImages& im) {
+    rf.setRegisterDecoder([](ThermochronImages& im) {
         ++decoded;
         EXPECT_EQ(im.familyCode, FamilyDS1921);
-        EXPECT_EQ(im.statusBuf[0], b.deviceByte(0x0200));
+        firstRegister = im.statusBuf[0];
         im.ds1921.missionCount = 321;
     });
     const auto bytes = b.bytes();
@@ -138,6 +142,7 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
 
     const auto& s = images.ds1921;
     EXPECT_EQ(decoded, 1);
+    EXPECT_EQ(firstRegister, b.deviceByte(0x0200));
     EXPECT_EQ(images.statusBuf[31], b.deviceByte(0x021F));
     EXPECT_EQ(s.tempAlarms[0], b.deviceByte(0x0220));
     EXPECT_EQ(s.tempAlarms[95], b.deviceByte(0x027F));
@@ -399,13 +404,16 @@ TEST(ResultsFile, UnwritableNameFallsBackToTheNextNumberInTheCurrentFolder) {
     const test::ScopedCurrentPath cwd(dir.path());
     test::writeFileText(dir.file("0042.sav"), "someone else's results");
 
-    int next = 42;
+    struct Counting : SequenceNumbers {
+        int number = 42;
+        std::string next() override {
+            char text[8];
+            std::snprintf(text, sizeof text, "%04d", number++);
+            return text;
+        }
+    } numbers;
     ResultsFile rf;
-    rf.setSequenceNumberSource([&] {
-        char text[8];
-        std::snprintf(text, sizeof text, "%04d", next++);
-        return std::string(text);
-    });
+    rf.setSequenceNumbers(&numbers);
     const ThermochronImages images = ResultsFileBuilder::forModel(model::DS1922L).load();
     const fs::path wanted = dir.file("no such folder") / "x.sav";
     const SaveResult s = rf.save(images, wanted);
@@ -439,7 +447,10 @@ TEST(ResultsFile, SaveWithNowhereToWriteSaysSo) {
 
     // A number source that gives something other than digits never names a path.
     ResultsFile rf;
-    rf.setSequenceNumberSource([] { return std::string("../../etc/x"); });
+    struct Escaping : SequenceNumbers {
+        std::string next() override { return "../../etc/x"; }
+    } escaping;
+    rf.setSequenceNumbers(&escaping);
     const test::ScopedCurrentPath cwd(dir.path());
     EXPECT_EQ(rf.save(images, wanted).outcome, SaveOutcome::Failed);
     EXPECT_TRUE(dir.entries().empty());

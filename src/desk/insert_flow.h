@@ -1,26 +1,28 @@
 #pragma once
-// InsertController: the main window's side of the reader engine, without the window. It keeps
-// the engine connected, follows loggers put on and taken off the reader (with the one-second
-// removal timer), shows what the engine says, and runs the insert rule at the end of every
-// details display: bulk programming, leave a just-programmed logger alone, restart, stop and
-// download, download, or poll presence. The window binds its controls to the flags and hooks
-// below; tests drive it in virtual time.
+// InsertFlow: the window's side of the reader engine, without the window. It keeps the engine
+// connected, follows loggers put on and taken off the reader (with the one-second removal
+// timer), shows what the engine says, and runs the insert rule at the end of every details
+// display: bulk programming, leave a just-programmed logger alone, restart, stop and download,
+// download, or poll presence. It tells the window what to show by signals (any number of
+// listeners) and asks it the few things only the window knows through InsertQuestions; tests
+// drive it in virtual time.
 
+#include "desk/results_session.h"
 #include "reader/engine_timer.h"
 #include "reader/mission_record.h"
 #include "reader/mission_writer.h"
 #include "reader/reader_engine.h"
-#include "thermochron/results_session.h"
+#include "reader/reader_events.h"
+
+#include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace fw {
+namespace fw::desk {
 
 // The Home tab's automatic actions and the options the controller reads.
 struct InsertSettings {
@@ -46,59 +48,37 @@ struct ReadErrorDetails {
     std::string text() const;                               // plain text rendering
 };
 
-struct InsertHooks {
-    // Tabs: hide Log and Actions, show Details and bring it forward; is Details visible?
-    std::function<void()> showDetailsTab;
-    std::function<bool()> detailsTabVisible;
-    std::function<void()> hideLogTab;
-    std::function<void()> refreshTabs;
-    // Action states (the window's rules), an empty reader, and single actions.
-    std::function<void()> refreshActions;
-    std::function<void()> emptyReaderActions;
-    std::function<void(bool)> enableRead;
-    std::function<void(bool)> enableStart;
-    std::function<void(bool)> enableStop;
-    std::function<bool()> stopEnabled;
-    std::function<void(bool visible)> restartLabels; // "To restart, press Stop first."
-    std::function<void(const std::string&)> statusBar;
-    // LED colour (0x00BBGGRR) and the reader indicator page ("ReaderPresent"/"ReaderAbsent").
-    std::function<void(uint32_t colour)> led;
-    std::function<void(const std::string& page)> readerPage;
-    // The details display (details and status text); the insert rule follows it.
-    std::function<void()> buildDetails;
-    std::function<void(const ReadErrorDetails&)> showReadError;
+// What only the window can answer. Unset: the Details tab counts as visible, Stop as disabled,
+// bulk programming as off, and a stop is not confirmed.
+class InsertQuestions {
+public:
+    virtual ~InsertQuestions() = default;
+    virtual bool detailsTabVisible() const = 0;
+    virtual bool stopEnabled() const = 0;
     // Bulk programming: the Start button reads "Bulk Off" and Start is enabled.
-    std::function<bool()> bulkProgramming;
-    std::function<void()> doStartExecute;
-    // "Stop the mission?" (doEndNow with a question); true for Yes.
-    std::function<bool()> confirmStop;
-    // The log, histogram and alarm views count as not yet opened (a new download).
-    std::function<void()> clearViewFlags;
-    std::function<void()> beep;
-    std::function<void(int done, int total)> downloadProgress;
-    // A new value of an automatic-action check box (stored at once under its INI key).
-    std::function<void(const std::string& key, bool value)> storeSetting;
-    // A device change is about to search the USB adapters again: ready the USB driver (a run
-    // begun on a serial port has none); after the search, before the engine starts: check
-    // that the adapter found may be opened.
-    std::function<void()> prepareUsbSearch;
-    std::function<void()> usbSearched;
+    virtual bool bulkProgramming() const = 0;
+    // "Stop the mission?"; true for Yes.
+    virtual bool confirmStop() = 0;
 };
 
 inline constexpr uint32_t LedBusyColour = 0x0000FF00; // lime
 inline constexpr uint32_t LedIdleColour = 0x00FF0000; // blue
 
-class InsertController {
+class InsertFlow : public QObject, private UserPageReader {
+    Q_OBJECT
 public:
-    // Binds the engine's events and the session's verify, details and page-14 hooks.
-    InsertController(ReaderEngine& engine, ResultsSession& session, EngineTimers& timers);
+    // Listens to the engine's events and to the session's verify, details and insert-rule
+    // requests, and reads page 14 for it.
+    InsertFlow(ReaderEngine& engine, ResultsSession& session, EngineTimers& timers,
+               QObject* parent = nullptr);
     // Unbinds what the constructor bound: the engine and the session may outlive it.
-    ~InsertController();
-    InsertController(const InsertController&) = delete;
-    InsertController& operator=(const InsertController&) = delete;
+    ~InsertFlow() override;
+    InsertFlow(const InsertFlow&) = delete;
+    InsertFlow& operator=(const InsertFlow&) = delete;
 
     InsertSettings settings;
-    InsertHooks hooks;
+    // The window's answers (it outlives the flow, or sets nullptr before it goes).
+    void setQuestions(InsertQuestions* questions) { questions_ = questions; }
 
     // Main window fields (the rest live in the session: deviceInserted, justConnected,
     // justConnected2, hasReloaded, devicePresent, displayLog, displayConfig).
@@ -130,7 +110,7 @@ public:
     // The insert rule, run at the end of every details display (never for a file being
     // reloaded).
     void insertRule();
-    // The details display (hooks.buildDetails) followed by the insert rule.
+    // The details display (detailsRequested) followed by the insert rule.
     void showDetails();
     // Restarts the logger's own mission (MissionWriter::restart); the outcome in lastWrite
     // and on the status line, then the registers are read again.
@@ -163,14 +143,52 @@ public:
     static void buildRestartImage(ThermochronImages& images, int writeMissionMode,
                                   bool humidityModel, double now);
 
+signals:
+    // Tabs: hide Log and Actions, show Details and bring it forward; hide Log; show the tabs
+    // the state asks for.
+    void showDetailsTabRequested();
+    void hideLogTabRequested();
+    void tabsChanged();
+    // Action states (the window's rules), an empty reader, and single actions.
+    void actionsChanged();
+    void readerEmptied();
+    void readEnabledChanged(bool enabled);
+    void startEnabledChanged(bool enabled);
+    void stopEnabledChanged(bool enabled);
+    void restartHintShown(bool visible); // "To restart, press Stop first."
+    void statusChanged(const std::string& text);
+    // LED colour (0x00BBGGRR) and the reader indicator page ("ReaderPresent"/"ReaderAbsent").
+    void ledChanged(uint32_t colour);
+    void readerPageChanged(const std::string& page);
+    // The details display (details and status text); the insert rule follows it.
+    void detailsRequested();
+    void readFailed(const ReadErrorDetails& details);
+    // Bulk programming: the next logger is to be programmed.
+    void startRequested();
+    // A new download: the log, histogram and alarm views count as not yet opened.
+    void downloadStarting();
+    void beepRequested();
+    void downloadProgress(int done, int total);
+    // A new value of an automatic-action check box (stored at once under its INI key).
+    void settingChanged(const std::string& key, bool value);
+    // A device change is about to search the USB adapters again: ready the USB driver (a run
+    // begun on a serial port has none). After the search, before the engine starts: check
+    // that the adapter found may be opened.
+    void usbSearchStarting();
+    void usbSearched();
+
 private:
+    bool readUserPage14(std::array<uint8_t, 32>& page) override;
     void status(const std::string& text);
     void updateDeviceFlags();
 
     ReaderEngine& engine_;
     ResultsSession& session_;
     std::unique_ptr<EngineTimer> disconnectTimer_;
-    std::optional<EventsBinding> events_; // the engine's events, while the controller lives
+    InsertQuestions* questions_ = nullptr;
+    Subscriptions events_;        // the engine's events, while the flow lives
+    Subscription stopCompletion_; // a stop's end: check the mission, or download / read the clock
+    Subscriptions downloadEnd_;   // a download's completions, from the first download on
 };
 
-} // namespace fw
+} // namespace fw::desk

@@ -1,34 +1,59 @@
 // Insert automation without a window: loggers put on and taken off the reader, the one-second
 // removal timer, the insert rule's automatic actions, read errors and the reader indicator,
 // all on the simulated network in virtual time.
+#include "desk/insert_flow.h"
 #include "emulators/reader_test_rig.h"
-#include "reader/insert_controller.h"
 #include "sim/sim_ds1921.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace fw;
 using namespace fw::test;
+using namespace fw::desk;
 
 namespace {
 
+// The window's answers.
+struct Answers : InsertQuestions {
+    bool detailsVisible = true, stop = false, bulk = false;
+    std::function<bool()> confirm;
+    bool detailsTabVisible() const override { return detailsVisible; }
+    bool stopEnabled() const override { return stop; }
+    bool bulkProgramming() const override { return bulk; }
+    bool confirmStop() override { return confirm && confirm(); }
+};
+
 struct InsertTest : ::testing::Test, ReaderRig {
     ResultsSession session{engine.images};
-    InsertController ctl{engine, session, *time};
+    InsertFlow ctl{engine, session, *time};
+    Answers answers;
     int saveChecks = 0, details = 0, decoded = 0, statusReads = 0;
     std::optional<ReadErrorDetails> readError;
     std::vector<std::string> pages;
 
     void SetUp() override {
-        session.hooks().checkSave = [this] { ++saveChecks; };
-        session.hooks().readingsDecoded = [this](const ResultsRecord&) { ++decoded; };
-        ctl.hooks.buildDetails = [this] { ++details; };
-        ctl.hooks.showReadError = [this](const ReadErrorDetails& d) { readError = d; };
-        ctl.hooks.readerPage = [this](const std::string& p) { pages.push_back(p); };
-        ctl.hooks.statusBar = [this](const std::string& s) {
+        // The status line records what the window would show: the engine's texts and the
+        // flow's own.
+        handlers.clear();
+        ctl.setQuestions(&answers);
+        QObject::connect(&session, &ResultsSession::saveCheckRequested, [this] { ++saveChecks; });
+        QObject::connect(&session, &ResultsSession::readingsDecoded,
+                         [this](const ResultsRecord&) { ++decoded; });
+        QObject::connect(&ctl, &InsertFlow::detailsRequested, [this] { ++details; });
+        QObject::connect(&ctl, &InsertFlow::readFailed,
+                         [this](const ReadErrorDetails& d) { readError = d; });
+        QObject::connect(&ctl, &InsertFlow::readerPageChanged,
+                         [this](const std::string& p) { pages.push_back(p); });
+        QObject::connect(&ctl, &InsertFlow::statusChanged, [this](const std::string& s) {
             statuses.push_back(s);
             if (s == "Read Status page") ++statusReads;
-        };
+        });
         ASSERT_TRUE(ctl.connectReader());
         time->advance(100);
     }
@@ -171,7 +196,7 @@ TEST_F(InsertTest, RemovedMidDownloadShowsNothingAsDownloaded) {
 
 TEST_F(InsertTest, DeadBatteryShowsTheReadErrorDetails) {
     bool readEnabled = true;
-    ctl.hooks.enableRead = [&](bool on) { readEnabled = on; };
+    QObject::connect(&ctl, &InsertFlow::readEnabledChanged, [&](bool on) { readEnabled = on; });
     auto* l = addStopped(0);
     l->faults().deadBattery = true;
     settle(10000);
@@ -260,7 +285,7 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.autoStop << c.disableStart << c.answer);
         asked = 0;
-        ctl.hooks.confirmStop = [&asked, answer = c.answer] {
+        answers.confirm = [&asked, answer = c.answer] {
             ++asked;
             return answer;
         };
@@ -278,7 +303,7 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
     }
     asked = 0;
     ctl.settings.disableStart = false;
-    ctl.hooks.confirmStop = [&asked] { return ++asked > 0; };
+    answers.confirm = [&asked] { return ++asked > 0; };
     ctl.doEndNow(true); // nothing on the reader: nothing asked, nothing stopped
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
@@ -286,8 +311,8 @@ TEST_F(InsertTest, StopAsksFirstAndDisabledStartEndStopsNothing) {
 
 TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
     int beeps = 0, searches = 0;
-    ctl.hooks.beep = [&] { ++beeps; };
-    ctl.hooks.prepareUsbSearch = [&] { ++searches; };
+    QObject::connect(&ctl, &InsertFlow::beepRequested, [&] { ++beeps; });
+    QObject::connect(&ctl, &InsertFlow::usbSearchStarting, [&] { ++searches; });
     engine.stopCommunicating(true);
     ctl.wmDeviceChange(); // the simulated port is never plugged in
     ctl.settings.readerEnabled = false;
@@ -317,4 +342,37 @@ TEST_F(InsertTest, LoggerReadAgainAfterAReloadIsResetWhenRemoved) {
     EXPECT_EQ(ctl.deviceMode, 0);
     EXPECT_EQ(saveChecks, 1);
     EXPECT_FALSE(session.hasReloaded);
+}
+
+// Another owner listening to the engine beside the flow: both hear every event, and the flow
+// keeps running the insert rule (before, the later owner's handler took the event away).
+TEST_F(InsertTest, AnotherListenerOnTheEngineLeavesTheFlowItsEvents) {
+    std::vector<std::string> engineTexts;
+    int connected = 0;
+    Subscriptions other;
+    other.on(engine.events.onCommsStatus, [&](const std::string& s) { engineTexts.push_back(s); });
+    other.on(engine.events.onThermochronConnected, [&] { ++connected; });
+    auto* l = addStopped(0);
+    settle();
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(ctl.deviceMode, 2);
+    EXPECT_EQ(ctl.deviceCurrent, l->registrationText());
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_EQ(std::count(engineTexts.begin(), engineTexts.end(), "Read Status page"), 1);
+}
+
+// Bulk programming: a logger put on asks for a start (the window's start then marks it
+// programmed), and nothing else is done to it, not even the automatic download.
+TEST_F(InsertTest, BulkProgrammingAsksTheLoggerPutOnForAStartInsteadOfTheAutomaticActions) {
+    int starts = 0;
+    QObject::connect(&ctl, &InsertFlow::startRequested, [&] {
+        ++starts;
+        answers.bulk = false;
+    });
+    answers.bulk = true;
+    ctl.setAutoDownload(true);
+    addStopped(20);
+    settle();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(decoded, 0);
 }

@@ -1,4 +1,4 @@
-#include "reader/insert_controller.h"
+#include "desk/insert_flow.h"
 
 #include "core/date_time.h"
 #include "core/translate.h"
@@ -9,13 +9,9 @@
 
 #include <algorithm>
 
-namespace fw {
+namespace fw::desk {
 
 namespace {
-
-template <typename Hook, typename... Args> void call(const Hook& hook, Args&&... args) {
-    if (hook) hook(std::forward<Args>(args)...);
-}
 
 constexpr int DisconnectDelayMs = 1000;
 constexpr int UserPage14 = 14;
@@ -29,60 +25,58 @@ std::string ReadErrorDetails::text() const {
     return out;
 }
 
-InsertController::InsertController(ReaderEngine& engine, ResultsSession& session,
-                                   EngineTimers& timers)
-    : engine_(engine), session_(session), disconnectTimer_(timers.makeTimer()) {
+InsertFlow::InsertFlow(ReaderEngine& engine, ResultsSession& session, EngineTimers& timers,
+                       QObject* parent)
+    : QObject(parent), engine_(engine), session_(session), disconnectTimer_(timers.makeTimer()) {
     disconnectTimer_->setInterval(DisconnectDelayMs);
     disconnectTimer_->setEnabled(false);
     disconnectTimer_->setHandler([this] { timerTcDisconnectedTimer(); });
 
-    events_.emplace(engine_.events); // they come back as they were when the controller ends
     ReaderEvents& events = engine_.events;
-    events.onThermochronConnected = [this] { thermochronReaderThermochronConnected(); };
-    events.onThermochronDisconnected = [this] { thermochronReaderThermochronDisconnected(); };
-    events.onLedState = [this](bool on) { thermochronReaderLedState(on); };
-    events.onCommsStatus = [this](const std::string& s) { thermochronReaderCommsStatus(s); };
-    events.onReadTimeComplete = [this] { thermochronReaderReadTimeComplete(); };
-    events.onReadError = [this](DeviceStatus e) { thermochronReadError(e); };
-    events.onCheckMissionComplete = [this] { thermochronReaderCheckMissionComplete(); };
-    events.onWriteMissionComplete = [this] { thermochronReaderWriteMissionComplete(); };
-    events.onStopMissionComplete = [this] { thermochronReaderStopMissionComplete(); };
-    events.onDownloadProgress = [this](int done, int total) {
-        call(hooks.downloadProgress, done, total);
-    };
-    events.onBuildRegisterImage = [this] {
+    events_.on(events.onThermochronConnected, [this] { thermochronReaderThermochronConnected(); });
+    events_.on(events.onThermochronDisconnected,
+               [this] { thermochronReaderThermochronDisconnected(); });
+    events_.on(events.onLedState, [this](bool on) { thermochronReaderLedState(on); });
+    events_.on(events.onCommsStatus,
+               [this](const std::string& s) { thermochronReaderCommsStatus(s); });
+    events_.on(events.onReadTimeComplete, [this] { thermochronReaderReadTimeComplete(); });
+    events_.on(events.onReadError, [this](DeviceStatus e) { thermochronReadError(e); });
+    events_.on(events.onCheckMissionComplete, [this] { thermochronReaderCheckMissionComplete(); });
+    events_.on(events.onWriteMissionComplete, [this] { thermochronReaderWriteMissionComplete(); });
+    stopCompletion_ =
+        events.onStopMissionComplete.connect([this] { thermochronReaderStopMissionComplete(); });
+    events_.on(events.onDownloadProgress,
+               [this](int done, int total) { emit downloadProgress(done, total); });
+    events_.on(events.onBuildRegisterImage, [this] {
         buildRestartImage(engine_.images, engine_.writeMissionMode,
                           isHumidityModel(engine_.getType()), nowLocal());
-    };
+    });
 
-    auto& h = session_.hooks();
     // Only a logger on the reader is polled: a reloaded file (or a logger gone) must leave the
     // engine searching, or the next logger put on would never be found.
-    h.verifyLogger = [this] {
+    connect(&session_, &ResultsSession::verifyRequested, this, [this] {
         if (deviceMode == 2 && !session_.readingFile) engine_.verify();
-    };
-    h.showDetails = [this] { call(hooks.buildDetails); };
-    h.insertRule = [this] { insertRule(); };
-    h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
-        auto rom = std::span<int16_t, 9>(engine_.images.ds1921.rom).first<8>();
-        return engine_.readPage(UserPage14, page, rom) == DeviceStatus::Success;
-    };
+    });
+    connect(&session_, &ResultsSession::detailsRequested, this, &InsertFlow::detailsRequested);
+    connect(&session_, &ResultsSession::insertRuleRequested, this, &InsertFlow::insertRule);
+    session_.setUserPageReader(this);
 }
 
-InsertController::~InsertController() {
-    auto& h = session_.hooks();
-    h.verifyLogger = nullptr;
-    h.showDetails = nullptr;
-    h.insertRule = nullptr;
-    h.readUserPage14 = nullptr;
+InsertFlow::~InsertFlow() {
+    session_.setUserPageReader(nullptr);
 }
 
-void InsertController::status(const std::string& text) {
+bool InsertFlow::readUserPage14(std::array<uint8_t, 32>& page) {
+    auto rom = std::span<int16_t, 9>(engine_.images.ds1921.rom).first<8>();
+    return engine_.readPage(UserPage14, page, rom) == DeviceStatus::Success;
+}
+
+void InsertFlow::status(const std::string& text) {
     statusBarText = text;
-    call(hooks.statusBar, text);
+    emit statusChanged(text);
 }
 
-void InsertController::updateDeviceFlags() {
+void InsertFlow::updateDeviceFlags() {
     const DecodedStatus st = summarizeStatus(engine_.images);
     deviceRunning = st.missionRunning;
     deviceLogged = st.missionCount > 0;
@@ -91,64 +85,69 @@ void InsertController::updateDeviceFlags() {
 
 // --- Window operations ----------------------------------------------------------------------
 
-bool InsertController::connectReader() {
+bool InsertFlow::connectReader() {
     if (!settings.readerEnabled || !engine_.bindDriver()) return false;
     failedConnection = false;
     engine_.setOverdriveAllowed(settings.fastDownload);
     return engine_.startCommunicating();
 }
 
-void InsertController::wmDeviceChange() {
-    call(hooks.beep);
+void InsertFlow::wmDeviceChange() {
+    emit beepRequested();
     // A simulated reader is never plugged in; a reader disabled at start stays off.
     if (!settings.readerEnabled || engine_.commPortType() == onewire::PortTypeSim) return;
     if (settings.thePort != 0 || engine_.isCommunicating()) return;
-    call(hooks.prepareUsbSearch);
+    emit usbSearchStarting();
     engine_.setCommPort(0); // the USB adapters are searched again
-    call(hooks.usbSearched);
+    emit usbSearched();
     engine_.startCommunicating();
 }
 
-void InsertController::timerTcDisconnectedTimer() {
+void InsertFlow::timerTcDisconnectedTimer() {
     disconnectTimer_->setEnabled(false);
-    call(session_.hooks().checkSave);
-    call(hooks.restartLabels, hooks.stopEnabled ? hooks.stopEnabled() : false);
+    emit session_.saveCheckRequested(); // the logger that left: its results are offered
+    emit restartHintShown(questions_ ? questions_->stopEnabled() : false);
     deviceMode = 0;
-    call(hooks.emptyReaderActions);
+    emit readerEmptied();
     status(translate("Waiting", "RSWaiting"));
     session_.devicePresent = false;
     session_.displayLog = false;
     session_.displayConfig = false;
     justProgrammed = false;
     deviceCurrent.clear();
-    call(hooks.refreshTabs);
+    emit tabsChanged();
 }
 
-void InsertController::doReadExecute() {
+void InsertFlow::doReadExecute() {
     if (deviceMode != 2) return; // nothing on the reader to download
-    call(hooks.hideLogTab);
+    emit hideLogTabRequested();
     if (settings.readerType != 0) return; // the other reader types have their own windows
     connectReader();
-    call(hooks.clearViewFlags);
-    engine_.events.onLogReadComplete = [this] { session_.thermochronReadComplete(); };
-    engine_.events.onReadBigComplete = [this] { session_.thermochronReadBigComplete(); };
-    engine_.events.onStopMissionComplete = [this] { thermochronStopComplete(); };
+    emit downloadStarting();
+    if (downloadEnd_.empty()) {
+        downloadEnd_.on(engine_.events.onLogReadComplete,
+                        [this] { session_.thermochronReadComplete(); });
+        downloadEnd_.on(engine_.events.onReadBigComplete,
+                        [this] { session_.thermochronReadBigComplete(); });
+    }
+    stopCompletion_ =
+        engine_.events.onStopMissionComplete.connect([this] { thermochronStopComplete(); });
     // Read is disabled and the status set before the download starts: a DS1921 download runs
     // to its end inside readAlarm, and its completion enables Read again.
-    call(hooks.enableRead, false);
+    emit readEnabledChanged(false);
     status(translate("Reading mission", "RSReadingMission"));
     engine_.readAlarm();
 }
 
-void InsertController::showDetails() {
-    call(hooks.buildDetails);
+void InsertFlow::showDetails() {
+    emit detailsRequested();
     insertRule();
 }
 
-void InsertController::insertRule() {
+void InsertFlow::insertRule() {
     if (session_.readingFile) return; // a reloaded file is no logger to act on
-    if (hooks.bulkProgramming && hooks.bulkProgramming()) {
-        call(hooks.doStartExecute);
+    if (questions_ && questions_->bulkProgramming()) {
+        emit startRequested();
         return;
     }
     if (!session_.deviceInserted) return;
@@ -163,7 +162,8 @@ void InsertController::insertRule() {
     } else if (deviceRunning && settings.autoStopLogging) {
         // The stop must end in its download (or a clock read) even before the first
         // download has put that completion in place.
-        engine_.events.onStopMissionComplete = [this] { thermochronStopComplete(); };
+        stopCompletion_ =
+            engine_.events.onStopMissionComplete.connect([this] { thermochronStopComplete(); });
         stopAndLoad = true;
         doEndNow(false);
         stopAndLoad = false;
@@ -174,7 +174,7 @@ void InsertController::insertRule() {
     }
 }
 
-void InsertController::restartLogging() {
+void InsertFlow::restartLogging() {
     status(translate("Writing mission", "RSWritingMission"));
     autoReprogramming = true;
     MissionWriter writer(engine_);
@@ -184,9 +184,9 @@ void InsertController::restartLogging() {
     engine_.checkMission();
 }
 
-void InsertController::doEndNow(bool ask) {
+void InsertFlow::doEndNow(bool ask) {
     if (settings.disableStart || deviceMode != 2) return; // no logger on the reader: no stop
-    if (ask && !(hooks.confirmStop && hooks.confirmStop())) return;
+    if (ask && !(questions_ && questions_->confirmStop())) return;
     status(translate("Stopping Thermochron", "RSStoppingThermocron"));
     engine_.stopCurrentMission();
     if (recorder) {
@@ -198,28 +198,28 @@ void InsertController::doEndNow(bool ask) {
     }
 }
 
-void InsertController::setAutoDownload(bool on) {
+void InsertFlow::setAutoDownload(bool on) {
     settings.autoDownload = on;
-    call(hooks.storeSetting, "AutoDownload", on);
+    emit settingChanged("AutoDownload", on);
     if (on) setAutoStart(false);
 }
 
-void InsertController::setAutoStopLogging(bool on) {
+void InsertFlow::setAutoStopLogging(bool on) {
     settings.autoStopLogging = on;
-    call(hooks.storeSetting, "AutoStopLogging", on);
+    emit settingChanged("AutoStopLogging", on);
     if (on) setAutoStart(false);
 }
 
-void InsertController::setAutoExportToMultigraph(bool on) {
+void InsertFlow::setAutoExportToMultigraph(bool on) {
     settings.autoExportToMultigraph = on;
-    call(hooks.storeSetting, "AutoexportToMultigraph", on);
+    emit settingChanged("AutoexportToMultigraph", on);
     if (on) setAutoStart(false);
 }
 
-void InsertController::setAutoStart(bool on) {
+void InsertFlow::setAutoStart(bool on) {
     if (settings.autoStart == on && !on) return;
     settings.autoStart = on;
-    call(hooks.storeSetting, "AutoStart", on);
+    emit settingChanged("AutoStart", on);
     if (!on) return;
     if (settings.autoDownload) setAutoDownload(false);
     if (settings.autoStopLogging) setAutoStopLogging(false);
@@ -228,7 +228,7 @@ void InsertController::setAutoStart(bool on) {
 
 // --- Engine events --------------------------------------------------------------------------
 
-void InsertController::thermochronReaderThermochronConnected(bool fromOnlineList) {
+void InsertFlow::thermochronReaderThermochronConnected(bool fromOnlineList) {
     const std::string id = engine_.thermochronId();
     if (disconnectTimer_->enabled()) {
         disconnectTimer_->setEnabled(false);
@@ -236,7 +236,7 @@ void InsertController::thermochronReaderThermochronConnected(bool fromOnlineList
         // window its reset first, so its results are not lost unasked.
         if (id != deviceCurrent) timerTcDisconnectedTimer();
     }
-    const bool detailsVisible = hooks.detailsTabVisible ? hooks.detailsTabVisible() : true;
+    const bool detailsVisible = questions_ ? questions_->detailsTabVisible() : true;
     if (id == deviceCurrent && detailsVisible && deviceMode == 2) {
         // The same logger reported again: keep the display; poll it at the slow rate rather
         // than searching for it at the fast one.
@@ -245,19 +245,19 @@ void InsertController::thermochronReaderThermochronConnected(bool fromOnlineList
     }
     // Its read replaces a display reloaded over it: from now on its removal resets the window.
     session_.hasReloaded = false;
-    if (deviceMode != 2) call(hooks.showDetailsTab);
+    if (deviceMode != 2) emit showDetailsTabRequested();
     deviceMode = 2;
     session_.deviceInserted = true;
     deviceCurrent = id;
     if (settings.modeSettings == 0 || fromOnlineList) {
         session_.justConnected = true;
         session_.justConnected2 = true;
-        call(hooks.refreshActions);
+        emit actionsChanged();
         engine_.checkMission();
     }
 }
 
-void InsertController::thermochronReaderThermochronDisconnected() {
+void InsertFlow::thermochronReaderThermochronDisconnected() {
     if (session_.hasReloaded) {
         session_.hasReloaded = false;
         return;
@@ -266,11 +266,11 @@ void InsertController::thermochronReaderThermochronDisconnected() {
     engine_.resumeCommunicating();
 }
 
-void InsertController::thermochronReaderLedState(bool state) {
-    call(hooks.led, state ? LedBusyColour : LedIdleColour);
+void InsertFlow::thermochronReaderLedState(bool state) {
+    emit ledChanged(state ? LedBusyColour : LedIdleColour);
 }
 
-void InsertController::thermochronReaderCommsStatus(const std::string& text) {
+void InsertFlow::thermochronReaderCommsStatus(const std::string& text) {
     status(text);
     std::string page = readerPage;
     if (settings.thePort == -1)
@@ -282,11 +282,11 @@ void InsertController::thermochronReaderCommsStatus(const std::string& text) {
         page = "ReaderPresent";
     if (page != readerPage) {
         readerPage = page;
-        call(hooks.readerPage, page);
+        emit readerPageChanged(page);
     }
 }
 
-void InsertController::thermochronReaderReadTimeComplete() {
+void InsertFlow::thermochronReaderReadTimeComplete() {
     updateDeviceFlags();
     showDetails();
     // Back to polling presence, unless the rule chose something else: left in the clock-read
@@ -294,7 +294,7 @@ void InsertController::thermochronReaderReadTimeComplete() {
     if (engine_.engineMode == EngineMode::ReadTime && deviceMode == 2) engine_.verify();
 }
 
-void InsertController::thermochronReadError(DeviceStatus error) {
+void InsertFlow::thermochronReadError(DeviceStatus error) {
     ReadErrorDetails d;
     d.heading = translate("Error reading logger", "RSErrorReadingLogger");
     d.section = translate("Error", "RSError");
@@ -312,32 +312,32 @@ void InsertController::thermochronReadError(DeviceStatus error) {
         d.lines.emplace_back(translate("Solution:", "RSSolution"),
                              translate("Unit probably needs replacing.", "RSUnitProbablyReplace"));
     }
-    call(hooks.showReadError, d);
-    call(hooks.enableStart, false);
-    call(hooks.enableStop, false);
-    call(hooks.enableRead, false);
+    emit readFailed(d);
+    emit startEnabledChanged(false);
+    emit stopEnabledChanged(false);
+    emit readEnabledChanged(false);
 }
 
-void InsertController::thermochronReaderCheckMissionComplete() {
+void InsertFlow::thermochronReaderCheckMissionComplete() {
     updateDeviceFlags();
     session_.thermochronReaderCheckMissionComplete();
 }
 
-void InsertController::thermochronReaderWriteMissionComplete() {
+void InsertFlow::thermochronReaderWriteMissionComplete() {
     // Only restarts are written from here: their descriptions stay as they are.
     if (autoReprogramming) status(translate("Done", "RSDone"));
     engine_.checkMission();
 }
 
-void InsertController::thermochronReaderStopMissionComplete() {
+void InsertFlow::thermochronReaderStopMissionComplete() {
     if (!stopAndLoad) engine_.checkMission();
     status(translate("Stopped", "RSStopped"));
 }
 
-void InsertController::thermochronStopComplete() {
-    call(hooks.enableStop, false);
-    call(hooks.restartLabels, false);
-    call(hooks.enableStart, true);
+void InsertFlow::thermochronStopComplete() {
+    emit stopEnabledChanged(false);
+    emit restartHintShown(false);
+    emit startEnabledChanged(true);
     if (stopAndLoad && deviceLogged && settings.autoDownload)
         doReadExecute();
     else
@@ -346,10 +346,10 @@ void InsertController::thermochronStopComplete() {
 
 // --- Register image of a restart ------------------------------------------------------------
 
-void InsertController::buildRestartImage(ThermochronImages& images, int /*writeMissionMode*/,
-                                         bool humidityModel, double now) {
+void InsertFlow::buildRestartImage(ThermochronImages& images, int /*writeMissionMode*/,
+                                   bool humidityModel, double now) {
     // The whole image is built for every step, the clock one second ahead of the PC's.
     loggerFamily(images.familyCode).buildMissionImage(images, now + 1.0 / 86400.0, humidityModel);
 }
 
-} // namespace fw
+} // namespace fw::desk

@@ -2,11 +2,11 @@
 // flags) and the completion sequences (stages, error message, verify and save steps).
 
 #include "core/translate.h"
+#include "desk/results_session.h"
 #include "support/results_file_builder.h"
 #include "thermochron/calibration_table.h"
 #include "thermochron/models.h"
 #include "thermochron/offset_block.h"
-#include "thermochron/results_session.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-namespace fw {
+namespace fw::desk {
 namespace {
 
 using test::ResultsFileBuilder;
 
-// A session over its own images that records what it hands to the window.
-struct Harness {
+// A session over its own images that records what it tells the window, and answers as the
+// logger on the reader and the online list would.
+struct Harness : UserPageReader, ListQuestions {
     std::unique_ptr<ThermochronImages> images = std::make_unique<ThermochronImages>();
     std::unique_ptr<ResultsSession> session = std::make_unique<ResultsSession>(*images);
     std::vector<std::string> events;
@@ -31,33 +32,42 @@ struct Harness {
     ListMode mode = ListMode::Off;
 
     Harness() {
-        auto& h = session->hooks();
-        h.readUserPage14 = [this](std::array<uint8_t, 32>& page) {
-            events.push_back("read page 14");
-            if (!page14) return false;
-            page = *page14;
-            return true;
+        ResultsSession* s = session.get();
+        s->setUserPageReader(this);
+        s->setListQuestions(this);
+        auto note = [this](const char* event) {
+            return [this, event] { events.push_back(event); };
         };
-        h.settingsFollowUp = [this](const SettingsFollowUp& f) { followUps.push_back(f); };
-        h.listMode = [this] { return mode; };
-        h.verifyLogger = [this] { events.push_back("verify"); };
-        h.showDetails = [this] { events.push_back("details"); };
-        h.insertRule = [this] {
+        QObject::connect(s, &ResultsSession::settingsFollowUp,
+                         [this](const SettingsFollowUp& f) { followUps.push_back(f); });
+        QObject::connect(s, &ResultsSession::verifyRequested, note("verify"));
+        QObject::connect(s, &ResultsSession::detailsRequested, note("details"));
+        QObject::connect(s, &ResultsSession::insertRuleRequested, [this] {
             events.push_back(session->deviceInserted ? "insert rule (inserted)" : "insert rule");
-        };
-        h.statusLine = [this](const std::string& text) { events.push_back("status: " + text); };
-        h.message = [this](SessionMessage, const std::string& text) { messages.push_back(text); };
-        h.readingsDecoded = [this](const ResultsRecord&) { events.push_back("readings"); };
-        h.betweenStages = [this] { events.push_back("between stages"); };
-        h.histogramDecoded = [this](const ResultsRecord&) { events.push_back("histogram"); };
-        h.alarmsDecoded = [this](const ResultsRecord&) { events.push_back("alarms"); };
-        h.showResults = [this] { events.push_back("show results"); };
-        h.enableSave = [this] { events.push_back("enable save"); };
-        h.checkSave = [this] { events.push_back("check save"); };
-        h.listAfterRead = [this] {
-            events.push_back("list after read");
-            return true;
-        };
+        });
+        QObject::connect(s, &ResultsSession::statusLineChanged,
+                         [this](const std::string& text) { events.push_back("status: " + text); });
+        QObject::connect(
+            s, &ResultsSession::messageRaised,
+            [this](SessionMessage, const std::string& text) { messages.push_back(text); });
+        QObject::connect(s, &ResultsSession::readingsDecoded, note("readings"));
+        QObject::connect(s, &ResultsSession::betweenStages, note("between stages"));
+        QObject::connect(s, &ResultsSession::histogramDecoded, note("histogram"));
+        QObject::connect(s, &ResultsSession::alarmsDecoded, note("alarms"));
+        QObject::connect(s, &ResultsSession::resultsReady, note("show results"));
+        QObject::connect(s, &ResultsSession::displayFailed, note("enable save"));
+        QObject::connect(s, &ResultsSession::saveCheckRequested, note("check save"));
+    }
+    bool readUserPage14(std::array<uint8_t, 32>& page) override {
+        events.push_back("read page 14");
+        if (!page14) return false;
+        page = *page14;
+        return true;
+    }
+    ListMode listMode() const override { return mode; }
+    bool listAfterRead() override {
+        events.push_back("list after read");
+        return true;
     }
     void put(const ResultsFileBuilder& b) { *images = b.load(); }
     bool happened(const std::string& e) const {
@@ -210,15 +220,17 @@ TEST(CompletionSequence, AFailingStageIsNamedInTheMessage) {
     for (const auto& c : cases) {
         Harness h;
         h.put(ds1921Mission());
-        auto& hooks = h.session->hooks();
-        auto fail = [&h, &c](const std::string& event) {
-            h.events.push_back(event);
-            if (event == c.lastEvent) throw std::runtime_error("boom");
+        // A second listener, heard after the harness has noted the event, fails on it.
+        auto fail = [&c](const char* event) {
+            return [&c, event] {
+                if (std::string(event) == c.lastEvent) throw std::runtime_error("boom");
+            };
         };
-        hooks.readingsDecoded = [fail](const ResultsRecord&) { fail("readings"); };
-        hooks.histogramDecoded = [fail](const ResultsRecord&) { fail("histogram"); };
-        hooks.alarmsDecoded = [fail](const ResultsRecord&) { fail("alarms"); };
-        hooks.showResults = [fail] { fail("show results"); };
+        const ResultsSession* s = h.session.get();
+        QObject::connect(s, &ResultsSession::readingsDecoded, fail("readings"));
+        QObject::connect(s, &ResultsSession::histogramDecoded, fail("histogram"));
+        QObject::connect(s, &ResultsSession::alarmsDecoded, fail("alarms"));
+        QObject::connect(s, &ResultsSession::resultsReady, fail("show results"));
         h.session->thermochronReadComplete();
         ASSERT_EQ(h.messages.size(), 1u) << c.stage;
         EXPECT_EQ(h.messages[0],
@@ -289,4 +301,4 @@ TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
 }
 
 } // namespace
-} // namespace fw
+} // namespace fw::desk

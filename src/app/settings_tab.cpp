@@ -1,0 +1,34 @@
+#include "app/settings_tab.h"
+
+#include "app/mission_settings_panel.h"
+#include "app/qt_strings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace fw::app {
+
+SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
+    setObjectName("TCSettingsTab");
+    auto* l = new QVBoxLayout(this);
+    missionPanel_ = new MissionSettingsPanel(this);
+    l->addWidget(missionPanel_);
+    bottom_ = new QHBoxLayout;
+    restartLabel1_ = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
+                           "RestartLabel1");
+    restartLabel1_->setVisible(false);
+    bottom_->addWidget(restartLabel1_);
+    l->addLayout(bottom_);
+}
+
+void SettingsTab::finishBottomRow() {
+    bottom_->addStretch(1);
+    btnDontReprogram_ =
+        named(new QPushButton(tx("Don't reprogram", "RSDontReprogram"), this), "btnDontReprogram");
+    connect(btnDontReprogram_, &QPushButton::clicked, this, &SettingsTab::dontReprogramRequested);
+    bottom_->addWidget(btnDontReprogram_);
+}
+
+} // namespace fw::app

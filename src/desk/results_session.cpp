@@ -1,0 +1,152 @@
+#include "desk/results_session.h"
+
+#include "core/translate.h"
+#include "thermochron/memory_image.h"
+
+namespace fw::desk {
+
+ResultsSession::ResultsSession(ThermochronImages& images, QObject* parent)
+    : QObject(parent), ResultsState(images) {}
+
+ResultsSession::~ResultsSession() = default;
+
+// --- Status handler ----------------------------------------------------------------------
+
+void ResultsSession::thermochronReaderCheckMissionComplete() {
+    emit captionReset();
+
+    // User memory page 14: from the image for a reloaded file (no logger to ask), else
+    // from the logger.
+    std::optional<std::array<uint8_t, 32>> page14;
+    if (readingFile) {
+        page14 = userPage14FromImage();
+    } else if (pageReader_) {
+        std::array<uint8_t, 32> page{};
+        if (pageReader_->readUserPage14(page)) page14 = page;
+    }
+    if (const auto follow = statusStep(page14, justConnected2)) {
+        emit settingsFollowUp(*follow);
+        justConnected = false;
+    }
+
+    if (!readingFile) {
+        const ListMode mode = listMode();
+        if (mode == ListMode::ListPresent)
+            emit listStatusStepRequested();
+        else if (mode == ListMode::Off && !deviceInserted)
+            emit verifyRequested();
+    }
+
+    emit detailsRequested();
+    emit insertRuleRequested();
+
+    justConnected2 = false;
+    justConnected = false;
+    deviceInserted = false;
+}
+
+// --- Completion sequences -----------------------------------------------------------------
+
+template <typename Work> bool ResultsSession::stage(const char* name, Work&& work) {
+    if (const auto failed = runStage(name, std::forward<Work>(work))) {
+        emit messageRaised(SessionMessage::Error, *failed);
+        emit displayFailed();
+        return false;
+    }
+    return true;
+}
+
+void ResultsSession::logStep() {
+    const LogStepReport report = decodeLogStep();
+    if (report.calibrationCorrupt)
+        emit messageRaised(SessionMessage::Error,
+                           translate("Calibration data has been corrupted. It will be ignored.",
+                                     "RSCalCorrupted"));
+    if (report.timeFormatChanged) emit absoluteTimeFormatChanged(options().absoluteTimeFormat);
+    if (report.failedDriftTerms) emit beepRequested();
+    emit readingsDecoded(results());
+}
+
+void ResultsSession::userMemoryStep() {
+    refreshUserMemoryStep();
+    emit userMemoryRefreshed();
+}
+
+void ResultsSession::thermochronReadComplete() {
+    beginCompletion();
+    emit statusLineChanged(translate("Updating log", "RSUpdatingLog"));
+
+    if (!stage("Update log", [&] {
+            logStep();
+            emit multigraphCopyRequested(results());
+            emit statusLineChanged(translate("Updating histogram", "RSUpdatingHistogram"));
+        }))
+        return;
+    if (!readingFile) emit betweenStages();
+    if (!stage("Update histogra", [&] {
+            decodeHistogramStep();
+            emit histogramDecoded(results());
+            emit statusLineChanged(translate("Updating alarms", "RSUpdatingAlarms"));
+        }))
+        return;
+    if (!stage("Update alarms", [&] {
+            decodeAlarmsStep();
+            emit alarmsDecoded(results());
+            emit statusLineChanged(translate("Done", "RSDone"));
+        }))
+        return;
+    stage("Update RAM contents", [&] {
+        userMemoryStep();
+        emit resultsReady();
+        displayLog = true;
+        hasSaved = readingFile;
+        emit saveCheckRequested();
+        if (!listHandledRead()) emit verifyRequested();
+    });
+}
+
+void ResultsSession::thermochronReadBigComplete() {
+    beginCompletion();
+    if (!stage("Update log", [&] {
+            logStep();
+            emit statusLineChanged(translate("Done", "RSDone"));
+        }))
+        return;
+    if (!readingFile) emit betweenStages();
+    stage("Update RAM contents", [&] {
+        userMemoryStep();
+        emit resultsReady();
+        displayLog = true;
+        // In the list reading mode the list saves (display mode 1) or the engine verifies;
+        // in the one-at-a-time mode the insert rule has already decided what follows.
+        const ListMode mode = listMode();
+        const bool handled = listHandledRead();
+        if (!handled && mode != ListMode::Off) emit verifyRequested();
+        emit multigraphCopyRequested(results());
+        hasSaved = readingFile;
+        emit saveCheckRequested();
+    });
+}
+
+bool ResultsSession::processLoadedFile(bool largeImage) {
+    const bool wasReading = readingFile;
+    readingFile = true;
+    justConnected = true;
+    justConnected2 = true;
+    bool ok = true;
+    try {
+        thermochronReaderCheckMissionComplete();
+        hasSaved = true;
+        if (largeImage)
+            thermochronReadBigComplete();
+        else
+            thermochronReadComplete();
+        userMemoryStep();
+    } catch (...) {
+        ok = false;
+    }
+    readingFile = wasReading;
+    return ok;
+}
+
+} // namespace fw::desk
