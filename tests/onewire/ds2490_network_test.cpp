@@ -109,8 +109,9 @@ TEST(Ds2490Network, DownloadFiguresAreTheNetworksOwn) {
     engine.bindDriver();
     engine.selectPort(PortTypeUsb, 0);
     bool done = false;
-    engine.events.onThermochronConnected = [&] { engine.readAlarm(); };
-    engine.events.onReadBigComplete = [&] { done = true; };
+    Subscriptions handlers;
+    handlers.on(engine.events.onThermochronConnected, [&] { engine.readAlarm(); });
+    handlers.on(engine.events.onReadBigComplete, [&] { done = true; });
     ASSERT_TRUE(engine.startCommunicating());
     time->runUntil([&] { return done; }, 60000);
     ASSERT_TRUE(done);
