@@ -123,6 +123,10 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
                          .raw("temperature_c", e.seen && e.reading.temperatureC
                                                    ? formatNumber3(*e.reading.temperatureC)
                                                    : "null")
+                         .raw("temperature_time",
+                              e.seen && e.reading.temperatureC && e.reading.temperatureTime
+                                  ? jsonString(jsonDateTime(*e.reading.temperatureTime))
+                                  : "null")
                          .raw("alarm", alarm.empty() ? "null" : jsonString(alarm))
                          .str());
         }
@@ -134,6 +138,10 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
         out << e.reading.registration << "  " << (modelOf(e).empty() ? "?" : modelOf(e)) << "  "
             << stateOf(e) << "  "
             << (e.seen && e.reading.temperatureC ? formatNumber3(*e.reading.temperatureC) : "-")
+            << "  "
+            << (e.seen && e.reading.temperatureC && e.reading.temperatureTime
+                    ? jsonDateTime(*e.reading.temperatureTime)
+                    : "-")
             << "  ";
         switch (e.alarm) {
         case OnlineAlarm::None:

@@ -4,8 +4,9 @@
 // as the online logger list does. Each scan prints every logger with its registration,
 // description, model, state, current temperature and alarm; with --json one object per scan
 // holding a `loggers` list (keys registration, description, model, state, temperature_c,
-// alarm: "high", "low", "missing" or null). A logger seen before that misses two scans in a
-// row is "missing".
+// temperature_time: when it was measured, on the logger's clock, alarm: "high", "low",
+// "missing" or null). A running logger's temperature is its latest sample, DS1921 included.
+// A logger seen before that misses two scans in a row is "missing".
 //
 // --once: one scan, and the exit status says what it found, as a monitoring check does: 0
 // every logger in range, 1 an alarm, 3 no reader. Without it the scans go on every --interval
