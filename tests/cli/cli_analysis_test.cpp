@@ -358,11 +358,22 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
               std::string::npos);
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
+    // The verdict, as analyse gives it.
+    const auto verdict = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"analyse", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        const std::size_t at = r.out.rfind("Result: ");
+        return at == std::string::npos ? std::string("(none)")
+                                       : r.out.substr(at, r.out.size() - at - 1);
+    };
+    EXPECT_NE(report.find(verdict({})), std::string::npos) << report;
     // Its description as the window prints it: the logger's details up to its model.
     EXPECT_NE(report.find("Serial Number"), std::string::npos) << report;
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis", "--listeria"}).exitCode,
               0);
     EXPECT_NE(pdfText(analysis).find("Report ends"), std::string::npos);
+    EXPECT_NE(pdfText(analysis).find(verdict({"--listeria"})), std::string::npos);
     // A profile whose stop temperature lies beyond its target is refused, as by analyse.
     test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
                         "[Analysis1]\nTargetTemperature1=100\nTargetTemperatureStop1=120\n");
