@@ -348,6 +348,34 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     EXPECT_EQ(cli({"report", file, "-o", dir_.file("x.png").string()}).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 
+    // The table's columns name their units, in the unit the readings are shown in.
+    struct UnitCase {
+        int tempFormat; // the user's setting: 0 °C, 1 °F, 2 raw counts (reported in °C)
+        std::string table, heading;
+    } units[] = {
+        {0, "all",
+         "Temperature (\xC2\xB0"
+         "C)"},
+        {0, "extremes",
+         "Minimum (\xC2\xB0"
+         "C)"},
+        {1, "all",
+         "Temperature (\xC2\xB0"
+         "F)"},
+        {2, "daily",
+         "Maximum (\xC2\xB0"
+         "C)"},
+    };
+    for (const UnitCase& c : units) {
+        test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
+                            "[FormControl]\nOptTempFormat=" + std::to_string(c.tempFormat) + "\n");
+        const std::string table = dir_.file("table.pdf").string();
+        ASSERT_EQ(
+            cli({"report", file, "-o", table, "--type", "table", "--table", c.table}).exitCode, 0);
+        EXPECT_NE(pdfText(table).find(c.heading), std::string::npos) << c.heading;
+    }
+    std::filesystem::remove(settings_.path() / "frostwick" / "frostwick.ini");
+
     // The analysis report: the check run with the user's profile, its report as plain text.
     const std::string analysis = dir_.file("analysis.pdf").string();
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
