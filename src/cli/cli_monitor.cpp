@@ -23,21 +23,13 @@ namespace fw::cli {
 
 namespace {
 
-constexpr int DefaultIntervalSeconds = 100;
 constexpr uint64_t DownloadLimitMs = 30ULL * 60 * 1000;
 constexpr int WaitStepMs = 200;
 constexpr double SecondsPerDay = 86400.0;
 constexpr double UnixEpochDay = 25569.0; // 1 January 1970 in days since 30 December 1899
 
-struct MonitorArgs {
-    int intervalSeconds = DefaultIntervalSeconds;
-    bool once = false;
-    std::optional<double> downloadEveryHours;
-    std::string folder;
-    std::string metrics;
-};
+} // namespace
 
-// Takes the monitor's own options out of `args`; the rest goes to the device verbs' parser.
 bool takeMonitorArgs(std::span<const std::string> args, MonitorArgs& m,
                      std::vector<std::string>& rest, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -84,6 +76,8 @@ bool takeMonitorArgs(std::span<const std::string> args, MonitorArgs& m,
     }
     return true;
 }
+
+namespace {
 
 std::string stateOf(const OnlineEntry& e) {
     if (!e.seen) return "missing";

@@ -174,6 +174,12 @@ TEST_F(CliAnalysis, GraphWritesEachFormatWithoutADisplay) {
     EXPECT_EQ(cli({"graph", file, "-o", dir_.file("g.gif").string()}).exitCode, 1);
     EXPECT_EQ(cli({"graph", file}).exitCode, 1);
     EXPECT_EQ(cli({"graph", file, "-o", dir_.file("h.png").string(), "--low", "cold"}).exitCode, 1);
+    // A limit is a temperature: no infinity, no "not a number".
+    for (const char* limit : {"--low", "--high"})
+        for (const char* value : {"nan", "inf", "-inf", "infinity"})
+            EXPECT_EQ(
+                cli({"graph", file, "-o", dir_.file("h.png").string(), limit, value}).exitCode, 1)
+                << limit << ' ' << value;
     EXPECT_EQ(cli({"graph", dir_.file("missing.sav").string(), "-o", dir_.file("h.png").string()})
                   .exitCode,
               2);
