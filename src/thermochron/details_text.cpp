@@ -251,16 +251,16 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                     b.cert(std::string(kThreeBlanks) + std::string(label) + " " + text + " " +
                            std::string(unit));
                 };
-                constexpr std::string_view Celsius = "°C", Rh = "%RH";
-                point("Reference temperature:", r2, Celsius);
-                point("Actual temperature:", c2, Celsius);
-                point("Reference temperature:", r3, Celsius);
-                point("Actual temperature:", c3, Celsius);
+                constexpr std::string_view celsius = "°C", rh = "%RH";
+                point("Reference temperature:", r2, celsius);
+                point("Actual temperature:", c2, celsius);
+                point("Reference temperature:", r3, celsius);
+                point("Actual temperature:", c3, celsius);
                 if (code == model::DS1923) {
-                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr1), Rh);
-                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc1), Rh);
-                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr2), Rh);
-                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc2), Rh);
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr1), rh);
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc1), rh);
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr2), rh);
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc2), rh);
                 }
             }
         }
