@@ -5,20 +5,16 @@
 // talk to loggers, mail or a database have their shared device options parsed instead.
 #include "cli/cli.h"
 #include "cli/cli_device.h"
+#include "fuzz_pieces.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::filesystem::path folder; // removed with everything in it when the run ends
 
 constexpr const char* FileVerbs[] = {"info",  "export", "convert",    "stats",   "graph",
                                      "haccp", "daily",  "multigraph", "analyse", "report"};
@@ -27,16 +23,7 @@ constexpr const char* FileVerbs[] = {"info",  "export", "convert",    "stats",  
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No user settings, and a folder of our own for whatever a command writes.
-    char made[] = "/tmp/frostwick-fuzz-cli-XXXXXX";
-    if (!::mkdtemp(made) || ::chdir(made) != 0) std::abort();
-    folder = made;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
-    ::setenv("XDG_DATA_HOME", made, 1);
-    ::setenv("XDG_CONFIG_HOME", made, 1);
-    ::setenv("HOME", made, 1);
+    fw::fuzz::useOwnFolder("/tmp/frostwick-fuzz-cli-XXXXXX");
     return 0;
 }
 

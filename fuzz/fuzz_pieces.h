@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fw::fuzz {
@@ -19,6 +23,21 @@ inline std::vector<std::string> pieces(const uint8_t* data, std::size_t size, st
     }
     out.resize(count);
     return out;
+}
+
+// Runs the target in a folder of its own (made from `pattern`, ending in XXXXXX), removed with
+// everything in it when the run ends, and with no user settings: the data, configuration and
+// home folders are that folder.
+inline void useOwnFolder(std::string pattern) {
+    static std::filesystem::path folder;
+    if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) std::abort();
+    folder = pattern;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"})
+        ::setenv(name, pattern.c_str(), 1);
 }
 
 } // namespace fw::fuzz

@@ -467,6 +467,9 @@ std::string plainReport(const TimeAnalysisOutcome& outcome) {
         text += "\r\n";
         text += plainText(line);
     }
+    // The verdict last, worded as `analyse` prints it.
+    text += "\r\nResult: ";
+    text += analysisVerdictName(outcome.verdict);
     return text;
 }
 

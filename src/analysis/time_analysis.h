@@ -124,8 +124,9 @@ TimeAnalysisOutcome runTimeAnalysis(const TimeAnalysisSettings& settings, Analys
 // A report line as plain text: its indent and text without the "<b>" markup.
 std::string plainText(const AnalysisLine& line);
 
-// The whole report as plain text, laid out as `text` (a CR LF before every line), for the
-// printed analysis report and the multigraph's message.
+// The whole report as plain text, laid out as `text` (a CR LF before every line) and ending
+// with the verdict ("Result: passed"), for the printed analysis report and the multigraph's
+// message.
 std::string plainReport(const TimeAnalysisOutcome& outcome);
 
 } // namespace fw

@@ -113,9 +113,10 @@ void MainWindow::openWrittenDocument(const QString& fileName) {
 
 ReportSource MainWindow::reportSource(HistogramRows& histogram) const {
     ReportSource source = reportSource();
-    if (exportHist->isChecked() && session_->results().hasHistogram) {
+    if (exportHist->isChecked()) {
         histogram = histogramTableRows(session_->results(), session_->options());
         source.histogram = &histogram;
+        source.histogramHeading = histogramHeading(session_->results());
     }
     return source;
 }

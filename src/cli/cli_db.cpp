@@ -97,16 +97,17 @@ int listUsages(const std::string& address, const std::string& serial, bool json,
 
 } // namespace
 
-int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+bool parseDbArgs(std::span<const std::string> args, DbArgs& parsed, std::ostream& err) {
     if (args.empty() || (args[0] != "import" && args[0] != "usages")) {
         err << "frostwick-cli db: give import or usages\n";
-        return ExitUsage;
+        return false;
     }
-    const std::string& what = args[0];
-    std::string address, serial;
-    bool json = false;
+    const std::string& what = parsed.what = args[0];
+    std::string& address = parsed.address;
+    std::string& serial = parsed.serial;
+    bool& json = parsed.json;
+    std::vector<std::string>& files = parsed.files;
     bool optionsEnded = false;
-    std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& into) {
@@ -120,33 +121,37 @@ int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& er
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && a == "--db") {
-            if (!value(address)) return ExitUsage;
+            if (!value(address)) return false;
         } else if (!optionsEnded && what == "usages" && a == "--serial") {
-            if (!value(serial)) return ExitUsage;
+            if (!value(serial)) return false;
         } else if (!optionsEnded && what == "usages" && a == "--json") {
             json = true;
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             err << "frostwick-cli db " << what << ": unknown option " << a << '\n';
-            return ExitUsage;
+            return false;
         } else if (what == "import") {
             files.push_back(a);
         } else {
             err << "frostwick-cli db usages: unexpected argument " << a << '\n';
-            return ExitUsage;
+            return false;
         }
     }
     if (address.empty()) {
         err << "frostwick-cli db " << what << ": --db ADDRESS is required\n";
-        return ExitUsage;
+        return false;
     }
-    if (what == "import") {
-        if (files.empty()) {
-            err << "frostwick-cli db import: no results file given\n";
-            return ExitUsage;
-        }
-        return importIntoDatabase(address, files, out, err);
+    if (what == "import" && files.empty()) {
+        err << "frostwick-cli db import: no results file given\n";
+        return false;
     }
-    return listUsages(address, serial, json, out, err);
+    return true;
+}
+
+int runDb(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    DbArgs a;
+    if (!parseDbArgs(args, a, err)) return ExitUsage;
+    if (a.what == "import") return importIntoDatabase(a.address, a.files, out, err);
+    return listUsages(a.address, a.serial, a.json, out, err);
 }
 
 } // namespace fw::cli

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace fw::cli {
@@ -48,11 +49,12 @@ GraphRequest graphRequestOf(const GraphData& data, TempFormat unit, std::optiona
     return request;
 }
 
-int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
-    std::optional<std::string> outFile;
-    std::optional<double> low, high;
-    std::optional<HaccpTest> test;
-    int width = 1366, height = 768;
+std::optional<GraphArgs> parseGraphArgs(std::span<const std::string> args, std::ostream& err) {
+    GraphArgs parsed;
+    auto& outFile = parsed.outFile;
+    auto &low = parsed.low, &high = parsed.high;
+    auto& test = parsed.test;
+    int &width = parsed.width, &height = parsed.height;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
         if (flag != "-o" && flag != "--width" && flag != "--height" && flag != "--low" &&
@@ -80,7 +82,7 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
             (flag == "--width" ? width : height) = static_cast<int>(*n);
             return true;
         }
-        if (!n) {
+        if (!n || !std::isfinite(*n)) {
             err << "frostwick-cli graph: " << flag << " takes a temperature in \xC2\xB0"
                 << "C\n";
             return false;
@@ -88,12 +90,24 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
         (flag == "--low" ? low : high) = *n;
         return true;
     };
-    const auto command = parseAnalysisCommand("graph", args, err, option);
-    if (!command) return ExitUsage;
+    auto taken = parseAnalysisCommand("graph", args, err, option);
+    if (!taken) return std::nullopt;
+    parsed.command = std::move(*taken);
     if (!outFile || !knownExtension(*outFile)) {
         err << "frostwick-cli graph: -o OUT.png, OUT.svg or OUT.pdf is required\n";
-        return ExitUsage;
+        return std::nullopt;
     }
+    return parsed;
+}
+
+int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
+    const auto parsed = parseGraphArgs(args, err);
+    if (!parsed) return ExitUsage;
+    const AnalysisCommand* command = &parsed->command;
+    const auto& outFile = parsed->outFile;
+    const auto &low = parsed->low, &high = parsed->high;
+    const auto& test = parsed->test;
+    const int width = parsed->width, height = parsed->height;
     const auto loaded = loadForAnalysis(*command, err);
     if (!loaded) return ExitBadFile;
 

@@ -8,6 +8,7 @@
 #include "analysis/graph_data.h"
 #include "chart/graph_file.h"
 #include "cli/cli.h"
+#include "cli/cli_analysis.h"
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,16 @@ using GraphRequest = chart::GraphRequest;
 // °C where given (the readings then coloured against them).
 GraphRequest graphRequestOf(const GraphData& data, TempFormat unit, std::optional<double> low,
                             std::optional<double> high);
+
+struct GraphArgs {
+    AnalysisCommand command;
+    std::optional<std::string> outFile; // -o, required: .png, .svg or .pdf
+    std::optional<double> low, high;    // --low, --high (°C)
+    std::optional<HaccpTest> test;      // --haccp
+    int width = 1366, height = 768;     // --width, --height: 100 to 10000
+};
+// The command line of graph; nullopt with the reason written to `err` when it is bad.
+std::optional<GraphArgs> parseGraphArgs(std::span<const std::string> args, std::ostream& err);
 
 int runGraph(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

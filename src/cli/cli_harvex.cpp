@@ -21,15 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace harvex;
 
-struct HarvexArgs {
-    std::string port;
-    std::string action;
-    std::string folder;
-    bool json = false;
-    bool setClock = false;
-};
+} // namespace
 
-bool parseArgs(std::span<const std::string> args, HarvexArgs& a, std::ostream& err) {
+bool parseHarvexArgs(std::span<const std::string> args, HarvexArgs& a, std::ostream& err) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -76,6 +70,8 @@ bool parseArgs(std::span<const std::string> args, HarvexArgs& a, std::ostream& e
     }
     return true;
 }
+
+namespace {
 
 // The serial device of a port name: a device path, or a serial port number.
 std::optional<std::string> devicePathOf(const std::string& name, std::ostream& err) {
@@ -228,7 +224,7 @@ int runWalk(HarvexCollector& collector, const HarvexArgs& a, std::ostream& out, 
 
 int runHarvex(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     HarvexArgs a;
-    if (!parseArgs(args, a, err)) return ExitUsage;
+    if (!parseHarvexArgs(args, a, err)) return ExitUsage;
     const auto path = devicePathOf(a.port, err);
     if (!path) return ExitUsage;
     HarvexCollector collector;

@@ -40,13 +40,13 @@ struct ScratchFolder {
 
 } // namespace
 
-int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    MailMessage message;
-    SmtpSettings smtp;
-    std::string file;
-    bool subjectGiven = false;
-    bool attachCsv = false;
-    bool attachPdf = false;
+bool parseMailArgs(std::span<const std::string> args, MailArgs& parsed, std::ostream& err) {
+    MailMessage& message = parsed.message;
+    SmtpSettings& smtp = parsed.smtp;
+    std::string& file = parsed.file;
+    bool& subjectGiven = parsed.subjectGiven;
+    bool& attachCsv = parsed.attachCsv;
+    bool& attachPdf = parsed.attachPdf;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -85,31 +85,44 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 attachPdf = true;
             } else if (ok) {
                 err << "frostwick-cli mail: --attach takes csv or pdf\n";
-                return ExitUsage;
+                return false;
             }
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             err << "frostwick-cli mail: unknown option " << a << '\n';
-            return ExitUsage;
+            return false;
         } else if (!file.empty()) {
             err << "frostwick-cli mail: one results file only\n";
-            return ExitUsage;
+            return false;
         } else {
             file = a;
         }
-        if (!ok) return ExitUsage;
+        if (!ok) return false;
     }
     if (file.empty() || message.to.empty() || smtp.url.empty()) {
         err << "frostwick-cli mail: a results file, --to and --smtp are required\n";
-        return ExitUsage;
+        return false;
     }
     // A password in the address is a mistake of the command line; other faults of the address
     // are the send's to tell.
     std::string why;
-    const std::optional<SmtpAddress> address = parseSmtpAddress(smtp.url, why);
+    parseSmtpAddress(smtp.url, why);
     if (smtpAddressHoldsPassword(smtp.url)) {
         err << "frostwick-cli mail: " << why << '\n';
-        return ExitUsage;
+        return false;
     }
+    return true;
+}
+
+int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    MailArgs parsed;
+    if (!parseMailArgs(args, parsed, err)) return ExitUsage;
+    MailMessage& message = parsed.message;
+    SmtpSettings& smtp = parsed.smtp;
+    const std::string& file = parsed.file;
+    const bool subjectGiven = parsed.subjectGiven;
+    const bool attachCsv = parsed.attachCsv, attachPdf = parsed.attachPdf;
+    std::string why;
+    const std::optional<SmtpAddress> address = parseSmtpAddress(smtp.url, why);
     if (!smtp.user.empty() || (address && !address->user.empty())) {
         const char* password = std::getenv("FROSTWICK_SMTP_PASSWORD");
         if (!password) {

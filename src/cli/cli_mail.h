@@ -9,11 +9,25 @@
 // reason on standard error; the results file is never touched).
 
 #include "cli/cli.h"
+#include "mail/smtp_sender.h"
+
+#include <span>
+#include <string>
 
 namespace fw::cli {
 
 inline constexpr int ExitMail = 5;
 
 int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+struct MailArgs {
+    MailMessage message; // --to (required), --subject, --body
+    SmtpSettings smtp;   // --smtp (required, no password in it), --user, --from, --ca-file
+    std::string file;    // the results file, required
+    bool subjectGiven = false;
+    bool attachCsv = false, attachPdf = false; // --attach csv|pdf
+};
+// The command line of mail; false with the reason written to `err` when it is bad.
+bool parseMailArgs(std::span<const std::string> args, MailArgs& parsed, std::ostream& err);
 
 } // namespace fw::cli

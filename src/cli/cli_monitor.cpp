@@ -23,21 +23,13 @@ namespace fw::cli {
 
 namespace {
 
-constexpr int DefaultIntervalSeconds = 100;
 constexpr uint64_t DownloadLimitMs = 30ULL * 60 * 1000;
 constexpr int WaitStepMs = 200;
 constexpr double SecondsPerDay = 86400.0;
 constexpr double UnixEpochDay = 25569.0; // 1 January 1970 in days since 30 December 1899
 
-struct MonitorArgs {
-    int intervalSeconds = DefaultIntervalSeconds;
-    bool once = false;
-    std::optional<double> downloadEveryHours;
-    std::string folder;
-    std::string metrics;
-};
+} // namespace
 
-// Takes the monitor's own options out of `args`; the rest goes to the device verbs' parser.
 bool takeMonitorArgs(std::span<const std::string> args, MonitorArgs& m,
                      std::vector<std::string>& rest, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -85,6 +77,8 @@ bool takeMonitorArgs(std::span<const std::string> args, MonitorArgs& m,
     return true;
 }
 
+namespace {
+
 std::string stateOf(const OnlineEntry& e) {
     if (!e.seen) return "missing";
     if (!e.reading.read) return "unread";
@@ -123,6 +117,10 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
                          .raw("temperature_c", e.seen && e.reading.temperatureC
                                                    ? formatNumber3(*e.reading.temperatureC)
                                                    : "null")
+                         .raw("temperature_time",
+                              e.seen && e.reading.temperatureC && e.reading.temperatureTime
+                                  ? jsonString(jsonDateTime(*e.reading.temperatureTime))
+                                  : "null")
                          .raw("alarm", alarm.empty() ? "null" : jsonString(alarm))
                          .str());
         }
@@ -134,6 +132,10 @@ void printScan(const OnlineWatch& watch, double now, bool json, std::ostream& ou
         out << e.reading.registration << "  " << (modelOf(e).empty() ? "?" : modelOf(e)) << "  "
             << stateOf(e) << "  "
             << (e.seen && e.reading.temperatureC ? formatNumber3(*e.reading.temperatureC) : "-")
+            << "  "
+            << (e.seen && e.reading.temperatureC && e.reading.temperatureTime
+                    ? jsonDateTime(*e.reading.temperatureTime)
+                    : "-")
             << "  ";
         switch (e.alarm) {
         case OnlineAlarm::None:

@@ -191,12 +191,15 @@ MissionWriter makeWriter(DeviceSession& session) {
 
 } // namespace
 
-int runProgram(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    std::optional<int64_t> rate, resolution, delay, onAlarm;
-    std::optional<double> low, high;
-    std::optional<std::string> unit, startAt, preset;
-    std::optional<bool> rollover;
-    std::vector<std::string> descriptions;
+bool parseProgramArgs(std::span<const std::string> args, ProgramArgs& parsed, std::string& error) {
+    // References, not a structured binding: the options' lambdas capture them.
+    auto &rate = parsed.rate, &resolution = parsed.resolution, &delay = parsed.delay,
+         &onAlarm = parsed.onAlarm;
+    auto &low = parsed.low, &high = parsed.high;
+    auto& unit = parsed.unit;
+    auto& rollover = parsed.rollover;
+    auto& descriptions = parsed.descriptions;
+    std::optional<std::string> startAt, preset;
     auto text = [](std::optional<std::string>& slot) {
         return [&slot](const std::string& v, std::string&) {
             slot = v;
@@ -231,26 +234,42 @@ int runProgram(std::span<const std::string> args, std::ostream& out, std::ostrea
              return true;
          }},
     };
-    std::vector<std::string> deviceArgs;
-    std::string error;
     auto usage = [&](const std::string& message) {
-        err << "frostwick-cli program: " << message << '\n';
-        return ExitUsage;
+        error = message;
+        return false;
     };
-    if (!splitOptions(args, options, deviceArgs, error)) return usage(error);
+    if (!splitOptions(args, options, parsed.deviceArgs, error)) return false;
     if (unit && *unit != "minute" && *unit != "second")
         return usage("--unit is minute or second, not \"" + *unit + "\"");
     if (resolution && *resolution != 8 && *resolution != 11)
         return usage("--resolution is 8 or 11 (bits), not " + std::to_string(*resolution));
     if (int(delay.has_value()) + int(startAt.has_value()) + int(onAlarm.has_value()) > 1)
         return usage("--delay, --start-at and --start-on-alarm are exclusive");
-    std::optional<double> startMoment;
-    if (startAt && !(startMoment = startTime(*startAt)))
+    if (startAt && !(parsed.startMoment = startTime(*startAt)))
         return usage("--start-at needs a local date and time as YYYY-MM-DDTHH:MM, not \"" +
                      *startAt + "\"");
-    std::optional<LimitPreset> limits = VaccineFridge; // the Settings tab's first limits
-    if (preset && !(limits = limitPreset(*preset)))
+    if (preset && !(parsed.limits = limitPreset(*preset)))
         return usage("--preset is food, vaccine or freezer, not \"" + *preset + "\"");
+    return true;
+}
+
+int runProgram(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    ProgramArgs parsed;
+    std::string error;
+    auto usage = [&](const std::string& message) {
+        err << "frostwick-cli program: " << message << '\n';
+        return ExitUsage;
+    };
+    if (!parseProgramArgs(args, parsed, error)) return usage(error);
+    const auto &rate = parsed.rate, &resolution = parsed.resolution, &delay = parsed.delay,
+               &onAlarm = parsed.onAlarm;
+    const auto &low = parsed.low, &high = parsed.high;
+    const auto& unit = parsed.unit;
+    const auto& rollover = parsed.rollover;
+    const auto& descriptions = parsed.descriptions;
+    const auto& startMoment = parsed.startMoment;
+    const auto& limits = parsed.limits;
+    const auto& deviceArgs = parsed.deviceArgs;
 
     // What the Settings tab would start with, then what was given.
     const ThermochronOptions userOptions = loadUserOptions();

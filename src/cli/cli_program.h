@@ -15,10 +15,31 @@
 // read-back matched.
 
 #include "cli/cli.h"
+#include "reader/mission_request.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace fw::cli {
 
 int runProgram(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// program's own options, checked for what they can be without a logger.
+struct ProgramArgs {
+    std::optional<int64_t> rate, resolution, delay, onAlarm; // resolution 8 or 11
+    std::optional<double> low, high;                         // finite
+    std::optional<std::string> unit;                         // minute or second
+    std::optional<bool> rollover;
+    std::vector<std::string> descriptions;
+    std::optional<double> startMoment;                 // --start-at, a device date-time
+    std::optional<LimitPreset> limits = VaccineFridge; // --preset, the Settings tab's first
+    std::vector<std::string> deviceArgs;               // the rest, for the device verbs' parser
+};
+// The command line of program, less the device arguments; false with `error` set when bad.
+bool parseProgramArgs(std::span<const std::string> args, ProgramArgs& parsed, std::string& error);
 int runRestart(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

@@ -29,9 +29,10 @@ std::optional<ReportShape> tableNamed(std::string_view name) {
 
 } // namespace
 
-int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
+std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std::ostream& err) {
+    ReportArgs parsed;
+    ReportRequest& request = parsed.request;
     std::optional<std::string> outFile;
-    ReportRequest request;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
         if (flag == "--listeria") {
@@ -66,14 +67,21 @@ int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ost
         }
         return true;
     };
-    const auto command = parseAnalysisCommand("report", args, err, option);
-    if (!command) return ExitUsage;
+    auto command = parseAnalysisCommand("report", args, err, option);
+    if (!command) return std::nullopt;
     if (!outFile || !endsWithNoCase(*outFile, ".pdf")) {
         err << "frostwick-cli report: -o OUT.pdf is required\n";
-        return ExitUsage;
+        return std::nullopt;
     }
     request.out = *outFile;
-    return writeReport(*command, request, err);
+    parsed.command = std::move(*command);
+    return parsed;
+}
+
+int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
+    auto parsed = parseReportArgs(args, err);
+    if (!parsed) return ExitUsage;
+    return writeReport(parsed->command, parsed->request, err);
 }
 
 int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err) {

@@ -5,6 +5,7 @@
 //
 // The command line is worked out here; the output library lays out and writes the pages.
 
+#include "cli/cli_analysis.h"
 #include "cli/cli_graph.h"
 #include "report/report_file.h"
 
@@ -19,8 +20,14 @@ using ReportRequest = chart::ReportRequest;
 
 // Loads the command's file and writes the request's report to request.out; the exit status,
 // with the reason written to `err` when it is not ExitOk.
-struct AnalysisCommand;
 int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err);
+
+struct ReportArgs {
+    AnalysisCommand command;
+    ReportRequest request; // kind, table, heading, analysis and out (-o, required: .pdf)
+};
+// The command line of report; nullopt with the reason written to `err` when it is bad.
+std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std::ostream& err);
 
 int runReport(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 

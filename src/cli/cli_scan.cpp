@@ -72,7 +72,11 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 info.description = descriptionOf(page);
             if (info.family == FamilyDS1921) {
                 if (info.running) {
+                    // The temperature register holds the mission's latest sample, once taken.
                     info.state = "Logging";
+                    if (st.missionCount > 0)
+                        info.temperatureC = countToC(engine.images.statusBuf[0x11], info.modelCode,
+                                                     0, 0, 0, 0, false);
                 } else if (engine.forceConversion() == DeviceStatus::Success) {
                     session->time->sleep(OnlineScanner::ConversionWaitMs);
                     std::array<uint8_t, 32> regs{};

@@ -15,9 +15,10 @@ constexpr std::string_view TimePattern = "dd/mm/yyyy hh:nn:ss";
 
 } // namespace
 
-int runStats(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    std::optional<double> from, to;
-    int product = 0;
+std::optional<StatsArgs> parseStatsArgs(std::span<const std::string> args, std::ostream& err) {
+    StatsArgs parsed;
+    auto &from = parsed.from, &to = parsed.to;
+    int& product = parsed.product;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
         if (flag == "--from" || flag == "--to") {
@@ -46,8 +47,18 @@ int runStats(std::span<const std::string> args, std::ostream& out, std::ostream&
         err << "frostwick-cli stats: unknown option " << flag << '\n';
         return false;
     };
-    const auto command = parseAnalysisCommand("stats", args, err, option);
-    if (!command) return ExitUsage;
+    auto taken = parseAnalysisCommand("stats", args, err, option);
+    if (!taken) return std::nullopt;
+    parsed.command = std::move(*taken);
+    return parsed;
+}
+
+int runStats(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    const auto parsed = parseStatsArgs(args, err);
+    if (!parsed) return ExitUsage;
+    const AnalysisCommand* command = &parsed->command;
+    const auto &from = parsed->from, &to = parsed->to;
+    const int product = parsed->product;
     const auto loaded = loadForAnalysis(*command, err);
     if (!loaded) return ExitBadFile;
 

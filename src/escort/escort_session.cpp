@@ -1,9 +1,11 @@
 #include "escort/escort_session.h"
 
 #include "core/date_time.h"
+#include "core/display_text.h"
 #include "core/translate.h"
 #include "escort/escort_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,8 +19,10 @@ ESCORT_BOOL progress(uint32_t, intptr_t, intptr_t hook) {
     return 1;
 }
 
-std::string text(const char* chars, std::size_t size) {
-    return std::string(chars, strnlen(chars, size));
+// A text of a record: its bytes up to the terminator, if it has one within the array, as
+// display text (the library passes on whatever the logger or the file holds).
+template <std::size_t N> std::string text(const char (&chars)[N]) {
+    return displayText(std::string_view(chars, strnlen(chars, N)));
 }
 
 std::optional<double> timeOf(const ESCORT_SYSTEMTIME& t) {
@@ -44,35 +48,45 @@ EscortOutcome EscortSession::notInstalled() const {
     return o;
 }
 
+void takeEscortIdentity(const ABOUTINFO* about, const LOGGERINFO* logger, EscortOutcome& outcome) {
+    if (about) {
+        outcome.serial = text(about->szSerialNum);
+        outcome.description = text(about->szDescription);
+    }
+    if (!logger) return;
+    if (outcome.serial.empty()) outcome.serial = text(logger->szSerialNum);
+    if (outcome.description.empty()) outcome.description = text(logger->szDescription);
+}
+
+void takeEscortSamples(const SAMPLEINFO& samples, uint32_t asked, EscortOutcome& outcome) {
+    if (!samples.lpdSamples) return;
+    const auto first = timeOf(samples.stFirstSample);
+    if (!first) return;
+    outcome.units = text(samples.szUnits);
+    // Never past the readings asked for, whatever count the record claims.
+    const uint32_t count = std::min(samples.dwCount, asked);
+    outcome.readings.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        outcome.readings.push_back({*first + static_cast<double>(i) * samples.dwInterval / 86400.0,
+                                    samples.lpdSamples[i]});
+}
+
 void EscortSession::takeLog(EscortDevice& device, EscortOutcome& outcome) {
     ABOUTINFO about{};
     about.cbSize = sizeof about;
-    if (device.getAboutInfo(&about, false)) {
-        outcome.serial = text(about.szSerialNum, sizeof about.szSerialNum);
-        outcome.description = text(about.szDescription, sizeof about.szDescription);
-    }
+    const bool aboutRead = device.getAboutInfo(&about, false);
     LOGGERINFO logger{};
     logger.cbSize = sizeof logger;
     PROGRAMINFO program{};
     program.cbSize = sizeof program;
-    if (!device.getInfo(&logger, &program, nullptr, 0, nullptr, nullptr, nullptr, false)) return;
-    if (outcome.serial.empty())
-        outcome.serial = text(logger.szSerialNum, sizeof logger.szSerialNum);
-    if (outcome.description.empty())
-        outcome.description = text(logger.szDescription, sizeof logger.szDescription);
-    if (program.dwReadingCount == 0) return;
+    const bool infoRead =
+        device.getInfo(&logger, &program, nullptr, 0, nullptr, nullptr, nullptr, false);
+    takeEscortIdentity(aboutRead ? &about : nullptr, infoRead ? &logger : nullptr, outcome);
+    if (!infoRead || program.dwReadingCount == 0) return;
     SAMPLEINFO samples{};
     samples.cbSize = sizeof samples;
-    if (!device.getReadings(&samples, 0, 0, program.dwReadingCount - 1, false) ||
-        !samples.lpdSamples)
-        return;
-    const auto first = timeOf(samples.stFirstSample);
-    if (!first) return;
-    outcome.units = text(samples.szUnits, sizeof samples.szUnits);
-    outcome.readings.reserve(samples.dwCount);
-    for (uint32_t i = 0; i < samples.dwCount; ++i)
-        outcome.readings.push_back({*first + static_cast<double>(i) * samples.dwInterval / 86400.0,
-                                    samples.lpdSamples[i]});
+    if (!device.getReadings(&samples, 0, 0, program.dwReadingCount - 1, false)) return;
+    takeEscortSamples(samples, program.dwReadingCount, outcome);
 }
 
 EscortOutcome EscortSession::readLive(int port) {

@@ -50,6 +50,14 @@ private:
     int callbacks_ = 0;
 };
 
+// What a log read takes from the library's records into an outcome. Texts become display
+// text (a record's text may lack its terminator and hold any bytes): the serial number and
+// description from `about`, else from `logger` (either may be null: not read). The readings
+// of `samples` from its first sample's time on, at most `asked` of them: the library was asked
+// for that many, and a record that claims more is not read past them.
+void takeEscortIdentity(const ABOUTINFO* about, const LOGGERINFO* logger, EscortOutcome& outcome);
+void takeEscortSamples(const SAMPLEINFO& samples, uint32_t asked, EscortOutcome& outcome);
+
 // One reading as a row of the readings table and a point of the graph.
 struct EscortRow {
     std::string timeText;  // by the options' absolute time format

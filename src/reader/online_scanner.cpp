@@ -5,11 +5,14 @@
 #include "thermochron/calibration_table.h"
 #include "thermochron/ds1921_registers.h"
 #include "thermochron/ds1922_registers.h"
+#include "thermochron/family_decoder.h"
 #include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace fw {
 
@@ -23,6 +26,8 @@ constexpr int CalibrationSlots = 7;
 
 // Where the registers the scan shows sit in the register page.
 constexpr int Ds1921CurrentTemperature = ds1921::pageOffset(ds1921::RegTemperature);
+constexpr int Ds1921LowThreshold = ds1921::pageOffset(ds1921::RegLow);
+constexpr int Ds1921HighThreshold = ds1921::pageOffset(ds1921::RegHigh);
 constexpr int Ds1922LatestLow = ds1922::pageOffset(ds1922::RegLatestTemp);
 constexpr int Ds1922LatestHigh = ds1922::pageOffset(ds1922::RegLatestTempHigh);
 constexpr int Ds1922LowLimit = ds1922::pageOffset(ds1922::RegTempLow);
@@ -33,6 +38,25 @@ constexpr uint8_t Ds1922HighResolution = ds1922::TLFS;
 // The description: the text of page 0 (the padding and control bytes dropped).
 std::string descriptionOf(std::span<const uint8_t, 32> page) {
     return displayTextStart(page);
+}
+
+// The register pages decoded as a download decodes them.
+DecodedStatus statusOf(int family, std::span<const uint8_t, 32> regs,
+                       const std::array<uint8_t, 32>& regs2 = {}) {
+    auto images = std::make_unique<ThermochronImages>();
+    images->familyCode = family;
+    std::copy(regs.begin(), regs.end(), images->statusBuf.begin());
+    std::copy(regs2.begin(), regs2.end(), images->statusBuf2.begin());
+    familyDecoder(family).decodeRegisters(*images);
+    return summarizeStatus(*images);
+}
+
+// When the latest sample of the running mission was taken, on the logger's clock: the
+// mission's first sample and whole sample periods after it. None before the first sample.
+std::optional<double> latestSampleTime(const DecodedStatus& s) {
+    if (s.missionCount <= 0 || s.sampleRate <= 0 || s.missionStart <= 0) return std::nullopt;
+    const double period = s.sampleRate / (s.sampleRateSeconds ? 86400.0 : 1440.0);
+    return s.missionStart + double(s.missionCount - 1) * period;
 }
 
 std::string resolutionText(double resolution) {
@@ -182,13 +206,25 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
         r.read = true;
         r.running = device_.family().missionRunning(regs);
         if (r.running) {
+            // During a mission the temperature register holds the latest sample; the logger
+            // flags a sample at or beyond a threshold, and so does the scan.
             r.state = "Logging";
+            r.temperatureTime = latestSampleTime(statusOf(r.family, regs));
+            if (!r.temperatureTime) return r; // no sample yet: the register is not this mission's
+            const uint8_t count = regs[Ds1921CurrentTemperature];
+            r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, false);
+            r.state = formatNumber3(*r.temperatureC);
+            if (count <= regs[Ds1921LowThreshold])
+                r.alarm = OnlineAlarm::Low;
+            else if (count >= regs[Ds1921HighThreshold])
+                r.alarm = OnlineAlarm::High;
             return r;
         }
         if (device_.forceConversion() != DeviceStatus::Success) return r;
         if (wait_) wait_(ConversionWaitMs);
         if (readPage(ThermochronDevice::RegisterPage, regs) != DeviceStatus::Success) return r;
         r.temperatureC = countToC(regs[Ds1921CurrentTemperature], r.modelCode, 0, 0, 0, 0, false);
+        r.temperatureTime = statusOf(r.family, regs).clock;
         r.state = formatNumber3(*r.temperatureC);
         return r;
     }
@@ -210,6 +246,7 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
     const int count =
         highRes ? regs[Ds1922LatestHigh] * 8 + regs[Ds1922LatestLow] / 32 : regs[Ds1922LatestHigh];
     r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, highRes);
+    r.temperatureTime = latestSampleTime(statusOf(r.family, regs, regs2));
     r.state = formatNumber3(*r.temperatureC);
     if (regs[Ds1922LatestHigh] < regs[Ds1922LowLimit])
         r.alarm = OnlineAlarm::Low;

@@ -3,11 +3,15 @@
 // online logger list and `frostwick-cli monitor` watch them. For every DS1921 (family 0x21),
 // then every DS1922/DS1923 (0x41) found, it reads the description (user memory page 0) and
 // the register page and says what the logger does:
-//   - a DS1921 with a running mission: "Logging" (its current temperature is not read: a
-//     conversion would disturb the mission);
+//   - a DS1921 with a running mission: its temperature register, which holds the mission's
+//     latest sample (no conversion is forced: it would disturb the mission), checked against
+//     the alarm thresholds as the logger checks its samples (equal to a threshold is an
+//     alarm); "Logging" until the first sample is taken;
 //   - an idle DS1921: a forced conversion, the wait, and the current temperature register;
 //   - a running DS1922/DS1923: the latest temperature register, checked against the mission's
 //     alarm limits (on the raw bytes: equal to a limit is in range);
+// A temperature comes with its time on the logger's clock: a running mission's latest sample
+// time (first sample plus whole sample periods), an idle DS1921's clock after the conversion.
 //   - an idle DS1922/DS1923: "Stopped".
 // A logger whose pages cannot be read keeps "??" and is marked unread.
 //
@@ -37,6 +41,7 @@ struct OnlineReading {
     bool read = false;    // the registers were read
     bool running = false; // a mission runs
     std::optional<double> temperatureC;
+    std::optional<double> temperatureTime; // when it was measured (days, the logger's clock)
     std::string state;      // "Logging", "Stopped", the temperature as "0.###", or "??"
     std::string resolution; // the model's resolution ("0.5", "0.125", "0.0625"), or empty
     std::string type;       // the short model text ("L51", "H", ..., "DS1922L"), or empty

@@ -50,15 +50,17 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
     const std::size_t columns = static_cast<std::size_t>(job.table->columnCount());
     if (job.content != ReportContent::Table) {
         const TextTable all = allReadingsTable(*job.table);
-        ReportRows rows{&all, job.low, job.high, false, ReportShape::AllReadings};
+        ReportRows rows{
+            &all, job.low, job.high, false, ReportShape::AllReadings, job.options.tempFormat};
         if (!appendTemplate(graphTemplateFor(columns), job, rows, chart, document, error))
             return false;
     }
     if (job.content != ReportContent::Graph) {
         const TextTable table =
             reportTable(*job.table, job.options, job.tableType, job.high, job.low);
-        ReportRows rows{&table, job.low, job.high, job.tableType != ReportShape::AllReadings,
-                        job.tableType};
+        ReportRows rows{&table,        job.low,
+                        job.high,      job.tableType != ReportShape::AllReadings,
+                        job.tableType, job.options.tempFormat};
         if (!appendTemplate(readingsTemplateFor(columns), job, rows, nullptr, document, error)) {
             document.clear();
             return false;

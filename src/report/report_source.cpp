@@ -27,8 +27,14 @@ ReportSource reportSourceOf(LoadedResults& loaded) {
     source.lowLimit = limitValue(data.lowCode, data.modelCode, unit).value_or(0);
     source.highLimit = limitValue(data.highCode, data.modelCode, unit).value_or(0);
     source.histogram = loaded.histogram();
+    source.histogramHeading = histogramHeading(loaded.session().results());
     source.secondsRate = loaded.session().results().mission.sampleRateSeconds;
     return source;
+}
+
+std::string histogramTitle(const ReportSource& source) {
+    return source.histogramHeading.empty() ? translate("Histogram values", "RSHistogramValues")
+                                           : source.histogramHeading;
 }
 
 std::vector<std::string> spreadsheetHeader(ReportShape shape, bool humidity) {
@@ -73,7 +79,7 @@ std::string spreadsheetText(const ReportSource& source, ReportShape shape) {
         readingsToText(reportTableOf(source, shape), static_cast<int>(shape), source.hasHumidity());
     if (source.thermochron && source.histogram) {
         text += "\r\n\r\n";
-        text += translate("Histogram values", "RSHistogramValues");
+        text += histogramTitle(source);
         text += "\r\n";
         text += translate("Reading", "RSReading");
         text += '\t';

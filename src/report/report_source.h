@@ -26,6 +26,7 @@ struct ReportSource {
     std::vector<std::pair<std::string, std::string>> descriptions;
     double highLimit = 0, lowLimit = 0;       // the graph's limits in the table's unit
     const HistogramRows* histogram = nullptr; // "Export Histogram": nullptr when not asked
+    std::string histogramHeading; // its heading (histogramHeading); "Histogram values" if empty
     LogColours colours;
     bool secondsRate = false; // the mission's sample rate is in seconds: times show seconds
 
@@ -35,6 +36,9 @@ struct ReportSource {
 // The source of a loaded results file, with the mission's alarm limits as the graph's limits.
 // It points into `loaded`, which must outlive it.
 ReportSource reportSourceOf(LoadedResults& loaded);
+
+// The heading the histogram table is written under.
+std::string histogramTitle(const ReportSource& source);
 
 // The description slots that hold a name, in slot order, with their current values.
 std::vector<std::pair<std::string, std::string>> namedDescriptions(const DescriptionSlots& slots);

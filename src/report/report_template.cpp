@@ -163,6 +163,18 @@ int reportRowAlarm(const ReportRows& rows, std::size_t row) {
     return 0;
 }
 
+std::string temperatureUnitText(TempFormat unit) {
+    switch (unit) {
+    case TempFormat::Fahrenheit:
+        return "°F";
+    case TempFormat::Raw:
+        return translate("counts", "RSUnitCounts");
+    case TempFormat::Celsius:
+        break;
+    }
+    return "°C";
+}
+
 std::string printedByText(std::string_view product) {
     return leadIn("Printed by ", "RSPrintedBy") + std::string(product);
 }
@@ -297,6 +309,7 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
         if (n == "web") return htmlEscaped(texts.web);
         if (n == "rich1") return htmlEscaped(texts.details, true);
         if (n == "rich2") return htmlEscaped(texts.status, true);
+        if (n == "tempunit") return htmlEscaped(temperatureUnitText(rows.unit));
         if (n == "logo") {
             if (!logo || logo->width <= 0) return std::string();
             char img[96];

@@ -10,6 +10,8 @@
 //   {{Logo}}                      the logo picture (nothing when there is none)
 //   {{Chart1}}                    the log chart, drawn as vector graphics
 //   {{Page}} {{Pages}}            the page number and page count (page header and footer)
+//   {{TempUnit}}                  the table's temperature unit, for column headings
+//                                 ("°C", "°F", or "counts" in raw display)
 //   {{#Rows}}...{{/Rows}}         repeated once per table row; inside it the row variables
 //                                 {{DateTime}}, {{Temperature}}, {{Color}}, {{Alarm}}, ...
 //   {{#Temperature2}}...{{/Temperature2}}, {{#Humidity2}}...{{/Humidity2}}
@@ -22,6 +24,7 @@
 // Names are matched without regard to case; a placeholder the program does not know is
 // replaced by nothing, and a template without one of the named objects simply lacks it.
 
+#include "thermochron/models.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/report_tables.h"
 
@@ -99,7 +102,11 @@ struct ReportRows {
     double low = 0, high = 0;
     bool col2Visible = false; // the daily tables: second value columns shown
     ReportShape type = ReportShape::AllReadings;
+    TempFormat unit = TempFormat::Celsius; // the temperature columns' unit ({{TempUnit}})
 };
+
+// The unit a temperature column heading names: "°C", "°F", or "counts" for raw counts.
+std::string temperatureUnitText(TempFormat unit);
 
 // The value of a row variable, by name (any case); empty for a name it does not know.
 std::string reportVariable(std::string_view name, const ReportRows& rows, std::size_t row);

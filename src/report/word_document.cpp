@@ -86,7 +86,7 @@ WordDocument buildWordDocument(const ReportSource& source) {
     }
     if (source.thermochron && !source.hasHumidity() && source.histogram) {
         std::string text = "\n\n\n";
-        text += translate("Histogram values", "RSHistogramValues");
+        text += histogramTitle(source);
         text += '\n';
         text += translate("Reading", "RSReading");
         text += '\t';

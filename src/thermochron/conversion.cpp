@@ -116,7 +116,7 @@ std::optional<DetailsTexts> resultsFileDetailsText(const std::filesystem::path& 
 }
 
 std::string LoadedResults::exportText() const {
-    return fw::exportText(table_, histogram());
+    return fw::exportText(table_, histogram(), histogramHeading(session_->results()));
 }
 
 ConversionResult resultsFileToText(const std::filesystem::path& file,

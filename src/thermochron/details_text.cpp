@@ -242,21 +242,25 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                 b.cert(std::string(kThreeBlanks));
                 b.cert("Original Calibration Data");
                 b.cert(std::string(kThreeBlanks));
-                auto point = [&](std::string_view label, double value) {
+                // The certificate names each value's unit: the factory's points are kept in
+                // °C and %RH, whatever unit the display uses.
+                auto point = [&](std::string_view label, double value, std::string_view unit) {
                     const std::string text = formatNumber3(value);
                     b.detailsLine(label, text);
                     r.calibration.line(label, text, false, b.shading);
-                    b.cert(std::string(kThreeBlanks) + std::string(label) + " " + text);
+                    b.cert(std::string(kThreeBlanks) + std::string(label) + " " + text + " " +
+                           std::string(unit));
                 };
-                point("Reference temperature:", r2);
-                point("Actual temperature:", c2);
-                point("Reference temperature:", r3);
-                point("Actual temperature:", c3);
+                constexpr std::string_view celsius = "°C", rh = "%RH";
+                point("Reference temperature:", r2, celsius);
+                point("Actual temperature:", c2, celsius);
+                point("Reference temperature:", r3, celsius);
+                point("Actual temperature:", c3, celsius);
                 if (code == model::DS1923) {
-                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr1));
-                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc1));
-                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr2));
-                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc2));
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr1), rh);
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc1), rh);
+                    point("Reference humidity:", calHumidity(ram, ds1922::CalHr2), rh);
+                    point("Actual humidity:", calHumidity(ram, ds1922::CalHc2), rh);
                 }
             }
         }

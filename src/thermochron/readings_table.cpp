@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace fw {
 
@@ -229,10 +230,72 @@ void ReadingsTable::appendRowsCsv(std::string& out) const {
     out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
+namespace {
+
+// A logger that keeps no histogram of its own: the readings counted into the DS1921's bins.
+// A DS1921 bin is 4 counts of 0.5 °C, so 2 °C wide with its lower edge on an even degree.
+constexpr double ReadingsBinC = 2.0;
+
+double readingCelsius(const ResultsRecord& record, const Reading& r) {
+    switch (record.format) {
+    case TempFormat::Fahrenheit:
+        return (r.value - 32) * 5 / 9;
+    case TempFormat::Raw:
+        return tcCountToFloat(r.count, record.tcType, 0, 0, 0, 0, record.tcHighRes,
+                              TempFormat::Celsius);
+    case TempFormat::Celsius:
+        break;
+    }
+    return r.value;
+}
+
+std::vector<std::pair<std::string, std::string>>
+readingsHistogramRows(const ResultsRecord& record, const ThermochronOptions& options) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    if (!record.temperatureLogged) return rows;
+    std::map<int64_t, int32_t> bins; // lower edge / 2 °C -> readings
+    int32_t total = 0;
+    for (const Reading& r : record.rows()) {
+        // Rounded to a millionth first, so that a reading shown as 4 in °F falls in the 4 °C bin.
+        const double c = std::round(readingCelsius(record, r) * 1e6) / 1e6;
+        if (!std::isfinite(c)) continue;
+        ++bins[int64_t(std::floor(c / ReadingsBinC))];
+        ++total;
+    }
+    const TempDisplay display = options.display();
+    for (const auto& [bin, count] : bins) {
+        const double edgeC = double(bin) * ReadingsBinC;
+        std::string label =
+            formatNumber3(display.format == TempFormat::Fahrenheit ? edgeC * 9 / 5 + 32 : edgeC);
+        if (display.showUnits == 1) label += display.unitText;
+        const HistogramBin counted{count, 0};
+        // The duration is in minutes, whatever unit the sample rate counts.
+        const int64_t value =
+            options.histogramFormat == HistogramFormat::Duration && record.mission.sampleRateSeconds
+                ? int64_t(count) * record.mission.sampleRate / 60
+                : histogramValue(counted, options.histogramFormat, record.mission.sampleRate,
+                                 total);
+        rows.emplace_back(std::move(label), std::to_string(value));
+    }
+    return rows;
+}
+
+} // namespace
+
+std::string histogramHeading(const ResultsRecord& record) {
+    std::string heading = translate("Histogram values", "RSHistogramValues");
+    if (!record.hasHistogram) {
+        heading += ' ';
+        heading += translate("(counted from the readings, in bins of 2 °C as a DS1921 keeps them)",
+                             "RSHistogramFromReadings");
+    }
+    return heading;
+}
+
 std::vector<std::pair<std::string, std::string>>
 histogramTableRows(const ResultsRecord& record, const ThermochronOptions& options) {
+    if (!record.hasHistogram) return readingsHistogramRows(record, options);
     std::vector<std::pair<std::string, std::string>> rows;
-    if (!record.hasHistogram) return rows;
     const TempDisplay display = options.display();
     for (const HistogramBin& bin : record.histogram) {
         if (bin.count == 0) continue;

@@ -77,10 +77,16 @@ private:
     std::vector<std::string> headers_;
 };
 
-// The histogram table of a DS1921 decode: one (label, value) row per non-empty bin, labelled
-// and valued as the histogram decoding says (histogramLabel, histogramValue).
+// The histogram table of a decode: one (label, value) row per non-empty bin, labelled and
+// valued as the histogram decoding says (histogramLabel, histogramValue). A DS1921 keeps its
+// own histogram; for a logger that keeps none the temperature readings are counted into the
+// DS1921's bins, 2 °C wide from even degrees, labelled by their lower edge in the display unit
+// (°C in raw display), the duration in minutes and the percentage of the readings counted.
 std::vector<std::pair<std::string, std::string>>
 histogramTableRows(const ResultsRecord& record, const ThermochronOptions& options);
+
+// The histogram table's heading: "Histogram values", saying so when the readings were counted.
+std::string histogramHeading(const ResultsRecord& record);
 
 // The leading numeric part of a table cell ("12.5°C" -> "12.5", "-3" -> "-3", "1.2.3" -> "").
 std::string isFloat(std::string_view theString);

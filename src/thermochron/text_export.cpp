@@ -26,8 +26,8 @@ std::string isoReadingsText(const ResultsRecord& record) {
     return out;
 }
 
-void appendExportText(std::string& out, const ReadingsTable& table,
-                      const HistogramRows* histogram) {
+void appendExportText(std::string& out, const ReadingsTable& table, const HistogramRows* histogram,
+                      std::string_view heading) {
     const std::string logValues = translate("Log Values", "RSLogValues");
     const std::string reading = translate("Reading", "RSReading ");
     const std::string values = translate("Values", "RSValue");
@@ -47,7 +47,10 @@ void appendExportText(std::string& out, const ReadingsTable& table,
     out += "\r\n";
     table.appendRowsCsv(out);
     if (histogram) {
-        out += translate("Histogram values", "RSHistogramValues");
+        if (heading.empty())
+            out += translate("Histogram values", "RSHistogramValues");
+        else
+            out += heading;
         out += "\r\n";
         for (const auto& [label, value] : *histogram) {
             out += label;
@@ -58,9 +61,10 @@ void appendExportText(std::string& out, const ReadingsTable& table,
     }
 }
 
-std::string exportText(const ReadingsTable& table, const HistogramRows* histogram) {
+std::string exportText(const ReadingsTable& table, const HistogramRows* histogram,
+                       std::string_view heading) {
     std::string out;
-    appendExportText(out, table, histogram);
+    appendExportText(out, table, histogram, heading);
     return out;
 }
 

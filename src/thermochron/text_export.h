@@ -30,10 +30,13 @@ using HistogramRows = std::vector<std::pair<std::string, std::string>>;
 std::string isoReadingsText(const ResultsRecord& record);
 
 // The export text. `histogram`: nullptr when the Histogram tab is hidden (no section),
-// otherwise its rows (possibly none: the section heading alone).
-std::string exportText(const ReadingsTable& table, const HistogramRows* histogram);
+// otherwise its rows (possibly none: the section heading alone) under `heading`
+// (histogramHeading; "Histogram values" when empty).
+std::string exportText(const ReadingsTable& table, const HistogramRows* histogram,
+                       std::string_view heading = {});
 // The same, appended to `out` (which callers may reuse between exports).
-void appendExportText(std::string& out, const ReadingsTable& table, const HistogramRows* histogram);
+void appendExportText(std::string& out, const ReadingsTable& table, const HistogramRows* histogram,
+                      std::string_view heading = {});
 
 struct ExportResult {
     bool ok = false;

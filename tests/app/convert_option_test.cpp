@@ -49,7 +49,15 @@ TEST(ConvertOption, WritesTheSummaryFileWithoutADisplay) {
     EXPECT_NE(expected.text.find("02/01/2025 03:05:05,41\xC2\xB0"
                                  "C\r\n"),
               std::string::npos);
-    EXPECT_NE(expected.text.find("Histogram values\r\n"), std::string::npos);
+    // A DS1922 keeps no histogram: its readings (39, 41, 43 °C) counted into 2 °C bins.
+    EXPECT_NE(expected.text.find("Histogram values (counted from the readings, in bins of 2 "
+                                 "\xC2\xB0"
+                                 "C as a DS1921 keeps them)\r\n38\xC2\xB0"
+                                 "C , 1\r\n40\xC2\xB0"
+                                 "C , 1\r\n42\xC2\xB0"
+                                 "C , 1\r\n"),
+              std::string::npos)
+        << expected.text;
 
     const auto bad = test::runProcess({FW_APP_PATH, "/o", dir.file("none.sav").string()});
     EXPECT_EQ(bad.exitCode, 2);

@@ -97,7 +97,7 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
 
     ASSERT_EQ(peer().grid()->rowCount(), 4);
     EXPECT_EQ(cellOf(bench21, Temperature), "21.5");
-    EXPECT_EQ(cellOf(fridge1, Temperature), "Logging");
+    EXPECT_EQ(cellOf(fridge1, Temperature), "4"); // a running DS1921: its latest sample
     EXPECT_EQ(cellOf(fridge2, Temperature), "12");
     EXPECT_EQ(cellOf(shelf, Temperature), "Stopped");
     EXPECT_EQ(cellOf(fridge2, Alarm), "High 12\u00B0");
@@ -106,7 +106,7 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
     EXPECT_NE(peer().grid()->item(alarmRow, Id)->background(), QBrush());
     EXPECT_EQ(beeps, 1); // loggers newly seen logging
 
-    EXPECT_TRUE(tray->hint().contains("Fridge 1 online"));
+    EXPECT_TRUE(tray->hint().contains("Fridge 1 4\u00B0"));
     EXPECT_TRUE(tray->hint().contains("Fridge 2 12\u00B0"));
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].first, "Temperature alarms");

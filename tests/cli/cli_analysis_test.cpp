@@ -174,6 +174,12 @@ TEST_F(CliAnalysis, GraphWritesEachFormatWithoutADisplay) {
     EXPECT_EQ(cli({"graph", file, "-o", dir_.file("g.gif").string()}).exitCode, 1);
     EXPECT_EQ(cli({"graph", file}).exitCode, 1);
     EXPECT_EQ(cli({"graph", file, "-o", dir_.file("h.png").string(), "--low", "cold"}).exitCode, 1);
+    // A limit is a temperature: no infinity, no "not a number".
+    for (const char* limit : {"--low", "--high"})
+        for (const char* value : {"nan", "inf", "-inf", "infinity"})
+            EXPECT_EQ(
+                cli({"graph", file, "-o", dir_.file("h.png").string(), limit, value}).exitCode, 1)
+                << limit << ' ' << value;
     EXPECT_EQ(cli({"graph", dir_.file("missing.sav").string(), "-o", dir_.file("h.png").string()})
                   .exitCode,
               2);
@@ -348,6 +354,34 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
     EXPECT_EQ(cli({"report", file, "-o", dir_.file("x.png").string()}).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 
+    // The table's columns name their units, in the unit the readings are shown in.
+    struct UnitCase {
+        int tempFormat; // the user's setting: 0 °C, 1 °F, 2 raw counts (reported in °C)
+        std::string table, heading;
+    } units[] = {
+        {0, "all",
+         "Temperature (\xC2\xB0"
+         "C)"},
+        {0, "extremes",
+         "Minimum (\xC2\xB0"
+         "C)"},
+        {1, "all",
+         "Temperature (\xC2\xB0"
+         "F)"},
+        {2, "daily",
+         "Maximum (\xC2\xB0"
+         "C)"},
+    };
+    for (const UnitCase& c : units) {
+        test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
+                            "[FormControl]\nOptTempFormat=" + std::to_string(c.tempFormat) + "\n");
+        const std::string table = dir_.file("table.pdf").string();
+        ASSERT_EQ(
+            cli({"report", file, "-o", table, "--type", "table", "--table", c.table}).exitCode, 0);
+        EXPECT_NE(pdfText(table).find(c.heading), std::string::npos) << c.heading;
+    }
+    std::filesystem::remove(settings_.path() / "frostwick" / "frostwick.ini");
+
     // The analysis report: the check run with the user's profile, its report as plain text.
     const std::string analysis = dir_.file("analysis.pdf").string();
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis"}).exitCode, 0);
@@ -358,11 +392,22 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
               std::string::npos);
     EXPECT_NE(report.find("Report starts: 13/03/2024"), std::string::npos) << report;
     EXPECT_EQ(report.find("<b>"), std::string::npos) << report;
+    // The verdict, as analyse gives it.
+    const auto verdict = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"analyse", file};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = cli(args);
+        const std::size_t at = r.out.rfind("Result: ");
+        return at == std::string::npos ? std::string("(none)")
+                                       : r.out.substr(at, r.out.size() - at - 1);
+    };
+    EXPECT_NE(report.find(verdict({})), std::string::npos) << report;
     // Its description as the window prints it: the logger's details up to its model.
     EXPECT_NE(report.find("Serial Number"), std::string::npos) << report;
     ASSERT_EQ(cli({"report", file, "-o", analysis, "--type", "analysis", "--listeria"}).exitCode,
               0);
     EXPECT_NE(pdfText(analysis).find("Report ends"), std::string::npos);
+    EXPECT_NE(pdfText(analysis).find(verdict({"--listeria"})), std::string::npos);
     // A profile whose stop temperature lies beyond its target is refused, as by analyse.
     test::writeFileText(settings_.path() / "frostwick" / "frostwick.ini",
                         "[Analysis1]\nTargetTemperature1=100\nTargetTemperatureStop1=120\n");

@@ -239,6 +239,34 @@ TEST_F(CliExport, WordDocumentBoldsTheReadingsAtTheLimits) {
     EXPECT_EQ(paragraphs[paragraphs.size() - 7], "Reading\tValues");
 }
 
+// A DS1922/DS1923 keeps no histogram: the readings are counted into the DS1921's 2 °C bins,
+// in the text export and the word-processor document alike, under a heading that says so.
+TEST_F(CliExport, HistogramOfALoggerWithoutOneIsCountedFromTheReadings) {
+    auto b = ResultsFileBuilder::forModel(model::DS1922L);
+    b.device(0x213, {0x00}); // one-byte temperature samples: count / 2 - 41 °C
+    b.big().missionCount = 4;
+    b.big().sampleRate = 10;
+    b.big().missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 8, 0, 0, 0});
+    b.log({81, 84, 85, 90}); // -0.5, 1, 1.5, 4 °C
+    const std::string file = b.writeIn(dir_, "m.sav").string();
+    const std::string heading = "Histogram values (counted from the readings, in bins of 2 \xC2\xB0"
+                                "C as a DS1921 keeps them)";
+
+    const auto csv = cli({"export", file, "--histogram"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_NE(csv.out.find(heading + "\r\n-2 , 1\r\n0 , 2\r\n4 , 1\r\n"), std::string::npos)
+        << csv.out;
+
+    const auto out = dir_.file("m.odt");
+    const auto r = cli({"export", file, "-o", out.string(), "--histogram"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto paragraphs = odtParagraphs(out);
+    ASSERT_GE(paragraphs.size(), 5U);
+    EXPECT_EQ(
+        std::vector<std::string>(paragraphs.end() - 5, paragraphs.end()),
+        (std::vector<std::string>{"*" + heading, "*Reading\tValues", "*-2\t1", "*0\t2", "*4\t1"}));
+}
+
 // Each run is a process of its own (a hash seed of its own, another clock): the document is
 // the same bytes all the same.
 TEST_F(CliExport, WordDocumentIsTheSameBytesEveryTime) {

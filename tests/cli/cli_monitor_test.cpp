@@ -141,6 +141,63 @@ TEST_F(CliMonitorTest, DueLoggersAreDownloadedOnceIntoTheFolder) {
     EXPECT_EQ(runCli({"monitor", "--port", port, "--interval", "0"}).status, 1);
 }
 
+// A running DS1921 shows its latest sample, dated, in every output, and alarms on it as the
+// logger does (a sample at a threshold is an alarm).
+TEST_F(CliMonitorTest, ARunningDs1921ShowsAndAlarmsOnItsLatestSample) {
+    struct Case {
+        double lastC;
+        int status;
+        std::string alarm;
+    } cases[] = {{5.0, 0, ""}, {8.0, 1, "high"}, {12.0, 1, "high"}, {2.0, 1, "low"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastC);
+        const auto path = dir.file("ds1921.json");
+        std::ofstream(path) << R"({ "clock": "2026-12-01T08:05:00", "loggers": [
+            { "model": "DS1921G", "registration": "EE00000003020121", "description": "Cold room",
+              "mission": { "start": "2026-12-01T07:00:00", "rate_minutes": 10,
+                           "low_limit_c": 2, "high_limit_c": 8,
+                           "temperatures_c": [5, 5, 5, 5, 5, 5, )"
+                            << c.lastC << R"(], "profile": { "base_c": )" << c.lastC
+                            << R"( } } } ] })";
+        const std::string port = "sim:" + path.string();
+        const auto metrics = dir.file("m.prom");
+        CliRun r = runCli({"monitor", "--port", port, "--once", "--json"});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const auto j = nlohmann::json::parse(r.out);
+        ASSERT_EQ(j["loggers"].size(), 1u);
+        const auto& l = j["loggers"][0];
+        EXPECT_EQ(l["state"], "running");
+        ASSERT_TRUE(l["temperature_c"].is_number()) << l;
+        EXPECT_DOUBLE_EQ(l["temperature_c"].get<double>(), c.lastC);
+        EXPECT_EQ(l["temperature_time"], "2026-12-01T08:00:00"); // the seventh sample
+        if (c.alarm.empty()) {
+            EXPECT_TRUE(l["alarm"].is_null());
+        } else {
+            EXPECT_EQ(l["alarm"], c.alarm);
+        }
+
+        r = runCli({"monitor", "--port", port, "--once", "--metrics", metrics.string()});
+        EXPECT_EQ(r.status, c.status);
+        std::ostringstream value;
+        value << c.lastC;
+        EXPECT_NE(r.out.find("  running  " + value.str() + "  2026-12-01T08:00:00  "),
+                  std::string::npos)
+            << r.out;
+        const std::string labels =
+            R"({registration="EE00000003020121",description="Cold room",model="DS1921G-F50")";
+        const std::string text = readAll(metrics);
+        EXPECT_NE(
+            text.find("frostwick_logger_temperature_celsius" + labels + "} " + value.str() + "\n"),
+            std::string::npos)
+            << text;
+        if (!c.alarm.empty()) {
+            EXPECT_NE(text.find("frostwick_logger_alarm" + labels + ",kind=\"" + c.alarm + "\"} 1"),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
 // The reader's status lines (--verbose, and the reason a download failed) go on through every
 // automatic download, not only the first.
 TEST_F(CliMonitorTest, EveryAutomaticDownloadKeepsTheReadersStatusLines) {

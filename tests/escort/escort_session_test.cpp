@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace fw {
@@ -156,6 +157,61 @@ TEST_F(EscortSessionTest, EscFileReloadsThroughTheLibrary) {
         EXPECT_EQ(bad.message, "Failed to read in the file.") << name;
         EXPECT_TRUE(bad.readings.empty());
     }
+}
+
+// Escort texts are logger texts: what the library passes on is shown as display text, with no
+// control character left, whatever the file or the logger held.
+TEST_F(EscortSessionTest, TextsFromTheLibraryAreDisplayText) {
+    TempDir dir;
+    {
+        std::ofstream out(dir.file("odd.esc"), std::ios::binary);
+        out << "ESCORT STAND-IN\nserial=ESC\x1b[2J0001\ndescription=Freezer\rOK\x07 \xC3\xA9t\xE9\n"
+               "start=2024-03-12 10:00:00\ninterval=600\nreadings=-18.5\n";
+    }
+    EscortSession session(api_);
+    const EscortOutcome o = session.loadFile(dir.file("odd.esc").string());
+    EXPECT_EQ(o.serial, "ESC[2J0001");
+    EXPECT_EQ(o.description, "FreezerOK \xC3\xA9t\xC3\xA9"); // a lone 0xE9 read as Latin-1
+    EXPECT_EQ(o.readings.size(), 1u);
+}
+
+// The records as the library fills them, taken with no trust: texts without a terminator stop
+// at the array's end, and a sample record never leads past the readings asked for.
+TEST(EscortRecords, AreTakenWithinTheirBounds) {
+    ABOUTINFO about{};
+    std::memset(about.szSerialNum, 'S', sizeof about.szSerialNum); // no terminator
+    std::memset(about.szDescription, 'D', sizeof about.szDescription);
+    LOGGERINFO logger{};
+    std::strcpy(logger.szSerialNum, "FROM-INFO");
+    EscortOutcome o;
+    takeEscortIdentity(&about, &logger, o);
+    EXPECT_EQ(o.serial, std::string(32, 'S'));
+    EXPECT_EQ(o.description, std::string(256, 'D'));
+    EscortOutcome fromInfo;
+    takeEscortIdentity(nullptr, &logger, fromInfo);
+    EXPECT_EQ(fromInfo.serial, "FROM-INFO");
+
+    double values[3] = {1.5, 2.5, 3.5};
+    SAMPLEINFO samples{};
+    samples.stFirstSample = ESCORT_SYSTEMTIME{2024, 3, 0, 12, 10, 0, 0, 0};
+    samples.dwInterval = 60;
+    samples.lpdSamples = values;
+    std::memset(samples.szUnits, 'C', sizeof samples.szUnits);
+    struct Case {
+        uint32_t claimed, asked;
+        std::size_t taken;
+    } cases[] = {{3, 3, 3}, {2, 3, 2}, {0xFFFFFFFF, 3, 3}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        samples.dwCount = c.claimed;
+        EscortOutcome r;
+        takeEscortSamples(samples, c.asked, r);
+        EXPECT_EQ(r.readings.size(), c.taken) << c.claimed << " claimed, " << c.asked << " asked";
+        EXPECT_EQ(r.units, std::string(16, 'C'));
+    }
+    samples.lpdSamples = nullptr; // no readings given
+    EscortOutcome none;
+    takeEscortSamples(samples, 3, none);
+    EXPECT_TRUE(none.readings.empty());
 }
 
 TEST(EscortRow, FormatsTimeAndConvertsToFahrenheit) {

@@ -58,8 +58,12 @@ struct OnlineScanTest : ::testing::Test, ReaderRig {
 };
 
 TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
+    const double lastSample = today(); // the running missions' fourth sample is taken now
     auto* idle21 = idle(sim::Model::DS1921H, "Bench", 21.5);
     auto* run21 = running(sim::Model::DS1921G, "Fridge 1", 4.0);
+    auto* high21 = running(sim::Model::DS1921G, "Freezer 1", 12.0);
+    auto* atHigh21 = running(sim::Model::DS1921G, "Freezer 2", 8.0);
+    auto* low21 = running(sim::Model::DS1921G, "Freezer 3", 1.5);
     auto* ok22 = running(sim::Model::DS1922L, "Fridge 2", 5.0);
     auto* high22 = running(sim::Model::DS1922L, "Fridge 3", 12.0);
     auto* atLow = running(sim::Model::DS1922L, "Fridge 4", 2.0);
@@ -68,10 +72,10 @@ TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
 
     const auto scan = scanner.scan();
     watch.update(scan, today());
-    ASSERT_EQ(scan.size(), 7u);
+    ASSERT_EQ(scan.size(), 10u);
     // DS1921 family first.
-    EXPECT_EQ(scan[0].family, FamilyDS1921);
-    EXPECT_EQ(scan[1].family, FamilyDS1921);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(scan[i].family, FamilyDS1921);
 
     struct Case {
         sim::SimLogger* logger;
@@ -79,7 +83,12 @@ TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
         OnlineAlarm alarm;
     } cases[] = {
         {idle21, "21.5", "0.125", "H", OnlineAlarm::None},
-        {run21, "Logging", "", "", OnlineAlarm::None},
+        // A running DS1921: the latest sample from its temperature register; the logger
+        // flags a sample at or beyond a threshold, and so does the scan.
+        {run21, "4", "", "", OnlineAlarm::None},
+        {high21, "12", "", "", OnlineAlarm::High},
+        {atHigh21, "8", "", "", OnlineAlarm::High},
+        {low21, "1.5", "", "", OnlineAlarm::Low},
         {ok22, "5", "0.5", "DS1922L-F50", OnlineAlarm::None},
         {high22, "12", "0.5", "DS1922L-F50", OnlineAlarm::High},
         {atLow, "2", "0.5", "DS1922L-F50", OnlineAlarm::None}, // equal to the limit: in range
@@ -98,14 +107,23 @@ TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
         }
     }
     EXPECT_EQ(find(scan, idle21->registrationText()).description, "Bench");
-    EXPECT_FALSE(find(scan, run21->registrationText()).temperatureC);
+    // A running mission's temperature is dated by its latest sample, on the logger's clock.
+    for (const auto* l : {run21, ok22}) {
+        const auto& when = find(scan, l->registrationText()).temperatureTime;
+        ASSERT_TRUE(when);
+        EXPECT_NEAR(*when, lastSample, 0.5 / Day);
+    }
+    EXPECT_FALSE(find(scan, stopped22->registrationText()).temperatureTime);
 
-    EXPECT_EQ(
-        sortedLines(watch.summaryText()),
-        (std::vector<std::string>{"Fridge 1 online", "Fridge 2 5\xC2\xB0", "Fridge 3 12\xC2\xB0",
-                                  "Fridge 4 2\xC2\xB0", "Fridge 5 1.5\xC2\xB0"}));
+    EXPECT_EQ(sortedLines(watch.summaryText()),
+              (std::vector<std::string>{"Freezer 1 12\xC2\xB0", "Freezer 2 8\xC2\xB0",
+                                        "Freezer 3 1.5\xC2\xB0", "Fridge 1 4\xC2\xB0",
+                                        "Fridge 2 5\xC2\xB0", "Fridge 3 12\xC2\xB0",
+                                        "Fridge 4 2\xC2\xB0", "Fridge 5 1.5\xC2\xB0"}));
     EXPECT_EQ(sortedLines(watch.alarmText()),
-              (std::vector<std::string>{"Fridge 3 High 12\xC2\xB0", "Fridge 5 Low 1.5\xC2\xB0"}));
+              (std::vector<std::string>{"Freezer 1 High 12\xC2\xB0", "Freezer 2 High 8\xC2\xB0",
+                                        "Freezer 3 Low 1.5\xC2\xB0", "Fridge 3 High 12\xC2\xB0",
+                                        "Fridge 5 Low 1.5\xC2\xB0"}));
 }
 
 TEST_F(OnlineScanTest, AlarmsLastWhileOutOfRangeAndAMissingLoggerIsAnAlarmAfterTwoScans) {

@@ -112,6 +112,24 @@ TEST(ReportTemplate, VariablesCompareInTheTableUnit) {
     EXPECT_EQ(reportVariable("DateTime", rows, 7), ""); // past the end
 }
 
+// Column headings name the table's temperature unit, in the page bands and the body alike.
+TEST(ReportTemplate, TemperatureUnitOfTheColumns) {
+    const std::pair<TempFormat, std::string> cases[] = {{TempFormat::Celsius, "\xC2\xB0"
+                                                                              "C"},
+                                                        {TempFormat::Fahrenheit, "\xC2\xB0"
+                                                                                 "F"},
+                                                        {TempFormat::Raw, "counts"}};
+    for (const auto& [unit, text] : cases) {
+        ReportRows rows;
+        rows.unit = unit;
+        const FilledReport filled = fillReportTemplate(
+            "{{#PageHeader}}{{TempUnit}}{{/PageHeader}}<th>Temperature ({{TempUnit}})</th>", {},
+            rows, std::nullopt);
+        EXPECT_EQ(filled.body, "<th>Temperature (" + text + ")</th>");
+        EXPECT_EQ(filled.pageHeader, text);
+    }
+}
+
 TEST(ReportTemplate, SectionsByTableType) {
     const char* html = "{{#AllData}}A{{/AllData}}{{#Daily}}D{{/Daily}}"
                        "{{#Temperature2}}T{{/Temperature2}}{{#Humidity2}}H{{/Humidity2}}";

@@ -125,6 +125,14 @@ TEST_F(Ds1921, MissionCycleInVirtualTime) {
               (Bytes{7, 0, 0, 3}));
     EXPECT_EQ(mem(0x200), 0x30); // the clock runs: 09:00:30
     EXPECT_EQ(mem(0x202), 0x09);
+    // The temperature register holds the latest sample (08:56, 5 degC); a forced conversion
+    // during the mission changes nothing.
+    EXPECT_EQ(mem(RegTemperature), 90);
+    lg->profile().baseC = 20.0;
+    m.select(*lg);
+    m.link->touchByte(0x44);
+    EXPECT_EQ(mem(RegTemperature), 90);
+    lg->profile().baseC = 5.0;
 
     // Clear during a mission does nothing without the control write (which would end it).
     m.select(*lg);

@@ -150,10 +150,14 @@ TEST(DetailsText, Ds1922CalibrationCheckAndCertificate) {
                                                             "   ",
                                                             "Original Calibration Data",
                                                             "   ",
-                                                            "   Reference temperature: 20",
-                                                            "   Actual temperature: 20.5",
-                                                            "   Reference temperature: 60",
-                                                            "   Actual temperature: 60.25"}));
+                                                            "   Reference temperature: 20 \xC2\xB0"
+                                                            "C",
+                                                            "   Actual temperature: 20.5 \xC2\xB0"
+                                                            "C",
+                                                            "   Reference temperature: 60 \xC2\xB0"
+                                                            "C",
+                                                            "   Actual temperature: 60.25 \xC2\xB0"
+                                                            "C"}));
     const std::string details = d.details.toPlainText();
     EXPECT_NE(details.find("Offset\n\nOffset: \t2\n\nOriginal calibration data\n\n"
                            "Reference temperature:\t20\nActual temperature:\t20.5\n"),

@@ -92,6 +92,43 @@ TEST(TextExport, ExactBytes) {
                                                   "12/03/2024 10:16:00,41.5,96.543\r\n");
 }
 
+// A DS1922/DS1923 keeps no histogram: its readings are counted into the DS1921's bins, 2 °C
+// wide from even degrees, in the display unit and the histogram format chosen.
+TEST(TextExport, HistogramCountedFromTheReadings) {
+    auto b = ResultsFileBuilder::forModel(model::DS1922L);
+    b.device(0x213, {0x00}); // one-byte temperature samples: count / 2 - 41 °C
+    auto& s = b.big();
+    s.missionCount = 6;
+    s.sampleRate = 30;
+    s.missionStartDate = at(2024, 3, 12, 10, 15);
+    b.log({81, 84, 85, 86, 90, 90}); // -0.5, 1, 1.5, 2, 4, 4 °C
+    struct Case {
+        TempFormat unit;
+        HistogramFormat format;
+        std::string rows;
+    } cases[] = {
+        {TempFormat::Celsius, HistogramFormat::Count, "-2 , 1\r\n0 , 2\r\n2 , 1\r\n4 , 2\r\n"},
+        // Labelled by the lower edge in °F; the share of the six readings, rounded down.
+        {TempFormat::Fahrenheit, HistogramFormat::Percentage,
+         "28.4 , 16\r\n32 , 33\r\n35.6 , 16\r\n39.2 , 33\r\n"},
+        // Minutes in the bin; raw display labels the edges in °C.
+        {TempFormat::Raw, HistogramFormat::Duration, "-2 , 30\r\n0 , 60\r\n2 , 30\r\n4 , 60\r\n"},
+    };
+    for (const Case& c : cases) {
+        ThermochronOptions o;
+        o.showHistogram = true;
+        o.tempFormat = c.unit;
+        o.histogramFormat = c.format;
+        const std::string text = loadFixture(b, o).exportText();
+        const std::string heading = "Histogram values (counted from the readings, in bins of 2 "
+                                    "\xC2\xB0"
+                                    "C as a DS1921 keeps them)\r\n";
+        const std::size_t at = text.find(heading);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at + heading.size()), c.rows);
+    }
+}
+
 TEST(TextExport, TimeAndTemperatureFormats) {
     // A rolled-over DS1921: 2,050 samples, the oldest kept one is sample 2.
     std::vector<uint8_t> log(2048, 100);
