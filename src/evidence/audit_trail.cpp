@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -65,6 +66,35 @@ bool writeAll(int fd, const std::string& bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The trail's last entry, read from the end of the open file (a long trail is not read whole
+// for each new entry); nullopt when the last line is not an entry or the trail is empty.
+std::optional<AuditEntry> lastEntry(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return std::nullopt;
+    std::string tail;
+    off_t at = size;
+    constexpr off_t Chunk = 4096;
+    // Back from the end until the line before the last one's break is in `tail`.
+    while (at > 0) {
+        const off_t from = std::max<off_t>(0, at - Chunk);
+        std::string chunk(static_cast<std::size_t>(at - from), '\0');
+        if (::pread(fd, chunk.data(), chunk.size(), from) != static_cast<ssize_t>(chunk.size()))
+            return std::nullopt;
+        tail.insert(0, chunk);
+        at = from;
+        const auto end = tail.find_last_not_of('\n');
+        if (end == std::string::npos) continue;
+        if (tail.rfind('\n', end) != std::string::npos || at == 0) break;
+    }
+    const auto end = tail.find_last_not_of('\n');
+    if (end == std::string::npos) return std::nullopt;
+    const auto start = tail.rfind('\n', end);
+    const std::size_t begin = start == std::string::npos ? 0 : start + 1;
+    auto entry = parseEntry(std::string_view(tail).substr(begin, end + 1 - begin));
+    if (!entry || entry->seq <= 0) return std::nullopt;
+    return entry;
 }
 
 } // namespace
@@ -142,16 +172,22 @@ bool AuditLog::append(const AuditRecord& record, std::string* error) {
     {
         FileLock lock(fd);
         // The last entry, read under the lock, gives the number and the hash to follow.
-        std::string reason;
-        const auto all = entries(&reason);
         AuditEntry e;
         e.seq = 1;
-        for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if (it->seq > 0) {
-                e.seq = it->seq + 1;
-                e.prevHash = it->hash;
-                break;
-            }
+        if (const auto last = lastEntry(fd)) {
+            e.seq = last->seq + 1;
+            e.prevHash = last->hash;
+        } else if (::lseek(fd, 0, SEEK_END) > 0) {
+            // The end of the trail is damaged: go on from its last good entry (the damage
+            // stays for verifying to find).
+            const auto all = entries();
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (it->seq > 0) {
+                    e.seq = it->seq + 1;
+                    e.prevHash = it->hash;
+                    break;
+                }
+        }
         const WorkstationTime now = workstationTimeNow();
         e.at = now.utc;
         e.utcOffsetMinutes = now.utcOffsetMinutes;
