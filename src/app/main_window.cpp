@@ -16,6 +16,8 @@
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "core/version.h"
+#include "desk/database_service.h"
+#include "desk/mail_service.h"
 #include "onewire/adapter_access.h"
 
 #include <QAction>
@@ -89,6 +91,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
     session_ = std::make_unique<ResultsSession>(engine_->images);
     insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
+    // The database and the mail server are served on threads of their own.
+    database_ = std::make_unique<desk::DatabaseService>(this);
+    startMail();
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -145,6 +150,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 MainWindow::~MainWindow() {
     io_->setBlocking(true); // the port closes without serving a window that is going away
     if (engine_) engine_->stopCommunicating(true);
+    // A send or database call under way ends (at most its own time-out) before the window goes.
+    insert_->recorder.reset();
+    mail_.reset();
+    database_.reset();
 }
 
 IniFile* MainWindow::ini() const {

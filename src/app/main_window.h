@@ -71,6 +71,11 @@ class ReportDocument;
 
 namespace fw {
 class ResultsDatabase;
+namespace desk {
+class DatabaseService;
+class MailPasswords;
+class MailService;
+} // namespace desk
 struct MailMessage;
 struct MailResult;
 } // namespace fw
@@ -508,13 +513,16 @@ private:
     // postgresql:// address, its password asked once per run when ~/.pgpass has none) and
     // records mission starts and stops; a failure is said and the program works on without it.
     void openTheDatabase();
+    // Opens on the database's thread; a server that wants a password has it asked once.
+    void connectDatabase(const std::string& name, bool server, bool passwordAsked);
     // A results file was saved: its logger, usage, file and readings go in (one transaction);
     // a failure is told, the file itself stays saved.
-    void recordSavedFile(const QString& fileName);
+    // Then `next` runs, whatever came of it.
+    void recordSavedFile(const QString& fileName, std::function<void()> next);
     // The collector's download window (main_window_harvex.cpp).
     void openHarvexList();
     void recordCollectorFile(const std::filesystem::path& file);
-    void databaseNotWritten();
+    void databaseNotWritten(const std::string& why);
     HarvexListWindow* harvexList_ = nullptr;
     bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
     // "Find": the customer's columns into the description edits of the slots that name them.
@@ -522,22 +530,28 @@ private:
     void buildCustomerFind(QBoxLayout* row);
     void databaseFailed(const std::string& why);
     std::optional<QString> askPassword(const QString& prompt);
-    std::shared_ptr<ResultsDatabase> database_;
+    std::unique_ptr<desk::DatabaseService> database_;
     std::string databasePassword_; // asked once per run, never stored
     QLineEdit* findEdit = nullptr;
     QPushButton* findBtn = nullptr;
 
     // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
     // Through the mail server of the options (direct) or the desktop's mail program.
-    MailResult sendEmail(const MailMessage& message, bool direct);
+    // Sent on the mail thread; `done` is told the outcome on the window's thread. Gives the
+    // function that stops it.
+    std::function<void()> sendEmail(const MailMessage& message, bool direct,
+                                    std::function<void(const MailResult&)> done);
+    void startMail();
     // "Email": the results written to a file and the "eMail results" window shown with it.
     void emailResults();
     // After a save: the file mailed to the automatic address, when there is one.
-    void autoEmail(const QString& fileName);
+    // Then `next` runs, whatever came of it.
+    void autoEmail(const QString& fileName, std::function<void()> next);
     void buildEmailButton(QBoxLayout* layout);
     QPushButton* emailBtn = nullptr;
     MailDialog* mailDialog_ = nullptr;
-    std::string smtpPassword_; // asked once per run, never stored
+    std::unique_ptr<desk::MailPasswords> mailPasswords_;
+    std::unique_ptr<desk::MailService> mail_;
 
     // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
     // The profile in force: the options window's, as last loaded or saved.
