@@ -18,6 +18,7 @@
 #include "core/version.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
+#include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
 
 #include <QAction>
@@ -91,8 +92,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
     session_ = std::make_unique<ResultsSession>(engine_->images);
     insert_ = std::make_unique<InsertController>(*engine_, *session_, *timers_);
-    // The database and the mail server are served on threads of their own.
+    // The database, the mail server and the office files are served on threads of their own.
     database_ = std::make_unique<desk::DatabaseService>(this);
+    reports_ = std::make_unique<desk::ReportWriter>(this);
     startMail();
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
@@ -154,6 +156,7 @@ MainWindow::~MainWindow() {
     insert_->recorder.reset();
     mail_.reset();
     database_.reset();
+    reports_.reset();
 }
 
 IniFile* MainWindow::ini() const {

@@ -75,6 +75,7 @@ namespace desk {
 class DatabaseService;
 class MailPasswords;
 class MailService;
+class ReportWriter;
 } // namespace desk
 struct MailMessage;
 struct MailResult;
@@ -431,10 +432,13 @@ private:
     // Says where a report went, or why it was not written; true when it was.
     bool reportWritten(const ExportResult& r, const QString& fileName);
     QString officeFileName(const QString& extension, const QString& filter);
-    bool writeSpreadsheet(const QString& fileName, ReportShape shape);
+    // Written on the report writer's thread; `written` runs once the file is there.
+    void writeSpreadsheet(const QString& fileName, ReportShape shape,
+                          std::function<void()> written = {});
     void exportSpreadsheet(ReportShape shape);
     void exportWordDocument();
-    bool writeWordFile(const QString& fileName);
+    void writeWordFile(const QString& fileName, std::function<void()> written = {});
+    std::unique_ptr<desk::ReportWriter> reports_;
     // After a results file is saved or read: the workbook beside it when asked for.
     void autoExportSpreadsheet(const QString& resultsFile, bool replace);
     void openWrittenDocument(const QString& fileName);

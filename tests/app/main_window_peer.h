@@ -11,6 +11,7 @@
 #include "app/multigraph_window.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
+#include "desk/report_writer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,10 +37,13 @@ struct MainWindowPeer {
     static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
     static void emailResults(app::MainWindow& w) { w.emailResults(); }
     static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
-    // Serves the window's events until its database and mail threads have answered all that
-    // was asked of them (and what those answers asked in turn).
+    // Serves the window's events until its database, mail and report threads have answered
+    // all that was asked of them (and what those answers asked in turn).
     static void settle(app::MainWindow& w) {
-        const auto idle = [&w] { return w.database_->pending() == 0 && w.mail_->pending() == 0; };
+        const auto idle = [&w] {
+            return w.database_->pending() == 0 && w.mail_->pending() == 0 &&
+                   w.reports_->pending() == 0;
+        };
         QElapsedTimer bound;
         bound.start();
         while (bound.elapsed() < 60000) {
