@@ -7,7 +7,6 @@
 #include "core/ini_file.h"
 #include "desk/database_service.h"
 #include "store/database_address.h"
-#include "store/database_recorder.h"
 #include "store/results_database.h"
 
 #include <QBoxLayout>
@@ -107,16 +106,11 @@ void MainWindow::connectDatabase(const std::string& name, bool server, bool pass
 }
 
 void MainWindow::recordSavedFile(const QString& fileName, std::function<void()> next) {
-    const DescriptionSlots& descriptions = session_->descriptions();
-    std::vector<std::string> texts;
-    for (int n = 1; n <= descriptions.numberSlots(); ++n)
-        texts.push_back(descriptions.slot(n).currentValue);
-    const MissionRecord record = missionRecord(imageRegistration(images()), descriptions, texts);
-    database_->saveFile(record, fileName.toStdString(), storedReadings(session_->results()),
-                        filedMission(images()), [this, next](const DatabaseError& error) {
-                            if (error) databaseNotWritten(error.message);
-                            if (next) next();
-                        });
+    database_->saveResults(images(), session_->descriptions(), session_->results(),
+                           fileName.toStdString(), [this, next](const DatabaseError& error) {
+                               if (error) databaseNotWritten(error.message);
+                               if (next) next();
+                           });
 }
 
 void MainWindow::recordCollectorFile(const std::filesystem::path& file) {
@@ -147,37 +141,23 @@ void MainWindow::buildCustomerFind(QBoxLayout* row) {
 
 void MainWindow::findCustomer(const QString& id) {
     if (!database_->isOpen()) return;
-    const std::string key = id.trimmed().toStdString();
-    // The slots whose customer-table field fills their edit, and those fields.
-    std::vector<std::pair<int, std::string>> filled;
-    std::vector<std::string> fields;
-    const DescriptionSlots& descriptions = session_->descriptions();
-    for (int n = 1; n <= descriptions.numberSlots() && n <= 14; ++n) {
-        const DescriptionSlot& s = descriptions.slot(n);
-        if (!s.inUse() || !s.custTbl || s.field.empty()) continue;
-        filled.emplace_back(n, s.field);
-        fields.push_back(s.field);
-    }
     if (findBtn) findBtn->setEnabled(false); // one lookup at a time
-    database_->findCustomer(key, fields, [this, filled](const desk::CustomerLookup& found) {
-        if (findBtn) findBtn->setEnabled(true);
-        if (!found.found) {
+    database_->findCustomer(
+        id.trimmed().toStdString(), session_->descriptions(),
+        [this](const desk::CustomerLookup& found,
+               const std::vector<std::pair<int, std::string>>& filled) {
+            if (findBtn) findBtn->setEnabled(true);
             if (found.error) {
                 databaseFailed(found.error.message);
-                return;
+            } else if (!found.found) {
+                tell(QMessageBox::Warning,
+                     tx("ID not found. Please check to ensure it is correct and the customer is "
+                        "in the database.",
+                        "RSIDNotFound"));
             }
-            tell(QMessageBox::Warning,
-                 tx("ID not found. Please check to ensure it is correct and the customer is in "
-                    "the database.",
-                    "RSIDNotFound"));
-            return;
-        }
-        for (const auto& [n, field] : filled)
-            for (const auto& [asked, value] : found.values)
-                if (asked == field)
-                    if (QLineEdit* edit = missionPanel->descriptionEdit(n))
-                        edit->setText(qs(value));
-    });
+            for (const auto& [n, value] : filled)
+                if (QLineEdit* edit = missionPanel->descriptionEdit(n)) edit->setText(qs(value));
+        });
 }
 
 } // namespace fw::app

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <algorithm>
 
 namespace fw::app {
 
@@ -59,16 +58,8 @@ void MainWindow::startMail() {
 
 std::function<void()> MainWindow::sendEmail(const MailMessage& message, bool direct,
                                             std::function<void(const MailResult&)> done) {
-    SmtpSettings s;
-    s.url = readIniString("FormControl", "SmtpServer", ini(), "");
-    s.user = readIniString("FormControl", "SmtpUser", ini(), "");
-    s.from = readIniString("FormControl", "SmtpFrom", ini(), "");
-    // Certificate authorities a site trusts beside the system's (no control: set by hand).
-    s.caFile = readIniString("FormControl", "SmtpCaFile", ini(), "");
-    // How long a send may take in all (no control: set by hand).
-    s.timeoutSeconds = std::max(1, readIniInteger("FormControl", "SmtpTimeout", ini(), 60));
-    s.connectTimeoutSeconds = std::min(s.connectTimeoutSeconds, s.timeoutSeconds);
-    return mail_->send(message, direct, s, optFlag("SmtpRemember", false), std::move(done));
+    return mail_->send(message, direct, desk::mailServerSettings(ini()),
+                       optFlag("SmtpRemember", false), std::move(done));
 }
 
 void MainWindow::buildEmailButton(QBoxLayout* layout) {

@@ -1,6 +1,7 @@
 #include "desk/database_service.h"
 
 #include "store/database_commands.h"
+#include "store/database_recorder.h"
 #include "thermochron/conversion.h"
 
 namespace fw::desk {
@@ -66,6 +67,17 @@ void DatabaseService::saveFile(const MissionRecord& record, const std::string& f
         noneWhenClosed(std::move(done)));
 }
 
+void DatabaseService::saveResults(const ThermochronImages& images,
+                                  const DescriptionSlots& descriptions,
+                                  const ResultsRecord& results, const std::string& fileName,
+                                  std::function<void(const DatabaseError&)> done) {
+    std::vector<std::string> texts;
+    for (int n = 1; n <= descriptions.numberSlots(); ++n)
+        texts.push_back(descriptions.slot(n).currentValue);
+    saveFile(missionRecord(imageRegistration(images), descriptions, texts), fileName,
+             storedReadings(results), filedMission(images), std::move(done));
+}
+
 void DatabaseService::registerFile(const std::filesystem::path& file,
                                    const ThermochronOptions& options,
                                    std::function<void(const DatabaseError&)> done) {
@@ -98,6 +110,27 @@ void DatabaseService::findCustomer(const std::string& id, const std::vector<std:
         [done = std::move(done)](std::optional<CustomerLookup> found) {
             if (found && done) done(std::move(*found));
         });
+}
+
+void DatabaseService::findCustomer(
+    const std::string& id, const DescriptionSlots& descriptions,
+    std::function<void(CustomerLookup, std::vector<std::pair<int, std::string>>)> done) {
+    // The slots whose customer-table field fills their edit, and those fields.
+    std::vector<std::pair<int, std::string>> slotFields;
+    std::vector<std::string> fields;
+    for (int n = 1; n <= descriptions.numberSlots() && n <= 14; ++n) {
+        const DescriptionSlot& s = descriptions.slot(n);
+        if (!s.inUse() || !s.custTbl || s.field.empty()) continue;
+        slotFields.emplace_back(n, s.field);
+        fields.push_back(s.field);
+    }
+    findCustomer(id, fields, [slotFields, done = std::move(done)](CustomerLookup found) {
+        std::vector<std::pair<int, std::string>> filled;
+        for (const auto& [n, field] : slotFields)
+            for (const auto& [asked, value] : found.values)
+                if (asked == field) filled.emplace_back(n, value);
+        if (done) done(std::move(found), std::move(filled));
+    });
 }
 
 namespace {

@@ -8,6 +8,9 @@
 #include "desk/serial_worker.h"
 #include "reader/mission_record.h"
 #include "store/results_database.h"
+#include "thermochron/description_slots.h"
+#include "thermochron/memory_image.h"
+#include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QObject>
@@ -56,6 +59,11 @@ public:
     void saveFile(const MissionRecord& record, const std::string& fileName,
                   std::vector<StoredReading> readings, const FiledMission& mission,
                   std::function<void(const DatabaseError&)> done);
+    // The same for the results the window shows: the logger of `images`, the usage its
+    // description slots name, the readings of `results`.
+    void saveResults(const ThermochronImages& images, const DescriptionSlots& descriptions,
+                     const ResultsRecord& results, const std::string& fileName,
+                     std::function<void(const DatabaseError&)> done);
     // A results file written by another program (a collector), read and filed.
     void registerFile(const std::filesystem::path& file, const ThermochronOptions& options,
                       std::function<void(const DatabaseError&)> done);
@@ -63,6 +71,11 @@ public:
     // database is open.
     void findCustomer(const std::string& id, const std::vector<std::string>& fields,
                       std::function<void(CustomerLookup)> done);
+    // The customer `id` and the columns the description slots in use take from the customer
+    // table (slots 1 to 14); each value found is named by its slot's number in `filled`.
+    void findCustomer(
+        const std::string& id, const DescriptionSlots& descriptions,
+        std::function<void(CustomerLookup, std::vector<std::pair<int, std::string>> filled)> done);
 
     // Mission starts and ends recorded as usages, on the database's thread; `failed` is told
     // the database's sentence on the main thread when one could not be recorded.

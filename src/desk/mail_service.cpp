@@ -1,8 +1,23 @@
 #include "desk/mail_service.h"
 
+#include "core/ini_file.h"
 #include "mail/desktop_mail.h"
 
+#include <algorithm>
+
 namespace fw::desk {
+
+SmtpSettings mailServerSettings(const IniFile* settings) {
+    SmtpSettings s;
+    s.url = readIniString("FormControl", "SmtpServer", settings, "");
+    s.user = readIniString("FormControl", "SmtpUser", settings, "");
+    s.from = readIniString("FormControl", "SmtpFrom", settings, "");
+    // No control for these two: set by hand.
+    s.caFile = readIniString("FormControl", "SmtpCaFile", settings, "");
+    s.timeoutSeconds = std::max(1, readIniInteger("FormControl", "SmtpTimeout", settings, 60));
+    s.connectTimeoutSeconds = std::min(s.connectTimeoutSeconds, s.timeoutSeconds);
+    return s;
+}
 
 MailService::MailService(QObject* receiver, MailPasswords& passwords)
     : receiver_(receiver), passwords_(passwords), worker_("mail") {}

@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace fw {
+class IniFile;
+}
+
 namespace fw::desk {
 
 // Where the mail server's password comes from and is kept.
@@ -33,6 +37,10 @@ public:
     virtual bool keep(const std::string& key, const std::string& password, std::string& why) = 0;
     virtual void forget(const std::string& key) = 0;
 };
+
+// The mail server of the settings: its address, login, sender, the certificate authorities a
+// site trusts beside the system's, and how long a send may take ("SmtpTimeout", seconds).
+SmtpSettings mailServerSettings(const IniFile* settings);
 
 class MailService {
 public:
