@@ -517,8 +517,6 @@ private:
     // postgresql:// address, its password asked once per run when ~/.pgpass has none) and
     // records mission starts and stops; a failure is said and the program works on without it.
     void openTheDatabase();
-    // Opens on the database's thread; a server that wants a password has it asked once.
-    void connectDatabase(const std::string& name, bool server, bool passwordAsked);
     // A results file was saved: its logger, usage, file and readings go in (one transaction);
     // a failure is told, the file itself stays saved.
     // Then `next` runs, whatever came of it.
@@ -535,7 +533,6 @@ private:
     void databaseFailed(const std::string& why);
     std::optional<QString> askPassword(const QString& prompt);
     std::unique_ptr<desk::DatabaseService> database_;
-    std::string databasePassword_; // asked once per run, never stored
     QLineEdit* findEdit = nullptr;
     QPushButton* findBtn = nullptr;
 

@@ -13,7 +13,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 #include <filesystem>
 
 namespace fw::app {
@@ -73,36 +72,31 @@ void MainWindow::openTheDatabase() {
     // Mission starts and stops made while it opens wait for it on the database's thread.
     insert_->recorder =
         database_->recorder([this](const std::string& why) { databaseFailed(why); });
-    connectDatabase(name, server, false);
-}
-
-void MainWindow::connectDatabase(const std::string& name, bool server, bool passwordAsked) {
-    const int seconds = std::max(2, readIniInteger("FormControl", "DatabaseConnectTimeout", ini(),
-                                                   ResultsDatabase::DefaultConnectSeconds));
-    database_->open(name, databasePassword_, seconds, [=, this](const DatabaseError& error) {
-        if (!error) {
-            if (findBtn) findBtn->setVisible(true);
-            if (findEdit) findEdit->setVisible(true);
-            return;
-        }
-        if (server && !passwordAsked && error.kind == DatabaseErrorKind::PasswordRequired) {
-            if (const auto password =
-                    askPassword(tx("Password", "RSPassword") + " (" + qs(name) + ")")) {
-                databasePassword_ = password->toStdString();
-                connectDatabase(name, server, true);
-                return;
-            }
-        }
-        if (passwordAsked) databasePassword_.clear();
-        insert_->recorder.reset();
-        if (server) {
-            databaseFailed(error.message); // the program works on without it
-        } else {
-            tell(QMessageBox::Warning,
-                 tx("Failed to connect to database. Feature disabled.", "RSFailedConnectDatabase") +
-                     "\n" + qs(error.message));
-        }
-    });
+    const int seconds =
+        readIniInteger("FormControl", "DatabaseConnectTimeout", ini(),
+                       ResultsDatabase::DefaultConnectSeconds); // no control: set by hand
+    const auto ask = [this, name]() -> std::optional<std::string> {
+        const auto password = askPassword(tx("Password", "RSPassword") + " (" + qs(name) + ")");
+        if (!password) return std::nullopt;
+        return password->toStdString();
+    };
+    database_->connect(name, seconds, server ? std::function(ask) : nullptr,
+                       [this, server](const DatabaseError& error) {
+                           if (!error) {
+                               if (findBtn) findBtn->setVisible(true);
+                               if (findEdit) findEdit->setVisible(true);
+                               return;
+                           }
+                           insert_->recorder.reset();
+                           if (server) {
+                               databaseFailed(error.message); // the program works on without it
+                           } else {
+                               tell(QMessageBox::Warning,
+                                    tx("Failed to connect to database. Feature disabled.",
+                                       "RSFailedConnectDatabase") +
+                                        "\n" + qs(error.message));
+                           }
+                       });
 }
 
 void MainWindow::recordSavedFile(const QString& fileName, std::function<void()> next) {

@@ -21,34 +21,8 @@
 
 namespace fw::app {
 
-namespace {
-
-// The mail server's password: asked in the window, kept in the desktop's keyring.
-class WindowMailPasswords : public desk::MailPasswords {
-public:
-    explicit WindowMailPasswords(std::function<std::optional<QString>(const QString&)> ask)
-        : ask_(std::move(ask)) {}
-    std::optional<std::string> ask(const std::string& user) override {
-        const auto password = ask_(tx("Password", "RSPassword") + " (" + qs(user) + ")");
-        if (!password) return std::nullopt;
-        return password->toStdString();
-    }
-    std::optional<std::string> kept(const std::string& key) override {
-        return PasswordKeyring::read(key);
-    }
-    bool keep(const std::string& key, const std::string& password, std::string& why) override {
-        return PasswordKeyring::write(key, password, why);
-    }
-    void forget(const std::string& key) override { PasswordKeyring::remove(key); }
-
-private:
-    std::function<std::optional<QString>(const QString&)> ask_;
-};
-
-} // namespace
-
 void MainWindow::startMail() {
-    mailPasswords_ = std::make_unique<WindowMailPasswords>(
+    mailPasswords_ = std::make_unique<KeyringMailPasswords>(
         [this](const QString& prompt) { return askPassword(prompt); });
     mail_ = std::make_unique<desk::MailService>(this, *mailPasswords_);
     mail_->passwordNotKept = [this](const std::string& why) {

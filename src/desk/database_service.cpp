@@ -46,6 +46,27 @@ void DatabaseService::open(const std::string& address, const std::string& passwo
         });
 }
 
+void DatabaseService::connect(const std::string& address, int connectSeconds,
+                              std::function<std::optional<std::string>()> askPassword,
+                              std::function<void(const DatabaseError&)> done) {
+    open(address, password_, connectSeconds,
+         [this, address, connectSeconds, askPassword = std::move(askPassword),
+          done = std::move(done)](const DatabaseError& error) {
+             if (error.kind == DatabaseErrorKind::PasswordRequired && askPassword) {
+                 if (const auto password = askPassword()) {
+                     password_ = *password;
+                     open(address, password_, connectSeconds,
+                          [this, done](const DatabaseError& again) {
+                              if (again) password_.clear();
+                              if (done) done(again);
+                          });
+                     return;
+                 }
+             }
+             if (done) done(error);
+         });
+}
+
 void DatabaseService::close() {
     state_ = State::Closed;
     ++generation_;

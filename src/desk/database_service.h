@@ -49,6 +49,12 @@ public:
     // wait for it, and do nothing if it fails.
     void open(const std::string& address, const std::string& password, int connectSeconds,
               std::function<void(const DatabaseError&)> done);
+    // Opens `address` with the password given earlier in this run; a server that wants one
+    // (none known, or the one known refused) has it asked once through `askPassword` (on the
+    // main thread), kept for the run when it worked. `done` as for open().
+    void connect(const std::string& address, int connectSeconds,
+                 std::function<std::optional<std::string>()> askPassword,
+                 std::function<void(const DatabaseError&)> done);
     // Closes the database; calls not yet run do nothing.
     void close();
     State state() const { return state_; }
@@ -115,7 +121,8 @@ private:
     };
     std::shared_ptr<Connection> connection_;
     State state_ = State::Closed;
-    int generation_ = 0; // which open() the state belongs to
+    std::string password_; // asked once per run, never stored
+    int generation_ = 0;   // which open() the state belongs to
     SerialWorker worker_;
 };
 
