@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace fw::app {
 
@@ -82,19 +84,38 @@ void MailDialog::sendClick() {
         if (csv.isEmpty()) return; // nothing sent; the writer said why
         m.attachments.push_back(fsPath(csv));
     }
-    const MailResult r =
-        send ? send(m, useOutlook_->isChecked()) : MailResult{false, "No way to send is set up."};
-    if (!r.ok) {
-        QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
-        if (!r.error.empty()) text += "\n" + qs(r.error);
-        if (error)
-            error(text);
-        else
-            QMessageBox::critical(this, windowTitle(), text);
-        return;
+    // One message at a time: Send waits for the answer.
+    sendBtn_->setEnabled(false);
+    QPointer<MailDialog> self(this);
+    const auto answered = [self, to = m.to](const MailResult& r) {
+        if (!self) return;
+        self->sendBtn_->setEnabled(true);
+        self->stopSend_ = {};
+        if (r.kind == MailError::Cancelled) return; // the user cancelled it
+        if (!r.ok) {
+            QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
+            if (!r.error.empty()) text += "\n" + qs(r.error);
+            if (self->error)
+                self->error(text);
+            else
+                QMessageBox::critical(self, self->windowTitle(), text);
+            return;
+        }
+        writeRegString("ReceiverEmail", to);
+        self->accept();
+    };
+    if (send)
+        stopSend_ = send(m, useOutlook_->isChecked(), answered);
+    else
+        answered({false, "No way to send is set up.", MailError::NotSetUp});
+}
+
+void MailDialog::reject() {
+    if (const auto stop = std::exchange(stopSend_, {})) {
+        stop();
+        sendBtn_->setEnabled(true);
     }
-    writeRegString("ReceiverEmail", m.to);
-    accept();
+    QDialog::reject();
 }
 
 } // namespace fw::app

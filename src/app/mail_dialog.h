@@ -3,7 +3,7 @@
 // results file attached (and, when ticked, its readings as a CSV file) and "Send directly" (through
 // the mail server in Options, otherwise the desktop's mail program). Send hands the message to
 // `send`; a failure says why and the window stays open, a success remembers the address and closes
-// it.
+// it. The window is not held while the message goes; Cancel stops it.
 
 #include "mail/mail_message.h"
 
@@ -26,8 +26,11 @@ class MailDialog : public QDialog {
 public:
     explicit MailDialog(QWidget* parent = nullptr);
 
-    // Sends the message (direct: through the mail server); the outcome.
-    std::function<MailResult(const MailMessage& message, bool direct)> send;
+    // Sends the message (direct: through the mail server) and tells `done` the outcome later,
+    // on this thread; gives a function that stops the send (Cancel while it is under way).
+    std::function<std::function<void()>(const MailMessage& message, bool direct,
+                                        std::function<void(const MailResult&)> done)>
+        send;
     // Writes the readings as a CSV file and gives its path; empty when it could not (it has
     // said why). Unset: no CSV can be attached.
     std::function<QString()> readingsCsv;
@@ -36,6 +39,8 @@ public:
 
     void setAttachment(const QString& path);
     void sendClick();
+    // Cancel: a send under way is stopped and says nothing more.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -49,6 +54,7 @@ private:
     QCheckBox* attachCsv_ = nullptr;
     QCheckBox* useOutlook_ = nullptr;
     QPushButton* sendBtn_ = nullptr;
+    std::function<void()> stopSend_; // while a send is under way
 };
 
 } // namespace fw::app

@@ -20,6 +20,9 @@
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "core/version.h"
+#include "desk/database_service.h"
+#include "desk/mail_service.h"
+#include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
 
 #include <QAction>
@@ -79,6 +82,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
+    // The database, the mail server and the office files are served on threads of their own.
+    database_ = std::make_unique<desk::DatabaseService>(this);
+    reports_ = std::make_unique<desk::ReportWriter>(this);
+    startMail();
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -135,6 +142,11 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 MainWindow::~MainWindow() {
     io_->setBlocking(true); // the port closes without serving a window that is going away
     if (engine_) engine_->stopCommunicating(true);
+    // A send or database call under way ends (at most its own time-out) before the window goes.
+    insert_->recorder.reset();
+    mail_.reset();
+    database_.reset();
+    reports_.reset();
 }
 
 IniFile* MainWindow::ini() const {

@@ -71,6 +71,12 @@ class ReportDocument;
 
 namespace fw {
 class ResultsDatabase;
+namespace desk {
+class DatabaseService;
+class MailPasswords;
+class MailService;
+class ReportWriter;
+} // namespace desk
 struct MailMessage;
 struct MailResult;
 } // namespace fw
@@ -426,10 +432,13 @@ private:
     // Says where a report went, or why it was not written; true when it was.
     bool reportWritten(const ExportResult& r, const QString& fileName);
     QString officeFileName(const QString& extension, const QString& filter);
-    bool writeSpreadsheet(const QString& fileName, ReportShape shape);
+    // Written on the report writer's thread; `written` runs once the file is there.
+    void writeSpreadsheet(const QString& fileName, ReportShape shape,
+                          std::function<void()> written = {});
     void exportSpreadsheet(ReportShape shape);
     void exportWordDocument();
-    bool writeWordFile(const QString& fileName);
+    void writeWordFile(const QString& fileName, std::function<void()> written = {});
+    std::unique_ptr<desk::ReportWriter> reports_;
     // After a results file is saved or read: the workbook beside it when asked for.
     void autoExportSpreadsheet(const QString& resultsFile, bool replace);
     void openWrittenDocument(const QString& fileName);
@@ -524,11 +533,12 @@ private:
     void openTheDatabase();
     // A results file was saved: its logger, usage, file and readings go in (one transaction);
     // a failure is told, the file itself stays saved.
-    void recordSavedFile(const QString& fileName);
+    // Then `next` runs, whatever came of it.
+    void recordSavedFile(const QString& fileName, std::function<void()> next);
     // The collector's download window (main_window_harvex.cpp).
     void openHarvexList();
     void recordCollectorFile(const std::filesystem::path& file);
-    void databaseNotWritten();
+    void databaseNotWritten(const std::string& why);
     HarvexListWindow* harvexList_ = nullptr;
     bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
     // "Find": the customer's columns into the description edits of the slots that name them.
@@ -536,22 +546,27 @@ private:
     void buildCustomerFind(QBoxLayout* row);
     void databaseFailed(const std::string& why);
     std::optional<QString> askPassword(const QString& prompt);
-    std::shared_ptr<ResultsDatabase> database_;
-    std::string databasePassword_; // asked once per run, never stored
+    std::unique_ptr<desk::DatabaseService> database_;
     QLineEdit* findEdit = nullptr;
     QPushButton* findBtn = nullptr;
 
     // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
     // Through the mail server of the options (direct) or the desktop's mail program.
-    MailResult sendEmail(const MailMessage& message, bool direct);
+    // Sent on the mail thread; `done` is told the outcome on the window's thread. Gives the
+    // function that stops it.
+    std::function<void()> sendEmail(const MailMessage& message, bool direct,
+                                    std::function<void(const MailResult&)> done);
+    void startMail();
     // "Email": the results written to a file and the "eMail results" window shown with it.
     void emailResults();
     // After a save: the file mailed to the automatic address, when there is one.
-    void autoEmail(const QString& fileName);
+    // Then `next` runs, whatever came of it.
+    void autoEmail(const QString& fileName, std::function<void()> next);
     void buildEmailButton(QBoxLayout* layout);
     QPushButton* emailBtn = nullptr;
     MailDialog* mailDialog_ = nullptr;
-    std::string smtpPassword_; // asked once per run, never stored
+    std::unique_ptr<desk::MailPasswords> mailPasswords_;
+    std::unique_ptr<desk::MailService> mail_;
 
     // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
     // The profile in force: the options window's, as last loaded or saved.

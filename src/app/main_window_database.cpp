@@ -5,11 +5,9 @@
 #include "app/mission_settings_panel.h"
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "desk/database_service.h"
 #include "store/database_address.h"
-#include "store/database_commands.h"
-#include "store/database_recorder.h"
 #include "store/results_database.h"
-#include "thermochron/conversion.h"
 
 #include <QBoxLayout>
 #include <QInputDialog>
@@ -26,10 +24,6 @@ QString lead(const char* text, const char* key) {
     QString s = tx(text, key);
     if (!s.endsWith(' ')) s += ' ';
     return s;
-}
-
-bool asksForPassword(const std::string& error) {
-    return error.find("password") != std::string::npos;
 }
 
 } // namespace
@@ -50,7 +44,7 @@ void MainWindow::databaseFailed(const std::string& why) {
 }
 
 void MainWindow::openTheDatabase() {
-    database_.reset();
+    database_->close();
     insert_->recorder.reset();
     if (findBtn) findBtn->setVisible(false);
     if (findEdit) findEdit->setVisible(false);
@@ -58,8 +52,14 @@ void MainWindow::openTheDatabase() {
     const std::string name = readIniString("FormControl", "DatabaseName", ini(), "");
     std::string why;
     const auto address = parseDatabaseAddress(name, why);
-    const bool server = address && address->kind == DatabaseAddress::Kind::Postgres;
-    if (address && !server) {
+    if (!address) {
+        tell(QMessageBox::Warning,
+             tx("Failed to connect to database. Feature disabled.", "RSFailedConnectDatabase") +
+                 "\n" + qs(why));
+        return;
+    }
+    const bool server = address->kind == DatabaseAddress::Kind::Postgres;
+    if (!server) {
         // A new file is made on first use, in a folder that exists.
         const auto folder = fsPath(qs(address->path)).parent_path();
         std::error_code ec;
@@ -69,63 +69,56 @@ void MainWindow::openTheDatabase() {
             return;
         }
     }
-    auto db = std::make_shared<ResultsDatabase>();
-    bool open = address && db->open(name, databasePassword_);
-    if (!open && server && asksForPassword(db->lastError())) {
+    // Mission starts and stops made while it opens wait for it on the database's thread.
+    insert_->recorder =
+        database_->recorder([this](const std::string& why) { databaseFailed(why); });
+    const int seconds =
+        readIniInteger("FormControl", "DatabaseConnectTimeout", ini(),
+                       ResultsDatabase::DefaultConnectSeconds); // no control: set by hand
+    const auto ask = [this, name]() -> std::optional<std::string> {
         const auto password = askPassword(tx("Password", "RSPassword") + " (" + qs(name) + ")");
-        if (password) {
-            databasePassword_ = password->toStdString();
-            open = db->open(name, databasePassword_);
-            if (!open) databasePassword_.clear();
-        }
-    }
-    if (!open) {
-        const std::string reason = address ? db->lastError() : why;
-        if (server) {
-            databaseFailed(reason); // the program works on without it
-        } else {
-            tell(QMessageBox::Warning,
-                 tx("Failed to connect to database. Feature disabled.", "RSFailedConnectDatabase") +
-                     "\n" + qs(reason));
-        }
-        return;
-    }
-    database_ = db;
-    auto recorder = std::make_shared<DatabaseRecorder>(db);
-    recorder->onFailure = [this](const std::string& reason) { databaseFailed(reason); };
-    insert_->recorder = recorder;
-    if (findBtn) findBtn->setVisible(true);
-    if (findEdit) findEdit->setVisible(true);
+        if (!password) return std::nullopt;
+        return password->toStdString();
+    };
+    database_->connect(name, seconds, server ? std::function(ask) : nullptr,
+                       [this, server](const DatabaseError& error) {
+                           if (!error) {
+                               if (findBtn) findBtn->setVisible(true);
+                               if (findEdit) findEdit->setVisible(true);
+                               return;
+                           }
+                           insert_->recorder.reset();
+                           if (server) {
+                               databaseFailed(error.message); // the program works on without it
+                           } else {
+                               tell(QMessageBox::Warning,
+                                    tx("Failed to connect to database. Feature disabled.",
+                                       "RSFailedConnectDatabase") +
+                                        "\n" + qs(error.message));
+                           }
+                       });
 }
 
-void MainWindow::recordSavedFile(const QString& fileName) {
-    if (!database_) return;
-    const DescriptionSlots& descriptions = session_->descriptions();
-    std::vector<std::string> texts;
-    for (int n = 1; n <= descriptions.numberSlots(); ++n)
-        texts.push_back(descriptions.slot(n).currentValue);
-    const MissionRecord record = missionRecord(imageRegistration(images()), descriptions, texts);
-    const UsageFields fields = database_->usageFields(record);
-    if (database_->saveFile(record.registration, fileName.toStdString(), fields,
-                            storedReadings(session_->results()), filedMission(images())) > 0)
-        return;
-    databaseNotWritten();
+void MainWindow::recordSavedFile(const QString& fileName, std::function<void()> next) {
+    database_->saveResults(images(), session_->descriptions(), session_->results(),
+                           fileName.toStdString(), [this, next](const DatabaseError& error) {
+                               if (error) databaseNotWritten(error.message);
+                               if (next) next();
+                           });
 }
 
 void MainWindow::recordCollectorFile(const std::filesystem::path& file) {
-    if (!database_) return;
-    const LoadedResults loaded = loadResults(file, session_->options());
-    if (registerResultsFile(*database_, file.string(), loaded) > 0) return;
-    databaseNotWritten();
+    database_->registerFile(file, session_->options(), [this](const DatabaseError& error) {
+        if (error) databaseNotWritten(error.message);
+    });
 }
 
-void MainWindow::databaseNotWritten() {
-    const QString why = qs(database_->lastError());
-    databaseFailed(database_->lastError());
+void MainWindow::databaseNotWritten(const std::string& why) {
+    databaseFailed(why);
     tell(QMessageBox::Warning,
          lead("The results file was saved, but the database could not be written: ",
               "RSDatabaseNotWritten") +
-             why);
+             qs(why));
 }
 
 void MainWindow::buildCustomerFind(QBoxLayout* row) {
@@ -141,27 +134,24 @@ void MainWindow::buildCustomerFind(QBoxLayout* row) {
 }
 
 void MainWindow::findCustomer(const QString& id) {
-    if (!database_) return;
-    const std::string key = id.trimmed().toStdString();
-    if (database_->findCustomer(key) <= 0) {
-        if (!database_->lastError().empty()) {
-            databaseFailed(database_->lastError());
-            return;
-        }
-        tell(QMessageBox::Warning,
-             tx("ID not found. Please check to ensure it is correct and the customer is in the "
-                "database.",
-                "RSIDNotFound"));
-        return;
-    }
-    const DescriptionSlots& descriptions = session_->descriptions();
-    for (int n = 1; n <= descriptions.numberSlots() && n <= 14; ++n) {
-        const DescriptionSlot& s = descriptions.slot(n);
-        if (!s.inUse() || !s.custTbl || s.field.empty()) continue;
-        const std::string value = database_->getCustomerField(key, s.field);
-        if (value == "Field not found" || !database_->lastError().empty()) continue;
-        if (QLineEdit* edit = missionPanel->descriptionEdit(n)) edit->setText(qs(value));
-    }
+    if (!database_->isOpen()) return;
+    if (findBtn) findBtn->setEnabled(false); // one lookup at a time
+    database_->findCustomer(
+        id.trimmed().toStdString(), session_->descriptions(),
+        [this](const desk::CustomerLookup& found,
+               const std::vector<std::pair<int, std::string>>& filled) {
+            if (findBtn) findBtn->setEnabled(true);
+            if (found.error) {
+                databaseFailed(found.error.message);
+            } else if (!found.found) {
+                tell(QMessageBox::Warning,
+                     tx("ID not found. Please check to ensure it is correct and the customer is "
+                        "in the database.",
+                        "RSIDNotFound"));
+            }
+            for (const auto& [n, value] : filled)
+                if (QLineEdit* edit = missionPanel->descriptionEdit(n)) edit->setText(qs(value));
+        });
 }
 
 } // namespace fw::app

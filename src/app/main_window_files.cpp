@@ -205,15 +205,21 @@ void MainWindow::saveFile(const QString& fileName) {
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
-        recordSavedFile(fileName);
-        autoEmail(fileName);
         savedForList_ = true;
-        // The online list's automatic downloads go on unattended: the status line says it.
-        if (listMode_ != int(ListDisplayMode::AutoDownload))
-            tell(QMessageBox::Information,
-                 tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
         refreshFileList();
+        // The file is safe; the database and the mail server are served on their own threads,
+        // each step's failure said and the next one taken all the same.
+        const bool unattended = listMode_ == int(ListDisplayMode::AutoDownload);
+        recordSavedFile(fileName, [this, fileName, unattended] {
+            autoEmail(fileName, [this, fileName, unattended] {
+                // The online list's automatic downloads go on unattended: the status line
+                // says it.
+                if (!unattended)
+                    tell(QMessageBox::Information,
+                         tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
+            });
+        });
     } else {
         tell(QMessageBox::Information,
              tx("Results failed to save to file. Please check the location and permissions.",

@@ -8,6 +8,7 @@
 #include "app/qt_strings.h"
 #include "core/file_naming.h"
 #include "core/ini_file.h"
+#include "desk/mail_service.h"
 #include "mail/desktop_mail.h"
 #include "mail/smtp_sender.h"
 
@@ -20,43 +21,19 @@
 
 namespace fw::app {
 
-MailResult MainWindow::sendEmail(const MailMessage& message, bool direct) {
-    if (!direct) return sendWithDesktop(message);
-    SmtpSettings s;
-    s.url = readIniString("FormControl", "SmtpServer", ini(), "");
-    s.user = readIniString("FormControl", "SmtpUser", ini(), "");
-    s.from = readIniString("FormControl", "SmtpFrom", ini(), "");
-    // Certificate authorities a site trusts beside the system's (no control: set by hand).
-    s.caFile = readIniString("FormControl", "SmtpCaFile", ini(), "");
-    if (s.url.empty()) return {false, "No mail server is set in Options (Save: \"Mail server\")."};
-    // "Remember": the password from the desktop's keyring, and kept there once it worked.
-    const bool remember = optFlag("SmtpRemember", false);
-    const std::string keyringKey = "smtp " + s.user + " " + s.url;
-    bool fromKeyring = false;
-    if (!s.user.empty() && smtpPassword_.empty() && remember) {
-        if (auto kept = PasswordKeyring::read(keyringKey)) {
-            smtpPassword_ = *kept;
-            fromKeyring = true;
-        }
-    }
-    bool asked = false;
-    if (!s.user.empty() && smtpPassword_.empty()) {
-        const auto password = askPassword(tx("Password", "RSPassword") + " (" + qs(s.user) + ")");
-        if (!password) return {false, "No password was given for the mail server."};
-        smtpPassword_ = password->toStdString();
-        asked = true;
-    }
-    s.password = smtpPassword_;
-    MailResult r = sendSmtp(s, message);
-    if (!r.ok && r.error.find("login") != std::string::npos) {
-        smtpPassword_.clear(); // asked again next time
-        if (fromKeyring) PasswordKeyring::remove(keyringKey);
-    } else if (r.ok && asked && remember) {
-        std::string why;
-        if (!PasswordKeyring::write(keyringKey, s.password, why))
-            setStatusPanel("The mail password is kept for this run only: " + qs(why));
-    }
-    return r;
+void MainWindow::startMail() {
+    mailPasswords_ = std::make_unique<KeyringMailPasswords>(
+        [this](const QString& prompt) { return askPassword(prompt); });
+    mail_ = std::make_unique<desk::MailService>(this, *mailPasswords_);
+    mail_->passwordNotKept = [this](const std::string& why) {
+        setStatusPanel("The mail password is kept for this run only: " + qs(why));
+    };
+}
+
+std::function<void()> MainWindow::sendEmail(const MailMessage& message, bool direct,
+                                            std::function<void(const MailResult&)> done) {
+    return mail_->send(message, direct, desk::mailServerSettings(ini()),
+                       optFlag("SmtpRemember", false), std::move(done));
 }
 
 void MainWindow::buildEmailButton(QBoxLayout* layout) {
@@ -85,8 +62,9 @@ void MainWindow::emailResults() {
     }
     if (!mailDialog_) {
         mailDialog_ = new MailDialog(this);
-        mailDialog_->send = [this](const MailMessage& m, bool direct) {
-            return sendEmail(m, direct);
+        mailDialog_->send = [this](const MailMessage& m, bool direct,
+                                   std::function<void(const MailResult&)> done) {
+            return sendEmail(m, direct, std::move(done));
         };
         if (env_.dialogs.message)
             mailDialog_->error = [this](const QString& text) { tell(QMessageBox::Critical, text); };
@@ -101,20 +79,27 @@ void MainWindow::emailResults() {
     mailDialog_->raise();
 }
 
-void MainWindow::autoEmail(const QString& fileName) {
+void MainWindow::autoEmail(const QString& fileName, std::function<void()> next) {
     const std::string to = readIniString("FormControl", "AutoEmail", ini(), "");
-    if (to.empty() || to.find('@') == std::string::npos || to.find('@') == 0) return;
-    if (!QFileInfo::exists(fileName)) return;
+    if (to.empty() || to.find('@') == std::string::npos || to.find('@') == 0 ||
+        !QFileInfo::exists(fileName)) {
+        if (next) next();
+        return;
+    }
     QString subject = tx("Log results: ", "RSLogResults");
     if (!subject.endsWith(' ')) subject += ' ';
     MailMessage m;
     m.to = to;
     m.subject = (subject + qs(namingDescription())).toStdString();
     m.attachments.push_back(fsPath(fileName));
-    const MailResult r = sendEmail(m, useOutlook->isChecked());
-    if (!r.ok)
-        tell(QMessageBox::Warning,
-             tx("Error trying to send message.", "RSErrorSendingMessage") + "\n" + qs(r.error));
+    sendEmail(m, useOutlook->isChecked(), [this, next](const MailResult& r) {
+        if (!r.ok) {
+            const QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
+            setStatusPanel(text + " " + qs(r.error));
+            tell(QMessageBox::Warning, text + "\n" + qs(r.error));
+        }
+        if (next) next();
+    });
 }
 
 } // namespace fw::app

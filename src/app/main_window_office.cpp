@@ -1,12 +1,14 @@
 // The spreadsheet and word-processor exports: the "Excel" button and its menu (three shapes),
 // "Word", "Export Histogram", the automatic workbook after a results file is saved or read,
 // and "Open the file when written". The workbook and the document are written here as files
-// (.xlsx, .odt); the same spreadsheet text still goes on the clipboard for pasting.
+// (.xlsx, .odt) on the report writer's thread; the same spreadsheet text still goes on the
+// clipboard for pasting.
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
+#include "desk/report_writer.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
 
@@ -131,23 +133,26 @@ bool MainWindow::reportWritten(const ExportResult& r, const QString& fileName) {
     return true;
 }
 
-bool MainWindow::writeSpreadsheet(const QString& fileName, ReportShape shape) {
+void MainWindow::writeSpreadsheet(const QString& fileName, ReportShape shape,
+                                  std::function<void()> written) {
     HistogramRows histogram;
     const ReportSource source = reportSource(histogram);
     // The same block as always on the clipboard, for pasting into any spreadsheet.
     QGuiApplication::clipboard()->setText(qs(spreadsheetText(source, shape)));
-    const ExportResult r = writeWorkbook(fsPath(fileName), source, shape);
-    return reportWritten(r, fileName);
+    reports_->workbook(fsPath(fileName), source, shape,
+                       [this, fileName, written](const ExportResult& r) {
+                           if (reportWritten(r, fileName) && written) written();
+                       });
 }
 
 void MainWindow::exportSpreadsheet(ReportShape shape) {
     if (logModel_->table().rowCount() == 0) return;
     const QString name = officeFileName(".xlsx", "Excel workbook (*.xlsx)");
     if (name.isEmpty()) return;
-    if (writeSpreadsheet(name, shape)) openWrittenDocument(name);
+    writeSpreadsheet(name, shape, [this, name] { openWrittenDocument(name); });
 }
 
-bool MainWindow::writeWordFile(const QString& fileName) {
+void MainWindow::writeWordFile(const QString& fileName, std::function<void()> written) {
     HistogramRows histogram;
     const ReportSource source = reportSource(histogram);
     // "WORDTEMPLATE": an HTML layout with placeholders; any other name (the default
@@ -157,14 +162,16 @@ bool MainWindow::writeWordFile(const QString& fileName) {
     if ((t.endsWith(".html", Qt::CaseInsensitive) || t.endsWith(".htm", Qt::CaseInsensitive)) &&
         QFileInfo::exists(t))
         templateFile = fsPath(t);
-    const ExportResult r = writeWordDocument(fsPath(fileName), source, templateFile);
-    return reportWritten(r, fileName);
+    reports_->wordDocument(fsPath(fileName), source, templateFile,
+                           [this, fileName, written](const ExportResult& r) {
+                               if (reportWritten(r, fileName) && written) written();
+                           });
 }
 
 void MainWindow::exportWordDocument() {
     if (logModel_->table().rowCount() == 0) return;
     const QString name = officeFileName(".odt", "OpenDocument text (*.odt)");
-    if (!name.isEmpty() && writeWordFile(name)) openWrittenDocument(name);
+    if (!name.isEmpty()) writeWordFile(name, [this, name] { openWrittenDocument(name); });
 }
 
 void MainWindow::autoExportSpreadsheet(const QString& resultsFile, bool replace) {
@@ -173,7 +180,7 @@ void MainWindow::autoExportSpreadsheet(const QString& resultsFile, bool replace)
     const QFileInfo results(resultsFile);
     const QString name = results.absoluteDir().filePath(results.completeBaseName() + ".xlsx");
     if (!replace && QFileInfo::exists(name)) return;
-    if (writeSpreadsheet(name, ReportShape::AllReadings)) openWrittenDocument(name);
+    writeSpreadsheet(name, ReportShape::AllReadings, [this, name] { openWrittenDocument(name); });
 }
 
 } // namespace fw::app

@@ -1,5 +1,7 @@
 #include "app/password_keyring.h"
 
+#include "app/qt_strings.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -50,6 +52,12 @@ void PasswordKeyring::remove(const std::string& key) {
     QKeychain::DeletePasswordJob job(Service);
     job.setKey(QString::fromStdString(key));
     finish(job);
+}
+
+std::optional<std::string> KeyringMailPasswords::ask(const std::string& user) {
+    const auto password = ask_(tx("Password", "RSPassword") + " (" + qs(user) + ")");
+    if (!password) return std::nullopt;
+    return password->toStdString();
 }
 
 } // namespace fw::app

@@ -28,14 +28,14 @@ public:
     void post(std::function<void()> job);
 
     // Runs `job` on the worker thread, then `done(result)` on the main thread, unless
-    // `receiver` (a main-thread object) is gone by then.
+    // `receiver` (a main-thread object) is gone by then or the worker has been finished.
     template <class Result>
     void post(std::function<Result()> job, QObject* receiver, std::function<void(Result)> done) {
         QPointer<QObject> guard(receiver);
-        post([job = std::move(job), guard, done = std::move(done)]() mutable {
+        post([job = std::move(job), guard, done = std::move(done), stopping = stopping_]() mutable {
             auto result = std::make_shared<Result>(job());
-            deliver([guard, done = std::move(done), result] {
-                if (guard) done(std::move(*result));
+            deliver([guard, done = std::move(done), result, stopping] {
+                if (guard && !*stopping) done(std::move(*result));
             });
         });
     }
@@ -43,12 +43,20 @@ public:
     // Jobs posted and not yet finished.
     int pending() const;
 
+    // Skips the jobs not yet started, lets the running one finish, runs `last` on the worker
+    // thread (to let go of what lives there) and joins the thread. Nothing posted afterwards
+    // runs.
+    void finish(std::function<void()> last = {});
+    // True from the moment finish() (or the destructor) began.
+    bool finishing() const { return *stopping_; }
+
 private:
     static void deliver(std::function<void()> onMainThread);
 
     QThread thread_;
     QObject* context_ = nullptr; // lives on thread_
     std::shared_ptr<std::atomic<int>> pending_;
+    std::shared_ptr<std::atomic<bool>> stopping_;
 };
 
 } // namespace fw::desk

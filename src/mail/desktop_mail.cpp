@@ -66,7 +66,7 @@ std::string mailtoUrl(const MailMessage& m) {
 
 MailResult sendWithDesktop(const MailMessage& m, const std::string& program) {
     if (!m.to.empty() && !isMailAddress(m.to))
-        return {false, "\"" + m.to + "\" is not an e-mail address."};
+        return {false, "\"" + m.to + "\" is not an e-mail address.", MailError::BadAddress};
     std::vector<std::string> argv{program, "--utf8", "--subject", m.subject, "--body", m.body};
     for (const auto& file : m.attachments) {
         argv.push_back("--attach");
@@ -76,8 +76,9 @@ MailResult sendWithDesktop(const MailMessage& m, const std::string& program) {
     const int status = runProgram(argv);
     if (status == 0) return {true, {}};
     if (runProgram({"xdg-open", mailtoUrl(m)}) == 0) return {true, {}};
-    return {false, status < 0 ? "No mail program was found (xdg-email, xdg-open)."
-                              : "The desktop's mail program did not take the message."};
+    if (status < 0)
+        return {false, "No mail program was found (xdg-email, xdg-open).", MailError::NotSetUp};
+    return {false, "The desktop's mail program did not take the message.", MailError::Refused};
 }
 
 } // namespace fw

@@ -59,37 +59,46 @@ std::string dateHeader() {
 }
 
 // Why a send failed, in the user's terms, with libcurl's words after it.
-std::string failureText(CURLcode code, long response, const char* detail) {
+MailResult failure(CURLcode code, long response, const char* detail) {
     std::string why;
+    MailError kind = MailError::Other;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
         why = "The mail server could not be reached";
+        kind = MailError::Unreachable;
         break;
     case CURLE_LOGIN_DENIED:
         why = "The mail server refused the login";
+        kind = MailError::Login;
         break;
     case CURLE_USE_SSL_FAILED:
         why = "The mail server does not offer an encrypted connection (STARTTLS)";
+        kind = MailError::Encryption;
         break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
         why = "The mail server's certificate or encryption was not accepted";
+        kind = MailError::Encryption;
         break;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_WEIRD_SERVER_REPLY:
-        if (response == 550 || response == 551 || response == 553 || response == 554)
-            why = "The mail server refused the recipient";
-        else if (response == 530 || response == 535)
+        if (response == 530 || response == 535) {
             why = "The mail server refused the login";
-        else
-            why = "The mail server refused the message";
+            kind = MailError::Login;
+        } else {
+            why = response == 550 || response == 551 || response == 553 || response == 554
+                      ? "The mail server refused the recipient"
+                      : "The mail server refused the message";
+            kind = MailError::Refused;
+        }
         break;
     case CURLE_READ_ERROR:
     case CURLE_FILE_COULDNT_READ_FILE:
         why = "An attachment could not be read";
+        kind = MailError::Attachment;
         break;
     default:
         why = "The message could not be sent";
@@ -103,7 +112,7 @@ std::string failureText(CURLcode code, long response, const char* detail) {
         why += std::to_string(response);
     }
     why += ").";
-    return why;
+    return {false, why, kind};
 }
 
 struct CurlFree {
@@ -251,16 +260,19 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     initialiseCurl();
     std::string error;
     const std::optional<SmtpAddress> address = parseSmtpAddress(s.url, error);
-    if (!address) return {false, error};
+    if (!address) return {false, error, MailError::BadAddress};
     const std::string user = s.user.empty() ? address->user : s.user;
-    if (!isMailAddress(m.to)) return {false, "\"" + m.to + "\" is not an e-mail address."};
+    if (!isMailAddress(m.to))
+        return {false, "\"" + m.to + "\" is not an e-mail address.", MailError::BadAddress};
     std::string from = s.from;
     if (from.empty()) from = isMailAddress(user) ? user : "frostwick@localhost";
-    if (!isMailAddress(from)) return {false, "\"" + from + "\" is not an e-mail address."};
+    if (!isMailAddress(from))
+        return {false, "\"" + from + "\" is not an e-mail address.", MailError::BadAddress};
     for (const auto& file : m.attachments) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec))
-            return {false, "The file to attach is missing: " + file.string()};
+            return {false, "The file to attach is missing: " + file.string(),
+                    MailError::Attachment};
     }
 
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
@@ -270,7 +282,16 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c, CURLOPT_URL, address->url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, s.connectTimeoutSeconds);
+    if (s.cancel) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, s.cancel);
+        curl_easy_setopt(
+            c, CURLOPT_XFERINFOFUNCTION,
+            +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+            });
+    }
     curl_easy_setopt(c, CURLOPT_TIMEOUT, s.timeoutSeconds);
     if (!s.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s.caFile.c_str());
     if (!user.empty()) {
@@ -307,7 +328,8 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     for (const auto& file : m.attachments) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
         if (curl_mime_filedata(part, file.c_str()) != CURLE_OK)
-            return {false, "The file to attach cannot be read: " + file.string()};
+            return {false, "The file to attach cannot be read: " + file.string(),
+                    MailError::Attachment};
         // The name goes in a header of our own (curl_mime_filedata names the part too).
         curl_mime_filename(part, nullptr);
         const std::string name = file.filename().string();
@@ -320,9 +342,11 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK) return {true, {}};
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        return {false, "The message was not sent: it was cancelled.", MailError::Cancelled};
     long response = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-    return {false, failureText(code, response, detail)};
+    return failure(code, response, detail);
 }
 
 } // namespace fw

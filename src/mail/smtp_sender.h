@@ -7,6 +7,7 @@
 
 #include "mail/mail_message.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -18,7 +19,10 @@ struct SmtpSettings {
     std::string password; // for the login
     std::string from;     // the sender's address; empty: the user when it is an address
     std::string caFile;   // certificate authorities to trust beside the system's (optional)
-    long timeoutSeconds = 60;
+    long connectTimeoutSeconds = 20; // until the server has answered
+    long timeoutSeconds = 60;        // the whole send
+    // Set from another thread, it stops a send under way (MailError::Cancelled).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 MailResult sendSmtp(const SmtpSettings& settings, const MailMessage& message);

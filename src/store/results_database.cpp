@@ -22,6 +22,7 @@ namespace {
 // A failed statement: what to tell, with the driver's own words.
 struct DatabaseFailure {
     std::string message;
+    DatabaseErrorKind kind = DatabaseErrorKind::Statement;
 };
 
 QString qs(const std::string& s) {
@@ -32,6 +33,17 @@ std::string errorText(const QSqlError& e) {
     std::string t = e.text().trimmed().toStdString();
     if (t.empty()) t = "unknown error";
     return t;
+}
+
+// A connection that could not be made: a server that wants a password (the client library
+// says so in words only when none was given; the server's refusal carries SQLSTATE 28P01)
+// or any other reason.
+DatabaseError connectionError(const QSqlError& e) {
+    const QString code = e.nativeErrorCode();
+    const bool password = code == QLatin1String("28P01") ||
+                          e.text().contains(QLatin1String("password"), Qt::CaseInsensitive);
+    return {password ? DatabaseErrorKind::PasswordRequired : DatabaseErrorKind::Connection,
+            errorText(e)};
 }
 
 // Readings go in this many to a statement (4 values each, inside both engines' limits: an
@@ -146,7 +158,10 @@ struct ResultsDatabase::Impl {
             rollback();
             inTransaction = false;
         }
-        throw DatabaseFailure{errorText(e)};
+        // (The SQLite driver calls a refused step a connection error too.)
+        throw DatabaseFailure{errorText(e), postgres && e.type() == QSqlError::ConnectionError
+                                                ? DatabaseErrorKind::Connection
+                                                : DatabaseErrorKind::Statement};
     }
 
     // Begins a transaction; on SQLite as a writer at once (BEGIN IMMEDIATE), so that it waits
@@ -371,21 +386,23 @@ bool ResultsDatabase::connectionLost() const {
     return impl_->lost;
 }
 
-bool ResultsDatabase::open(const std::string& addressText, const std::string& password) {
+bool ResultsDatabase::open(const std::string& addressText, const std::string& password,
+                           int connectSeconds) {
     close();
-    lastError_.clear();
+    error_ = {};
     impl_->lost = false;
     std::string why;
     const auto address = parseDatabaseAddress(addressText, why);
     if (!address) {
-        lastError_ = why;
+        error_ = {DatabaseErrorKind::BadAddress, why};
         return false;
     }
     impl_->postgres = address->kind == DatabaseAddress::Kind::Postgres;
     const char* driver = impl_->postgres ? "QPSQL" : "QSQLITE";
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        lastError_ = impl_->postgres ? "PostgreSQL support is not installed (libqt6sql6-psql)."
-                                     : "SQLite support is not installed (libqt6sql6-sqlite).";
+        error_ = {DatabaseErrorKind::DriverMissing,
+                  impl_->postgres ? "PostgreSQL support is not installed (libqt6sql6-psql)."
+                                  : "SQLite support is not installed (libqt6sql6-sqlite)."};
         return false;
     }
     impl_->db = QSqlDatabase::addDatabase(driver, qs(connection_));
@@ -396,18 +413,20 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         if (!address->user.empty()) db.setUserName(qs(address->user));
         if (!address->database.empty()) db.setDatabaseName(qs(address->database));
         if (!password.empty()) db.setPassword(qs(password));
-        db.setConnectOptions("connect_timeout=10");
+        // The client library takes no less than 2 s.
+        db.setConnectOptions(QString("connect_timeout=%1").arg(std::max(2, connectSeconds)));
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(address->path, ec)) {
-            lastError_ = "The database file is a folder: " + address->path;
+            error_ = {DatabaseErrorKind::Connection,
+                      "The database file is a folder: " + address->path};
             return false;
         }
         db.setDatabaseName(qs(address->path));
         db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     }
     if (!db.open()) {
-        lastError_ = errorText(db.lastError());
+        error_ = connectionError(db.lastError());
         close();
         return false;
     }
@@ -436,7 +455,8 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         impl_->inTransaction = false;
         if (!impl_->commit()) impl_->fail(impl_->txError);
     } catch (const DatabaseFailure& f) {
-        lastError_ = f.message;
+        // Tables that cannot be made or read: the file or server cannot be used.
+        error_ = {DatabaseErrorKind::Connection, f.message};
         close();
         return false;
     }
@@ -448,10 +468,10 @@ namespace {
 // Runs `work` in one transaction; on any failure everything is rolled back, `error` is set
 // and `failed` returned.
 template <typename T, typename Work>
-T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work) {
-    error.clear();
+T transact(ResultsDatabase::Impl& impl, DatabaseError& error, T failed, Work work) {
+    error = {};
     if (!impl.db.isValid()) {
-        error = "The database is not open.";
+        error = {DatabaseErrorKind::NotOpen, "The database is not open."};
         return failed;
     }
     if (impl.lost || !impl.db.isOpen()) {
@@ -459,14 +479,17 @@ T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work)
         // password) before giving up.
         impl.db.close();
         if (!impl.db.open()) {
-            error = errorText(impl.db.lastError());
+            error = connectionError(impl.db.lastError());
             return failed;
         }
         impl.lost = false;
         if (impl.postgres) QSqlQuery(impl.db).exec("SET client_min_messages TO warning");
     }
     if (!impl.begin()) {
-        error = errorText(impl.txError);
+        error = {impl.postgres && impl.txError.type() == QSqlError::ConnectionError
+                     ? DatabaseErrorKind::Connection
+                     : DatabaseErrorKind::Statement,
+                 errorText(impl.txError)};
         return failed;
     }
     impl.inTransaction = true;
@@ -482,9 +505,12 @@ T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work)
     } catch (const DatabaseFailure& f) {
         if (impl.inTransaction) impl.rollback();
         impl.inTransaction = false;
-        error = f.message;
+        error = {f.kind, f.message};
         // Was it the connection? Then the next call connects again.
-        if (impl.postgres && !QSqlQuery(impl.db).exec("SELECT 1")) impl.lost = true;
+        if (impl.postgres && !QSqlQuery(impl.db).exec("SELECT 1")) {
+            impl.lost = true;
+            error.kind = DatabaseErrorKind::Connection;
+        }
         return failed;
     }
 }
@@ -492,43 +518,49 @@ T transact(ResultsDatabase::Impl& impl, std::string& error, T failed, Work work)
 } // namespace
 
 int ResultsDatabase::findCustomer(const std::string& id) {
-    return transact(*impl_, lastError_, 0, [&] {
+    return transact(*impl_, error_, 0, [&] {
         return impl_->integer("SELECT Customer_ID FROM CustomerTbl WHERE ID = ? ORDER BY "
                               "Customer_ID",
                               {Impl::text(id)});
     });
 }
 
-std::string ResultsDatabase::getCustomerField(const std::string& id, const std::string& fieldName) {
-    return transact(*impl_, lastError_, std::string(), [&]() -> std::string {
-        // The column as the table spells it: a name is never taken from the caller.
-        const QSqlRecord columns =
-            impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
-        QString column;
-        for (int i = 0; i < columns.count(); ++i)
-            if (columns.fieldName(i).compare(qs(fieldName), Qt::CaseInsensitive) == 0)
-                column = columns.fieldName(i);
-        if (column.isEmpty()) return "Field not found";
-        const QString quoted = impl_->db.driver()->escapeIdentifier(column, QSqlDriver::FieldName);
-        QSqlQuery q = impl_->run("SELECT CAST(" + quoted +
-                                     " AS TEXT) FROM CustomerTbl WHERE ID = ? ORDER BY Customer_ID",
-                                 {Impl::text(id)});
-        return q.next() ? q.value(0).toString().toStdString() : std::string();
-    });
+std::optional<std::string> ResultsDatabase::getCustomerField(const std::string& id,
+                                                             const std::string& fieldName) {
+    return transact(
+        *impl_, error_, std::optional<std::string>(), [&]() -> std::optional<std::string> {
+            // The column as the table spells it: a name is never taken from the caller.
+            const QSqlRecord columns =
+                impl_->db.record(impl_->postgres ? "customertbl" : "CustomerTbl");
+            QString column;
+            for (int i = 0; i < columns.count(); ++i)
+                if (columns.fieldName(i).compare(qs(fieldName), Qt::CaseInsensitive) == 0)
+                    column = columns.fieldName(i);
+            if (column.isEmpty())
+                throw DatabaseFailure{"The customer table has no column " + fieldName + ".",
+                                      DatabaseErrorKind::NoSuchField};
+            const QString quoted =
+                impl_->db.driver()->escapeIdentifier(column, QSqlDriver::FieldName);
+            QSqlQuery q =
+                impl_->run("SELECT CAST(" + quoted +
+                               " AS TEXT) FROM CustomerTbl WHERE ID = ? ORDER BY Customer_ID",
+                           {Impl::text(id)});
+            return q.next() ? q.value(0).toString().toStdString() : std::string();
+        });
 }
 
 int ResultsDatabase::findThermochron(const std::string& registration) {
-    return transact(*impl_, lastError_, 0, [&] { return impl_->findThermochron(registration); });
+    return transact(*impl_, error_, 0, [&] { return impl_->findThermochron(registration); });
 }
 
 int ResultsDatabase::findThermochronUsage(const std::string& registration,
                                           const UsageFields& fields) {
-    return transact(*impl_, lastError_, 0,
+    return transact(*impl_, error_, 0,
                     [&] { return impl_->findThermochronUsage(registration, fields); });
 }
 
 int ResultsDatabase::startThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(*impl_, lastError_, 0, [&] {
+    return transact(*impl_, error_, 0, [&] {
         const int b = impl_->findThermochron(registration);
         if (b == 0) return 0;
         impl_->run("UPDATE UsageTbl SET EndDate = COALESCE(EndDate, ?), Running = 2 WHERE "
@@ -539,7 +571,7 @@ int ResultsDatabase::startThermochron(const std::string& registration, const Usa
 }
 
 int ResultsDatabase::endThermochron(const std::string& registration, const UsageFields& fields) {
-    return transact(*impl_, lastError_, 0, [&] {
+    return transact(*impl_, error_, 0, [&] {
         const int u = impl_->findThermochronUsage(registration, fields);
         if (u > 0) impl_->endUsage(u);
         return u;
@@ -549,7 +581,7 @@ int ResultsDatabase::endThermochron(const std::string& registration, const Usage
 int ResultsDatabase::saveFile(const std::string& registration, const std::string& fileName,
                               const UsageFields& fields, std::span<const StoredReading> readings,
                               const FiledMission& mission) {
-    return transact(*impl_, lastError_, 0, [&] {
+    return transact(*impl_, error_, 0, [&] {
         const int a = impl_->findThermochron(registration);
         std::vector<UsageRow> rows = impl_->usagesOf(a);
         int usage = 0;
@@ -578,7 +610,7 @@ int ResultsDatabase::saveFile(const std::string& registration, const std::string
 }
 
 int ResultsDatabase::saveUsage(int usageId, std::span<const StoredReading> readings) {
-    return transact(*impl_, lastError_, -1, [&] { return impl_->saveUsage(usageId, readings); });
+    return transact(*impl_, error_, -1, [&] { return impl_->saveUsage(usageId, readings); });
 }
 
 UsageFields ResultsDatabase::usageFields(const MissionRecord& record) {
@@ -590,7 +622,7 @@ UsageFields ResultsDatabase::usageFields(const MissionRecord& record) {
 }
 
 std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registration) {
-    return transact(*impl_, lastError_, std::vector<UsageSummary>(), [&] {
+    return transact(*impl_, error_, std::vector<UsageSummary>(), [&] {
         QString sql =
             "SELECT u.Usage_ID, t.Serial_Number, u.Customer_ID, u.Running, "
             "CAST(u.StartDate AS TEXT), CAST(u.EndDate AS TEXT), u.User_1, u.User_2, u.User_3, "
@@ -624,7 +656,7 @@ std::vector<UsageSummary> ResultsDatabase::usages(const std::string& registratio
 }
 
 std::vector<StoredReading> ResultsDatabase::readings(int usageId) {
-    return transact(*impl_, lastError_, std::vector<StoredReading>(), [&] {
+    return transact(*impl_, error_, std::vector<StoredReading>(), [&] {
         QSqlQuery q = impl_->run("SELECT CAST(\"When\" AS TEXT), \"Value\", Humidity FROM "
                                  "ReadingTbl WHERE Usage_ID = ? ORDER BY \"When\"",
                                  {usageId});

@@ -16,9 +16,9 @@
 //
 // Every value goes in as a bound parameter; each operation is one transaction, so a failure
 // (a server gone, a full disk, a constraint) leaves nothing half stored and says why in
-// lastError(). A write transaction takes the write lock when it begins, so that writers of
-// one SQLite file wait for each other (up to 5 s) instead of failing. Opening a database
-// made by an earlier version adds the missing columns; nothing stored is changed.
+// error() (lastError() its sentence). A write transaction takes the write lock when it begins, so
+// that writers of one SQLite file wait for each other (up to 5 s) instead of failing. Opening a
+// database made by an earlier version adds the missing columns; nothing stored is changed.
 //
 // Date-times are stored as wall-clock "yyyy-mm-dd hh:nn:ss" without a zone: readings, a
 // downloaded mission's start and the end of a mission seen stopped are the logger's clock;
@@ -55,6 +55,25 @@ struct FiledMission {
     DeviceDateTime seenAt = 0; // the logger's clock when it was read
 };
 
+// What kind of failure the last operation met; the sentence says it to a person, the kind
+// tells a caller what to do about it.
+enum class DatabaseErrorKind {
+    None,
+    BadAddress,       // the address is not one (database_address.h)
+    DriverMissing,    // the SQL driver for that kind of database is not installed
+    PasswordRequired, // the server wants a password, or refused the one given
+    Connection,       // the server or the file cannot be reached or used
+    NotOpen,          // nothing is open
+    NoSuchField,      // a customer column that the table does not have
+    Statement,        // the engine refused a statement (a constraint, a full disk, ...)
+};
+
+struct DatabaseError {
+    DatabaseErrorKind kind = DatabaseErrorKind::None;
+    std::string message; // one sentence, the server's words appended; "" when none
+    explicit operator bool() const { return kind != DatabaseErrorKind::None; }
+};
+
 struct UsageSummary {
     int usageId = 0;
     std::string serialNumber;
@@ -75,20 +94,27 @@ public:
 
     // Opens `address` (database_address.h), creating a missing SQLite file and any missing
     // table. `password`: for a server that asks for one (kept in memory only; empty: the
-    // client library's ~/.pgpass or PGPASSWORD). False with lastError() set.
-    bool open(const std::string& address, const std::string& password = {});
+    // client library's ~/.pgpass or PGPASSWORD). `connectSeconds`: how long a server may take
+    // to answer before the connection is given up. False with error() set.
+    bool open(const std::string& address, const std::string& password = {},
+              int connectSeconds = DefaultConnectSeconds);
+    static constexpr int DefaultConnectSeconds = 10;
     void close();
     bool isOpen() const;
-    // What the last failed operation said (one sentence, the server's words appended).
-    const std::string& lastError() const { return lastError_; }
+    // What the last failed operation met; None after a success.
+    const DatabaseError& error() const { return error_; }
+    // Its sentence (the server's words appended); "" after a success.
+    const std::string& lastError() const { return error_.message; }
     // True when the last failure was the connection itself (server gone, file unusable).
     bool connectionLost() const;
 
     // Customer_ID of the customer whose ID is `id`; 0 when absent (nothing inserted).
     int findCustomer(const std::string& id);
-    // The column `fieldName` (any case) of the customer `id`: its text, "Field not found"
-    // when the table has no such column, "" when there is no such customer.
-    std::string getCustomerField(const std::string& id, const std::string& fieldName);
+    // The column `fieldName` (any case) of the customer `id`: its text, "" when there is no
+    // such customer; nullopt on failure, with error() NoSuchField when the table has no such
+    // column.
+    std::optional<std::string> getCustomerField(const std::string& id,
+                                                const std::string& fieldName);
     // Thermocron_ID of the logger, added on first sight; 0 on failure.
     int findThermochron(const std::string& registration);
     // The usage of the logger's running mission for that customer (a new one when none).
@@ -128,7 +154,7 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
     std::string connection_;
-    std::string lastError_;
+    DatabaseError error_;
 };
 
 // The text a date-time is stored as, and back (nullopt for anything else).

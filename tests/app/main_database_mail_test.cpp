@@ -12,6 +12,7 @@
 #include "screenshots.h"
 #include "store/results_database.h"
 #include "support/results_file_builder.h"
+#include "support/silent_server.h"
 #include "support/smtp_test_server.h"
 #include "support/temp_dir.h"
 
@@ -44,6 +45,7 @@ protected:
     std::unique_ptr<MainWindow> window() {
         auto w = std::make_unique<MainWindow>("Frostwick", environment());
         QCoreApplication::processEvents(); // the database is opened once the window is up
+        test::MainWindowPeer::settle(*w);
         return w;
     }
     void reloadAndSave(MainWindow& w) {
@@ -51,6 +53,7 @@ protected:
             test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
         w.session().hasSaved = false;
         w.checkSave();
+        test::MainWindowPeer::settle(w); // the database and the mail server answer
     }
     std::vector<fs::path> saved() const {
         std::vector<fs::path> files;
@@ -65,7 +68,7 @@ TEST_F(MainDatabaseMailTest, EverySaveIsRecordedWithItsReadingsOnce) {
     set("UseDatabase", "1");
     set("DatabaseName", db);
     auto w = window();
-    ASSERT_TRUE(ui(*w).database) << texts().join("\n").toStdString();
+    ASSERT_TRUE(test::MainWindowPeer::databaseOpen(*w)) << texts().join("\n").toStdString();
     EXPECT_TRUE(w->insertFlow().recorder);
     reloadAndSave(*w);
     reloadAndSave(*w);
@@ -112,16 +115,18 @@ TEST_F(MainDatabaseMailTest, CustomerLookupFillsTheDescriptions) {
     set("UseDatabase", "1");
     set("DatabaseName", db);
     auto w = window();
-    ASSERT_TRUE(ui(*w).database);
+    ASSERT_TRUE(test::MainWindowPeer::databaseOpen(*w));
     EXPECT_FALSE(ui(*w).findBtn->isHidden());
     MissionSettingsPanel& panel = *ui(*w).missionPanel;
     panel.descriptionEdit(4)->setText("Vaccines");
     test::MainWindowPeer::findCustomer(*w, "C7");
+    test::MainWindowPeer::settle(*w);
     EXPECT_EQ(panel.descriptionEdit(2)->text(), "C7");
     EXPECT_EQ(panel.descriptionEdit(3)->text(), "Ward 4; 'B'");
     EXPECT_EQ(panel.descriptionEdit(4)->text(), "Vaccines");
     EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
     test::MainWindowPeer::findCustomer(*w, "C8' OR '1'='1");
+    test::MainWindowPeer::settle(*w);
     ASSERT_EQ(texts().size(), 1);
     EXPECT_TRUE(texts().front().startsWith("ID not found.")) << texts().front().toStdString();
     EXPECT_EQ(panel.descriptionEdit(3)->text(), "Ward 4; 'B'");
@@ -133,7 +138,7 @@ TEST_F(MainDatabaseMailTest, ADatabaseThatCannotBeUsedIsSaidAndTheResultsAreStil
     set("DatabaseName", tmp_.file("notes.db").string());
     {
         auto w = window();
-        EXPECT_FALSE(ui(*w).database);
+        EXPECT_FALSE(test::MainWindowPeer::databaseOpen(*w));
         ASSERT_FALSE(texts().isEmpty());
         EXPECT_TRUE(texts().front().startsWith("Failed to connect to database. Feature disabled."))
             << texts().front().toStdString();
@@ -144,7 +149,7 @@ TEST_F(MainDatabaseMailTest, ADatabaseThatCannotBeUsedIsSaidAndTheResultsAreStil
     messages_.clear();
     set("DatabaseName", "postgresql://frostwick@127.0.0.1:1/results");
     auto w = window();
-    EXPECT_FALSE(ui(*w).database);
+    EXPECT_FALSE(test::MainWindowPeer::databaseOpen(*w));
     EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
     EXPECT_TRUE(ui(*w).statusText->text().contains("cannot be reached"))
         << ui(*w).statusText->text().toStdString();
@@ -178,6 +183,7 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     test::MainWindowPeer::attachCsv(*dialog)->setChecked(true); // the readings as text too
     dialog->grab().save(test::screenshotFolder() + "/mail_dialog.png");
     test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::settle(*w);
     ASSERT_EQ(server.messages(), 2) << texts().join("\n").toStdString();
     got = server.received(2);
     EXPECT_EQ(got["to"], nlohmann::json::array({"lab@example.org"}));
@@ -195,12 +201,43 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
     test::MainWindowPeer::attachCsv(*dialog)->setChecked(false);
     test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::settle(*w);
     ASSERT_FALSE(errors().isEmpty());
     EXPECT_TRUE(errors().back().startsWith("Error trying to send message."));
     EXPECT_TRUE(errors().back().contains("could not be reached")) << errors().back().toStdString();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(QFileInfo::exists(attachment));
     dialog->close();
+}
+
+// Cancel while the message waits on a server that never answers: the send stops, nothing is
+// said about it, and the window can send again.
+TEST_F(MainDatabaseMailTest, CancelStopsASendUnderWay) {
+    test::SilentServer quiet;
+    set("SmtpServer", "smtp://127.0.0.1:" + std::to_string(quiet.port()));
+    set("SmtpFrom", "frost@example.org");
+    auto w = window();
+    w->reloadFile(
+        QString::fromStdString(test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
+    test::MainWindowPeer::emailResults(*w);
+    MailDialog* dialog = ui(*w).mailDialog;
+    ASSERT_TRUE(dialog);
+    test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
+    test::MainWindowPeer::sendDirectly(*dialog)->setChecked(true);
+    test::MainWindowPeer::sendClick(*dialog);
+    ASSERT_TRUE(quiet.clientWaiting());
+    dialog->reject();
+    test::MainWindowPeer::settle(*w);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
+
+    test::SmtpTestServer server;
+    set("SmtpServer", server.url());
+    dialog->show();
+    test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
+    test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::settle(*w);
+    EXPECT_EQ(server.messages(), 1) << texts().join("\n").toStdString();
 }
 
 // A mail server with a login: the password asked once per run (or taken from the desktop's
@@ -252,16 +289,20 @@ TEST_F(MainDatabaseMailTest, ServerPasswordAskedOnce) {
     };
     auto w = std::make_unique<MainWindow>("Frostwick", env);
     QCoreApplication::processEvents();
+    test::MainWindowPeer::settle(*w);
     qunsetenv("PGPASSFILE");
-    ASSERT_TRUE(ui(*w).database) << ui(*w).statusText->text().toStdString();
+    ASSERT_TRUE(test::MainWindowPeer::databaseOpen(*w)) << ui(*w).statusText->text().toStdString();
     EXPECT_EQ(asked, 1);
-    const auto before = ui(*w).database->usages().size();
+    ResultsDatabase check;
+    ASSERT_TRUE(check.open(address, password)) << check.lastError();
+    const auto before = check.usages().size();
     reloadAndSave(*w);
     EXPECT_FALSE(texts().join("\n").contains("database")) << texts().join("\n").toStdString();
-    EXPECT_EQ(ui(*w).database->usages().size(), before + 1);
+    EXPECT_EQ(check.usages().size(), before + 1);
     // Opened again in the same run: the password kept for the run is used.
     test::MainWindowPeer::openTheDatabase(*w);
-    EXPECT_TRUE(ui(*w).database);
+    test::MainWindowPeer::settle(*w);
+    EXPECT_TRUE(test::MainWindowPeer::databaseOpen(*w));
     EXPECT_EQ(asked, 1);
 }
 

@@ -70,6 +70,7 @@ TEST_F(MainHarvexTest, CollectorMissionsAreNamedSavedAndRegistered) {
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(emu.writes(), 0);
 
+    test::MainWindowPeer::settle(*w); // the database's thread has filed them
     ResultsDatabase check;
     ASSERT_TRUE(check.open("sqlite:" + db));
     const auto usages = check.usages();

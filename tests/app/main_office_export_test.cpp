@@ -1,6 +1,8 @@
 // The window's spreadsheet and word-processor exports: the "Excel" menu's shapes written as
 // .xlsx with the clipboard block kept, "Word" as .odt with the readings at the limits in bold,
 // the automatic workbook beside a results file, and "Open the file when written".
+#include "app/main_window_peer.h"
+
 #include "app/main_window.h"
 #include "core/date_time.h"
 #include "main_window_fixture.h"
@@ -70,6 +72,7 @@ TEST_F(MainOfficeExportTest, ExcelMenuWritesTheShapeAndKeepsTheClipboard) {
     w->findChild<QCheckBox*>("UseExistingWorkbookChk")->setChecked(true);
     saveAnswer_ = path("daily.xlsx");
     w->findChild<QAction*>("DailyMinMax1")->trigger();
+    test::MainWindowPeer::settle(*w);                    // written on the report writer's thread
     EXPECT_EQ(saveStarts_, QStringList{path("m.xlsx")}); // beside the results file
     EXPECT_EQ(opened_, QStringList{saveAnswer_});
     const auto cells = test::worksheetCells(tmp_.file("daily.xlsx"), "xl/worksheets/sheet1.xml");
@@ -85,6 +88,7 @@ TEST_F(MainOfficeExportTest, ExcelMenuWritesTheShapeAndKeepsTheClipboard) {
     w->findChild<QCheckBox*>("UseExistingWorkbookChk")->setChecked(false);
     saveAnswer_ = path("all.xlsx");
     w->findChild<QToolButton*>("ExcelBtn")->click(); // the button itself: every reading
+    test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("all.xlsx")));
     EXPECT_EQ(opened_.size(), 1);
     saveAnswer_.clear();
@@ -97,6 +101,7 @@ TEST_F(MainOfficeExportTest, WordBoldsTheReadingsAtTheLimits) {
     w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
     saveAnswer_ = path("m.odt");
     w->findChild<QPushButton*>("WordBtn")->click();
+    test::MainWindowPeer::settle(*w);
     ASSERT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     const std::string xml = test::zipEntry(tmp_.file("m.odt"), "content.xml").value_or("");
     // One bold run: the readings at 10 and -10 °C, after the first one at 0 °C.
@@ -122,17 +127,21 @@ TEST_F(MainOfficeExportTest, GraphButtonsAndTableToFile) {
     w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
     saveAnswer_ = path("graph.odt");
     w->findChild<QPushButton*>("WordBtn2")->click();
+    test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(test::zipEntry(tmp_.file("graph.odt"), "content.xml"));
     saveAnswer_ = path("graph.xlsx");
     w->findChild<QToolButton*>("ExcelBtn2")->click();
+    test::MainWindowPeer::settle(*w);
     const auto cells = test::worksheetCells(tmp_.file("graph.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_EQ(cells.at("B4").text, "-10"); // every reading: three rows under the header
     EXPECT_EQ(cells.count("A5"), 0U);
     saveAnswer_ = path("table.xlsx");
     w->tableToFile();
+    test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.xlsx")));
     saveAnswer_ = path("table.odt");
     w->tableToFile();
+    test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.odt")));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
 }
@@ -141,6 +150,7 @@ TEST_F(MainOfficeExportTest, AutomaticWorkbookBesideTheResultsFile) {
     auto w = window();
     w->findChild<QCheckBox*>("AutoexportExcelChk")->setChecked(true);
     w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "auto.sav").string()));
+    test::MainWindowPeer::settle(*w);
     const auto cells = test::worksheetCells(tmp_.file("auto.xlsx"), "xl/worksheets/sheet1.xml");
     ASSERT_FALSE(cells.empty());
     EXPECT_EQ(cells.at("A1").text, "Reading");

@@ -13,8 +13,8 @@
 #include "app/main_window.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
+#include "event_loop_watch.h"
 #include "main_window_fixture.h"
-#include "support/core_stall_watch.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -37,12 +37,6 @@ namespace {
 using namespace fw::onewire;
 
 constexpr int TickMs = 50;
-// The window answers within 100 ms: no gap between two ticks of its 50 ms timer is longer,
-// but for the time the machine itself took a core away meanwhile. On a shared virtual machine
-// the host now and then holds a core for 100 to 250 ms; any program sleeping there wakes that
-// much late (a bare sleeper in a process of its own shows the same gaps at the same moments).
-// CoreStallWatch sees those stalls; what they explain is taken out of the gap.
-constexpr auto MaxGap = std::chrono::milliseconds(100);
 // However the machine behaves, the window never stops for long (a window blocked by its device
 // calls stops for seconds in this download).
 constexpr auto StallCap = std::chrono::milliseconds(500);
@@ -63,76 +57,7 @@ constexpr bool PaceChecked = true;
 // seconds at 9,600 bit/s, and a Cancel after 30 pages comes mid-download.
 constexpr int Samples = 8192;
 
-using Clock = test::CoreStallWatch::Clock;
-using Ms = std::chrono::milliseconds;
-
-// A 50 ms timer on the window's event loop and the gaps between its expiries.
-class LoopWatch {
-public:
-    LoopWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(TickMs);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            tick(Clock::now());
-            if (onTick) onTick();
-            if (until && until()) loop_.quit();
-        });
-        last_ = Clock::now();
-        timer_.start();
-    }
-    // Serves the event loop until `done` holds (seen at a tick) or `limitMs` have passed;
-    // returns done().
-    bool serve(const std::function<bool()>& done, int limitMs) {
-        until = done;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop_, &QEventLoop::quit);
-        limit.start(limitMs);
-        if (!done()) loop_.exec();
-        until = nullptr;
-        return done();
-    }
-    void restart() { longest_ = Ms(0), ticks_ = 0, late_ = 0, machineLate_ = 0; }
-    // The longest gap, the machine's stalls included.
-    Ms longestGap() const { return longest_; }
-    int ticks() const { return ticks_; }
-    // Gaps over 100 ms once the machine's stalls are taken out, and those it explains.
-    int lateTicks() const { return late_; }
-    int machineLateTicks() const { return machineLate_; }
-    std::string figures() const {
-        std::ostringstream out;
-        out << "longest event-loop gap " << longest_.count() << " ms; of " << ticks_ << " ticks, "
-            << late_ + machineLate_ << " over " << MaxGap.count() << " ms, " << machineLate_
-            << " of them while the machine held a core (" << late_ << " left)";
-        return out.str();
-    }
-
-    std::function<void()> onTick;
-
-private:
-    void tick(Clock::time_point now) {
-        const auto gap = std::chrono::duration_cast<Ms>(now - last_);
-        longest_ = std::max(longest_, gap);
-        ++ticks_;
-        if (gap > MaxGap) {
-            if (gap - stalls_.stalledWithin(last_, now) > MaxGap)
-                ++late_;
-            else
-                ++machineLate_;
-        }
-        last_ = now;
-    }
-
-    test::CoreStallWatch stalls_;
-    std::function<bool()> until;
-    QTimer timer_;
-    QEventLoop loop_;
-    Clock::time_point last_;
-    Ms longest_{0};
-    int ticks_ = 0;
-    int late_ = 0;
-    int machineLate_ = 0;
-};
+using LoopWatch = test::EventLoopWatch;
 
 class MainSerialDownloadTest : public test::MainWindowFixture {
 protected:
@@ -188,7 +113,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     stoppedLogger();
     auto w = window();
     ReaderEngine& engine = w->reader();
-    LoopWatch watch;
+    LoopWatch watch(TickMs);
 
     // The logger is found and its download starts by itself.
     ASSERT_TRUE(watch.serve([&] { return engine.downloadInProgress(); }, 30000))

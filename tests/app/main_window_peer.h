@@ -9,10 +9,15 @@
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
 #include "app/multigraph_window.h"
+#include "desk/database_service.h"
+#include "desk/mail_service.h"
+#include "desk/report_writer.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +37,23 @@ struct MainWindowPeer {
     static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
     static void emailResults(app::MainWindow& w) { w.emailResults(); }
     static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
+    // Serves the window's events until its database, mail and report threads have answered
+    // all that was asked of them (and what those answers asked in turn).
+    static void settle(app::MainWindow& w) {
+        const auto idle = [&w] {
+            return w.database_->pending() == 0 && w.mail_->pending() == 0 &&
+                   w.reports_->pending() == 0;
+        };
+        QElapsedTimer bound;
+        bound.start();
+        while (bound.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!idle()) continue;
+            QCoreApplication::processEvents(); // the last answers
+            if (idle()) return;
+        }
+    }
+    static bool databaseOpen(const app::MainWindow& w) { return w.database_->isOpen(); }
     static app::HarvexListWindow* openHarvexList(app::MainWindow& w) {
         w.openHarvexList();
         return w.harvexList_;
@@ -78,8 +100,8 @@ struct MainWindowPeer {
           panelOffset(w.panelOffset), spinOffset(w.spinOffset),
           bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
           memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph), multigraph(w.multigraph),
-          database(w.database_), mailDialog(w.mailDialog_), findEdit(w.findEdit),
-          findBtn(w.findBtn), emailBtn(w.emailBtn) {}
+          mailDialog(w.mailDialog_), findEdit(w.findEdit), findBtn(w.findBtn),
+          emailBtn(w.emailBtn) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -151,7 +173,6 @@ struct MainWindowPeer {
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
     std::unique_ptr<app::MultigraphWindow>& multigraph;
-    std::shared_ptr<ResultsDatabase>& database;
     app::MailDialog*& mailDialog;
     QLineEdit*& findEdit;
     QPushButton*& findBtn;

@@ -296,6 +296,7 @@ TEST_F(MissionWindowTest, StartAndStopAreRecordedInTheDatabase) {
     u.doStart->trigger();
     ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
     auto usages = [&] {
+        test::MainWindowPeer::settle(*w); // recorded on the database's thread
         ResultsDatabase check;
         EXPECT_TRUE(check.open("sqlite:" + db)) << check.lastError();
         return check.usages(logger->registrationText());

@@ -1,35 +1,22 @@
 // The worker that keeps waits off the window thread: order, thread and a vanished receiver.
 #include "desk/serial_worker.h"
+#include "desk_test_app.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace fw::desk {
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "desk_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Serves the main thread's events until `done` or a generous bound (a hung job fails the
-// test instead of hanging the suite).
-template <class Done> void serveUntil(Done done) {
-    QElapsedTimer bound;
-    bound.start();
-    while (!done() && bound.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
+using test::application;
+using test::serveUntil;
 
 TEST(SerialWorker, RunsJobsInOrderOffTheMainThreadAndAnswersOnIt) {
     application();
@@ -71,6 +58,39 @@ TEST(SerialWorker, NoAnswerReachesAReceiverThatIsGone) {
     serveUntil([&] { return finished; });
     EXPECT_TRUE(finished);
     EXPECT_FALSE(answered);
+}
+
+// Finishing skips what has not started, lets the running job end, runs the last step on the
+// worker's thread and runs nothing posted afterwards.
+TEST(SerialWorker, FinishSkipsWhatHasNotStartedAndRunsTheLastStepOnTheWorker) {
+    application();
+    SerialWorker worker("test worker");
+    std::atomic<bool> release = false;
+    std::atomic<bool> started = false;
+    std::atomic<int> ran = 0;
+    worker.post([&] {
+        started = true;
+        while (!release)
+            QThread::yieldCurrentThread();
+        ++ran;
+    });
+    for (int i = 0; i < 3; ++i)
+        worker.post([&] { ++ran; });
+    serveUntil([&] { return started.load(); });
+    bool lastOnWorker = false;
+    std::thread releaser([&] {
+        while (!worker.finishing())
+            std::this_thread::yield();
+        release = true;
+    });
+    worker.finish(
+        [&] { lastOnWorker = QThread::currentThread() != QCoreApplication::instance()->thread(); });
+    releaser.join();
+    EXPECT_EQ(ran, 1); // the running job only
+    EXPECT_TRUE(lastOnWorker);
+    worker.post([&] { ++ran; });
+    worker.finish();
+    EXPECT_EQ(ran, 1);
 }
 
 } // namespace

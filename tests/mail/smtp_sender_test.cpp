@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fw {
@@ -99,6 +100,7 @@ TEST_F(SmtpSenderTest, EncryptedWithLogin) {
         r = sendSmtp(s, message());
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find("refused the login"), std::string::npos) << r.error;
+        EXPECT_EQ(r.kind, MailError::Login);
         EXPECT_EQ(r.error.find("wrong"), std::string::npos);
         EXPECT_EQ(server.messages(), 1);
 
@@ -108,6 +110,7 @@ TEST_F(SmtpSenderTest, EncryptedWithLogin) {
         r = sendSmtp(s, message());
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+        EXPECT_EQ(r.kind, MailError::Encryption);
     }
 }
 
@@ -116,12 +119,14 @@ TEST_F(SmtpSenderTest, FailuresSayWhy) {
     MailResult r = sendSmtp(smtp(refusing.url()), message("nobody@example.org"));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("refused the recipient"), std::string::npos) << r.error;
+    EXPECT_EQ(r.kind, MailError::Refused);
 
     // A login is never sent over a connection that stays unencrypted.
     SmtpTestServer plainWithLogin({"--login", "lab:s3cret"});
     r = sendSmtp(smtp(plainWithLogin.url(), "lab", "s3cret"), message());
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("encrypted"), std::string::npos) << r.error;
+    EXPECT_EQ(r.kind, MailError::Encryption);
     EXPECT_EQ(plainWithLogin.messages(), 0);
 
     // Nothing listening.
@@ -137,19 +142,24 @@ TEST_F(SmtpSenderTest, FailuresSayWhy) {
     r = sendSmtp(smtp("smtp://127.0.0.1:" + std::to_string(port)), message());
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("could not be reached"), std::string::npos) << r.error;
+    EXPECT_EQ(r.kind, MailError::Unreachable);
 
     // Bad input is refused before anything is sent.
-    const std::pair<SmtpSettings, MailMessage> bad[] = {
-        {smtp("http://127.0.0.1:25"), message()},
-        {smtp("smtp://127.0.0.1:25\r\nRCPT TO:<x@y>"), message()},
-        {smtp("smtp://127.0.0.1:25"), message("lab@example.org\r\nRCPT TO:<x@y>")},
-        {smtp("smtp://127.0.0.1:25"), message("@example.org")},
-        {smtp("smtp://127.0.0.1:25"), {"lab@example.org", "s", "b", {dir_.file("gone.sav")}}},
+    const std::tuple<SmtpSettings, MailMessage, MailError> bad[] = {
+        {smtp("http://127.0.0.1:25"), message(), MailError::BadAddress},
+        {smtp("smtp://127.0.0.1:25\r\nRCPT TO:<x@y>"), message(), MailError::BadAddress},
+        {smtp("smtp://127.0.0.1:25"), message("lab@example.org\r\nRCPT TO:<x@y>"),
+         MailError::BadAddress},
+        {smtp("smtp://127.0.0.1:25"), message("@example.org"), MailError::BadAddress},
+        {smtp("smtp://127.0.0.1:25"),
+         {"lab@example.org", "s", "b", {dir_.file("gone.sav")}},
+         MailError::Attachment},
     };
-    for (const auto& [settings, m] : bad) {
+    for (const auto& [settings, m, kind] : bad) {
         r = sendSmtp(settings, m);
         EXPECT_FALSE(r.ok) << settings.url << " " << m.to;
         EXPECT_NE(r.error, "");
+        EXPECT_EQ(r.kind, kind) << settings.url << " " << m.to;
     }
 }
 

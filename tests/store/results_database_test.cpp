@@ -145,11 +145,14 @@ TEST_P(ResultsDatabaseTest, CustomerColumnsByNameWithoutRegardToCase) {
     store_->execute("INSERT INTO CustomerTbl (ID, Address) VALUES ('C7', '1 Frost Lane; ''B''')");
     EXPECT_EQ(db_.getCustomerField("C7", "address"), "1 Frost Lane; 'B'");
     EXPECT_EQ(db_.getCustomerField("C7", "ADDRESS"), "1 Frost Lane; 'B'");
-    EXPECT_EQ(db_.getCustomerField("C7", "Phone"), "Field not found");
+    EXPECT_EQ(db_.getCustomerField("C7", "Phone"), std::nullopt);
+    EXPECT_EQ(db_.error().kind, DatabaseErrorKind::NoSuchField);
     // A field name is matched against the table's columns, never put into the SQL.
     EXPECT_EQ(db_.getCustomerField("C7", "Address FROM CustomerTbl; DROP TABLE CustomerTbl; --"),
-              "Field not found");
+              std::nullopt);
+    EXPECT_EQ(db_.error().kind, DatabaseErrorKind::NoSuchField);
     EXPECT_EQ(db_.getCustomerField("nobody", "Address"), "");
+    EXPECT_EQ(db_.error().kind, DatabaseErrorKind::None);
     EXPECT_EQ(count("CustomerTbl"), 1);
 }
 
@@ -301,6 +304,7 @@ TEST_P(ResultsDatabaseTest, AFailureAmongTheReadingsStoresNothingOfTheFile) {
     readings[700].value = 150;
     EXPECT_EQ(db_.saveFile(Logger, "hot.sav", fields(0), readings), 0);
     EXPECT_NE(db_.lastError(), "");
+    EXPECT_EQ(db_.error().kind, DatabaseErrorKind::Statement);
     EXPECT_EQ(count("ThermocronTbl"), 0);
     EXPECT_EQ(count("UsageTbl"), 0);
     EXPECT_EQ(count("FileTbl"), 0);
@@ -331,6 +335,7 @@ TEST(ResultsDatabaseServer, ServerGoneMidTransactionStoresNothing) {
     readings[1500].value = 99;
     EXPECT_EQ(db.saveFile(Logger, "x.sav", fields(0), readings), 0);
     EXPECT_NE(db.lastError(), "");
+    EXPECT_EQ(db.error().kind, DatabaseErrorKind::Connection);
     for (const char* table : {"ThermocronTbl", "UsageTbl", "FileTbl", "ReadingTbl"})
         EXPECT_EQ(store.scalar(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
     // The next call connects again and works.
@@ -346,6 +351,7 @@ TEST(ResultsDatabaseServer, WrongPasswordAndPgpassFile) {
     EXPECT_FALSE(db.open(store.address(), "not the password"));
     EXPECT_NE(db.lastError().find("password"), std::string::npos) << db.lastError();
     EXPECT_EQ(db.lastError().find("not the password"), std::string::npos);
+    EXPECT_EQ(db.error().kind, DatabaseErrorKind::PasswordRequired);
 
     // No password given: the client library reads the password file, as the tools do.
     test::TempDir dir;
@@ -366,23 +372,26 @@ TEST(ResultsDatabaseInput, BadAddressesAndFiles) {
     struct Case {
         std::string address;
         std::string says;
+        DatabaseErrorKind kind;
     };
+    using enum DatabaseErrorKind;
     const Case cases[] = {
-        {"", "No database"},
-        {"sqlite:", "no file"},
-        {"sqlite:" + dir.file("text.db").string(), "not a database"},
-        {"sqlite:" + dir.file("folder.db").string(), "folder"},
-        {"sqlite:" + dir.file("missing/r.db").string(), ""},
-        {"sqlite:" + dir.file("a\nb.db").string(), "line break"},
-        {"postgresql://frostwick@localhost/db\r\nSET x", "line break"},
-        {"postgresql://frostwick:secret@localhost/db", "password"},
-        {"postgresql://frostwick@localhost/db?sslmode=disable", "options"},
+        {"", "No database", BadAddress},
+        {"sqlite:", "no file", BadAddress},
+        {"sqlite:" + dir.file("text.db").string(), "not a database", Connection},
+        {"sqlite:" + dir.file("folder.db").string(), "folder", Connection},
+        {"sqlite:" + dir.file("missing/r.db").string(), "", Connection},
+        {"sqlite:" + dir.file("a\nb.db").string(), "line break", BadAddress},
+        {"postgresql://frostwick@localhost/db\r\nSET x", "line break", BadAddress},
+        {"postgresql://frostwick:secret@localhost/db", "password", BadAddress},
+        {"postgresql://frostwick@localhost/db?sslmode=disable", "options", BadAddress},
     };
     for (const Case& c : cases) {
         ResultsDatabase db;
         EXPECT_FALSE(db.open(c.address)) << c.address;
         EXPECT_NE(db.lastError().find(c.says), std::string::npos)
             << c.address << ": " << db.lastError();
+        EXPECT_EQ(db.error().kind, c.kind) << c.address;
         EXPECT_EQ(db.lastError().find("secret"), std::string::npos);
         EXPECT_EQ(db.saveFile(Logger, "x.sav", fields(0), readingsFrom(0, 3)), 0);
     }

@@ -1,0 +1,197 @@
+#include "desk/database_service.h"
+
+#include "store/database_commands.h"
+#include "store/database_recorder.h"
+#include "thermochron/conversion.h"
+
+namespace fw::desk {
+
+namespace {
+
+// A write with no database open to take it has nothing to report.
+std::function<void(std::optional<DatabaseError>)>
+noneWhenClosed(std::function<void(const DatabaseError&)> done) {
+    return [done = std::move(done)](std::optional<DatabaseError> error) {
+        if (done) done(error.value_or(DatabaseError{}));
+    };
+}
+
+} // namespace
+
+DatabaseService::DatabaseService(QObject* receiver)
+    : receiver_(receiver), connection_(std::make_shared<Connection>()),
+      worker_("results database") {}
+
+DatabaseService::~DatabaseService() {
+    worker_.finish([connection = connection_] {
+        connection->opened = false;
+        connection->database.close();
+    });
+}
+
+void DatabaseService::open(const std::string& address, const std::string& password,
+                           int connectSeconds, std::function<void(const DatabaseError&)> done) {
+    state_ = State::Opening;
+    const int generation = ++generation_;
+    worker_.post<DatabaseError>(
+        [connection = connection_, address, password, connectSeconds] {
+            connection->opened = connection->database.open(address, password, connectSeconds);
+            return connection->database.error();
+        },
+        receiver_,
+        [this, generation, done = std::move(done)](DatabaseError error) {
+            // A later open() or close() has the last word on the state.
+            if (generation == generation_) state_ = error ? State::Closed : State::Open;
+            if (done) done(error);
+        });
+}
+
+void DatabaseService::connect(const std::string& address, int connectSeconds,
+                              std::function<std::optional<std::string>()> askPassword,
+                              std::function<void(const DatabaseError&)> done) {
+    open(address, password_, connectSeconds,
+         [this, address, connectSeconds, askPassword = std::move(askPassword),
+          done = std::move(done)](const DatabaseError& error) {
+             if (error.kind == DatabaseErrorKind::PasswordRequired && askPassword) {
+                 if (const auto password = askPassword()) {
+                     password_ = *password;
+                     open(address, password_, connectSeconds,
+                          [this, done](const DatabaseError& again) {
+                              if (again) password_.clear();
+                              if (done) done(again);
+                          });
+                     return;
+                 }
+             }
+             if (done) done(error);
+         });
+}
+
+void DatabaseService::close() {
+    state_ = State::Closed;
+    ++generation_;
+    worker_.post([connection = connection_] {
+        connection->opened = false;
+        connection->database.close();
+    });
+}
+
+void DatabaseService::saveFile(const MissionRecord& record, const std::string& fileName,
+                               std::vector<StoredReading> readings, const FiledMission& mission,
+                               std::function<void(const DatabaseError&)> done) {
+    with<DatabaseError>(
+        [record, fileName, readings = std::move(readings), mission](ResultsDatabase& db) {
+            const UsageFields fields = db.usageFields(record);
+            db.saveFile(record.registration, fileName, fields, readings, mission);
+            return db.error();
+        },
+        noneWhenClosed(std::move(done)));
+}
+
+void DatabaseService::saveResults(const ThermochronImages& images,
+                                  const DescriptionSlots& descriptions,
+                                  const ResultsRecord& results, const std::string& fileName,
+                                  std::function<void(const DatabaseError&)> done) {
+    std::vector<std::string> texts;
+    for (int n = 1; n <= descriptions.numberSlots(); ++n)
+        texts.push_back(descriptions.slot(n).currentValue);
+    saveFile(missionRecord(imageRegistration(images), descriptions, texts), fileName,
+             storedReadings(results), filedMission(images), std::move(done));
+}
+
+void DatabaseService::registerFile(const std::filesystem::path& file,
+                                   const ThermochronOptions& options,
+                                   std::function<void(const DatabaseError&)> done) {
+    with<DatabaseError>(
+        [file, options](ResultsDatabase& db) {
+            const LoadedResults loaded = loadResults(file, options);
+            if (registerResultsFile(db, file.string(), loaded) > 0) return DatabaseError{};
+            // A file that could not be read says so although the database had nothing to say.
+            if (!db.error()) return DatabaseError{DatabaseErrorKind::Statement, "unknown error"};
+            return db.error();
+        },
+        noneWhenClosed(std::move(done)));
+}
+
+void DatabaseService::findCustomer(const std::string& id, const std::vector<std::string>& fields,
+                                   std::function<void(CustomerLookup)> done) {
+    with<CustomerLookup>(
+        [id, fields](ResultsDatabase& db) {
+            CustomerLookup found;
+            found.found = db.findCustomer(id) > 0;
+            if (!found.found) {
+                found.error = db.error();
+                return found;
+            }
+            for (const std::string& field : fields)
+                if (auto value = db.getCustomerField(id, field))
+                    found.values.emplace_back(field, std::move(*value));
+            return found;
+        },
+        [done = std::move(done)](std::optional<CustomerLookup> found) {
+            if (found && done) done(std::move(*found));
+        });
+}
+
+void DatabaseService::findCustomer(
+    const std::string& id, const DescriptionSlots& descriptions,
+    std::function<void(CustomerLookup, std::vector<std::pair<int, std::string>>)> done) {
+    // The slots whose customer-table field fills their edit, and those fields.
+    std::vector<std::pair<int, std::string>> slotFields;
+    std::vector<std::string> fields;
+    for (int n = 1; n <= descriptions.numberSlots() && n <= 14; ++n) {
+        const DescriptionSlot& s = descriptions.slot(n);
+        if (!s.inUse() || !s.custTbl || s.field.empty()) continue;
+        slotFields.emplace_back(n, s.field);
+        fields.push_back(s.field);
+    }
+    findCustomer(id, fields, [slotFields, done = std::move(done)](CustomerLookup found) {
+        std::vector<std::pair<int, std::string>> filled;
+        for (const auto& [n, field] : slotFields)
+            for (const auto& [asked, value] : found.values)
+                if (asked == field) filled.emplace_back(n, value);
+        if (done) done(std::move(found), std::move(filled));
+    });
+}
+
+namespace {
+
+// Hands the mission starts and ends to the database's thread.
+class QueuedRecorder : public MissionRecorder {
+public:
+    QueuedRecorder(DatabaseService& service, std::function<void(const std::string&)> failed)
+        : service_(service), failed_(std::move(failed)) {}
+    void missionStarted(const MissionRecord& record) override {
+        record_(record, [](ResultsDatabase& db, const MissionRecord& r) {
+            return db.startThermochron(r.registration, db.usageFields(r));
+        });
+    }
+    void missionEnded(const MissionRecord& record) override {
+        record_(record, [](ResultsDatabase& db, const MissionRecord& r) {
+            return db.endThermochron(r.registration, db.usageFields(r));
+        });
+    }
+
+private:
+    template <class Step> void record_(const MissionRecord& record, Step step) {
+        service_.with<std::string>(
+            [record, step](ResultsDatabase& db) -> std::string {
+                if (step(db, record) > 0) return {};
+                return db.lastError().empty() ? "unknown error" : db.lastError();
+            },
+            [failed = failed_](std::optional<std::string> why) {
+                if (why && !why->empty() && failed) failed(*why);
+            });
+    }
+    DatabaseService& service_;
+    std::function<void(const std::string&)> failed_;
+};
+
+} // namespace
+
+std::shared_ptr<MissionRecorder>
+DatabaseService::recorder(std::function<void(const std::string&)> failed) {
+    return std::make_shared<QueuedRecorder>(*this, std::move(failed));
+}
+
+} // namespace fw::desk

@@ -1,0 +1,170 @@
+// The results database served on its own thread: saves, lookups and mission records off the
+// main thread with their answers on it, calls made while it opens, and a server that takes the
+// connection and never answers.
+#include "desk/database_service.h"
+#include "desk_test_app.h"
+
+#include "store/database_recorder.h"
+#include "support/silent_server.h"
+#include "support/temp_dir.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fw::desk {
+namespace {
+
+using test::application;
+using test::serveUntil;
+
+const std::string Logger = "6A00000012345621";
+
+std::vector<StoredReading> readings(int count) {
+    std::vector<StoredReading> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({DeviceDateTime(1000 + 600 * i), 4.0 + 0.5 * i});
+    return out;
+}
+
+MissionRecord record(const std::string& customer = {}) {
+    MissionRecord r;
+    r.registration = Logger;
+    r.customerKey = customer;
+    return r;
+}
+
+// Waits for the answer a call gives to `done`.
+template <class T> struct Answer {
+    std::optional<T> value;
+    auto receiver() {
+        return [this](const T& v) { value = v; };
+    }
+    const T& wait() {
+        serveUntil([this] { return value.has_value(); });
+        EXPECT_TRUE(value.has_value()) << "no answer";
+        if (!value) value = T{};
+        return *value;
+    }
+};
+
+class DatabaseServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { application(); }
+    std::string address() const { return "sqlite:" + dir_.file("results.db").string(); }
+    fw::test::TempDir dir_;
+    QObject receiver_;
+};
+
+TEST_F(DatabaseServiceTest, SavesLooksUpAndRecordsOffTheMainThread) {
+    {
+        ResultsDatabase made;
+        ASSERT_TRUE(made.open(address()));
+        QSqlQuery q(QSqlDatabase::database(QString::fromStdString(made.connectionName())));
+        ASSERT_TRUE(q.exec("ALTER TABLE CustomerTbl ADD COLUMN Address TEXT"));
+        ASSERT_TRUE(q.exec("INSERT INTO CustomerTbl (ID, Address) VALUES ('C7', 'Ward 4')"));
+    }
+    DatabaseService service(&receiver_);
+    Answer<DatabaseError> opened;
+    service.open(address(), {}, 2, opened.receiver());
+    EXPECT_EQ(service.state(), DatabaseService::State::Opening);
+    EXPECT_FALSE(opened.wait()) << opened.wait().message;
+    EXPECT_TRUE(service.isOpen());
+
+    std::vector<std::string> failures;
+    auto recorder = service.recorder([&](const std::string& why) { failures.push_back(why); });
+    recorder->missionStarted(record("C7"));
+    Answer<DatabaseError> saved;
+    service.saveFile(record("C7"), dir_.file("a.sav").string(), readings(12), {}, saved.receiver());
+    EXPECT_FALSE(saved.wait()) << saved.wait().message;
+
+    Answer<CustomerLookup> found;
+    service.findCustomer("C7", {"address", "Phone"}, found.receiver());
+    EXPECT_TRUE(found.wait().found);
+    EXPECT_EQ(found.wait().values,
+              (std::vector<std::pair<std::string, std::string>>{{"address", "Ward 4"}}));
+    Answer<CustomerLookup> missing;
+    service.findCustomer("C8", {"address"}, missing.receiver());
+    EXPECT_FALSE(missing.wait().found);
+    EXPECT_FALSE(missing.wait().error);
+
+    // Every call ran on the database's thread, and what it stored is there.
+    Answer<std::pair<bool, std::vector<UsageSummary>>> stored;
+    service.with<std::pair<bool, std::vector<UsageSummary>>>(
+        [](ResultsDatabase& db) {
+            return std::pair{QThread::currentThread() != QCoreApplication::instance()->thread(),
+                             db.usages()};
+        },
+        [&](std::optional<std::pair<bool, std::vector<UsageSummary>>> r) { stored.value = *r; });
+    const auto& [offMain, usages] = stored.wait();
+    EXPECT_TRUE(offMain);
+    ASSERT_EQ(usages.size(), 1u);
+    EXPECT_EQ(usages[0].files, 1);
+    EXPECT_EQ(usages[0].readings, 12);
+    EXPECT_NE(usages[0].customerId, 0);
+    EXPECT_TRUE(failures.empty());
+}
+
+// Calls made while it opens wait for it; when it cannot be opened they have nothing to say,
+// and the open says why, by kind.
+TEST_F(DatabaseServiceTest, CallsWaitForTheOpenAndAreQuietWhenItFails) {
+    struct Case {
+        std::string address;
+        DatabaseErrorKind kind;
+    };
+    const Case cases[] = {
+        {"sqlite:" + dir_.file("missing/results.db").string(), DatabaseErrorKind::Connection},
+        {"postgresql://frostwick@127.0.0.1:1/results\nx", DatabaseErrorKind::BadAddress},
+    };
+    for (const Case& c : cases) {
+        DatabaseService service(&receiver_);
+        Answer<DatabaseError> opened;
+        service.open(c.address, {}, 2, opened.receiver());
+        Answer<DatabaseError> saved;
+        service.saveFile(record(), "x.sav", readings(3), {}, saved.receiver());
+        std::vector<std::string> failures;
+        service.recorder([&](const std::string& why) { failures.push_back(why); })
+            ->missionEnded(record());
+        EXPECT_EQ(opened.wait().kind, c.kind) << c.address << ": " << opened.wait().message;
+        EXPECT_FALSE(saved.wait()) << c.address;
+        serveUntil([&] { return service.pending() == 0; });
+        EXPECT_FALSE(service.isOpen());
+        EXPECT_TRUE(failures.empty());
+    }
+}
+
+// A server that takes the connection and never answers: the main thread goes on at once, the
+// open gives up after its time-out and says so; a service closed while it waits neither
+// answers nor waits for more than that call.
+TEST_F(DatabaseServiceTest, ASilentServerIsGivenUpAfterItsTimeOut) {
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) GTEST_SKIP() << "no PostgreSQL driver";
+    fw::test::SilentServer server;
+    const std::string address =
+        "postgresql://frostwick@127.0.0.1:" + std::to_string(server.port()) + "/results";
+    {
+        DatabaseService service(&receiver_);
+        Answer<DatabaseError> opened;
+        service.open(address, "pw", 2, opened.receiver());
+        EXPECT_FALSE(opened.value.has_value());
+        EXPECT_EQ(opened.wait().kind, DatabaseErrorKind::Connection) << opened.wait().message;
+        EXPECT_FALSE(opened.wait().message.empty());
+        EXPECT_EQ(service.state(), DatabaseService::State::Closed);
+    }
+    bool answered = false;
+    {
+        DatabaseService service(&receiver_);
+        service.open(address, "pw", 2, [&](const DatabaseError&) { answered = true; });
+        service.findCustomer("C7", {}, [&](const CustomerLookup&) { answered = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
+} // namespace fw::desk

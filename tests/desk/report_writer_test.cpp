@@ -1,0 +1,51 @@
+// Office files written on the report writer's thread from a copy of the table: the window may
+// change or clear its table as soon as it asked, and a failure comes back as the outcome.
+#include "desk/report_writer.h"
+#include "desk_test_app.h"
+
+#include "report/report_source.h"
+#include "support/office_file_reader.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace fw::desk {
+namespace {
+
+using test::application;
+using test::serveUntil;
+
+TEST(ReportWriter, WritesFromACopyOfTheTableAndSaysWhatCameOfIt) {
+    application();
+    fw::test::TempDir dir;
+    QObject receiver;
+    ReadingsTable table;
+    table.assign({"Reading", "Values"},
+                 {{"12/03/2024 10:15:00", "4.5"}, {"12/03/2024 10:25:00", "-2"}});
+    ReportSource source;
+    source.table = &table;
+    ReportWriter writer(&receiver);
+    std::optional<ExportResult> book, document, refused;
+    writer.workbook(dir.file("r.xlsx"), source, ReportShape::AllReadings,
+                    [&](const ExportResult& r) { book = r; });
+    writer.wordDocument(dir.file("r.odt"), source, {},
+                        [&](const ExportResult& r) { document = r; });
+    writer.workbook(dir.file("missing/r.xlsx"), source, ReportShape::AllReadings,
+                    [&](const ExportResult& r) { refused = r; });
+    table.clear(); // the window's table changes at once
+    serveUntil([&] { return book && document && refused; });
+    ASSERT_TRUE(book && document && refused);
+    EXPECT_TRUE(book->ok) << book->reason;
+    EXPECT_TRUE(document->ok) << document->reason;
+    EXPECT_FALSE(refused->ok);
+    EXPECT_FALSE(refused->message.empty());
+    const auto cells = fw::test::worksheetCells(dir.file("r.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(cells.at("A1").text, "Reading");
+    EXPECT_EQ(cells.at("B3").text, "-2");
+    EXPECT_TRUE(fw::test::zipEntry(dir.file("r.odt"), "content.xml"));
+}
+
+} // namespace
+} // namespace fw::desk
