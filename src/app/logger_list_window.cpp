@@ -374,6 +374,12 @@ void LoggerListWindow::showReading(int row, const OnlineEntry& e) {
     const OnlineReading& r = e.reading;
     if (!r.description.empty()) setCell(row, ColDescription, qs(r.description));
     setCell(row, ColTemperature, e.seen ? qs(r.state) : QStringLiteral("??"));
+    // When the temperature was measured, on the logger's own clock.
+    grid_->item(row, ColTemperature)
+        ->setToolTip(e.seen && r.temperatureC && r.temperatureTime
+                         ? tx("Measured on the logger's clock at", "RSMeasuredAt") + " " +
+                               qs(formatDateTime("dd/mm/yyyy hh:nn:ss", *r.temperatureTime))
+                         : QString());
     if (!r.resolution.empty()) setCell(row, ColResolution, qs(r.resolution));
     if (!r.type.empty()) setCell(row, ColType, qs(r.type));
     showAlarm(row, e);

@@ -98,6 +98,14 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
     ASSERT_EQ(peer().grid()->rowCount(), 4);
     EXPECT_EQ(cellOf(bench21, Temperature), "21.5");
     EXPECT_EQ(cellOf(fridge1, Temperature), "4"); // a running DS1921: its latest sample
+    // ... with the time it was taken, on the logger's clock.
+    const auto measured = [&](const sim::SimLogger* l) {
+        return peer().grid()->item(peer().rowOf(l->registrationText()), Temperature)->toolTip();
+    };
+    EXPECT_TRUE(measured(fridge1).startsWith("Measured on the logger's clock at "))
+        << measured(fridge1).toStdString();
+    EXPECT_TRUE(measured(fridge2).startsWith("Measured on the logger's clock at "));
+    EXPECT_EQ(measured(shelf), "") << "a stopped logger has no latest sample";
     EXPECT_EQ(cellOf(fridge2, Temperature), "12");
     EXPECT_EQ(cellOf(shelf, Temperature), "Stopped");
     EXPECT_EQ(cellOf(fridge2, Alarm), "High 12\u00B0");
