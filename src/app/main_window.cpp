@@ -97,11 +97,11 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     bindReader();
     bindMission();
     if (env_.demo && network_) {
-        demoPanel = new DemoReaderPanel(network_, this);
-        addDockWidget(Qt::RightDockWidgetArea, demoPanel);
+        demoPanel_ = new DemoReaderPanel(network_, this);
+        addDockWidget(Qt::RightDockWidgetArea, demoPanel_);
         QMenu* demo = menuBar()->addMenu("&Demo");
         demo->setObjectName("Demo1");
-        demo->addAction(demoPanel->toggleViewAction());
+        demo->addAction(demoPanel_->toggleViewAction());
     }
 
     setWindowTitle(productName_);
@@ -122,7 +122,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     }
 
     if (env_.checkUpdates) checkForUpdate(todayDayNumber());
-    connect(btnUpgrade, &QPushButton::clicked, this, &MainWindow::openDownloadPage);
+    connect(btnUpgrade_, &QPushButton::clicked, this, &MainWindow::openDownloadPage);
     applyLanguageOption();
 
     session_->hasSaved = true;
@@ -135,7 +135,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     refreshFileList();
     // Once the window is up: a database that cannot be opened is said over the window.
     QTimer::singleShot(0, this, [this] { openTheDatabase(); });
-    tabControl->setCurrentWidget(tabHome);
+    tabControl_->setCurrentWidget(tabHome_);
     setAcceptDrops(true);
 }
 
@@ -163,7 +163,7 @@ void MainWindow::build() {
     auto* panel = named(new QWidget(central), "Panel1");
     auto* top = new QHBoxLayout(panel);
     top->setContentsMargins(0, 0, 0, 0);
-    for (QAction* action : {doStart, doRead, doEnd, doLoad, doSave}) {
+    for (QAction* action : {doStart_, doRead_, doEnd_, doLoad_, doSave_}) {
         auto* button = new QPushButton(panel);
         button->setObjectName(action->objectName() + "Btn");
         button->setText(action->text());
@@ -177,58 +177,58 @@ void MainWindow::build() {
         top->addWidget(button);
     }
     top->addStretch(1);
-    led = named(new QLabel(panel), "Led");
-    led->setFixedSize(18, 18);
-    top->addWidget(led);
+    led_ = named(new QLabel(panel), "Led");
+    led_->setFixedSize(18, 18);
+    top->addWidget(led_);
     layout->addWidget(panel);
 
-    tabControl = named(new QTabWidget(central), "TabControl");
-    detailsTab = buildDetailsTab();
-    tcSettingsTab = buildSettingsTab();
-    ltSettingsTab = named(new QWidget, "LTSettingsTab");
-    logTab = buildLogTab();
-    actionsTab = buildActionsTab();
-    histogramTab = named(new QWidget, "HistogramTab");
-    alarmTab = named(new QWidget, "AlarmTab");
-    tcCalibration = named(new QWidget, "TC_Calibration");
-    tabHome = buildHomeTab();
-    tabBlog = named(new QWidget, "TabBlog");
-    logGraph->attachTabs(histogramTab, alarmTab);
-    tabControl->addTab(detailsTab, "Details");
-    tabControl->addTab(tcSettingsTab, "Se&ttings");
-    tabControl->addTab(ltSettingsTab, "Settings");
-    tabControl->addTab(logTab, "Lo&g");
-    tabControl->addTab(actionsTab, "&Actions");
-    tabControl->addTab(histogramTab, "Histogram");
-    tabControl->addTab(alarmTab, "Alarms");
-    tabControl->addTab(tcCalibration, "Calibration");
-    tabControl->addTab(tabHome, "Home");
-    tabControl->addTab(tabBlog, "Blog/web");
-    connect(tabControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!isLoading_ && tabControl->widget(index) == tabBlog)
+    tabControl_ = named(new QTabWidget(central), "TabControl");
+    detailsTab_ = buildDetailsTab();
+    tcSettingsTab_ = buildSettingsTab();
+    ltSettingsTab_ = named(new QWidget, "LTSettingsTab");
+    logTab_ = buildLogTab();
+    actionsTab_ = buildActionsTab();
+    histogramTab_ = named(new QWidget, "HistogramTab");
+    alarmTab_ = named(new QWidget, "AlarmTab");
+    tcCalibration_ = named(new QWidget, "TC_Calibration");
+    tabHome_ = buildHomeTab();
+    tabBlog_ = named(new QWidget, "TabBlog");
+    logGraph_->attachTabs(histogramTab_, alarmTab_);
+    tabControl_->addTab(detailsTab_, "Details");
+    tabControl_->addTab(tcSettingsTab_, "Se&ttings");
+    tabControl_->addTab(ltSettingsTab_, "Settings");
+    tabControl_->addTab(logTab_, "Lo&g");
+    tabControl_->addTab(actionsTab_, "&Actions");
+    tabControl_->addTab(histogramTab_, "Histogram");
+    tabControl_->addTab(alarmTab_, "Alarms");
+    tabControl_->addTab(tcCalibration_, "Calibration");
+    tabControl_->addTab(tabHome_, "Home");
+    tabControl_->addTab(tabBlog_, "Blog/web");
+    connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!isLoading_ && tabControl_->widget(index) == tabBlog_)
             QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));
     });
-    layout->addWidget(tabControl, 1);
+    layout->addWidget(tabControl_, 1);
     setCentralWidget(central);
 
     buildMenus();
 
-    statusText = named(new QLabel(this), "StatusBar1");
-    statusBar()->addWidget(statusText, 1);
-    downloadProgress = named(new QProgressBar(this), "DownloadProgress");
-    downloadProgress->setMaximumWidth(220);
-    downloadProgress->setVisible(false);
-    statusBar()->addPermanentWidget(downloadProgress);
-    downloadCancel = named(new QPushButton("Cancel", this), "DownloadCancel");
-    downloadCancel->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
-    downloadCancel->setVisible(false);
-    statusBar()->addPermanentWidget(downloadCancel);
+    statusText_ = named(new QLabel(this), "StatusBar1");
+    statusBar()->addWidget(statusText_, 1);
+    downloadProgress_ = named(new QProgressBar(this), "DownloadProgress");
+    downloadProgress_->setMaximumWidth(220);
+    downloadProgress_->setVisible(false);
+    statusBar()->addPermanentWidget(downloadProgress_);
+    downloadCancel_ = named(new QPushButton("Cancel", this), "DownloadCancel");
+    downloadCancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
+    downloadCancel_->setVisible(false);
+    statusBar()->addPermanentWidget(downloadCancel_);
     setLed(false);
 
-    shutdownTimer = named(new QTimer(this), "ShutdownTimer");
-    shutdownTimer->setInterval(1000);
-    connect(shutdownTimer, &QTimer::timeout, this, [this] {
-        shutdownTimer->stop();
+    shutdownTimer_ = named(new QTimer(this), "ShutdownTimer");
+    shutdownTimer_->setInterval(1000);
+    connect(shutdownTimer_, &QTimer::timeout, this, [this] {
+        shutdownTimer_->stop();
         exiting_ = true;
         close();
     });
@@ -243,35 +243,35 @@ void MainWindow::buildActions() {
         addAction(action);
         return action;
     };
-    doStart = make("DoStart", "Start", QKeySequence("Ctrl+S"));
-    doRead = make("DoRead", "Read", QKeySequence("Ctrl+R"));
-    doEnd = make("DoEnd", "St&op", QKeySequence("Ctrl+O"));
-    doLoad = make("DoLoad", "Reload file", QKeySequence("Ctrl+L"));
-    doSave = make("DoSave", "Save", {});
-    saveAs1 = make("SaveAs1", "Save as...", {});
-    doReprogram = make("DoReprogram", "Reprogram", {});
-    doShowCalibration = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
-    doThermochronMemoryUsage = make("DoThermocronMemoryUsage", "Thermochron Memory Usage", {});
-    doHarvex = make("DoHarvex", "Harvex", {});
-    doDiagnostics = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
-    doBulkProgram = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
-    doOptions = make("DoOptions", "Options", {});
-    doTrayIcon = make("DoTrayIcon", "Minimise to tray", {});
-    doExit = make("DoExit", "Exit", {});
-    homeTabOptions = make("HomeTabOptions", "Home Tab Options", {});
+    doStart_ = make("DoStart", "Start", QKeySequence("Ctrl+S"));
+    doRead_ = make("DoRead", "Read", QKeySequence("Ctrl+R"));
+    doEnd_ = make("DoEnd", "St&op", QKeySequence("Ctrl+O"));
+    doLoad_ = make("DoLoad", "Reload file", QKeySequence("Ctrl+L"));
+    doSave_ = make("DoSave", "Save", {});
+    saveAs_ = make("SaveAs1", "Save as...", {});
+    doReprogram_ = make("DoReprogram", "Reprogram", {});
+    doShowCalibration_ = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
+    doThermochronMemoryUsage_ = make("DoThermocronMemoryUsage", "Thermochron Memory Usage", {});
+    doHarvex_ = make("DoHarvex", "Harvex", {});
+    doDiagnostics_ = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
+    doBulkProgram_ = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
+    doOptions_ = make("DoOptions", "Options", {});
+    doTrayIcon_ = make("DoTrayIcon", "Minimise to tray", {});
+    doExit_ = make("DoExit", "Exit", {});
+    homeTabOptions_ = make("HomeTabOptions", "Home Tab Options", {});
 
-    connect(doLoad, &QAction::triggered, this, &MainWindow::doLoadExecute);
-    connect(doSave, &QAction::triggered, this, [this] { doSaveExecute(false); });
-    connect(saveAs1, &QAction::triggered, this, [this] { doSaveExecute(true); });
-    connect(doShowCalibration, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
-    connect(doDiagnostics, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
-    connect(doExit, &QAction::triggered, this, &MainWindow::doExitExecute);
-    connect(homeTabOptions, &QAction::triggered, this, [this] {
-        pnlInstructions->setVisible(true);
-        tabControl->setCurrentWidget(tabHome);
+    connect(doLoad_, &QAction::triggered, this, &MainWindow::doLoadExecute);
+    connect(doSave_, &QAction::triggered, this, [this] { doSaveExecute(false); });
+    connect(saveAs_, &QAction::triggered, this, [this] { doSaveExecute(true); });
+    connect(doShowCalibration_, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
+    connect(doDiagnostics_, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
+    connect(doExit_, &QAction::triggered, this, &MainWindow::doExitExecute);
+    connect(homeTabOptions_, &QAction::triggered, this, [this] {
+        pnlInstructions_->setVisible(true);
+        tabControl_->setCurrentWidget(tabHome_);
     });
     const QString later = tx("This arrives in a later version.", "RSArrivesLater");
-    connect(doOptions, &QAction::triggered, this, [this, later] {
+    connect(doOptions_, &QAction::triggered, this, [this, later] {
         const std::function<void()>& open =
             env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
         if (open)
@@ -279,47 +279,47 @@ void MainWindow::buildActions() {
         else
             tell(QMessageBox::Information, later);
     });
-    connect(doHarvex, &QAction::triggered, this, &MainWindow::openHarvexList);
-    changedescription1 = make("Changedescription1", "Change description", {});
+    connect(doHarvex_, &QAction::triggered, this, &MainWindow::openHarvexList);
+    changeDescription_ = make("Changedescription1", "Change description", {});
 }
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File1");
-    file->addAction(doLoad);
-    file->addAction(doSave);
-    file->addAction(saveAs1);
+    file->addAction(doLoad_);
+    file->addAction(doSave_);
+    file->addAction(saveAs_);
     buildPrintMenu(file);
     file->addSeparator();
-    file->addAction(doTrayIcon);
-    file->addAction(doExit);
+    file->addAction(doTrayIcon_);
+    file->addAction(doExit_);
     QMenu* logger = menuBar()->addMenu("&Logger");
     logger->setObjectName("Logger1");
-    logger->addAction(doStart);
-    logger->addAction(doRead);
-    logger->addAction(doEnd);
-    logger->addAction(doReprogram);
+    logger->addAction(doStart_);
+    logger->addAction(doRead_);
+    logger->addAction(doEnd_);
+    logger->addAction(doReprogram_);
     logger->addSeparator();
-    logger->addAction(doShowCalibration);
-    logger->addAction(doThermochronMemoryUsage);
-    logger->addAction(doBulkProgram);
-    logger->addAction(changedescription1);
+    logger->addAction(doShowCalibration_);
+    logger->addAction(doThermochronMemoryUsage_);
+    logger->addAction(doBulkProgram_);
+    logger->addAction(changeDescription_);
     QMenu* tools = menuBar()->addMenu("&Tools");
     tools->setObjectName("Tools1");
-    tools->addAction(doOptions);
-    tools->addAction(homeTabOptions);
-    tools->addAction(doHarvex);
-    tools->addAction(doDiagnostics);
+    tools->addAction(doOptions_);
+    tools->addAction(homeTabOptions_);
+    tools->addAction(doHarvex_);
+    tools->addAction(doDiagnostics_);
     buildHelpMenu();
 }
 
 QWidget* MainWindow::buildDetailsTab() {
     auto* tab = new DetailsTab;
-    detailsTxt = tab->detailsText();
-    resultsTxt = tab->statusText();
-    chkAltLines = tab->altLines();
-    chkAltLines->setChecked(session_->options().altLines);
-    connect(chkAltLines, &QCheckBox::toggled, this, [this](bool on) {
+    detailsTxt_ = tab->detailsText();
+    resultsTxt_ = tab->statusText();
+    chkAltLines_ = tab->altLines();
+    chkAltLines_->setChecked(session_->options().altLines);
+    connect(chkAltLines_, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
         if (IniFile* settings = ini(); settings && !isLoading_)
             writeIniBool("FormControl", "ChkAltLines", settings, on);
@@ -331,13 +331,13 @@ QWidget* MainWindow::buildDetailsTab() {
 
 QWidget* MainWindow::buildLogTab() {
     auto* tab = new LogTab;
-    theLog = tab->table();
+    commLog_ = tab->table();
     logModel_ = new ReadingsTableModel(this);
-    theLog->setModel(logModel_);
-    connect(logModel_, &QAbstractItemModel::modelReset, theLog, [this] {
+    commLog_->setModel(logModel_);
+    connect(logModel_, &QAbstractItemModel::modelReset, commLog_, [this] {
         // The date column fits its text; the others share the rest.
-        theLog->setColumnWidth(0,
-                               theLog->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
+        commLog_->setColumnWidth(
+            0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
     connect(tab, &LogTab::copyRequested, this, &MainWindow::copySelection);
     connect(tab, &LogTab::selectAllRequested, this, &MainWindow::selectAllCells);
@@ -345,13 +345,13 @@ QWidget* MainWindow::buildLogTab() {
     connect(tab, &LogTab::deleteBeforeRequested, this, &MainWindow::deleteBefore);
     connect(tab, &LogTab::deleteAfterRequested, this, &MainWindow::deleteAfter);
     connect(tab, &LogTab::tableToFileRequested, this, &MainWindow::tableToFile);
-    logGraph = tab->graph();
+    logGraph_ = tab->graph();
     addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
     addPrintButtons(tab->graphPanel(), tab->graphButtons());
     tab->endGraphButtons();
     connect(tab, &LogTab::closeRequested, this, [this] {
         session_->displayLog = false;
-        if (!doRead->isEnabled() && !doEnd->isEnabled() && !doStart->isEnabled())
+        if (!doRead_->isEnabled() && !doEnd_->isEnabled() && !doStart_->isEnabled())
             session_->devicePresent = false;
         showTabs();
     });
@@ -359,12 +359,12 @@ QWidget* MainWindow::buildLogTab() {
 }
 
 QWidget* MainWindow::buildActionsTab() {
-    auto* tab = new ActionsTab({doSave, saveAs1, doLoad});
-    fileLocation = tab->fileLocation();
-    autoexportTxtChk = tab->autoexportText();
-    autoexportExcelChk = tab->autoexportExcel();
-    useExistingWorkbookChk = tab->useExistingWorkbook();
-    useOutlook = tab->sendDirectly();
+    auto* tab = new ActionsTab({doSave_, saveAs_, doLoad_});
+    fileLocation_ = tab->fileLocation();
+    autoexportTxtChk_ = tab->autoexportText();
+    autoexportExcelChk_ = tab->autoexportExcel();
+    useExistingWorkbookChk_ = tab->useExistingWorkbook();
+    useOutlook_ = tab->sendDirectly();
     connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
     buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
     buildEmailButton(tab->officeColumn());
@@ -375,35 +375,35 @@ QWidget* MainWindow::buildActionsTab() {
         "Global", "FileDirectory", ini(),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
     const int next = readIniInteger("Global", "NextFileNumber", ini(), 0);
-    fileLocation->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
+    fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
     return tab;
 }
 
 QWidget* MainWindow::buildHomeTab() {
     auto* tab = new HomeTab;
-    pnlInstructions = tab->instructions();
-    instructionPages = tab->instructionPages();
-    readerPresent = tab->readerPresentPage();
-    readerAbsent = tab->readerAbsentPage();
-    autoDownload = tab->autoDownload();
-    autoExportToMultigraph = tab->autoExportToMultigraph();
-    autoStopLogging = tab->autoStopLogging();
-    autoStart = tab->autoStart();
-    pnlUpdate = tab->updatePanel();
-    btnUpgrade = tab->upgradeButton();
-    fileListHost = tab->fileListHost();
+    pnlInstructions_ = tab->instructions();
+    instructionPages_ = tab->instructionPages();
+    readerPresent_ = tab->readerPresentPage();
+    readerAbsent_ = tab->readerAbsentPage();
+    autoDownload_ = tab->autoDownload();
+    autoExportToMultigraph_ = tab->autoExportToMultigraph();
+    autoStopLogging_ = tab->autoStopLogging();
+    autoStart_ = tab->autoStart();
+    pnlUpdate_ = tab->updatePanel();
+    btnUpgrade_ = tab->upgradeButton();
+    fileListHost_ = tab->fileListHost();
     connect(tab, &HomeTab::linkActivated, this, [this](const QString& link) {
         if (link == "plug") showPlugInHint();
-        if (link == "reload") doLoad->trigger();
+        if (link == "reload") doLoad_->trigger();
         if (link == "devices")
             tell(QMessageBox::Information,
                  QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
-        if (link == "options") doOptions->trigger();
+        if (link == "options") doOptions_->trigger();
         if (link == "adapters") showHelp(HelpAdapters);
     });
     placeFileList();
 
-    for (QCheckBox* box : {autoDownload, autoStopLogging, autoExportToMultigraph, autoStart})
+    for (QCheckBox* box : {autoDownload_, autoStopLogging_, autoExportToMultigraph_, autoStart_})
         connect(box, &QCheckBox::toggled, this,
                 [this, box](bool on) { insertOptionToggled(box, on); });
     return tab;

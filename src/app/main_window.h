@@ -317,85 +317,85 @@ private:
     int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
-    QTabWidget* tabControl = nullptr;
-    QWidget* detailsTab = nullptr;
-    QWidget* tcSettingsTab = nullptr;
-    QWidget* ltSettingsTab = nullptr;
-    QWidget* logTab = nullptr;
-    QWidget* actionsTab = nullptr;
-    QWidget* histogramTab = nullptr;
-    QWidget* alarmTab = nullptr;
-    QWidget* tcCalibration = nullptr;
-    QWidget* tabHome = nullptr;
-    QWidget* tabBlog = nullptr;
+    QTabWidget* tabControl_ = nullptr;
+    QWidget* detailsTab_ = nullptr;
+    QWidget* tcSettingsTab_ = nullptr;
+    QWidget* ltSettingsTab_ = nullptr;
+    QWidget* logTab_ = nullptr;
+    QWidget* actionsTab_ = nullptr;
+    QWidget* histogramTab_ = nullptr;
+    QWidget* alarmTab_ = nullptr;
+    QWidget* tcCalibration_ = nullptr;
+    QWidget* tabHome_ = nullptr;
+    QWidget* tabBlog_ = nullptr;
 
-    QAction* doStart = nullptr;
-    QAction* doRead = nullptr;
-    QAction* doEnd = nullptr;
-    QAction* doLoad = nullptr;
-    QAction* doSave = nullptr;
-    QAction* saveAs1 = nullptr;
-    QAction* doReprogram = nullptr;
-    QAction* doShowCalibration = nullptr;
-    QAction* doThermochronMemoryUsage = nullptr;
-    QAction* doHarvex = nullptr;
-    QAction* doDiagnostics = nullptr;
-    QAction* doBulkProgram = nullptr;
-    QAction* doOptions = nullptr;
-    QAction* doTrayIcon = nullptr;
-    QAction* doExit = nullptr;
-    QAction* homeTabOptions = nullptr;
+    QAction* doStart_ = nullptr;
+    QAction* doRead_ = nullptr;
+    QAction* doEnd_ = nullptr;
+    QAction* doLoad_ = nullptr;
+    QAction* doSave_ = nullptr;
+    QAction* saveAs_ = nullptr;
+    QAction* doReprogram_ = nullptr;
+    QAction* doShowCalibration_ = nullptr;
+    QAction* doThermochronMemoryUsage_ = nullptr;
+    QAction* doHarvex_ = nullptr;
+    QAction* doDiagnostics_ = nullptr;
+    QAction* doBulkProgram_ = nullptr;
+    QAction* doOptions_ = nullptr;
+    QAction* doTrayIcon_ = nullptr;
+    QAction* doExit_ = nullptr;
+    QAction* homeTabOptions_ = nullptr;
 
-    QTextEdit* detailsTxt = nullptr;
-    QTextEdit* resultsTxt = nullptr;
-    QTableView* theLog = nullptr;
-    LogGraphPanel* logGraph = nullptr; // the Log tab's graph, the Histogram and Alarms charts
+    QTextEdit* detailsTxt_ = nullptr;
+    QTextEdit* resultsTxt_ = nullptr;
+    QTableView* commLog_ = nullptr;
+    LogGraphPanel* logGraph_ = nullptr; // the Log tab's graph, the Histogram and Alarms charts
     // "Multigraph": a window of its own, made at start and hidden until a copy.
-    std::unique_ptr<MultigraphWindow> multigraph;
-    QLineEdit* fileLocation = nullptr;
-    QCheckBox* autoexportTxtChk = nullptr;
-    QCheckBox* autoexportExcelChk = nullptr;
-    QCheckBox* useExistingWorkbookChk = nullptr;
-    QCheckBox* useOutlook = nullptr;
-    QCheckBox* exportHist = nullptr; // "Export Histogram"
-    QCheckBox* chkAltLines = nullptr;
-    QCheckBox* autoDownload = nullptr;
-    QCheckBox* autoStopLogging = nullptr;
-    QCheckBox* autoExportToMultigraph = nullptr;
-    QCheckBox* autoStart = nullptr;
-    QWidget* pnlInstructions = nullptr;
-    QStackedWidget* instructionPages = nullptr;
-    QWidget* readerPresent = nullptr;
-    QWidget* readerAbsent = nullptr;
-    QWidget* pnlUpdate = nullptr;
-    QPushButton* btnUpgrade = nullptr;
-    QWidget* fileListHost = nullptr; // the saved-results file list goes here
-    QLabel* statusText = nullptr;
-    QLabel* led = nullptr;
-    QProgressBar* downloadProgress = nullptr;
-    QPushButton* downloadCancel = nullptr;        // beside the progress bar while a download runs
-    QLabel* restartLabel1 = nullptr;              // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel = nullptr;             // sample rate, rollover, limits (enableSettings)
-    MissionSettingsPanel* missionPanel = nullptr; // the same panel: the mission's controls
-    QPushButton* btnDontReprogram = nullptr;
-    QAction* changedescription1 = nullptr; // "Change description" (results in memory)
-    QPushButton* btnAdjustOffset = nullptr;
-    QWidget* panelOffset = nullptr;
-    QDoubleSpinBox* spinOffset = nullptr;
-    QTimer* shutdownTimer = nullptr;
-    DemoReaderPanel* demoPanel = nullptr;
-    QMenu* help1 = nullptr;
-    QAction* writeLanguageTemplate1 = nullptr;
-    QAction* saveCommLog1 = nullptr;
+    std::unique_ptr<MultigraphWindow> multigraph_;
+    QLineEdit* fileLocation_ = nullptr;
+    QCheckBox* autoexportTxtChk_ = nullptr;
+    QCheckBox* autoexportExcelChk_ = nullptr;
+    QCheckBox* useExistingWorkbookChk_ = nullptr;
+    QCheckBox* useOutlook_ = nullptr;
+    QCheckBox* exportHist_ = nullptr; // "Export Histogram"
+    QCheckBox* chkAltLines_ = nullptr;
+    QCheckBox* autoDownload_ = nullptr;
+    QCheckBox* autoStopLogging_ = nullptr;
+    QCheckBox* autoExportToMultigraph_ = nullptr;
+    QCheckBox* autoStart_ = nullptr;
+    QWidget* pnlInstructions_ = nullptr;
+    QStackedWidget* instructionPages_ = nullptr;
+    QWidget* readerPresent_ = nullptr;
+    QWidget* readerAbsent_ = nullptr;
+    QWidget* pnlUpdate_ = nullptr;
+    QPushButton* btnUpgrade_ = nullptr;
+    QWidget* fileListHost_ = nullptr; // the saved-results file list goes here
+    QLabel* statusText_ = nullptr;
+    QLabel* led_ = nullptr;
+    QProgressBar* downloadProgress_ = nullptr;
+    QPushButton* downloadCancel_ = nullptr;        // beside the progress bar while a download runs
+    QLabel* restartLabel_ = nullptr;               // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel_ = nullptr;             // sample rate, rollover, limits (enableSettings)
+    MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
+    QPushButton* btnDontReprogram_ = nullptr;
+    QAction* changeDescription_ = nullptr; // "Change description" (results in memory)
+    QPushButton* btnAdjustOffset_ = nullptr;
+    QWidget* panelOffset_ = nullptr;
+    QDoubleSpinBox* spinOffset_ = nullptr;
+    QTimer* shutdownTimer_ = nullptr;
+    DemoReaderPanel* demoPanel_ = nullptr;
+    QMenu* help_ = nullptr;
+    QAction* writeLanguageTemplate_ = nullptr;
+    QAction* saveCommLog_ = nullptr;
     // The manual, the web site, the update check, the history and the about box.
     void addSupportCommands();
     void showPlugInHint();
-    QAction* helpTopics1 = nullptr;
-    QAction* manual1 = nullptr;
-    QAction* webSite1 = nullptr;
-    QAction* checkForUpdates1 = nullptr;
-    QAction* revisionHistory1 = nullptr;
-    QAction* about1 = nullptr;
+    QAction* helpTopics_ = nullptr;
+    QAction* manual_ = nullptr;
+    QAction* webSite_ = nullptr;
+    QAction* checkForUpdates_ = nullptr;
+    QAction* revisionHistory_ = nullptr;
+    QAction* about_ = nullptr;
     HelpWindow* helpForm_ = nullptr;         // made on first use
     RevisionDialog* revisionForm_ = nullptr; // made on first use
 
@@ -547,8 +547,8 @@ private:
     void databaseFailed(const std::string& why);
     std::optional<QString> askPassword(const QString& prompt);
     std::unique_ptr<desk::DatabaseService> database_;
-    QLineEdit* findEdit = nullptr;
-    QPushButton* findBtn = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QPushButton* findBtn_ = nullptr;
 
     // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
     // Through the mail server of the options (direct) or the desktop's mail program.
@@ -563,7 +563,7 @@ private:
     // Then `next` runs, whatever came of it.
     void autoEmail(const QString& fileName, std::function<void()> next);
     void buildEmailButton(QBoxLayout* layout);
-    QPushButton* emailBtn = nullptr;
+    QPushButton* emailBtn_ = nullptr;
     MailDialog* mailDialog_ = nullptr;
     std::unique_ptr<desk::MailPasswords> mailPasswords_;
     std::unique_ptr<desk::MailService> mail_;
@@ -611,10 +611,10 @@ private:
     // The report of the controls as they stand; null (a warning told) when it cannot be made.
     std::unique_ptr<chart::ReportDocument> makeReport();
     void showReport(chart::ReportDocument& document);
-    QLineEdit* headingTxt = nullptr;
-    QComboBox* showInReport = nullptr;
-    QComboBox* rptReadingsOption = nullptr;
-    QPushButton* calibrationCertificateBtn = nullptr;
+    QLineEdit* headingTxt_ = nullptr;
+    QComboBox* showInReport_ = nullptr;
+    QComboBox* rptReadingsOption_ = nullptr;
+    QPushButton* calibrationCertificateBtn_ = nullptr;
     std::vector<std::string> certificateLines_; // the calibration certificate's lines
     QString reportFolder_; // tests: the base templates' folder instead of the program's
 };

@@ -24,9 +24,9 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     analysis_ = runTimeAnalysis(timeAnalysisSettings(), type, series);
     analysisShown_ = true;
     showStatus();
-    tabControl->setCurrentWidget(detailsTab);
-    resultsTxt->moveCursor(QTextCursor::End);
-    resultsTxt->ensureCursorVisible();
+    tabControl_->setCurrentWidget(detailsTab_);
+    resultsTxt_->moveCursor(QTextCursor::End);
+    resultsTxt_->ensureCursorVisible();
 
     showAnalysisReport(QString::fromStdString(chart::analysisDescription(detailsPlainText_)),
                        QString::fromStdString(plainReport(analysis_)));

@@ -46,8 +46,8 @@ void MainWindow::databaseFailed(const std::string& why) {
 void MainWindow::openTheDatabase() {
     database_->close();
     insert_->recorder.reset();
-    if (findBtn) findBtn->setVisible(false);
-    if (findEdit) findEdit->setVisible(false);
+    if (findBtn_) findBtn_->setVisible(false);
+    if (findEdit_) findEdit_->setVisible(false);
     if (!optFlag("UseDatabase", false)) return;
     const std::string name = readIniString("FormControl", "DatabaseName", ini(), "");
     std::string why;
@@ -83,8 +83,8 @@ void MainWindow::openTheDatabase() {
     database_->connect(name, seconds, server ? std::function(ask) : nullptr,
                        [this, server](const DatabaseError& error) {
                            if (!error) {
-                               if (findBtn) findBtn->setVisible(true);
-                               if (findEdit) findEdit->setVisible(true);
+                               if (findBtn_) findBtn_->setVisible(true);
+                               if (findEdit_) findEdit_->setVisible(true);
                                return;
                            }
                            insert_->recorder.reset();
@@ -122,25 +122,26 @@ void MainWindow::databaseNotWritten(const std::string& why) {
 }
 
 void MainWindow::buildCustomerFind(QBoxLayout* row) {
-    findEdit = named(new QLineEdit, "FindEdit");
-    findEdit->setPlaceholderText("ID");
-    findBtn = named(new QPushButton(tx("Find", "RSFind")), "FindBtn");
-    row->addWidget(findEdit);
-    row->addWidget(findBtn);
-    findEdit->setVisible(false);
-    findBtn->setVisible(false);
-    connect(findBtn, &QPushButton::clicked, this, [this] { findCustomer(findEdit->text()); });
-    connect(findEdit, &QLineEdit::returnPressed, this, [this] { findCustomer(findEdit->text()); });
+    findEdit_ = named(new QLineEdit, "FindEdit");
+    findEdit_->setPlaceholderText("ID");
+    findBtn_ = named(new QPushButton(tx("Find", "RSFind")), "FindBtn");
+    row->addWidget(findEdit_);
+    row->addWidget(findBtn_);
+    findEdit_->setVisible(false);
+    findBtn_->setVisible(false);
+    connect(findBtn_, &QPushButton::clicked, this, [this] { findCustomer(findEdit_->text()); });
+    connect(findEdit_, &QLineEdit::returnPressed, this,
+            [this] { findCustomer(findEdit_->text()); });
 }
 
 void MainWindow::findCustomer(const QString& id) {
     if (!database_->isOpen()) return;
-    if (findBtn) findBtn->setEnabled(false); // one lookup at a time
+    if (findBtn_) findBtn_->setEnabled(false); // one lookup at a time
     database_->findCustomer(
         id.trimmed().toStdString(), session_->descriptions(),
         [this](const desk::CustomerLookup& found,
                const std::vector<std::pair<int, std::string>>& filled) {
-            if (findBtn) findBtn->setEnabled(true);
+            if (findBtn_) findBtn_->setEnabled(true);
             if (found.error) {
                 databaseFailed(found.error.message);
             } else if (!found.found) {
@@ -150,7 +151,7 @@ void MainWindow::findCustomer(const QString& id) {
                         "RSIDNotFound"));
             }
             for (const auto& [n, value] : filled)
-                if (QLineEdit* edit = missionPanel->descriptionEdit(n)) edit->setText(qs(value));
+                if (QLineEdit* edit = missionPanel_->descriptionEdit(n)) edit->setText(qs(value));
         });
 }
 

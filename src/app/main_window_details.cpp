@@ -130,20 +130,20 @@ void MainWindow::bindSession() {
             [this](const ResultsRecord& record) { readingsDecoded(record); });
     connect(s, &ResultsSession::betweenStages, this, [this] { io_->serveEvents(); });
     connect(s, &ResultsSession::histogramDecoded, this,
-            [this](const ResultsRecord& record) { logGraph->showHistogram(record); });
+            [this](const ResultsRecord& record) { logGraph_->showHistogram(record); });
     connect(s, &ResultsSession::alarmsDecoded, this,
-            [this](const ResultsRecord& record) { logGraph->showAlarms(record); });
+            [this](const ResultsRecord& record) { logGraph_->showAlarms(record); });
     connect(s, &ResultsSession::resultsReady, this, [this] { showResults(); });
     connect(s, &ResultsSession::displayFailed, this, [this] {
-        doSave->setEnabled(true);
-        saveAs1->setEnabled(true);
+        doSave_->setEnabled(true);
+        saveAs_->setEnabled(true);
     });
     connect(s, &ResultsSession::saveCheckRequested, this, [this] { checkSave(); });
     connect(s, &ResultsSession::beepRequested, this, [] { QApplication::beep(); });
     // After a download, once the window has shown it (the logger's description included).
     connect(s, &ResultsSession::multigraphCopyRequested, this, [this](const ResultsRecord&) {
         if (!insert_->settings.autoExportToMultigraph || session_->readingFile) return;
-        QTimer::singleShot(0, this, [this] { logGraph->copyToMultigraph(); });
+        QTimer::singleShot(0, this, [this] { logGraph_->copyToMultigraph(); });
     });
 }
 
@@ -174,15 +174,15 @@ void MainWindow::showDetails() {
         refreshActionStates(true, false, true, 0);
     else
         refreshConnectedActions();
-    restartLabel1->setVisible(doEnd->isEnabled());
+    restartLabel_->setVisible(doEnd_->isEnabled());
     setUpSettingsFor(d.tcType);
-    showDocument(detailsTxt, d.details);
+    showDocument(detailsTxt_, d.details);
     detailsPlainText_ = d.details.toPlainText();
     statusDocument_ = d.status;
     analysisShown_ = false;
     showStatus();
     certificateLines_ = d.certificateLines;
-    calibrationCertificateBtn->setVisible(d.showCalibrationCertificate);
+    calibrationCertificateBtn_->setVisible(d.showCalibrationCertificate);
     if (!session_->devicePresent) {
         session_->devicePresent = true;
         session_->displayLog = false;
@@ -193,7 +193,7 @@ void MainWindow::showDetails() {
 }
 
 void MainWindow::showStatus() {
-    showDocument(resultsTxt, statusDocument_,
+    showDocument(resultsTxt_, statusDocument_,
                  analysisShown_ ? analysis_.lines : std::vector<AnalysisLine>{});
 }
 
@@ -207,26 +207,26 @@ void MainWindow::showReadError(const desk::ReadErrorDetails& details) {
         doc.line(caption, value, first, shading);
         first = false;
     }
-    showDocument(detailsTxt, doc);
+    showDocument(detailsTxt_, doc);
 }
 
 void MainWindow::readingsDecoded(const ResultsRecord& record) {
     logModel_->beginChange();
     logModel_->table().build(record, session_->options());
     logModel_->endChange();
-    logGraph->showMission(record, session_->options());
+    logGraph_->showMission(record, session_->options());
 }
 
 void MainWindow::showResults() {
     session_->displayLog = true;
     showTabs();
-    doSave->setEnabled(true);
-    saveAs1->setEnabled(true);
+    doSave_->setEnabled(true);
+    saveAs_->setEnabled(true);
     if (session_->readingFile)
         refreshActionStates(true, false, true, 0);
     else
         refreshConnectedActions();
-    tabControl->setCurrentWidget(logTab);
+    tabControl_->setCurrentWidget(logTab_);
 }
 
 } // namespace fw::app

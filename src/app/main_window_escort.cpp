@@ -62,7 +62,7 @@ void MainWindow::showEscortOutcome(const EscortOutcome& outcome) {
     details += tx("Serial number", "RSEscortSerial") + ": " + qs(outcome.serial) + "\n";
     details += tx("Description", "RSEscortDescription") + ": " + qs(outcome.description) + "\n";
     details += tx("Readings", "RSEscortReadings") + ": " + QString::number(outcome.readings.size());
-    detailsTxt->setPlainText(details);
+    detailsTxt_->setPlainText(details);
     // The log: every reading into the table and the graph, shown once at the end.
     std::vector<std::vector<std::string>> rows;
     GraphData graph;
@@ -76,7 +76,7 @@ void MainWindow::showEscortOutcome(const EscortOutcome& outcome) {
     if (!rows.empty()) setStatusPanel(tx("Read line", "RSReadLine") + " " + qs(rows.back()[0]));
     showEscortLog(rows, std::move(graph));
     showTabs();
-    tabControl->setCurrentWidget(logTab);
+    tabControl_->setCurrentWidget(logTab_);
 }
 
 void MainWindow::showEscortLog(const std::vector<std::vector<std::string>>& rows, GraphData data) {
@@ -88,7 +88,7 @@ void MainWindow::showEscortLog(const std::vector<std::vector<std::string>>& rows
     data.unit = session_->options().tempFormat;
     data.title = translate("Temperature log", "RSTemperatureLog");
     data.xTitle = translate("Date/time", "RSDateTime");
-    logGraph->showReadings(std::move(data));
+    logGraph_->showReadings(std::move(data));
 }
 
 } // namespace fw::app

@@ -8,9 +8,9 @@
 namespace fw::app {
 
 void MainWindow::placeFileList() {
-    auto* list = new FileListWidget(saveLocation(), ini(), fileListHost);
+    auto* list = new FileListWidget(saveLocation(), ini(), fileListHost_);
     list->setObjectName("FileListWidget");
-    fileListHost->layout()->addWidget(list);
+    fileListHost_->layout()->addWidget(list);
     list->resetDateRange();
     connect(list, &FileListWidget::openRequested, this,
             [this](const QString& fileName) { reloadFile(fileName); });

@@ -75,18 +75,18 @@ bool MainWindow::readFile(const QString& fileName) {
                     "data file.",
                     "RSFailedProcessRecord")
                      .replace("\r\n", "\n"));
-        doLoad->setEnabled(true);
-        doRead->setEnabled(false);
-        doEnd->setEnabled(false);
-        restartLabel1->setVisible(false);
-        doStart->setEnabled(false);
+        doLoad_->setEnabled(true);
+        doRead_->setEnabled(false);
+        doEnd_->setEnabled(false);
+        restartLabel_->setVisible(false);
+        doStart_->setEnabled(false);
         refreshActionStates(true, false, true, 0);
         setCaptionReloaded(fileName);
         break;
     }
     }
     s.readingFile = false;
-    if (autoexportTxtChk->isChecked() && fileName.size() >= 3) {
+    if (autoexportTxtChk_->isChecked() && fileName.size() >= 3) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
         if (!QFileInfo::exists(exportName)) exportToFile(exportName);
     }
@@ -110,8 +110,8 @@ void MainWindow::reloadFile(const QString& fileName) {
     readFile(fileName);
     s.hasSaved = true;
     s.readingFile = false;
-    doSave->setEnabled(false);
-    saveAs1->setEnabled(true);
+    doSave_->setEnabled(false);
+    saveAs_->setEnabled(true);
     if (optLoggerType() == 0 && engine_->isCommunicating()) engine_->resumeCommunicating();
 }
 
@@ -170,7 +170,7 @@ void MainWindow::openCommandLine(const std::vector<std::string>& words) {
             QString target = name;
             target.replace(".sav", ".csv", Qt::CaseInsensitive);
             exportToFile(target);
-            shutdownTimer->start();
+            shutdownTimer_->start();
         }
     }
     session_->hasSaved = true;
@@ -201,7 +201,7 @@ void MainWindow::saveFile(const QString& fileName) {
             return;
         }
     }
-    if (autoexportTxtChk->isChecked() && fileName.size() >= 3)
+    if (autoexportTxtChk_->isChecked() && fileName.size() >= 3)
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {

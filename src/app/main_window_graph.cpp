@@ -14,18 +14,18 @@
 namespace fw::app {
 
 void MainWindow::bindLogGraph() {
-    multigraph = std::make_unique<MultigraphWindow>();
+    multigraph_ = std::make_unique<MultigraphWindow>();
     MultigraphWindow::Dialogs multigraphDialogs;
     multigraphDialogs.message = env_.dialogs.message;
     multigraphDialogs.saveFile = env_.dialogs.saveFile;
     multigraphDialogs.options = [this] { return session_->options(); };
     multigraphDialogs.analysisProfile = [this] { return timeAnalysisSettings(); };
-    multigraph->setDialogs(std::move(multigraphDialogs));
+    multigraph_->setDialogs(std::move(multigraphDialogs));
     LogGraphPanel::Hooks hooks;
     hooks.settings = [this] { return ini(); };
     hooks.table = [this] { return &logModel_->table(); };
     hooks.selectedRows = [this]() -> std::pair<int, int> {
-        const QItemSelectionModel* selection = theLog->selectionModel();
+        const QItemSelectionModel* selection = commLog_->selectionModel();
         if (!selection || !selection->hasSelection()) return {-1, -1};
         int top = INT_MAX, bottom = -1;
         for (const QItemSelectionRange& range : selection->selection()) {
@@ -35,16 +35,16 @@ void MainWindow::bindLogGraph() {
         return {top, bottom};
     };
     hooks.selectRows = [this](int first, int last) {
-        QItemSelectionModel* selection = theLog->selectionModel();
+        QItemSelectionModel* selection = commLog_->selectionModel();
         if (!selection) return;
         const QModelIndex top = logModel_->index(first, 0);
         const QModelIndex bottom = logModel_->index(last, logModel_->columnCount() - 1);
         selection->select(QItemSelection(top, bottom),
                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         selection->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
-        theLog->scrollTo(top);
+        commLog_->scrollTo(top);
     };
-    hooks.refreshTable = [this] { theLog->viewport()->update(); };
+    hooks.refreshTable = [this] { commLog_->viewport()->update(); };
     hooks.saveFile = env_.dialogs.saveFile;
     hooks.tellError = [this](const QString& text) { tell(QMessageBox::Critical, text); };
     hooks.copyToMultigraph = [this](const MultigraphSeries& source, int toSeries,
@@ -53,15 +53,15 @@ void MainWindow::bindLogGraph() {
         const QString description = loggerDescription_.trimmed();
         titled.title = description.isEmpty() ? translate("Temperature log", "RSTemperatureLog")
                                              : description.toStdString();
-        if (multigraph->isHidden()) multigraph->show();
-        return multigraph->copySeries(titled, toSeries, xTitle, format);
+        if (multigraph_->isHidden()) multigraph_->show();
+        return multigraph_->copySeries(titled, toSeries, xTitle, format);
     };
     hooks.runAnalysis = [this](AnalysisType type, std::span<const HaccpPoint> series) {
         runAnalysis(type, series);
     };
     hooks.configureAnalysis = [this] { configureAnalysis(); };
-    logGraph->setHooks(std::move(hooks));
-    logGraph->loadSettings();
+    logGraph_->setHooks(std::move(hooks));
+    logGraph_->loadSettings();
 }
 
 } // namespace fw::app

@@ -31,41 +31,41 @@ void MainWindow::addSupportCommands() {
         action->setObjectName(name);
         return action;
     };
-    helpTopics1 = make("HelpTopics1", "Help on this &tab");
-    helpTopics1->setShortcut(QKeySequence::HelpContents);
-    helpTopics1->setToolTip("The manual's page about the tab on show");
-    manual1 = make("Manual1", "&Manual");
-    webSite1 = make("WebSite1", "frostwick.example.org");
-    checkForUpdates1 = make("CheckForUpdates1", "Check For Updates");
-    revisionHistory1 = make("RevisionHistory1", "&Revision history");
-    about1 = make("About1", "&About");
-    connect(helpTopics1, &QAction::triggered, this, [this] { showHelp(activeTabHelpTopic()); });
-    connect(manual1, &QAction::triggered, this, [this] { showHelp(HelpIntro); });
-    connect(webSite1, &QAction::triggered, this,
+    helpTopics_ = make("HelpTopics1", "Help on this &tab");
+    helpTopics_->setShortcut(QKeySequence::HelpContents);
+    helpTopics_->setToolTip("The manual's page about the tab on show");
+    manual_ = make("Manual1", "&Manual");
+    webSite_ = make("WebSite1", "frostwick.example.org");
+    checkForUpdates_ = make("CheckForUpdates1", "Check For Updates");
+    revisionHistory_ = make("RevisionHistory1", "&Revision history");
+    about_ = make("About1", "&About");
+    connect(helpTopics_, &QAction::triggered, this, [this] { showHelp(activeTabHelpTopic()); });
+    connect(manual_, &QAction::triggered, this, [this] { showHelp(HelpIntro); });
+    connect(webSite_, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(ProductSite)); });
-    connect(checkForUpdates1, &QAction::triggered, this, [this] { askForUpdate(true); });
-    connect(revisionHistory1, &QAction::triggered, this, &MainWindow::showRevisionHistory);
-    connect(about1, &QAction::triggered, this,
+    connect(checkForUpdates_, &QAction::triggered, this, [this] { askForUpdate(true); });
+    connect(revisionHistory_, &QAction::triggered, this, &MainWindow::showRevisionHistory);
+    connect(about_, &QAction::triggered, this,
             [this] { tell(QMessageBox::Information, aboutText(productName_)); });
 
     // The manual first; the support commands after the ones already there.
-    QAction* first = help1->actions().value(0);
-    help1->insertAction(first, manual1);
-    help1->insertAction(first, helpTopics1);
-    help1->insertSeparator(first);
-    help1->addSeparator();
-    help1->addAction(checkForUpdates1);
-    help1->addAction(webSite1);
-    help1->addAction(revisionHistory1);
-    help1->addAction(about1);
+    QAction* first = help_->actions().value(0);
+    help_->insertAction(first, manual_);
+    help_->insertAction(first, helpTopics_);
+    help_->insertSeparator(first);
+    help_->addSeparator();
+    help_->addAction(checkForUpdates_);
+    help_->addAction(webSite_);
+    help_->addAction(revisionHistory_);
+    help_->addAction(about_);
 }
 
 int MainWindow::activeTabHelpTopic() const {
-    const QWidget* tab = tabControl->currentWidget();
+    const QWidget* tab = tabControl_->currentWidget();
     const std::pair<const QWidget*, int> topics[] = {
-        {detailsTab, HelpDetails}, {tcSettingsTab, HelpSettings}, {actionsTab, HelpActions},
-        {logTab, HelpLog},         {histogramTab, HelpHistogram}, {alarmTab, HelpAlarm},
-        {tabHome, HelpHome}};
+        {detailsTab_, HelpDetails}, {tcSettingsTab_, HelpSettings}, {actionsTab_, HelpActions},
+        {logTab_, HelpLog},         {histogramTab_, HelpHistogram}, {alarmTab_, HelpAlarm},
+        {tabHome_, HelpHome}};
     for (const auto& [page, topic] : topics)
         if (page == tab) return topic;
     return HelpIntro;

@@ -30,23 +30,23 @@ void MainWindow::applyLanguageOption() {
 }
 
 void MainWindow::buildHelpMenu() {
-    help1 = menuBar()->addMenu("&Help");
-    help1->setObjectName("Help1");
-    writeLanguageTemplate1 = new QAction("&Write language template...", this);
-    writeLanguageTemplate1->setObjectName("WriteLanguageTemplate1");
-    writeLanguageTemplate1->setToolTip("Write Custom.ini: every caption and message of the "
+    help_ = menuBar()->addMenu("&Help");
+    help_->setObjectName("Help1");
+    writeLanguageTemplate_ = new QAction("&Write language template...", this);
+    writeLanguageTemplate_->setObjectName("WriteLanguageTemplate1");
+    writeLanguageTemplate_->setToolTip("Write Custom.ini: every caption and message of the "
                                        "program, ready to be translated");
-    connect(writeLanguageTemplate1, &QAction::triggered, this, [this] {
+    connect(writeLanguageTemplate_, &QAction::triggered, this, [this] {
         writeLanguageTemplateCommand(
             this, [this](QMessageBox::Icon icon, const QString& text) { tell(icon, text); });
     });
-    help1->addAction(writeLanguageTemplate1);
-    saveCommLog1 = new QAction("&Save communication log...", this);
-    saveCommLog1->setObjectName("SaveCommLog1");
-    saveCommLog1->setToolTip("Save the latest exchanges with the 1-Wire adapter to a file, for "
+    help_->addAction(writeLanguageTemplate_);
+    saveCommLog_ = new QAction("&Save communication log...", this);
+    saveCommLog_->setObjectName("SaveCommLog1");
+    saveCommLog_->setToolTip("Save the latest exchanges with the 1-Wire adapter to a file, for "
                              "a bug report");
-    connect(saveCommLog1, &QAction::triggered, this, &MainWindow::saveCommunicationLog);
-    help1->addAction(saveCommLog1);
+    connect(saveCommLog_, &QAction::triggered, this, &MainWindow::saveCommunicationLog);
+    help_->addAction(saveCommLog_);
     addSupportCommands();
 }
 
@@ -57,13 +57,13 @@ void MainWindow::saveToIni(QWidget* sender) {
 
 void MainWindow::loadFormFields() {
     // The Actions tab's check boxes are kept as they are clicked.
-    for (QCheckBox* box :
-         {autoexportTxtChk, autoexportExcelChk, useExistingWorkbookChk, useOutlook, exportHist}) {
+    for (QCheckBox* box : {autoexportTxtChk_, autoexportExcelChk_, useExistingWorkbookChk_,
+                           useOutlook_, exportHist_}) {
         loadControlState(box, ini());
         connect(box, &QCheckBox::clicked, this, [this, box] { saveToIni(box); });
     }
     // The report controls are kept as they change (main_window_print.cpp).
-    QWidget* const reportControls[] = {headingTxt, showInReport, rptReadingsOption};
+    QWidget* const reportControls[] = {headingTxt_, showInReport_, rptReadingsOption_};
     for (QWidget* control : reportControls)
         loadControlState(control, ini());
     // The web address, login and password live (hidden) on the options window, the one

@@ -26,7 +26,7 @@ namespace fw::app {
 
 void MainWindow::copySelection() {
     const ReadingsTable& table = logModel_->table();
-    const QItemSelectionModel* selection = theLog->selectionModel();
+    const QItemSelectionModel* selection = commLog_->selectionModel();
     if (!selection || !selection->hasSelection()) return;
     int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
     for (const QItemSelectionRange& range : selection->selection()) {
@@ -43,7 +43,7 @@ void MainWindow::copySelection() {
 }
 
 void MainWindow::selectAllCells() {
-    theLog->selectAll();
+    commLog_->selectAll();
 }
 
 void MainWindow::copyAll() {
@@ -52,7 +52,7 @@ void MainWindow::copyAll() {
 }
 
 void MainWindow::deleteBefore() {
-    const QModelIndex current = theLog->currentIndex();
+    const QModelIndex current = commLog_->currentIndex();
     if (!current.isValid()) return;
     if (ask(QMessageBox::Warning,
             tx("Are you sure you want to delete all log entries before this point?",
@@ -62,11 +62,11 @@ void MainWindow::deleteBefore() {
     logModel_->beginChange();
     logModel_->table().deleteBefore(current.row() + 1);
     logModel_->endChange();
-    theLog->setCurrentIndex(logModel_->index(0, current.column()));
+    commLog_->setCurrentIndex(logModel_->index(0, current.column()));
 }
 
 void MainWindow::deleteAfter() {
-    const QModelIndex current = theLog->currentIndex();
+    const QModelIndex current = commLog_->currentIndex();
     if (!current.isValid() || current.row() >= logModel_->table().rowCount() - 1) return;
     if (ask(QMessageBox::Warning,
             tx("Are you sure you want to delete all log entries after this point?",
@@ -76,11 +76,11 @@ void MainWindow::deleteAfter() {
     logModel_->beginChange();
     logModel_->table().deleteAfter(current.row() + 1);
     logModel_->endChange();
-    theLog->setCurrentIndex(logModel_->index(current.row(), current.column()));
+    commLog_->setCurrentIndex(logModel_->index(current.row(), current.column()));
 }
 
 bool MainWindow::exportToFile(const QString& fileName) {
-    const bool histogram = tabControl->isTabVisible(tabControl->indexOf(histogramTab));
+    const bool histogram = tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
     const HistogramRows rows =
         histogram ? histogramTableRows(session_->results(), session_->options()) : HistogramRows{};
     const ExportResult r =
@@ -90,7 +90,7 @@ bool MainWindow::exportToFile(const QString& fileName) {
 }
 
 void MainWindow::exportButton() {
-    const QString name = fileLocation->text();
+    const QString name = fileLocation_->text();
     if (name.isEmpty()) return;
     // Bookkeeping for the next export; a failure here never stops the export.
     const QString folder = QFileInfo(name).absolutePath();
@@ -101,7 +101,7 @@ void MainWindow::exportButton() {
         const QString dir = QString::fromStdString(readIniString(
             "Global", "FileDirectory", settings,
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-        fileLocation->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
+        fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
     if (exportToFile(name)) setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
 }

@@ -37,9 +37,9 @@ std::function<void()> MainWindow::sendEmail(const MailMessage& message, bool dir
 }
 
 void MainWindow::buildEmailButton(QBoxLayout* layout) {
-    emailBtn = named(new QPushButton(tx("Email", "RSEmail")), "EmailBtn");
-    layout->addWidget(emailBtn);
-    connect(emailBtn, &QPushButton::clicked, this, &MainWindow::emailResults);
+    emailBtn_ = named(new QPushButton(tx("Email", "RSEmail")), "EmailBtn");
+    layout->addWidget(emailBtn_);
+    connect(emailBtn_, &QPushButton::clicked, this, &MainWindow::emailResults);
 }
 
 void MainWindow::emailResults() {
@@ -92,7 +92,7 @@ void MainWindow::autoEmail(const QString& fileName, std::function<void()> next) 
     m.to = to;
     m.subject = (subject + qs(namingDescription())).toStdString();
     m.attachments.push_back(fsPath(fileName));
-    sendEmail(m, useOutlook->isChecked(), [this, next](const MailResult& r) {
+    sendEmail(m, useOutlook_->isChecked(), [this, next](const MailResult& r) {
         if (!r.ok) {
             const QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
             setStatusPanel(text + " " + qs(r.error));

@@ -38,102 +38,102 @@ bool onlyDigits(const QString& text) {
 
 QWidget* MainWindow::buildSettingsTab() {
     auto* tab = new SettingsTab;
-    missionPanel = tab->missionPanel();
-    settingsPanel = missionPanel;
-    restartLabel1 = tab->restartHint();
+    missionPanel_ = tab->missionPanel();
+    settingsPanel_ = missionPanel_;
+    restartLabel_ = tab->restartHint();
     buildCustomerFind(tab->bottomRow());
     tab->finishBottomRow();
-    btnDontReprogram = tab->dontReprogramButton();
+    btnDontReprogram_ = tab->dontReprogramButton();
     connect(tab, &SettingsTab::dontReprogramRequested, this, [this] {
         session_->displayConfig = false;
         showTabs();
     });
 
-    missionPanel->now = [] { return double(nowLocal()); };
-    missionPanel->saveControl = [this](QWidget* control) { saveToIni(control); };
-    connect(missionPanel, &MissionSettingsPanel::memoryUsageRequested, this,
-            [this] { doThermochronMemoryUsage->trigger(); });
+    missionPanel_->now = [] { return double(nowLocal()); };
+    missionPanel_->saveControl = [this](QWidget* control) { saveToIni(control); };
+    connect(missionPanel_, &MissionSettingsPanel::memoryUsageRequested, this,
+            [this] { doThermochronMemoryUsage_->trigger(); });
     return tab;
 }
 
 void MainWindow::buildOffsetPanel(QWidget* tab, QBoxLayout* layout) {
-    btnAdjustOffset =
+    btnAdjustOffset_ =
         named(new QPushButton(tx("Adjust offset", "RSAdjustOffset"), tab), "BtnAdjustOffset");
-    btnAdjustOffset->setVisible(false);
-    panelOffset = named(new QWidget(tab), "PanelOffset");
-    auto* pl = new QHBoxLayout(panelOffset);
+    btnAdjustOffset_->setVisible(false);
+    panelOffset_ = named(new QWidget(tab), "PanelOffset");
+    auto* pl = new QHBoxLayout(panelOffset_);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(new QLabel(tx("Offset (\xC2\xB0"
                                 "C):",
                                 "RSOffsetCaption"),
-                             panelOffset));
-    spinOffset = named(new QDoubleSpinBox(panelOffset), "SpinOffset");
-    spinOffset->setDecimals(1);
-    spinOffset->setRange(-2.0, 2.0);
-    spinOffset->setSingleStep(0.1);
-    spinOffset->setValue(0);
-    pl->addWidget(spinOffset);
-    auto* set = named(new QPushButton(tx("Set", "RSSetOffset"), panelOffset), "Button6");
-    auto* cancel = named(new QPushButton(tx("Cancel", "RSCancel"), panelOffset), "Button7");
+                             panelOffset_));
+    spinOffset_ = named(new QDoubleSpinBox(panelOffset_), "SpinOffset");
+    spinOffset_->setDecimals(1);
+    spinOffset_->setRange(-2.0, 2.0);
+    spinOffset_->setSingleStep(0.1);
+    spinOffset_->setValue(0);
+    pl->addWidget(spinOffset_);
+    auto* set = named(new QPushButton(tx("Set", "RSSetOffset"), panelOffset_), "Button6");
+    auto* cancel = named(new QPushButton(tx("Cancel", "RSCancel"), panelOffset_), "Button7");
     pl->addWidget(set);
     pl->addWidget(cancel);
     pl->addStretch(1);
-    panelOffset->setVisible(false);
+    panelOffset_->setVisible(false);
     auto* row = new QHBoxLayout;
-    row->addWidget(btnAdjustOffset);
-    row->addWidget(panelOffset, 1);
+    row->addWidget(btnAdjustOffset_);
+    row->addWidget(panelOffset_, 1);
     row->addStretch(1);
     layout->addLayout(row);
-    connect(btnAdjustOffset, &QPushButton::clicked, this, [this] {
-        panelOffset->setVisible(true);
-        btnAdjustOffset->setVisible(false);
+    connect(btnAdjustOffset_, &QPushButton::clicked, this, [this] {
+        panelOffset_->setVisible(true);
+        btnAdjustOffset_->setVisible(false);
     });
     connect(set, &QPushButton::clicked, this, &MainWindow::setOffset);
     connect(cancel, &QPushButton::clicked, this, [this] {
-        panelOffset->setVisible(false);
+        panelOffset_->setVisible(false);
         showOffsetButton();
     });
 }
 
 void MainWindow::showOffsetButton() {
-    btnAdjustOffset->setVisible(session_->options().offsetAllowed && panelOffset->isHidden() &&
-                                insert_->deviceMode == 2 && !session_->readingFile);
+    btnAdjustOffset_->setVisible(session_->options().offsetAllowed && panelOffset_->isHidden() &&
+                                 insert_->deviceMode == 2 && !session_->readingFile);
 }
 
 void MainWindow::bindMission() {
-    for (QWidget* control : missionPanel->persistedControls())
+    for (QWidget* control : missionPanel_->persistedControls())
         loadControlState(control, ini());
-    missionPanel->setTempFormat(session_->options().tempFormat);
-    missionPanel->updateMemoryStructure(session_->descriptions());
-    missionPanel->recalculate();
+    missionPanel_->setTempFormat(session_->options().tempFormat);
+    missionPanel_->updateMemoryStructure(session_->descriptions());
+    missionPanel_->recalculate();
 
-    connect(doStart, &QAction::triggered, this, [this] { doStartExecute(); });
-    connect(doReprogram, &QAction::triggered, this, [this] {
+    connect(doStart_, &QAction::triggered, this, [this] { doStartExecute(); });
+    connect(doReprogram_, &QAction::triggered, this, [this] {
         session_->displayConfig = true;
         showTabs();
-        tabControl->setCurrentWidget(tcSettingsTab);
+        tabControl_->setCurrentWidget(tcSettingsTab_);
     });
-    connect(doBulkProgram, &QAction::triggered, this, &MainWindow::doBulkProgramExecute);
-    connect(doThermochronMemoryUsage, &QAction::triggered, this, &MainWindow::showMemoryUsage);
-    connect(changedescription1, &QAction::triggered, this, &MainWindow::changeDescription);
+    connect(doBulkProgram_, &QAction::triggered, this, &MainWindow::doBulkProgramExecute);
+    connect(doThermochronMemoryUsage_, &QAction::triggered, this, &MainWindow::showMemoryUsage);
+    connect(changeDescription_, &QAction::triggered, this, &MainWindow::changeDescription);
     connect(insert_.get(), &desk::InsertFlow::startRequested, this, [this] { doStartExecute(); });
 }
 
 // Every logger put on is programmed at once while bulk programming is on and Start is enabled;
 // a logger whose write failed waits until it is put on again.
 bool MainWindow::bulkProgramming() const {
-    return bulkProgramming_ && doStart->isEnabled() && !insert_->justProgrammed;
+    return bulkProgramming_ && doStart_->isEnabled() && !insert_->justProgrammed;
 }
 
 void MainWindow::updateSettingsEnabled() {
     const bool onReader = insert_->deviceMode == 2 && !session_->readingFile;
-    missionPanel->setEnabled(onReader && !optFlag("DisableSettingChanges", false));
+    missionPanel_->setEnabled(onReader && !optFlag("DisableSettingChanges", false));
 }
 
 void MainWindow::setUpSettingsFor(int modelCode) {
     if (!isKnownModel(modelCode)) return;
-    missionPanel->setTempFormat(session_->options().tempFormat);
-    missionPanel->setUpModel(modelCode);
+    missionPanel_->setTempFormat(session_->options().tempFormat);
+    missionPanel_->setUpModel(modelCode);
 }
 
 // --- Start -----------------------------------------------------------------------------------
@@ -143,13 +143,13 @@ void MainWindow::doStartExecute() {
     if (optFlag("DisableStart", false)) return;
     if (optLoggerType() != 0) return; // the serial reader types have their own windows
     if (insert_->deviceMode != 2 || session_->readingFile) return;
-    std::vector<std::string> texts = missionPanel->descriptionTexts();
+    std::vector<std::string> texts = missionPanel_->descriptionTexts();
     if (texts.front() == "Unknown") {
         tell(QMessageBox::Warning,
              tx("Please enter a description for when the logger is located", "RSEnterDescription"));
         return;
     }
-    const MissionRequest request = missionPanel->request();
+    const MissionRequest request = missionPanel_->request();
     const int code = getType(images());
     if (request.delayType == DelayType::OnAlarm && !isLargeFamily(code)) {
         tell(QMessageBox::Warning,
@@ -235,9 +235,9 @@ void MainWindow::doBulkProgramExecute() {
 
 void MainWindow::refreshStartCaption() {
     if (bulkProgramming_)
-        doStart->setText(tx("Bulk Off", "RSBulkOff"));
-    else if (doStart->text() == tx("Bulk Off", "RSBulkOff"))
-        doStart->setText(tx("Start", "RSStartCaption"));
+        doStart_->setText(tx("Bulk Off", "RSBulkOff"));
+    else if (doStart_->text() == tx("Bulk Off", "RSBulkOff"))
+        doStart_->setText(tx("Start", "RSStartCaption"));
 }
 
 // --- Change description ----------------------------------------------------------------------
@@ -276,8 +276,8 @@ void MainWindow::changeDescription() {
     // Shown and saved as for a reloaded file.
     session_->hasSaved = false;
     showDetails();
-    doSave->setEnabled(true);
-    saveAs1->setEnabled(true);
+    doSave_->setEnabled(true);
+    saveAs_->setEnabled(true);
 }
 
 // --- Offset ----------------------------------------------------------------------------------
@@ -285,9 +285,9 @@ void MainWindow::changeDescription() {
 void MainWindow::setOffset() {
     if (laterIfDeviceBusy([this] { setOffset(); })) return;
     MissionWriter writer(*engine_);
-    const WriteOutcome o = writer.writeOffset(spinOffset->value());
+    const WriteOutcome o = writer.writeOffset(spinOffset_->value());
     lastWrite_ = o;
-    panelOffset->setVisible(false);
+    panelOffset_->setVisible(false);
     setStatusPanel(QString::fromStdString(o.message));
     // The page is read back and the details show what the logger holds now.
     session_->justConnected2 = true;

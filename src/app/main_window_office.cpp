@@ -65,11 +65,11 @@ void MainWindow::addOfficeButtons(QWidget* parent, QBoxLayout* row, const QStrin
 }
 
 void MainWindow::buildOfficeButtons(QWidget* group, QBoxLayout* layout) {
-    exportHist = new QCheckBox("Export Histogram", group);
-    exportHist->setObjectName("ExportHist");
+    exportHist_ = new QCheckBox("Export Histogram", group);
+    exportHist_->setObjectName("ExportHist");
     auto* row = new QHBoxLayout;
     addOfficeButtons(group, row, {});
-    row->addWidget(exportHist);
+    row->addWidget(exportHist_);
     row->addStretch(1);
     layout->addLayout(row);
 }
@@ -82,10 +82,10 @@ ReportSource MainWindow::reportSource() const {
     source.detailsText = detailsPlainText_;
     source.registration = engine_->thermochronId();
     source.descriptions = namedDescriptions(session_->descriptions());
-    const auto [low, high] = logGraph->limits();
+    const auto [low, high] = logGraph_->limits();
     source.lowLimit = low;
     source.highLimit = high;
-    source.colours = logGraph->colours();
+    source.colours = logGraph_->colours();
     source.secondsRate = session_->results().mission.sampleRateSeconds;
     return source;
 }
@@ -106,7 +106,7 @@ QString MainWindow::officeFileName(const QString& extension, const QString& filt
 }
 
 void MainWindow::openWrittenDocument(const QString& fileName) {
-    if (!useExistingWorkbookChk->isChecked()) return;
+    if (!useExistingWorkbookChk_->isChecked()) return;
     if (env_.openDocument)
         env_.openDocument(fileName);
     else
@@ -115,7 +115,7 @@ void MainWindow::openWrittenDocument(const QString& fileName) {
 
 ReportSource MainWindow::reportSource(HistogramRows& histogram) const {
     ReportSource source = reportSource();
-    if (exportHist->isChecked()) {
+    if (exportHist_->isChecked()) {
         histogram = histogramTableRows(session_->results(), session_->options());
         source.histogram = &histogram;
         source.histogramHeading = histogramHeading(session_->results());
@@ -176,7 +176,7 @@ void MainWindow::exportWordDocument() {
 
 void MainWindow::autoExportSpreadsheet(const QString& resultsFile, bool replace) {
     lastResultsFile_ = resultsFile;
-    if (!autoexportExcelChk->isChecked() || logModel_->table().rowCount() == 0) return;
+    if (!autoexportExcelChk_->isChecked() || logModel_->table().rowCount() == 0) return;
     const QFileInfo results(resultsFile);
     const QString name = results.absoluteDir().filePath(results.completeBaseName() + ".xlsx");
     if (!replace && QFileInfo::exists(name)) return;

@@ -22,7 +22,7 @@ void MainWindow::buildTray() {
     tray_->onDownloadAll = [this] {
         if (onlineList_) onlineList_->downloadAll();
     };
-    connect(doTrayIcon, &QAction::triggered, this, &MainWindow::minimiseToTray);
+    connect(doTrayIcon_, &QAction::triggered, this, &MainWindow::minimiseToTray);
 }
 
 LoggerListWindow* MainWindow::createOnlineList() {
@@ -95,8 +95,8 @@ void MainWindow::takeLoggerFromList(const std::string& registration, ListDisplay
         engine_->resumeCommunicating();
     else
         engine_->startCommunicating();
-    if (mode == ListDisplayMode::Reprogram) tabControl->setCurrentWidget(tcSettingsTab);
-    if (mode == ListDisplayMode::Details) tabControl->setCurrentWidget(detailsTab);
+    if (mode == ListDisplayMode::Reprogram) tabControl_->setCurrentWidget(tcSettingsTab_);
+    if (mode == ListDisplayMode::Details) tabControl_->setCurrentWidget(detailsTab_);
     if (mode != ListDisplayMode::AutoDownload && onlineList_) onlineList_->handOverDone();
 }
 

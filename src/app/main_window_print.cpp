@@ -26,47 +26,47 @@
 namespace fw::app {
 
 void MainWindow::buildReportGroup(QBoxLayout* layout) {
-    auto* group = named(new QGroupBox(tx("Report", "RSReportGroup"), actionsTab), "GrpReport");
+    auto* group = named(new QGroupBox(tx("Report", "RSReportGroup"), actionsTab_), "GrpReport");
     auto* grid = new QGridLayout(group);
     grid->addWidget(named(new QLabel(tx("Heading", "RSHeading"), group), "LblHeading"), 0, 0);
-    headingTxt = named(new QLineEdit("<DATE>", group), "HeadingTxt");
-    grid->addWidget(headingTxt, 0, 1, 1, 2);
+    headingTxt_ = named(new QLineEdit("<DATE>", group), "HeadingTxt");
+    grid->addWidget(headingTxt_, 0, 1, 1, 2);
     grid->addWidget(
         named(new QLabel(tx("Display report", "RSDisplayReport"), group), "LblShowInReport"), 1, 0);
-    showInReport = named(new QComboBox(group), "ShowInReport");
-    showInReport->addItems({tx("Details+graph", "RSDetailsGraph"),
-                            tx("Readings only", "RSReadingsOnly"),
-                            tx("Details+graph+readings", "RSDetailsGraphReadings")});
-    grid->addWidget(showInReport, 1, 1, 1, 2);
+    showInReport_ = named(new QComboBox(group), "ShowInReport");
+    showInReport_->addItems({tx("Details+graph", "RSDetailsGraph"),
+                             tx("Readings only", "RSReadingsOnly"),
+                             tx("Details+graph+readings", "RSDetailsGraphReadings")});
+    grid->addWidget(showInReport_, 1, 1, 1, 2);
     grid->addWidget(named(new QLabel(tx("Readings options", "RSReadingsOptions"), group),
                           "LblRptReadingsOption"),
                     2, 0);
-    rptReadingsOption = named(new QComboBox(group), "RptReadingsOption");
-    rptReadingsOption->addItems({tx("All (date,time,reading)", "RSAllDateTimeReading"),
-                                 tx("Daily min/max", "RSDailyMinMax"),
-                                 tx("Daily min/max + extremes", "RSDailyMinMaxExtremes")});
-    grid->addWidget(rptReadingsOption, 2, 1, 1, 2);
+    rptReadingsOption_ = named(new QComboBox(group), "RptReadingsOption");
+    rptReadingsOption_->addItems({tx("All (date,time,reading)", "RSAllDateTimeReading"),
+                                  tx("Daily min/max", "RSDailyMinMax"),
+                                  tx("Daily min/max + extremes", "RSDailyMinMaxExtremes")});
+    grid->addWidget(rptReadingsOption_, 2, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     auto* print = named(new QPushButton(tx("Print", "RSPrint"), group), "PrintBtn");
     connect(print, &QPushButton::clicked, this, &MainWindow::printReport);
     auto* pdf = named(new QPushButton(tx("Save as PDF...", "RSSaveAsPdf"), group), "PdfBtn");
     connect(pdf, &QPushButton::clicked, this, &MainWindow::saveReportPdf);
-    calibrationCertificateBtn =
+    calibrationCertificateBtn_ =
         named(new QPushButton(tx("Calibration Certificate", "RSCalibrationCertificate"), group),
               "CalibrationCertificateBtn");
-    calibrationCertificateBtn->setVisible(false);
-    connect(calibrationCertificateBtn, &QPushButton::clicked, this,
+    calibrationCertificateBtn_->setVisible(false);
+    connect(calibrationCertificateBtn_, &QPushButton::clicked, this,
             &MainWindow::showCalibrationReport);
     buttons->addWidget(print);
     buttons->addWidget(pdf);
-    buttons->addWidget(calibrationCertificateBtn);
+    buttons->addWidget(calibrationCertificateBtn_);
     buttons->addStretch(1);
     grid->addLayout(buttons, 3, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     layout->addWidget(group);
-    for (QComboBox* box : {showInReport, rptReadingsOption})
+    for (QComboBox* box : {showInReport_, rptReadingsOption_})
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { saveToIni(box); });
-    connect(headingTxt, &QLineEdit::editingFinished, this, [this] { saveToIni(headingTxt); });
+    connect(headingTxt_, &QLineEdit::editingFinished, this, [this] { saveToIni(headingTxt_); });
 }
 
 void MainWindow::addPrintButtons(QWidget* parent, QBoxLayout* row) {
@@ -91,31 +91,31 @@ void MainWindow::buildPrintMenu(QMenu* file) {
 }
 
 void MainWindow::printAs(int display) {
-    showInReport->setCurrentIndex(display);
+    showInReport_->setCurrentIndex(display);
     printReport();
 }
 
 std::unique_ptr<chart::ReportDocument> MainWindow::makeReport() {
-    if (headingTxt->text() == "<DATE>") headingTxt->setText(qs(chart::printedHeading("<DATE>")));
+    if (headingTxt_->text() == "<DATE>") headingTxt_->setText(qs(chart::printedHeading("<DATE>")));
     chart::ReportJob job;
-    job.content = static_cast<chart::ReportContent>(std::max(0, showInReport->currentIndex()));
+    job.content = static_cast<chart::ReportContent>(std::max(0, showInReport_->currentIndex()));
     // "Readings options": all readings, daily, daily with extremes.
-    job.tableType = static_cast<ReportShape>(std::max(0, rptReadingsOption->currentIndex()) + 1);
+    job.tableType = static_cast<ReportShape>(std::max(0, rptReadingsOption_->currentIndex()) + 1);
     job.table = &logModel_->table();
     job.options = session_->options();
     // The slider's limits, already in the display unit.
-    std::tie(job.low, job.high) = logGraph->limits();
+    std::tie(job.low, job.high) = logGraph_->limits();
     job.folders = chart::reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
     if (!reportFolder_.isEmpty()) job.folders.program = fsPath(reportFolder_);
     job.logo = chart::reportLogo(job.folders.program);
     chart::setSettingsTexts(job.texts, ini());
     if (!productName_.isEmpty()) job.texts.app = printedByText(productName_.toStdString());
-    job.texts.title = (headingTxt->text() + " " + loggerDescription_).toStdString();
-    job.texts.details = detailsTxt->toPlainText().toStdString();
-    job.texts.status = resultsTxt->toPlainText().toStdString();
+    job.texts.title = (headingTxt_->text() + " " + loggerDescription_).toStdString();
+    job.texts.details = detailsTxt_->toPlainText().toStdString();
+    job.texts.status = resultsTxt_->toPlainText().toStdString();
     auto document = std::make_unique<chart::ReportDocument>();
     std::string error;
-    if (!chart::buildReport(job, logGraph->chart(), *document, error)) {
+    if (!chart::buildReport(job, logGraph_->chart(), *document, error)) {
         tell(QMessageBox::Warning, qs(error));
         return nullptr;
     }

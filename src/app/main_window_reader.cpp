@@ -122,9 +122,9 @@ void MainWindow::loadInsertSettings() {
 void MainWindow::showInsertOptions() {
     const desk::InsertSettings& s = insert_->settings;
     for (auto [box, on] :
-         {std::pair{autoDownload, s.autoDownload}, std::pair{autoStopLogging, s.autoStopLogging},
-          std::pair{autoExportToMultigraph, s.autoExportToMultigraph},
-          std::pair{autoStart, s.autoStart}}) {
+         {std::pair{autoDownload_, s.autoDownload}, std::pair{autoStopLogging_, s.autoStopLogging},
+          std::pair{autoExportToMultigraph_, s.autoExportToMultigraph},
+          std::pair{autoStart_, s.autoStart}}) {
         const QSignalBlocker blocked(box);
         box->setChecked(on);
     }
@@ -132,13 +132,13 @@ void MainWindow::showInsertOptions() {
 
 void MainWindow::insertOptionToggled(QCheckBox* box, bool on) {
     // The controller unticks what the box excludes and stores every change; the boxes follow.
-    if (box == autoDownload)
+    if (box == autoDownload_)
         insert_->setAutoDownload(on);
-    else if (box == autoStopLogging)
+    else if (box == autoStopLogging_)
         insert_->setAutoStopLogging(on);
-    else if (box == autoExportToMultigraph)
+    else if (box == autoExportToMultigraph_)
         insert_->setAutoExportToMultigraph(on);
-    else if (box == autoStart)
+    else if (box == autoStart_)
         insert_->setAutoStart(on);
     showInsertOptions();
 }
@@ -156,20 +156,20 @@ void MainWindow::bindReader() {
     using desk::InsertFlow;
     const InsertFlow* f = &c;
     connect(f, &InsertFlow::showDetailsTabRequested, this, [this] {
-        showTab(logTab, false);
-        showTab(actionsTab, false);
-        showTab(detailsTab, true);
-        tabControl->setCurrentWidget(detailsTab);
+        showTab(logTab_, false);
+        showTab(actionsTab_, false);
+        showTab(detailsTab_, true);
+        tabControl_->setCurrentWidget(detailsTab_);
     });
-    connect(f, &InsertFlow::hideLogTabRequested, this, [this] { showTab(logTab, false); });
+    connect(f, &InsertFlow::hideLogTabRequested, this, [this] { showTab(logTab_, false); });
     connect(f, &InsertFlow::tabsChanged, this, [this] { showTabs(); });
     connect(f, &InsertFlow::actionsChanged, this,
             [this] { refreshActionStates(true, false, false, 0); });
     connect(f, &InsertFlow::readerEmptied, this, [this] { noDeviceState(); });
-    connect(f, &InsertFlow::readEnabledChanged, doRead, &QAction::setEnabled);
-    connect(f, &InsertFlow::startEnabledChanged, doStart, &QAction::setEnabled);
-    connect(f, &InsertFlow::stopEnabledChanged, doEnd, &QAction::setEnabled);
-    connect(f, &InsertFlow::restartHintShown, restartLabel1, &QWidget::setVisible);
+    connect(f, &InsertFlow::readEnabledChanged, doRead_, &QAction::setEnabled);
+    connect(f, &InsertFlow::startEnabledChanged, doStart_, &QAction::setEnabled);
+    connect(f, &InsertFlow::stopEnabledChanged, doEnd_, &QAction::setEnabled);
+    connect(f, &InsertFlow::restartHintShown, restartLabel_, &QWidget::setVisible);
     connect(f, &InsertFlow::statusChanged, this, [this](const std::string& text) {
         const QString status = QString::fromStdString(text);
         setStatusPanel(status);
@@ -182,7 +182,8 @@ void MainWindow::bindReader() {
     connect(f, &InsertFlow::ledChanged, this,
             [this](uint32_t colour) { setLed(colour == desk::LedBusyColour); });
     connect(f, &InsertFlow::readerPageChanged, this, [this](const std::string& page) {
-        instructionPages->setCurrentWidget(page == "ReaderPresent" ? readerPresent : readerAbsent);
+        instructionPages_->setCurrentWidget(page == "ReaderPresent" ? readerPresent_
+                                                                    : readerAbsent_);
     });
     connect(f, &InsertFlow::detailsRequested, this, [this] { showDetails(); });
     connect(f, &InsertFlow::readFailed, this,
@@ -194,13 +195,13 @@ void MainWindow::bindReader() {
             QApplication::beep();
     });
     connect(f, &InsertFlow::downloadProgress, this, [this](int done, int total) {
-        if (!downloadCancel->isVisible()) {
-            downloadCancel->setText(tx("Cancel", "RSCancelDownload"));
-            downloadCancel->setVisible(true);
+        if (!downloadCancel_->isVisible()) {
+            downloadCancel_->setText(tx("Cancel", "RSCancelDownload"));
+            downloadCancel_->setVisible(true);
         }
-        downloadProgress->setVisible(true);
-        downloadProgress->setMaximum(std::max(total, 1));
-        downloadProgress->setValue(std::min(done, std::max(total, 1)));
+        downloadProgress_->setVisible(true);
+        downloadProgress_->setMaximum(std::max(total, 1));
+        downloadProgress_->setValue(std::min(done, std::max(total, 1)));
     });
     connect(f, &InsertFlow::settingChanged, this, [this](const std::string& key, bool value) {
         if (IniFile* settings = ini()) {
@@ -220,8 +221,8 @@ void MainWindow::bindReader() {
 
     engineEvents_.on(engine_->events.onDownloadEnded, [this](DownloadEnd how) {
         listDownloadEnded(how == DownloadEnd::Complete);
-        downloadProgress->setVisible(false);
-        downloadCancel->setVisible(false);
+        downloadProgress_->setVisible(false);
+        downloadCancel_->setVisible(false);
         if (how == DownloadEnd::Complete) return;
         if (insert_->deviceMode == 2) refreshConnectedActions();
         if (how == DownloadEnd::DeviceGone)
@@ -231,14 +232,14 @@ void MainWindow::bindReader() {
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     });
     // Served in the middle of a page read too: the engine stops at the next page.
-    connect(downloadCancel, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
-    connect(doRead, &QAction::triggered, this, [this] {
-        if (laterIfDeviceBusy([this] { doRead->trigger(); })) return;
+    connect(downloadCancel_, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
+    connect(doRead_, &QAction::triggered, this, [this] {
+        if (laterIfDeviceBusy([this] { doRead_->trigger(); })) return;
         loadInsertSettings();
         insert_->doReadExecute();
     });
-    connect(doEnd, &QAction::triggered, this, [this] {
-        if (laterIfDeviceBusy([this] { doEnd->trigger(); })) return;
+    connect(doEnd_, &QAction::triggered, this, [this] {
+        if (laterIfDeviceBusy([this] { doEnd_->trigger(); })) return;
         loadInsertSettings();
         insert_->doEndNow(true);
     });
@@ -248,11 +249,11 @@ void MainWindow::bindReader() {
 }
 
 bool MainWindow::detailsTabVisible() const {
-    return tabControl->isTabVisible(tabControl->indexOf(detailsTab));
+    return tabControl_->isTabVisible(tabControl_->indexOf(detailsTab_));
 }
 
 bool MainWindow::stopEnabled() const {
-    return doEnd->isEnabled();
+    return doEnd_->isEnabled();
 }
 
 bool MainWindow::confirmStop() {

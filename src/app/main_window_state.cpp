@@ -71,63 +71,63 @@ void MainWindow::showTabs() {
     const desk::ResultsSession& s = *session_;
     const ThermochronOptions& o = s.options();
     auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
-    show(detailsTab, s.devicePresent);
-    show(tcSettingsTab, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
-    show(ltSettingsTab, false);
-    show(logTab, s.displayLog);
-    show(actionsTab, s.displayLog);
-    show(histogramTab, o.showHistogram && s.displayLog);
-    show(alarmTab, o.showAlarms && s.displayLog);
-    show(tcCalibration, false);
-    show(tabHome, true);
-    show(tabBlog, true);
+    show(detailsTab_, s.devicePresent);
+    show(tcSettingsTab_, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
+    show(ltSettingsTab_, false);
+    show(logTab_, s.displayLog);
+    show(actionsTab_, s.displayLog);
+    show(histogramTab_, o.showHistogram && s.displayLog);
+    show(alarmTab_, o.showAlarms && s.displayLog);
+    show(tcCalibration_, false);
+    show(tabHome_, true);
+    show(tabBlog_, true);
 }
 
 void MainWindow::showTab(QWidget* tab, bool visible) {
-    const int index = tabControl->indexOf(tab);
-    if (tabControl->isTabVisible(index) != visible) tabControl->setTabVisible(index, visible);
+    const int index = tabControl_->indexOf(tab);
+    if (tabControl_->isTabVisible(index) != visible) tabControl_->setTabVisible(index, visible);
 }
 
 void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
                                      int missionSamples) {
-    doStart->setEnabled(false);
-    doEnd->setEnabled(false);
+    doStart_->setEnabled(false);
+    doEnd_->setEnabled(false);
     if (!present) {
         const QString none = tx("No device", "RSNoDevice");
-        setAction(doStart, none, false);
-        setAction(doEnd, none, false);
-        setAction(doReprogram, none, false);
-        setAction(doRead, none, false);
-        setAction(doLoad, tx("Load", "RSLoad"), true);
+        setAction(doStart_, none, false);
+        setAction(doEnd_, none, false);
+        setAction(doReprogram_, none, false);
+        setAction(doRead_, none, false);
+        setAction(doLoad_, tx("Load", "RSLoad"), true);
         return;
     }
     if (savedFile) {
         const QString saved = tx("Saved file", "RSSavedFile");
-        setAction(doStart, saved, false);
-        setAction(doEnd, saved, false);
-        setAction(doReprogram, saved, false);
-        setAction(doLoad, tx("Load", "RSLoad"), true);
+        setAction(doStart_, saved, false);
+        setAction(doEnd_, saved, false);
+        setAction(doReprogram_, saved, false);
+        setAction(doLoad_, tx("Load", "RSLoad"), true);
         return;
     }
     if (running) {
-        setAction(doStart, tx("Already running", "RSAlreadyRunning"), false);
-        setAction(doEnd, tx("End", "RSEndCaption"), true);
+        setAction(doStart_, tx("Already running", "RSAlreadyRunning"), false);
+        setAction(doEnd_, tx("End", "RSEndCaption"), true);
     } else {
-        setAction(doStart, tx("Start", "RSStartCaption"), true);
-        setAction(doEnd, tx("Not running", "RSNotRunning"), false);
+        setAction(doStart_, tx("Start", "RSStartCaption"), true);
+        setAction(doEnd_, tx("Not running", "RSNotRunning"), false);
     }
-    setAction(doReprogram, tx("Reprogram", "RSReprogram"), true);
-    setAction(doLoad, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
+    setAction(doReprogram_, tx("Reprogram", "RSReprogram"), true);
+    setAction(doLoad_, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
     if (optFlag("DisableStart", false)) {
         const QString disabled = tx("Disabled", "RSDisabled");
-        setAction(doStart, disabled, false);
-        setAction(doEnd, disabled, false);
+        setAction(doStart_, disabled, false);
+        setAction(doEnd_, disabled, false);
     }
     refreshStartCaption();
     if (missionSamples <= 0)
-        setAction(doRead, tx("No readings", "RSNoReadings"), false);
+        setAction(doRead_, tx("No readings", "RSNoReadings"), false);
     else
-        setAction(doRead, tx("Read", "RSRead"), true);
+        setAction(doRead_, tx("Read", "RSRead"), true);
 }
 
 void MainWindow::refreshConnectedActions() {
@@ -135,41 +135,41 @@ void MainWindow::refreshConnectedActions() {
     // From the image as last read: a clock read after a stop changes the mission flag too.
     const DecodedStatus st = summarizeStatus(images());
     refreshActionStates(true, st.missionRunning, false, st.missionCount);
-    restartLabel1->setVisible(doEnd->isEnabled());
+    restartLabel_->setVisible(doEnd_->isEnabled());
 }
 
 void MainWindow::noDeviceState() {
     const QString none = tx("No device connected", "RSNoDeviceConnected");
-    detailsTxt->setPlainText(none);
-    resultsTxt->setPlainText(none);
+    detailsTxt_->setPlainText(none);
+    resultsTxt_->setPlainText(none);
     statusDocument_.clear();
     analysisShown_ = false;
-    doRead->setEnabled(false);
-    doStart->setEnabled(false);
-    doLoad->setEnabled(true);
+    doRead_->setEnabled(false);
+    doStart_->setEnabled(false);
+    doLoad_->setEnabled(true);
     // Nothing on screen to save.
-    doSave->setEnabled(false);
-    saveAs1->setEnabled(false);
+    doSave_->setEnabled(false);
+    saveAs_->setEnabled(false);
     refreshActionStates(false, false, false, 0);
     session_->displayLog = false;
-    tabControl->setCurrentWidget(tabHome);
+    tabControl_->setCurrentWidget(tabHome_);
     showTabs();
-    panelOffset->setVisible(false);
+    panelOffset_->setVisible(false);
     showOffsetButton();
     updateSettingsEnabled();
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
     FW_LOG(log::Tag::App, log::Level::Info, "Status: " + text.toStdString());
-    statusText->setText(tx("Status: ", "RSStatus") + text);
+    statusText_->setText(tx("Status: ", "RSStatus") + text);
 }
 
 void MainWindow::setLed(bool busy) {
     const char* colour = busy ? "#00ff00" : "#0000ff";
-    led->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
-                               "border-radius:9px;")
-                           .arg(colour));
-    led->setProperty("busy", busy);
+    led_->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
+                                "border-radius:9px;")
+                            .arg(colour));
+    led_->setProperty("busy", busy);
 }
 
 void MainWindow::setDisplayBasedOnType() {
@@ -178,11 +178,11 @@ void MainWindow::setDisplayBasedOnType() {
     if (IniFile* settings = ini()) session_->options().load(*settings);
     loadInsertSettings();
     if (optLoggerType() == 0 && optPort() != -1) connectReader();
-    showTab(tcCalibration, false);
+    showTab(tcCalibration_, false);
 }
 
 void MainWindow::enableSettings(bool enabled) {
-    settingsPanel->setEnabled(enabled && insert_->deviceMode == 2 && !session_->readingFile);
+    settingsPanel_->setEnabled(enabled && insert_->deviceMode == 2 && !session_->readingFile);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -65,7 +65,7 @@ void MainWindow::askForUpdate(bool sayResult) {
         if (reply->error() != QNetworkReply::NoError) return; // a failed check is silent
         const QString remote = QString::fromUtf8(reply->read(64)).section('\n', 0, 0).trimmed();
         const bool newer = isNewerVersion(remote, QString(kVersion));
-        if (newer) btnUpgrade->setVisible(true);
+        if (newer) btnUpgrade_->setVisible(true);
         // Asked for from the menu: the answer on the status line.
         if (sayResult && newer)
             setStatusPanel(tx("A newer version is available: ", "RSUpdateAvailable") + remote);
