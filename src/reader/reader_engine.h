@@ -13,7 +13,7 @@
 // a different one starts a new count at 0, so a fresh outcome needs limit + 1 failures in a
 // row to reach the limit (5 for the register read, 11 elsewhere).
 //
-// Beyond the classic engine:
+// Downloads:
 //  - a download (readAlarm) reads only the pages its family's page plan names, a stretch
 //    of consecutive pages with one streamed read, and yields to the timer between stretches;
 //    it reports progress (pages done of the plan's pages), measures the bus time it took,
