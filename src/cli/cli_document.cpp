@@ -3,6 +3,7 @@
 #include "analysis/graph_data.h"
 #include "analysis/graph_rules.h"
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 #include "cli/json_text.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
@@ -112,6 +113,7 @@ int runDocumentExport(const std::string& file, const std::optional<std::string>&
             return ExitBadFile;
         }
     }
+    if (outFile) recordAction("export", *outFile, file, err);
     return ExitOk;
 }
 

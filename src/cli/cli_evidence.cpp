@@ -3,6 +3,7 @@
 #include "cli/json_text.h"
 #include "evidence/audit_trail.h"
 #include "evidence/seal.h"
+#include "evidence/sha256.h"
 #include "evidence/signer.h"
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
@@ -131,7 +132,8 @@ std::optional<std::string> passphrase(bool confirm, std::ostream& err) {
 } // namespace
 
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
-                                        const std::string& port, std::ostream& err) {
+                                        const std::string& port, std::ostream& err,
+                                        const std::string& adapter) {
     std::string error;
     const auto key = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), &error);
     std::optional<Seal> seal;
@@ -139,7 +141,8 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
         SealPlace place;
         place.registration = registration;
         place.port = port;
-        place.adapter = port.starts_with("sim")   ? "simulated network"
+        place.adapter = !adapter.empty()          ? adapter
+                        : port.starts_with("sim") ? "simulated network"
                         : port.starts_with("usb") ? "DS2490"
                                                   : "DS2480B";
         seal = sealFile(file, place, *key, &error);
@@ -157,6 +160,38 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
     if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
         err << "frostwick-cli: warning: the download is not in the audit trail: " << error << '\n';
     return seal->sha256;
+}
+
+void recordAction(const std::string& action, const std::string& file, const std::string& source,
+                  std::ostream& err, const std::string& details) {
+    AuditRecord record;
+    record.action = action;
+    record.file = absoluteName(file);
+    record.sha256 = sha256OfFile(file, nullptr).value_or("");
+    JsonObject what;
+    if (!source.empty()) {
+        what.text("source", absoluteName(source))
+            .text("source_sha256", sha256OfFile(source, nullptr).value_or(""));
+        if (const auto seal = readSeal(source)) record.registration = seal->registration;
+    } else if (const auto seal = readSeal(file)) {
+        record.registration = seal->registration;
+    }
+    if (!details.empty()) what.raw("details", details);
+    record.details = what.str();
+    std::string error;
+    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
+        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+}
+
+void recordLoggerAction(const std::string& action, const std::string& registration,
+                        const std::string& details, std::ostream& err) {
+    AuditRecord record;
+    record.action = action;
+    record.registration = registration;
+    record.details = details.empty() ? "{}" : details;
+    std::string error;
+    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
+        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
 }
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

@@ -15,10 +15,24 @@
 namespace fw::cli {
 
 // Seals a results file just downloaded from `port` (FILE.seal beside it) and records the
-// download, seal included, in the audit trail; the file's SHA-256. A seal that cannot be
-// made is a warning on `err`: the download stands (nullopt).
+// download, seal included, in the audit trail; the file's SHA-256. `adapter` names what it
+// came through ("" for the 1-Wire adapter the port name says). A seal that cannot be made is
+// a warning on `err`: the download stands (nullopt).
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
-                                        const std::string& port, std::ostream& err);
+                                        const std::string& port, std::ostream& err,
+                                        const std::string& adapter = {});
+
+// Records `action` on `file` in the audit trail with the file's hash as it is now. For an
+// output written from a results file, `source` names that file: the details say which file
+// and which hash it came from, and the registration is its seal's. A trail that cannot be
+// written is a warning on `err`; the action stands.
+void recordAction(const std::string& action, const std::string& file, const std::string& source,
+                  std::ostream& err, const std::string& details = {});
+
+// Records `action` on the logger `registration` (programmed, restarted, stopped ...) in the
+// audit trail, with `details` (a JSON object, or empty).
+void recordLoggerAction(const std::string& action, const std::string& registration,
+                        const std::string& details, std::ostream& err);
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& err);

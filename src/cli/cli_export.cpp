@@ -1,6 +1,7 @@
 #include "cli/cli_export.h"
 
 #include "cli/cli_document.h"
+#include "cli/cli_evidence.h"
 #include "thermochron/conversion.h"
 
 #include <ostream>
@@ -140,6 +141,7 @@ int runIsoExport(const std::string& file, const std::optional<std::string>& outF
             err << "frostwick-cli: " << written.message << '\n';
             return ExitBadFile;
         }
+        recordAction("export", *outFile, file, err);
         return ExitOk;
     }
     out << text;
@@ -207,6 +209,7 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
             return ExitBadFile;
         }
     }
+    if (outFile) recordAction("export", *outFile, file, err);
     return ExitOk;
 }
 

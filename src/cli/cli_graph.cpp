@@ -2,6 +2,7 @@
 
 #include "analysis/graph_rules.h"
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 
 #include <cctype>
 #include <charconv>
@@ -123,6 +124,7 @@ int runGraph(std::span<const std::string> args, std::ostream& /*out*/, std::ostr
         err << "frostwick-cli graph: " << error << '\n';
         return ExitBadFile;
     }
+    recordAction("graph", request.out.string(), command->file, err);
     return ExitOk;
 }
 

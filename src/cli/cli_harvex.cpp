@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
 #include "harvex/harvex_download.h"
@@ -172,6 +173,7 @@ int runWalk(HarvexCollector& collector, const HarvexArgs& a, std::ostream& out, 
         }
         m.file = target;
         m.saved = true;
+        sealDownload(target.string(), m.summary.registration, a.port, err, "Harvex collector");
         return true;
     };
     const DownloadOutcome r = downloadMissions(collector, hooks);

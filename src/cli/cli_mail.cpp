@@ -1,7 +1,9 @@
 #include "cli/cli_mail.h"
 
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_report.h"
+#include "cli/json_text.h"
 #include "core/translate.h"
 #include "mail/smtp_sender.h"
 #include "thermochron/conversion.h"
@@ -183,6 +185,7 @@ int runMail(std::span<const std::string> args, std::ostream& out, std::ostream& 
         err << "frostwick-cli mail: " << sent.error << '\n';
         return ExitMail;
     }
+    recordAction("email", file, {}, err, JsonObject().text("to", message.to).str());
     out << "Sent " << file << " to " << message.to << '\n';
     return ExitOk;
 }

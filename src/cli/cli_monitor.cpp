@@ -2,6 +2,7 @@
 
 #include "cli/cli_analysis.h"
 #include "cli/cli_device.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_interrupt.h"
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
@@ -280,6 +281,7 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
                 const std::string file = (std::filesystem::path(m.folder) / name).string();
                 std::string why;
                 if (downloadInto(*session, reg, file, why)) {
+                    sealDownload(file, reg, a.port, err);
                     watch.downloaded(i, now());
                     if (!a.json) out << "Downloaded " << reg << " to " << file << '\n';
                 } else {

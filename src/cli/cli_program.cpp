@@ -1,7 +1,9 @@
 #include "cli/cli_program.h"
 
 #include "cli/cli_device.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_interrupt.h"
+#include "cli/json_text.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "reader/mission_request.h"
@@ -161,7 +163,7 @@ bool onMission(DeviceSession& session, std::string_view verb, std::ostream& err)
 
 // Ends the session and reports a write's outcome.
 int report(DeviceSession& session, const WriteOutcome& o, const std::string& what,
-           std::ostream& out, std::ostream& err) {
+           std::ostream& out, std::ostream& err, const std::string& action) {
     ReaderEngine& engine = *session.engine;
     const std::string id = engine.thermochronId();
     const int code = engine.getType();
@@ -177,6 +179,7 @@ int report(DeviceSession& session, const WriteOutcome& o, const std::string& wha
         out << bus;
     }
     out << '\n';
+    recordLoggerAction(action, id, JsonObject().text("result", what).str(), err);
     return ExitOk;
 }
 
@@ -332,7 +335,7 @@ int runProgram(std::span<const std::string> args, std::ostream& out, std::ostrea
     const WriteOutcome o = writer.program(missionSettings(request, now), descBytes);
     std::string what = "mission started, sample rate " + std::to_string(request.sampleRate) +
                        (request.seconds ? " s" : " min");
-    return report(*session, o, what, out, err);
+    return report(*session, o, what, out, err, "program");
 }
 
 int runRestart(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -348,7 +351,7 @@ int runRestart(std::span<const std::string> args, std::ostream& out, std::ostrea
     return report(*session, o,
                   "mission restarted, sample rate " + std::to_string(st.sampleRate) +
                       (st.sampleRateSeconds ? " s" : " min"),
-                  out, err);
+                  out, err, "restart");
 }
 
 int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -382,7 +385,7 @@ int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostr
                   "offset " + celsiusText(*offset) +
                       " \xC2\xB0"
                       "C stored",
-                  out, err);
+                  out, err, "set_offset");
 }
 
 } // namespace fw::cli

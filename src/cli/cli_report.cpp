@@ -3,6 +3,7 @@
 #include "analysis/time_analysis.h"
 #include "cli/cli_analyse.h"
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 
 #include <cctype>
 #include <ostream>
@@ -81,7 +82,10 @@ std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std
 int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
     auto parsed = parseReportArgs(args, err);
     if (!parsed) return ExitUsage;
-    return writeReport(parsed->command, parsed->request, err);
+    const int status = writeReport(parsed->command, parsed->request, err);
+    if (status == ExitOk)
+        recordAction("report", parsed->request.out.string(), parsed->command.file, err);
+    return status;
 }
 
 int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err) {

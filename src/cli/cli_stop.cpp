@@ -1,6 +1,7 @@
 #include "cli/cli_stop.h"
 
 #include "cli/cli_device.h"
+#include "cli/cli_evidence.h"
 #include "cli/cli_interrupt.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
@@ -81,6 +82,7 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     out << id << " (" << partNumber(engine.getType())
         << "): " << (wasRunning ? "mission stopped" : "no mission running") << ", "
         << st.missionCount << " samples\n";
+    if (wasRunning) recordLoggerAction("stop", id, {}, err);
     return ExitOk;
 }
 

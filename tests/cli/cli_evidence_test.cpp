@@ -109,6 +109,38 @@ TEST(CliEvidence, ADownloadIsSealedAndEveryChangeShows) {
     EXPECT_EQ(runCli({"audit", "verify"}).status, 0);
 }
 
+TEST(CliEvidence, OutputsAreInTheTrailWithTheirHashAndWhatTheyCameFrom) {
+    Workstation here;
+    const fs::path file = here.work() / "m.sav";
+    ASSERT_EQ(runCli({"download", "--port", "sim", "-o", file.string()}).status, 0);
+    const std::string downloaded = verifyJson(file, 0)["sha256"];
+    struct Output {
+        std::vector<std::string> args;
+        const char* action;
+        const char* name;
+    } outputs[] = {
+        {{"export", file.string(), "-o", (here.work() / "m.csv").string()}, "export", "m.csv"},
+        {{"export", file.string(), "-o", (here.work() / "m.xlsx").string()}, "export", "m.xlsx"},
+        {{"graph", file.string(), "-o", (here.work() / "m.svg").string()}, "graph", "m.svg"},
+    };
+    for (const auto& o : outputs) {
+        const auto r = runCli(o.args);
+        ASSERT_EQ(r.status, 0) << o.name << r.err;
+    }
+    const auto trail = nlohmann::json::parse(runCli({"audit", "--json"}).out);
+    ASSERT_EQ(trail.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& e = trail[i + 1];
+        const fs::path output = here.work() / outputs[i].name;
+        EXPECT_EQ(e["action"], outputs[i].action);
+        EXPECT_EQ(fs::path(e["file"].get<std::string>()).filename(), outputs[i].name);
+        EXPECT_EQ(e["sha256"], nlohmann::json::parse(
+                                   runCli({"verify", output.string(), "--json"}).out)["sha256"]);
+        EXPECT_EQ(e["details"]["source_sha256"], downloaded);
+        EXPECT_EQ(e["registration"], trail[0]["registration"]);
+    }
+}
+
 TEST(CliEvidence, AnotherWorkstationVerifiesOnceItTrustsTheKey) {
     Workstation here;
     const fs::path file = here.work() / "m.sav";

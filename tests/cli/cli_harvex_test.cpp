@@ -104,6 +104,8 @@ TEST_F(CliHarvexTest, DownloadedMissionsExportAsDirectDownloads) {
             EXPECT_EQ(fs::file_size(file), i == 1 ? 9000u : 3192u);
             EXPECT_EQ(json["list"][i]["registration"], regs[i]);
             EXPECT_EQ(exported(file), direct[i]) << regs[i];
+            const CliRun v = runCli({"verify", file.string()}); // sealed as it was written
+            EXPECT_EQ(v.status, 0) << v.out << v.err;
         }
         EXPECT_EQ(emu.writes(), 0); // downloading never clears
     }
@@ -127,7 +129,8 @@ TEST_F(CliHarvexTest, AMissionThatStaysCorruptIsReportedTheOthersSaved) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
-              (std::vector<std::string>{"DD00000012345721_3.sav", "EA00000012345621_1.sav"}));
+              (std::vector<std::string>{"DD00000012345721_3.sav", "DD00000012345721_3.sav.seal",
+                                        "EA00000012345621_1.sav", "EA00000012345621_1.sav.seal"}));
     EXPECT_EQ(emu.writes(), 0);
 }
 

@@ -119,22 +119,25 @@ TEST_F(CliMonitorTest, DueLoggersAreDownloadedOnceIntoTheFolder) {
                                         "--download-every", "24",     "-o", out.string()};
     CliRun r = runCli(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto files = std::filesystem::directory_iterator(out);
-    int count = 0;
-    for (const auto& f : files) {
-        ++count;
-        EXPECT_EQ(f.path().filename().string().substr(0, 16), "5800000403020141");
-        EXPECT_EQ(f.path().extension(), ".sav");
-    }
-    EXPECT_EQ(count, 1); // only the running logger
+    // The results files, each with the seal its download left beside it.
+    const auto downloaded = [&out] {
+        int count = 0;
+        for (const auto& f : std::filesystem::directory_iterator(out)) {
+            if (f.path().extension() == ".seal") continue;
+            ++count;
+            EXPECT_EQ(f.path().filename().string().substr(0, 16), "5800000403020141");
+            EXPECT_EQ(f.path().extension(), ".sav");
+            EXPECT_EQ(runCli({"verify", f.path().string()}).status, 0) << f.path();
+        }
+        return count;
+    };
+    EXPECT_EQ(downloaded(), 1); // only the running logger
     EXPECT_NE(readAll(dir.path() / "frostwick" / "registry.ini").find("5800000403020141="),
               std::string::npos);
     // Downloaded within the period: not again.
     r = runCli(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(downloaded(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(runCli({"monitor", "--port", port, "--download-every", "2"}).status, 1);
@@ -215,6 +218,11 @@ TEST_F(CliMonitorTest, EveryAutomaticDownloadKeepsTheReadersStatusLines) {
                 "-o", dir.file("out").string(), "--verbose"});
     ::unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& file : std::filesystem::directory_iterator(dir.file("out"))) {
+        if (file.path().extension() == ".sav") {
+            EXPECT_EQ(runCli({"verify", file.path().string()}).status, 0) << file.path();
+        }
+    }
     int found = 0;
     for (std::size_t at = r.err.find("Thermochron found"); at != std::string::npos;
          at = r.err.find("Thermochron found", at + 1))
