@@ -101,7 +101,9 @@ TEST_F(DatabaseServiceTest, SavesLooksUpAndRecordsOffTheMainThread) {
             return std::pair{QThread::currentThread() != QCoreApplication::instance()->thread(),
                              db.usages()};
         },
-        [&](std::optional<std::pair<bool, std::vector<UsageSummary>>> r) { stored.value = *r; });
+        [&](std::optional<std::pair<bool, std::vector<UsageSummary>>> r) {
+            if (r) stored.value = std::move(*r);
+        });
     const auto& [offMain, usages] = stored.wait();
     EXPECT_TRUE(offMain);
     ASSERT_EQ(usages.size(), 1u);
