@@ -48,6 +48,14 @@ std::optional<Seal> sealFromTrail(const std::string& file) {
     return std::nullopt;
 }
 
+// Appends `record` to the user's audit trail; a trail that cannot be written is a warning on
+// `err`, and what was done stands.
+void appendToTrail(const AuditRecord& record, std::ostream& err) {
+    std::string error;
+    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
+        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+}
+
 std::vector<std::string> keysTrustedHere(std::string* error) {
     std::vector<std::string> keys = trustedKeys(keyFolder(dataFolder()));
     if (const auto own = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), error))
@@ -157,8 +165,7 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
     record.file = absoluteName(file);
     record.sha256 = seal->sha256;
     record.details = sealJson(*seal);
-    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
-        err << "frostwick-cli: warning: the download is not in the audit trail: " << error << '\n';
+    appendToTrail(record, err);
     return seal->sha256;
 }
 
@@ -178,9 +185,7 @@ void recordAction(const std::string& action, const std::string& file, const std:
     }
     if (!details.empty()) what.raw("details", details);
     record.details = what.str();
-    std::string error;
-    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
-        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+    appendToTrail(record, err);
 }
 
 void recordLoggerAction(const std::string& action, const std::string& registration,
@@ -189,9 +194,7 @@ void recordLoggerAction(const std::string& action, const std::string& registrati
     record.action = action;
     record.registration = registration;
     record.details = details.empty() ? "{}" : details;
-    std::string error;
-    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
-        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+    appendToTrail(record, err);
 }
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -236,7 +239,7 @@ int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream
         record.file = name;
         record.sha256 = v->sha256;
         record.details = JsonObject().text("status", statusName(v->status)).str();
-        AuditLog(auditLogPath(dataFolder())).append(record, nullptr);
+        appendToTrail(record, err);
     }
     if (json) {
         JsonObject o;
@@ -404,9 +407,8 @@ int runSigner(std::span<const std::string> args, std::ostream& out, std::ostream
             err << "frostwick-cli: " << error << '\n';
             return ExitRefused;
         }
-        AuditLog(auditLogPath(dataFolder()))
-            .append({"signer_revoked", "", "", "", JsonObject().text("signer", name).str(), ""},
-                    nullptr);
+        appendToTrail({"signer_revoked", "", "", "", JsonObject().text("signer", name).str(), ""},
+                      err);
         out << "Signer " << name << " revoked: signatures made from now on are not valid\n";
         return ExitOk;
     }
@@ -416,8 +418,7 @@ int runSigner(std::span<const std::string> args, std::ostream& out, std::ostream
         err << "frostwick-cli: " << error << '\n';
         return ExitRefused;
     }
-    AuditLog(auditLogPath(dataFolder()))
-        .append({"signer_added", "", "", "", JsonObject().text("signer", name).str(), ""}, nullptr);
+    appendToTrail({"signer_added", "", "", "", JsonObject().text("signer", name).str(), ""}, err);
     out << "Signer " << name << " added\n";
     return ExitOk;
 }
@@ -471,10 +472,9 @@ int runSign(std::span<const std::string> args, std::ostream& out, std::ostream& 
         err << "frostwick-cli: the signature could not be kept: " << error << '\n';
         return ExitBadFile;
     }
-    AuditLog(auditLogPath(dataFolder()))
-        .append({"sign", v->seal->registration, absoluteName(file), v->sha256,
-                 JsonObject().text("signer", signer).text("meaning", meaning).str(), reason},
-                nullptr);
+    appendToTrail({"sign", v->seal->registration, absoluteName(file), v->sha256,
+                   JsonObject().text("signer", signer).text("meaning", meaning).str(), reason},
+                  err);
     out << file << ": " << meaning << " by " << signer << " on " << signature->signedAt << '\n';
     return ExitOk;
 }

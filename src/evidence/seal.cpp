@@ -1,5 +1,6 @@
 #include "seal.h"
 
+#include "bytes_text.h"
 #include "core/atomic_file.h"
 #include "core/version.h"
 #include "sha256.h"
@@ -9,8 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace fw::evidence {
 
@@ -119,12 +118,8 @@ bool writeSeal(const fs::path& resultsFile, const Seal& seal, std::string* error
 }
 
 std::optional<Seal> readSeal(const fs::path& resultsFile) {
-    std::ifstream in(sealPath(resultsFile), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().size() > (1 << 20)) return std::nullopt;
-    return parseSeal(text.str());
+    const auto text = readSmallFile(sealPath(resultsFile));
+    return text ? parseSeal(*text) : std::nullopt;
 }
 
 const char* statusName(SealStatus status) {

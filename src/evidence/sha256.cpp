@@ -1,5 +1,6 @@
 #include "sha256.h"
 
+#include "bytes_text.h"
 #include "sodium_start.h"
 
 #include <sodium.h>
@@ -11,26 +12,11 @@
 
 namespace fw::evidence {
 
-namespace {
-
-std::string hex(std::span<const uint8_t> bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (uint8_t b : bytes) {
-        text += Digits[b >> 4];
-        text += Digits[b & 0xF];
-    }
-    return text;
-}
-
-} // namespace
-
 std::string sha256Hex(std::span<const uint8_t> bytes) {
     startSodium();
     std::array<uint8_t, crypto_hash_sha256_BYTES> digest{};
     crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-    return hex(digest);
+    return toHex(digest);
 }
 
 std::string sha256Hex(std::string_view text) {
@@ -58,7 +44,7 @@ std::optional<std::string> sha256OfFile(const std::filesystem::path& file, std::
     }
     std::array<uint8_t, crypto_hash_sha256_BYTES> digest{};
     crypto_hash_sha256_final(&state, digest.data());
-    return hex(digest);
+    return toHex(digest);
 }
 
 } // namespace fw::evidence

@@ -1,5 +1,6 @@
 #include "signer.h"
 
+#include "bytes_text.h"
 #include "core/atomic_file.h"
 #include "sodium_start.h"
 #include "workstation.h"
@@ -10,8 +11,6 @@
 
 #include <array>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace fw::evidence {
 
@@ -19,24 +18,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-std::string hex(const uint8_t* bytes, std::size_t n) {
-    std::string text(n * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), bytes, n);
-    text.pop_back();
-    return text;
-}
-
-std::optional<std::vector<uint8_t>> unhex(const std::string& text) {
-    std::vector<uint8_t> bytes(text.size() / 2);
-    std::size_t n = 0;
-    if (text.size() % 2 != 0 ||
-        sodium_hex2bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &n,
-                       nullptr) != 0 ||
-        n != bytes.size())
-        return std::nullopt;
-    return bytes;
-}
 
 bool plainName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name.front() == ' ' || name.front() == '.')
@@ -60,11 +41,9 @@ std::string sentence(std::string_view text, const std::string& name, std::string
 
 std::optional<json> readSigner(const fs::path& keyFolder, const std::string& name) {
     if (!plainName(name)) return std::nullopt;
-    std::ifstream in(signerFile(keyFolder, name), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    json j = json::parse(text.str(), nullptr, false);
+    const auto text = readSmallFile(signerFile(keyFolder, name));
+    if (!text) return std::nullopt;
+    json j = json::parse(*text, nullptr, false);
     if (!j.is_object() || !j.contains("public_key") || !j.contains("sealed_key"))
         return std::nullopt;
     return j;
@@ -117,10 +96,10 @@ bool addSigner(const fs::path& keyFolder, const std::string& name, const std::st
     sodium_memzero(secret.data(), secret.size());
     sodium_memzero(key.data(), key.size());
     const json j = {{"name", name},
-                    {"public_key", hex(publicKey.data(), publicKey.size())},
-                    {"salt", hex(salt.data(), salt.size())},
-                    {"nonce", hex(nonce.data(), nonce.size())},
-                    {"sealed_key", hex(sealed.data(), sealed.size())},
+                    {"public_key", toHex(publicKey)},
+                    {"salt", toHex(salt)},
+                    {"nonce", toHex(nonce)},
+                    {"sealed_key", toHex(sealed)},
                     {"created_at", workstationTimeNow().utc},
                     {"revoked_at", ""}};
     std::error_code ec;
@@ -160,9 +139,9 @@ std::optional<FileSignature> signFile(const fs::path& keyFolder, const std::stri
     const auto j = readSigner(keyFolder, name);
     if (!j) return fail(sentence("there is no signer ", name));
     if (!j->value("revoked_at", "").empty()) return fail(sentence("signer ", name, " was revoked"));
-    const auto salt = unhex(j->value("salt", ""));
-    const auto nonce = unhex(j->value("nonce", ""));
-    const auto sealed = unhex(j->value("sealed_key", ""));
+    const auto salt = fromHex(j->value("salt", ""));
+    const auto nonce = fromHex(j->value("nonce", ""));
+    const auto sealed = fromHex(j->value("sealed_key", ""));
     std::array<uint8_t, crypto_secretbox_KEYBYTES> key{};
     if (!salt || !nonce || !sealed || nonce->size() != crypto_secretbox_NONCEBYTES ||
         sealed->size() != crypto_sign_SECRETKEYBYTES + crypto_secretbox_MACBYTES ||
@@ -184,7 +163,7 @@ std::optional<FileSignature> signFile(const fs::path& keyFolder, const std::stri
     crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const uint8_t*>(text.data()),
                          text.size(), secret.data());
     sodium_memzero(secret.data(), secret.size());
-    s.signature = hex(signature.data(), signature.size());
+    s.signature = toHex(signature);
     return s;
 }
 

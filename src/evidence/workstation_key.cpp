@@ -1,5 +1,6 @@
 #include "workstation_key.h"
 
+#include "bytes_text.h"
 #include "core/atomic_file.h"
 #include "sodium_start.h"
 
@@ -20,28 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view KeyTag = "frostwick-ed25519";
-
-std::string toHex(const uint8_t* bytes, std::size_t n) {
-    std::string text(n * 2 + 1, '\0');
-    sodium_bin2hex(text.data(), text.size(), bytes, n);
-    text.pop_back();
-    return text;
-}
-
-template <std::size_t N> bool fromHex(std::string_view hex, std::array<uint8_t, N>& out) {
-    if (hex.size() != N * 2) return false;
-    std::size_t n = 0;
-    return sodium_hex2bin(out.data(), N, hex.data(), hex.size(), nullptr, &n, nullptr) == 0 &&
-           n == N;
-}
-
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
@@ -86,7 +65,7 @@ std::optional<WorkstationKey> WorkstationKey::loadOrCreate(const fs::path& folde
     const fs::path secretFile = folder / "workstation.key";
     WorkstationKey key;
     std::array<uint8_t, 32> publicKey{};
-    if (const auto text = readText(secretFile)) {
+    if (const auto text = readSmallFile(secretFile)) {
         struct stat st {};
         if (::stat(secretFile.c_str(), &st) == 0 && (st.st_mode & 077)) {
             if (error) *error = secretFile.string() + " may be read by others: chmod 600 it";
@@ -103,13 +82,13 @@ std::optional<WorkstationKey> WorkstationKey::loadOrCreate(const fs::path& folde
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         crypto_sign_keypair(publicKey.data(), key.secret_.data());
         std::string why;
-        if (!storeNewKey(secretFile, toHex(key.secret_.data(), key.secret_.size()), &why)) {
+        if (!storeNewKey(secretFile, toHex(key.secret_), &why)) {
             if (errno == EEXIST) return loadOrCreate(folder, error); // another made it first
             if (error) *error = secretFile.string() + ": " + why;
             return std::nullopt;
         }
     }
-    key.publicHex_ = toHex(publicKey.data(), publicKey.size());
+    key.publicHex_ = toHex(publicKey);
     const fs::path publicFile = folder / "workstation.pub";
     if (!fs::exists(publicFile)) {
         char host[256] = {};
@@ -124,7 +103,7 @@ std::string WorkstationKey::sign(std::string_view message) const {
     crypto_sign_detached(signature.data(), nullptr,
                          reinterpret_cast<const uint8_t*>(message.data()), message.size(),
                          secret_.data());
-    return toHex(signature.data(), signature.size());
+    return toHex(signature);
 }
 
 bool verifySignature(std::string_view publicKeyHex, std::string_view message,
@@ -159,7 +138,7 @@ std::optional<std::string> parsePublicKeyLine(std::string_view text) {
 }
 
 bool trustPublicKey(const fs::path& folder, const fs::path& file, std::string* error) {
-    const auto text = readText(file);
+    const auto text = readSmallFile(file);
     if (!text || text->size() > 4096) {
         if (error) *error = file.string() + ": cannot be read as a public key file";
         return false;
@@ -179,7 +158,7 @@ std::vector<std::string> trustedKeys(const fs::path& folder) {
     std::vector<std::string> keys;
     std::error_code ec;
     const auto add = [&](const fs::path& file) {
-        if (const auto text = readText(file))
+        if (const auto text = readSmallFile(file))
             if (const auto hex = parsePublicKeyLine(*text)) keys.push_back(*hex);
     };
     for (const auto& entry : fs::directory_iterator(folder / "trusted", ec))

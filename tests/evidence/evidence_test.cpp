@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string name = (fs::temp_directory_path() / "evidence_XXXXXX").string();
-        path = ::mkdtemp(name.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using test::TempDir;
 
 std::string read(const fs::path& file) {
     return test::readFileText(file);
@@ -44,22 +36,22 @@ TEST(Sha256, KnownDigests) {
     EXPECT_EQ(sha256Hex(std::string_view("abc")),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     TempDir dir;
-    write(dir.path / "f", "abc");
-    EXPECT_EQ(sha256OfFile(dir.path / "f", nullptr), sha256Hex(std::string_view("abc")));
+    write(dir.path() / "f", "abc");
+    EXPECT_EQ(sha256OfFile(dir.path() / "f", nullptr), sha256Hex(std::string_view("abc")));
     std::string error;
-    EXPECT_FALSE(sha256OfFile(dir.path / "missing", &error));
+    EXPECT_FALSE(sha256OfFile(dir.path() / "missing", &error));
     EXPECT_FALSE(error.empty());
 }
 
 TEST(WorkstationKey, MadeOnceKeptPrivateAndSigns) {
     TempDir dir;
     std::string error;
-    const auto key = WorkstationKey::loadOrCreate(dir.path / "keys", &error);
+    const auto key = WorkstationKey::loadOrCreate(dir.path() / "keys", &error);
     ASSERT_TRUE(key) << error;
     struct stat st {};
-    ASSERT_EQ(::stat((dir.path / "keys" / "workstation.key").c_str(), &st), 0);
+    ASSERT_EQ(::stat((dir.path() / "keys" / "workstation.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const auto again = WorkstationKey::loadOrCreate(dir.path / "keys", &error);
+    const auto again = WorkstationKey::loadOrCreate(dir.path() / "keys", &error);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->publicKeyHex(), key->publicKeyHex());
 
@@ -70,23 +62,23 @@ TEST(WorkstationKey, MadeOnceKeptPrivateAndSigns) {
     EXPECT_FALSE(verifySignature("zz", "message", signature));
 
     // A private half others can read is refused, not used.
-    ::chmod((dir.path / "keys" / "workstation.key").c_str(), 0644);
-    EXPECT_FALSE(WorkstationKey::loadOrCreate(dir.path / "keys", &error));
+    ::chmod((dir.path() / "keys" / "workstation.key").c_str(), 0644);
+    EXPECT_FALSE(WorkstationKey::loadOrCreate(dir.path() / "keys", &error));
     EXPECT_NE(error.find("chmod 600"), std::string::npos) << error;
 }
 
 // A downloaded file, its seal, and this and another workstation's keys.
 struct Sealed {
     TempDir dir;
-    fs::path file = dir.path / "Fridge.sav";
+    fs::path file = dir.path() / "Fridge.sav";
     std::optional<WorkstationKey> here, elsewhere;
     Sealed() {
         std::string bytes(9016, '\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i * 7);
         write(file, bytes);
-        here = WorkstationKey::loadOrCreate(dir.path / "here", nullptr);
-        elsewhere = WorkstationKey::loadOrCreate(dir.path / "elsewhere", nullptr);
+        here = WorkstationKey::loadOrCreate(dir.path() / "here", nullptr);
+        elsewhere = WorkstationKey::loadOrCreate(dir.path() / "elsewhere", nullptr);
     }
     void seal(const WorkstationKey& key) {
         std::string error;
@@ -159,7 +151,7 @@ TEST(Seal, TamperingOfTheFileOrTheSealIsToldFromTheOriginal) {
 TEST(Seal, ACopyKeepsItsSealAndAnotherWorkstationVerifiesItOnceItTrustsTheKey) {
     Sealed s;
     s.seal(*s.here);
-    const fs::path copy = s.dir.path / "copy" / "Fridge.sav";
+    const fs::path copy = s.dir.path() / "copy" / "Fridge.sav";
     fs::create_directories(copy.parent_path());
     fs::copy_file(s.file, copy);
     EXPECT_EQ(verifyFile(copy, {s.elsewhere->publicKeyHex()}, nullptr)->status,
@@ -168,11 +160,11 @@ TEST(Seal, ACopyKeepsItsSealAndAnotherWorkstationVerifiesItOnceItTrustsTheKey) {
     fs::copy_file(sealPath(s.file), sealPath(copy));
 
     // The other workstation trusts this one's exported public key.
-    const fs::path exported = s.dir.path / "here.pub";
+    const fs::path exported = s.dir.path() / "here.pub";
     write(exported, publicKeyLine(s.here->publicKeyHex(), "bench-pc"));
     std::string error;
-    ASSERT_TRUE(trustPublicKey(s.dir.path / "elsewhere", exported, &error)) << error;
-    std::vector<std::string> keys = trustedKeys(s.dir.path / "elsewhere");
+    ASSERT_TRUE(trustPublicKey(s.dir.path() / "elsewhere", exported, &error)) << error;
+    std::vector<std::string> keys = trustedKeys(s.dir.path() / "elsewhere");
     ASSERT_EQ(keys, std::vector<std::string>{s.here->publicKeyHex()});
     keys.push_back(s.elsewhere->publicKeyHex());
     const auto v = verifyFile(copy, keys, nullptr);
@@ -183,13 +175,13 @@ TEST(Seal, ACopyKeepsItsSealAndAnotherWorkstationVerifiesItOnceItTrustsTheKey) {
     EXPECT_EQ(v->seal->downloadedAt.size(), 20u);
     EXPECT_EQ(v->seal->downloadedAt.back(), 'Z');
 
-    write(s.dir.path / "junk.pub", "ssh-ed25519 AAAA");
-    EXPECT_FALSE(trustPublicKey(s.dir.path / "elsewhere", s.dir.path / "junk.pub", &error));
+    write(s.dir.path() / "junk.pub", "ssh-ed25519 AAAA");
+    EXPECT_FALSE(trustPublicKey(s.dir.path() / "elsewhere", s.dir.path() / "junk.pub", &error));
 }
 
 TEST(AuditTrail, AChangedRemovedOrInsertedEntryBreaksTheChainThere) {
     TempDir dir;
-    AuditLog log(dir.path / "audit.log");
+    AuditLog log(dir.path() / "audit.log");
     for (int i = 0; i < 5; ++i) {
         std::string file = "F";
         file += std::to_string(i);
