@@ -1,5 +1,6 @@
 #include "cli/cli_convert.h"
 
+#include "cli/cli_evidence.h"
 #include "cli/cli_export.h"
 #include "thermochron/conversion.h"
 
@@ -60,7 +61,9 @@ int runConvert(std::span<const std::string> args, std::ostream& out, std::ostrea
             status = ExitBadFile;
             continue;
         }
-        const ConversionResult result = convertToSummaryFile(file, options);
+        ThermochronOptions fileOptions = options;
+        anchorTimes(fileOptions, file.string(), err);
+        const ConversionResult result = convertToSummaryFile(file, fileOptions);
         if (!result.ok) {
             err << "frostwick-cli: " << file.string() << ": " << result.message << '\n';
             status = ExitBadFile;

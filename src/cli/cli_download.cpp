@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <ostream>
 #include <sstream>
@@ -93,6 +94,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     engine.setOverdriveAllowed(speed != DownloadSpeed::Standard);
     engine.downloadSpeed = speed;
     std::chrono::steady_clock::time_point began;
+    std::time_t clockReadAt = 0; // when the download read the logger's clock
 
     // Not beside the log lines of --verbose and --trace.
     const bool showProgress = &err == &std::cerr && isatty(STDERR_FILENO) && !a.verbose && !a.trace;
@@ -103,6 +105,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         if (started) return;
         started = true;
         began = std::chrono::steady_clock::now();
+        clockReadAt = std::time(nullptr);
         engine.readAlarm();
     };
     // A DS1922/DS1923 download starts as the logger is found: its first stretch reads the
@@ -195,7 +198,8 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         err << "frostwick-cli: " << saved.message << '\n';
         return ExitBadFile;
     }
-    const std::optional<std::string> sha256 = sealDownload(a.output, id, a.port, err);
+    const std::optional<std::string> sha256 =
+        sealDownload(a.output, id, a.port, err, {}, clockReadAt);
     char busText[32];
     std::snprintf(busText, sizeof busText, "%.1f", busMs);
     if (a.json) {

@@ -7,14 +7,19 @@
 #include "evidence/signer.h"
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
+#include "thermochron/results_file.h"
+#include "thermochron/status_decoding.h"
 #include "thermochron/thermochron_options.h"
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 
@@ -54,6 +59,26 @@ void appendToTrail(const AuditRecord& record, std::ostream& err) {
     std::string error;
     if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
         err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+}
+
+// The logger's clock as downloaded into `file`; nullopt when the file does not load or the
+// clock holds no date.
+std::optional<DeviceDateTime> loggerClockOf(const std::string& file) {
+    auto images = std::make_unique<ThermochronImages>();
+    ResultsFile results;
+    results.setRegisterDecoder(decodeRegisters);
+    if (!results.load(file, *images).loaded()) return std::nullopt;
+    const double clock = summarizeStatus(*images).clock;
+    // A clock that never ran reads as the fallback date of 1970.
+    if (!isValidDateTime(clock) || clock < fromUnixSeconds(86400.0 * 365)) return std::nullopt;
+    return clock;
+}
+
+std::string offsetText(int minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+',
+                  std::abs(minutes) / 60 % 100, std::abs(minutes) % 60);
+    return text;
 }
 
 std::vector<std::string> keysTrustedHere(std::string* error) {
@@ -141,12 +166,18 @@ std::optional<std::string> passphrase(bool confirm, std::ostream& err) {
 
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
                                         const std::string& port, std::ostream& err,
-                                        const std::string& adapter) {
+                                        const std::string& adapter, std::time_t clockReadAt) {
     std::string error;
     const auto key = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), &error);
     std::optional<Seal> seal;
     if (key) {
         SealPlace place;
+        if (const auto clock = clockReadAt != 0 ? loggerClockOf(file) : std::nullopt) {
+            appendIsoDateTime(place.loggerClock, *clock);
+            place.loggerClock.pop_back(); // no zone: the 'Z' goes
+            place.clockAheadSeconds =
+                std::llround((*clock - fromUnixSeconds(double(clockReadAt))) * 86400.0);
+        }
         place.registration = registration;
         place.port = port;
         place.adapter = !adapter.empty()          ? adapter
@@ -167,6 +198,26 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
     record.details = sealJson(*seal);
     appendToTrail(record, err);
     return seal->sha256;
+}
+
+ClockAnchor clockAnchorOf(const std::string& file) {
+    auto seal = readSeal(file);
+    if (!seal) seal = sealFromTrail(absoluteName(file));
+    if (seal && seal->clockOffsetMinutes)
+        return {*seal->clockOffsetMinutes, seal->clockDriftSeconds, false};
+    const auto clock = loggerClockOf(file);
+    return {zoneOffsetAtLocal(clock.value_or(nowLocal())).value_or(0), std::nullopt, true};
+}
+
+void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostream& err) {
+    if (options.timeBasis == TimeBasis::Logger) return;
+    const ClockAnchor anchor = clockAnchorOf(file);
+    options.clockOffsetMinutes = anchor.offsetMinutes;
+    if (anchor.assumed)
+        err << "frostwick-cli: " << file
+            << ": no clock offset was recorded when it was downloaded: its times assume the "
+               "logger ran on this computer's time ("
+            << offsetText(anchor.offsetMinutes) << ")\n";
 }
 
 void recordAction(const std::string& action, const std::string& file, const std::string& source,

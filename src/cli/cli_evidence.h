@@ -8,7 +8,10 @@
 //                             the audit trail, and whether its chain holds (exit 1 when not).
 
 #include "cli/cli.h"
+#include "core/date_time.h"
+#include "thermochron/thermochron_options.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -16,11 +19,28 @@ namespace fw::cli {
 
 // Seals a results file just downloaded from `port` (FILE.seal beside it) and records the
 // download, seal included, in the audit trail; the file's SHA-256. `adapter` names what it
-// came through ("" for the 1-Wire adapter the port name says). A seal that cannot be made is
-// a warning on `err`: the download stands (nullopt).
+// came through ("" for the 1-Wire adapter the port name says). `clockReadAt` is when the
+// logger's clock was read (0: not by this computer, as a collector's records): the seal then
+// holds the clock's offset from UTC and its drift. A seal that cannot be made is a warning on
+// `err`: the download stands (nullopt).
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
                                         const std::string& port, std::ostream& err,
-                                        const std::string& adapter = {});
+                                        const std::string& adapter = {},
+                                        std::time_t clockReadAt = 0);
+
+// The logger clock's offset from UTC for a results file: what its seal recorded at the
+// download; for a file without one, the offset of this computer's zone at the logger's clock
+// as downloaded, marked assumed (and no drift known).
+struct ClockAnchor {
+    int offsetMinutes = 0;
+    std::optional<int> driftSeconds;
+    bool assumed = true;
+};
+ClockAnchor clockAnchorOf(const std::string& file);
+
+// Puts the file's clock offset into `options` when they show UTC or local times; an assumed
+// offset is said on `err`.
+void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostream& err);
 
 // Records `action` on `file` in the audit trail with the file's hash as it is now. For an
 // output written from a results file, `source` names that file: the details say which file

@@ -4,14 +4,17 @@
 #include "cli/cli_evidence.h"
 #include "thermochron/conversion.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
 namespace fw::cli {
 
 std::string_view exportFlagsUsage() {
-    return "[--unit c|f|raw] [--units] [--time absolute|relative|offset] [--format PATTERN] "
-           "[--histogram] [--calibrated]";
+    return "[--unit c|f|raw] [--units] [--time absolute|relative|offset|logger|utc|local] "
+           "[--format PATTERN] [--histogram] [--calibrated]";
 }
 
 std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size_t& i,
@@ -57,8 +60,14 @@ std::optional<bool> applyExportFlag(std::span<const std::string> args, std::size
             options.timeFormat = TimeFormat::Relative;
         } else if (*v == "offset") {
             options.timeFormat = TimeFormat::Offset;
+        } else if (*v == "logger" || *v == "utc" || *v == "local") {
+            // Dates, on the logger's clock, in UTC or in this computer's (or --tz's) zone.
+            options.timeFormat = TimeFormat::Absolute;
+            options.timeBasis = *v == "logger" ? TimeBasis::Logger
+                                : *v == "utc"  ? TimeBasis::Utc
+                                               : TimeBasis::Local;
         } else {
-            error = "--time takes absolute, relative or offset";
+            error = "--time takes absolute, relative, offset, logger, utc or local";
             return false;
         }
         return true;
@@ -125,6 +134,42 @@ bool parseExportCommandLine(std::string_view verb, std::span<const std::string> 
 
 namespace {
 
+// A time zone of the zone database ("Europe/Berlin") used as this process's local zone while
+// it lives; the zone before it back afterwards.
+class ZoneInUse {
+public:
+    ZoneInUse() = default;
+    ZoneInUse(const ZoneInUse&) = delete;
+    ZoneInUse& operator=(const ZoneInUse&) = delete;
+    ~ZoneInUse() {
+        if (!set_) return;
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    // False when the database has no zone of that name.
+    bool use(const std::string& zone) {
+        const char* dir = std::getenv("TZDIR");
+        const std::filesystem::path base = dir && *dir ? dir : "/usr/share/zoneinfo";
+        std::error_code ec;
+        if (zone.empty() || zone.find("..") != std::string::npos || zone[0] == '/' ||
+            !std::filesystem::is_regular_file(base / zone, ec))
+            return false;
+        if (!set_)
+            if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        set_ = true;
+        ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
+        return true;
+    }
+
+private:
+    bool set_ = false;
+    std::optional<std::string> saved_;
+};
+
 // --iso: the readings as ISO 8601 times and °C values, for other programs.
 int runIsoExport(const std::string& file, const std::optional<std::string>& outFile,
                  ThermochronOptions options, std::ostream& out, std::ostream& err) {
@@ -160,18 +205,29 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
     std::vector<std::string> files;
     std::optional<std::string> outFile;
     DocumentFlags documentFlags;
-    // --iso (before any "--") is export's own; the other options are shared with convert.
+    // --iso and --tz ZONE (before any "--") are export's own; the other options are shared
+    // with convert.
     std::vector<std::string> withoutIso;
     bool iso = false;
+    ZoneInUse zone;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--") {
             withoutIso.insert(withoutIso.end(), args.begin() + long(i), args.end());
             break;
         }
-        if (args[i] == "--iso")
+        if (args[i] == "--iso") {
             iso = true;
-        else
+        } else if (args[i] == "--tz") {
+            if (i + 1 >= args.size() || !zone.use(args[i + 1])) {
+                err << "frostwick-cli export: --tz takes a zone of the time zone database "
+                       "(Europe/Berlin)"
+                    << (i + 1 < args.size() ? ", not " + args[i + 1] : std::string()) << '\n';
+                return ExitUsage;
+            }
+            ++i;
+        } else {
             withoutIso.push_back(args[i]);
+        }
     }
     const auto rest = takeDocumentFlags(withoutIso, documentFlags, err);
     if (!rest) return ExitUsage;
@@ -182,6 +238,7 @@ int runExport(std::span<const std::string> args, std::ostream& out, std::ostream
         return ExitUsage;
     }
     const std::string& file = files.front();
+    anchorTimes(options, file, err);
     const DocumentKind kind = documentKindOf(documentFlags, outFile);
     if (iso && kind != DocumentKind::Csv) {
         err << "frostwick-cli export: --iso is for a text (csv) output\n";

@@ -5,7 +5,9 @@
 // Options come from the user settings file (FormControl keys); flags override them:
 //   --unit c|f|raw     temperature format (also sets the unit text: "°C", "°F", none)
 //   --units            show the unit text behind readings
-//   --time absolute|relative|offset
+//   --time absolute|relative|offset|logger|utc|local
+//                      logger: absolute times on the logger's clock; utc, local: ISO 8601
+//   --tz ZONE          (export) local times in ZONE rather than this computer's zone
 //   --format PATTERN   absolute time format, e.g. "dd/mm/yyyy hh:nn:ss"
 //   --histogram        include the histogram section
 //   --calibrated       show calibrated values if possible

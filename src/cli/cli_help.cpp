@@ -11,9 +11,13 @@ constexpr std::string_view ExportOptions =
     "  --units             write the unit (\xC2\xB0"
     "C, \xC2\xB0"
     "F) behind every reading\n"
-    "  --time absolute|relative|offset\n"
+    "  --time absolute|relative|offset|logger|utc|local\n"
     "                      reading times as dates, as time since the mission start, or as\n"
-    "                      the number of the sample\n"
+    "                      the number of the sample; dates on the logger's clock\n"
+    "                      (as absolute), or in ISO 8601 in UTC (2026-10-25T01:30:00Z)\n"
+    "                      or in this computer's zone with their offset\n"
+    "                      (2026-10-25T02:30:00+01:00), from the clock's offset\n"
+    "                      recorded at the download\n"
     "  --format PATTERN    the date format of absolute times, e.g. \"dd/mm/yyyy hh:nn:ss\"\n"
     "  --histogram         add the histogram of the readings\n"
     "  --calibrated        calibrated values where the logger holds a calibration\n"
@@ -39,7 +43,8 @@ constexpr VerbHelp Help[] = {
     {"export", "the readings of a results file as text, a spreadsheet or a document",
      "FILE [-o OUT.csv|OUT.xlsx|OUT.odt] [--as csv|xlsx|odt] [--iso]\n"
      "                         [--shape all|daily|extremes] [--template FILE.html]\n"
-     "                         [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+     "                         [--unit c|f|raw] [--units]\n"
+     "                         [--time absolute|relative|offset|logger|utc|local] [--tz ZONE]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",
      "Writes the readings of a results file as text: the same text as the desktop program's\n"
      "Export button; or, for an output ending in .xlsx or .odt, as a spreadsheet workbook\n"
@@ -56,10 +61,13 @@ constexpr VerbHelp Help[] = {
      "                      maximum, or those followed by the readings beyond the limits\n"
      "  --template FILE.html\n"
      "                      the document's layout: HTML with {{heading}}, {{readings}} and\n"
-     "                      {{histogram}} where those parts go\n",
+     "                      {{histogram}} where those parts go\n"
+     "  --tz ZONE           local times in ZONE of the time zone database (Europe/Berlin)\n"
+     "                      rather than this computer's\n",
      false, "frostwick-cli export mission.sav --unit f --time relative\n",
      "-o=FILE --as=csv|xlsx|odt --iso --shape=all|daily|extremes --template=*.html --unit=c|f|raw "
-     "--units --time=absolute|relative|offset --format=PATTERN --histogram --calibrated",
+     "--units --time=absolute|relative|offset|logger|utc|local --tz=ZONE --format=PATTERN "
+     "--histogram --calibrated",
      "*.sav"},
     {"daily", "each day's minimum and maximum of a results file", "FILE [--extremes] [--json]",
      "Prints one line per day with readings: the date, the lowest and highest temperature\n"
@@ -74,14 +82,15 @@ constexpr VerbHelp Help[] = {
      "                      readings beyond the limits (time, value_c)\n",
      false, "frostwick-cli daily mission.sav --extremes\n", "--extremes --json", "*.sav"},
     {"convert", "each results file (or every one in a folder) to a .csv beside it",
-     "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset]\n"
+     "PATH... [--unit c|f|raw] [--units] [--time absolute|relative|offset|logger|utc|local]\n"
      "                         [--format PATTERN] [--histogram] [--calibrated]",
      "Writes the text export of each results file named, and of every results file in each\n"
      "folder named, to a file beside it with .csv for .sav, and prints the names written.\n"
      "\n"
      "  PATH...             results files and folders; after \"--\" every argument is a path\n",
      false, "frostwick-cli convert .\n",
-     "--unit=c|f|raw --units --time=absolute|relative|offset --format=PATTERN --histogram "
+     "--unit=c|f|raw --units --time=absolute|relative|offset|logger|utc|local --format=PATTERN "
+     "--histogram "
      "--calibrated",
      "FILE"},
     {"scan", "every logger on a 1-Wire network", "--port PORT [--json] [--verbose] [--trace]",

@@ -1,6 +1,7 @@
 #include "cli/cli_info.h"
 
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 #include "cli/json_text.h"
 #include "core/date_time.h"
 #include "core/translate.h"
@@ -101,6 +102,10 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
     // The mission control register as downloaded: SUTA, start upon temperature alarm.
     const bool startOnAlarm = family == FamilyDS1922 &&
                               (images->ds1922.ramPages[ds1922::RegMissionControl] & ds1922::SUTA);
+    // The logger clock's offset from UTC: recorded by the seal at the download, or assumed.
+    const ClockAnchor anchor = clockAnchorOf(*file);
+    const std::string drift =
+        anchor.driftSeconds ? std::to_string(*anchor.driftSeconds) : std::string("null");
     if (json) {
         out << JsonObject()
                    .text("file", *file)
@@ -128,6 +133,9 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
                    .boolean("high_resolution", st.highResolution)
                    .text("description", firstDescription(*images, options))
                    .boolean("start_on_alarm", startOnAlarm)
+                   .number("clock_offset_minutes", anchor.offsetMinutes)
+                   .raw("clock_drift_seconds", drift)
+                   .boolean("clock_offset_assumed", anchor.assumed)
                    .text("details", texts ? texts->details : std::string())
                    .text("status", texts ? texts->status : std::string())
                    .str()
@@ -155,7 +163,9 @@ int runInfo(std::span<const std::string> args, std::ostream& out, std::ostream& 
             << "Start delay:   "
             << (st.missionDelay < 0 ? std::string("on temperature alarm")
                                     : std::to_string(st.missionDelay) + " minutes")
-            << '\n';
+            << '\n'
+            << "Clock offset:  " << anchor.offsetMinutes << " minutes from UTC"
+            << (anchor.assumed ? " (assumed)" : ", drift " + drift + " s") << '\n';
         if (texts) out << '\n' << texts->details << '\n' << texts->status;
     }
     return ExitOk;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <thread>
@@ -280,8 +281,9 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
                 name += ".sav";
                 const std::string file = (std::filesystem::path(m.folder) / name).string();
                 std::string why;
+                const std::time_t clockReadAt = std::time(nullptr);
                 if (downloadInto(*session, reg, file, why)) {
-                    sealDownload(file, reg, a.port, err);
+                    sealDownload(file, reg, a.port, err, {}, clockReadAt);
                     watch.downloaded(i, now());
                     if (!a.json) out << "Downloaded " << reg << " to " << file << '\n';
                 } else {

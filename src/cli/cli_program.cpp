@@ -6,6 +6,7 @@
 #include "cli/json_text.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "evidence/workstation.h"
 #include "reader/mission_request.h"
 #include "reader/mission_writer.h"
 #include "thermochron/description_slots.h"
@@ -179,7 +180,16 @@ int report(DeviceSession& session, const WriteOutcome& o, const std::string& wha
         out << bus;
     }
     out << '\n';
-    recordLoggerAction(action, id, JsonObject().text("result", what).str(), err);
+    JsonObject details;
+    details.text("result", what);
+    if (action != "set_offset") {
+        // The logger's clock was set to this computer's time: the zone it runs on from now.
+        const evidence::WorkstationTime now = evidence::workstationTimeNow();
+        details.text("clock_set_to", "local time")
+            .text("time_zone", now.timeZone)
+            .number("utc_offset_minutes", now.utcOffsetMinutes);
+    }
+    recordLoggerAction(action, id, details.str(), err);
     return ExitOk;
 }
 

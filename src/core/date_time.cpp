@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -721,6 +722,56 @@ bool DateTimePattern::appendTo(std::string& out, DeviceDateTime value) const {
 
 std::optional<DeviceDateTime> DateTimePattern::parse(std::string_view text) const {
     return parseWith(compiled_->pattern, text);
+}
+
+DeviceDateTime fromUnixSeconds(double seconds) {
+    return seconds / 86400.0 + static_cast<double>(SerialOffset);
+}
+
+double toUnixSeconds(DeviceDateTime value) {
+    return (value - static_cast<double>(SerialOffset)) * 86400.0;
+}
+
+std::optional<int> zoneOffsetAtUtc(DeviceDateTime utc) {
+    if (!isValidDateTime(utc)) return std::nullopt;
+    const auto t = static_cast<std::time_t>(std::floor(toUnixSeconds(utc) + 0.0005));
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    return static_cast<int>(tm.tm_gmtoff / 60);
+}
+
+std::optional<int> zoneOffsetAtLocal(DeviceDateTime local) {
+    const auto c = decodeDateTime(local);
+    if (!c) return std::nullopt;
+    // Taken as UTC, the local time is later than the instant it names by the zone's offset:
+    // the offset in force an offset earlier is the one that names it (tried for the offsets
+    // before and after a change of the clocks, the earlier instant first).
+    const std::optional<int> guess = zoneOffsetAtUtc(local);
+    if (!guess) return std::nullopt;
+    std::optional<int> found;
+    for (const int hours : {-1, 0, 1}) {
+        const auto at = zoneOffsetAtUtc(local - (*guess + hours * 60) / 1440.0);
+        if (!at) continue;
+        if (const auto back = zoneOffsetAtUtc(local - *at / 1440.0); back && *back == *at) {
+            if (!found || *at > *found) found = *at; // the larger offset: the earlier instant
+        }
+    }
+    return found ? found : guess;
+}
+
+bool appendIsoDateTime(std::string& out, DeviceDateTime value, std::optional<int> offsetMinutes) {
+    static const DateTimePattern pattern("yyyy-mm-dd'T'hh:nn:ss");
+    if (!pattern.appendTo(out, value)) return false;
+    if (!offsetMinutes) {
+        out += 'Z';
+        return true;
+    }
+    const int m = *offsetMinutes < 0 ? -*offsetMinutes : *offsetMinutes;
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", *offsetMinutes < 0 ? '-' : '+', m / 60 % 100,
+                  m % 60);
+    out += text;
+    return true;
 }
 
 } // namespace fw

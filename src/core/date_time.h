@@ -68,6 +68,23 @@ std::string_view dayName(int dayOfWeek, bool longForm);
 // The current local date and time of this computer.
 DeviceDateTime nowLocal();
 
+// Seconds since 1970-01-01 UTC and the program's date-time on the same (naive) scale, and back.
+DeviceDateTime fromUnixSeconds(double seconds);
+double toUnixSeconds(DeviceDateTime value);
+
+// The local time zone's offset from UTC (minutes east, daylight saving included) at the UTC
+// time `utc`, and at the local time `local` (for a local time a change of the clocks makes
+// twice, the earlier one's; for one it skips, one of the two). Nullopt for an
+// invalid value.
+std::optional<int> zoneOffsetAtUtc(DeviceDateTime utc);
+std::optional<int> zoneOffsetAtLocal(DeviceDateTime local);
+
+// ISO 8601 with seconds: "2026-10-25T01:30:00Z" when `offsetMinutes` is nullopt (a UTC time),
+// else the time with its offset ("2026-10-25T02:30:00+01:00"). Appends nothing and returns
+// false for an invalid value.
+bool appendIsoDateTime(std::string& out, DeviceDateTime value,
+                       std::optional<int> offsetMinutes = std::nullopt);
+
 // The value written by `pattern`; empty text for an invalid value.
 std::string formatDateTime(std::string_view pattern, DeviceDateTime value);
 std::string formatDateTime(std::string_view pattern, const CivilDateTime& civil);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <climits>
 
 namespace fw::evidence {
 
@@ -19,17 +20,32 @@ using nlohmann::json;
 namespace {
 
 json signedFields(const Seal& s) {
-    return {{"sha256", s.sha256},
-            {"registration", s.registration},
-            {"downloaded_at", s.downloadedAt},
-            {"utc_offset_minutes", s.utcOffsetMinutes},
-            {"time_zone", s.timeZone},
-            {"host", s.host},
-            {"user", s.user},
-            {"adapter", s.adapter},
-            {"port", s.port},
-            {"version", s.version},
-            {"public_key", s.publicKey}};
+    json j = {{"sha256", s.sha256},
+              {"registration", s.registration},
+              {"downloaded_at", s.downloadedAt},
+              {"utc_offset_minutes", s.utcOffsetMinutes},
+              {"time_zone", s.timeZone},
+              {"host", s.host},
+              {"user", s.user},
+              {"adapter", s.adapter},
+              {"port", s.port},
+              {"version", s.version},
+              {"public_key", s.publicKey}};
+    // Only in seals that have them: older seals keep the text they were signed with.
+    if (s.clockOffsetMinutes) {
+        j["logger_clock"] = s.loggerClock;
+        j["clock_offset_minutes"] = *s.clockOffsetMinutes;
+        j["clock_drift_seconds"] = s.clockDriftSeconds.value_or(0);
+    }
+    return j;
+}
+
+std::optional<int> whole(const json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    const auto v = it->get<long long>();
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
 }
 
 std::string text(const json& j, const char* key) {
@@ -38,6 +54,14 @@ std::string text(const json& j, const char* key) {
 }
 
 } // namespace
+
+ClockOffset splitClockDifference(long long aheadSeconds) {
+    constexpr long long Quarter = 15 * 60;
+    // Rounded to the nearest quarter hour, halves away from zero.
+    const long long quarters = aheadSeconds >= 0 ? (aheadSeconds + Quarter / 2) / Quarter
+                                                 : -((Quarter / 2 - aheadSeconds) / Quarter);
+    return {static_cast<int>(quarters * 15), static_cast<int>(aheadSeconds - quarters * Quarter)};
+}
 
 std::string signedText(const Seal& seal) {
     // nlohmann's objects keep their keys sorted: the same seal always gives the same text.
@@ -60,6 +84,12 @@ std::optional<Seal> sealFile(const fs::path& file, const SealPlace& place,
     seal.adapter = place.adapter;
     seal.port = place.port;
     seal.version = std::string(kVersion);
+    if (place.clockAheadSeconds) {
+        const ClockOffset clock = splitClockDifference(*place.clockAheadSeconds);
+        seal.loggerClock = place.loggerClock;
+        seal.clockOffsetMinutes = clock.offsetMinutes;
+        seal.clockDriftSeconds = clock.driftSeconds;
+    }
     seal.publicKey = key.publicKeyHex();
     seal.signature = key.sign(signedText(seal));
     return seal;
@@ -92,14 +122,16 @@ std::optional<Seal> parseSeal(std::string_view text) {
     s.sha256 = evidence::text(j, "sha256");
     s.registration = evidence::text(j, "registration");
     s.downloadedAt = evidence::text(j, "downloaded_at");
-    if (const auto it = j.find("utc_offset_minutes"); it != j.end() && it->is_number_integer())
-        s.utcOffsetMinutes = it->get<int>();
+    s.utcOffsetMinutes = whole(j, "utc_offset_minutes").value_or(0);
     s.timeZone = evidence::text(j, "time_zone");
     s.host = evidence::text(j, "host");
     s.user = evidence::text(j, "user");
     s.adapter = evidence::text(j, "adapter");
     s.port = evidence::text(j, "port");
     s.version = evidence::text(j, "version");
+    s.loggerClock = evidence::text(j, "logger_clock");
+    s.clockOffsetMinutes = whole(j, "clock_offset_minutes");
+    if (s.clockOffsetMinutes) s.clockDriftSeconds = whole(j, "clock_drift_seconds").value_or(0);
     s.publicKey = evidence::text(j, "public_key");
     s.signature = evidence::text(j, "signature");
     if (const auto it = j.find("signatures"); it != j.end() && it->is_array())

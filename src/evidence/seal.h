@@ -27,6 +27,11 @@ struct Seal {
     int utcOffsetMinutes = 0;
     std::string timeZone;
     std::string host, user, adapter, port, version;
+    // The logger's clock as read at the download ("YYYY-MM-DDTHH:MM:SS", no zone: it runs on
+    // the time of the computer that programmed it) and its difference from UTC then: the
+    // offset, rounded to 15 minutes, and the rest (drift). Not in seals made without a clock.
+    std::string loggerClock;
+    std::optional<int> clockOffsetMinutes, clockDriftSeconds;
     std::string publicKey, signature; // the workstation's
     std::vector<FileSignature> signatures;
 };
@@ -34,7 +39,19 @@ struct Seal {
 // Where and when this workstation is now: the fields of a seal other than the file's.
 struct SealPlace {
     std::string registration, adapter, port;
+    // The logger's clock as read and how far it was ahead of UTC (seconds) when it was read;
+    // none for a download whose clock reading has no time of its own (a collector's).
+    std::string loggerClock;
+    std::optional<long long> clockAheadSeconds;
 };
+
+// A clock's difference from UTC in seconds as an offset of whole quarter hours (the zone it
+// was set in) and the rest (the clock's drift, seconds).
+struct ClockOffset {
+    int offsetMinutes = 0;
+    int driftSeconds = 0;
+};
+ClockOffset splitClockDifference(long long aheadSeconds);
 
 // The seal of `file` as downloaded now, signed with `key`; nullopt when the file cannot be
 // read (`error` says why).

@@ -26,6 +26,15 @@ constexpr int kCachedCounts = 4096;
 
 } // namespace
 
+bool appendAbsoluteTime(std::string& out, DeviceDateTime loggerTime, const DateTimePattern& pattern,
+                        const ThermochronOptions& options) {
+    if (options.timeBasis == TimeBasis::Logger) return pattern.appendTo(out, loggerTime);
+    const DeviceDateTime utc = loggerTime - options.clockOffsetMinutes / 1440.0;
+    if (options.timeBasis == TimeBasis::Utc) return appendIsoDateTime(out, utc);
+    const std::optional<int> offset = zoneOffsetAtUtc(utc);
+    return offset && appendIsoDateTime(out, utc + *offset / 1440.0, offset);
+}
+
 void appendNumber3(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += formatNumber3(value);
@@ -116,7 +125,7 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
         std::size_t start = text_.size();
         switch (options.timeFormat) {
         case TimeFormat::Absolute:
-            pattern.appendTo(text_, reading.time);
+            appendAbsoluteTime(text_, reading.time, pattern, options);
             break;
         case TimeFormat::Relative:
             appendInt(text_, sampleRate * reading.sampleNumber);

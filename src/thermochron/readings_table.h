@@ -12,6 +12,7 @@
 // reading text), so a full mission of 8,192 readings builds and exports in well under a
 // millisecond.
 
+#include "core/date_time.h"
 #include "thermochron/results_record.h"
 #include "thermochron/thermochron_options.h"
 
@@ -97,6 +98,12 @@ std::string isFloat(std::string_view theString);
 // the table lacks gives an empty cell.
 using TextTable = std::vector<std::vector<std::string>>;
 std::string readingsToText(const TextTable& readings, int format, bool isHumidity);
+
+// A time of the logger's clock as the options show absolute times: by `pattern` (made from
+// options.absoluteTimeFormat) on the logger's clock, or in ISO 8601 in UTC or in this
+// computer's zone (options.timeBasis). False, nothing appended, for an invalid time.
+bool appendAbsoluteTime(std::string& out, DeviceDateTime loggerTime, const DateTimePattern& pattern,
+                        const ThermochronOptions& options);
 
 // "0.###" of a value, the same text as formatNumber3(), without going through the C library
 // for the common case.

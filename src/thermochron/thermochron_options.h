@@ -17,6 +17,11 @@ class IniFile;
 
 // optTimeFormat: the "When" column of the readings.
 enum class TimeFormat { Absolute = 0, Relative = 1, Offset = 2 };
+// Which clock absolute times are shown on: the logger's own (as it was set, in the zone of the
+// computer that programmed it), UTC ("2026-10-25T01:30:00Z"), or this computer's zone with
+// the offset in force at each time ("2026-10-25T02:30:00+01:00"). UTC and local times need
+// the logger clock's offset from UTC (clockOffsetMinutes).
+enum class TimeBasis { Logger = 0, Utc = 1, Local = 2 };
 // optHistogramFormat: the value column of the histogram table.
 enum class HistogramFormat { Count = 0, Duration = 1, Percentage = 2 };
 
@@ -31,6 +36,9 @@ struct ThermochronOptions {
     TimeFormat timeFormat = TimeFormat::Absolute;               // optTimeFormat
     std::string absoluteTimeFormat = DefaultAbsoluteTimeFormat; // AbsoluteTimeFormat
     HistogramFormat histogramFormat = HistogramFormat::Count;   // optHistogramFormat
+    // Not stored: what the file's seal says (or assumes) and the View menu chose.
+    TimeBasis timeBasis = TimeBasis::Logger;
+    int clockOffsetMinutes = 0;  // the logger's clock minus UTC
     bool calibrate = false;      // ChkCalibrate: "Show calibrated values if possible"
     bool offsetAllowed = false;  // ChkOffsetAllowed: "Allow offset to be stored in unit"
     bool altLines = true;        // chkAltLines: "Alternating line shading" (main window)

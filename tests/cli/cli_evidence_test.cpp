@@ -1,13 +1,18 @@
 // verify, keys and audit as a user runs them: a download is sealed, and every later change of
 // the file, its seal or the trail shows.
+#include "cli/cli_evidence.h"
 #include "cli_run.h"
+#include "core/date_time.h"
+#include "support/results_file_builder.h"
 #include "support/temp_dir.h"
+#include "thermochron/models.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -255,6 +260,118 @@ TEST(CliEvidence, SignaturesNameTheSignerTheMeaningAndTheTimeAndFailWhenTheyShou
     for (const auto& e : trail)
         signs += e["action"] == "sign";
     EXPECT_EQ(signs, 1);
+}
+
+// This computer's zone for one test.
+class Zone {
+public:
+    explicit Zone(const char* zone) {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~Zone() {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The "When" cells of an export, in order.
+std::vector<std::string> exportTimes(const std::vector<std::string>& args) {
+    const auto r = runCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> times;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() > 4 && line.compare(0, 3, "202") == 0)
+            times.push_back(line.substr(0, line.find(',')));
+    return times;
+}
+
+// A logger programmed in Berlin in October, on summer time (its clock two hours ahead of
+// UTC), sampling every 30 minutes across the night the clocks go back, and downloaded in
+// December, when Berlin is one hour ahead.
+TEST(CliEvidence, TimesOfAMissionAcrossTheChangeOfTheClocksInEachBasis) {
+    const Zone berlin("Europe/Berlin");
+    Workstation here;
+    auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
+    Ds1922State& big = b.big();
+    big.format = '1';
+    big.currentDate = *encodeDateTime(CivilDateTime{2026, 12, 10, 13, 0, 7});
+    big.ongoingMission = true;
+    big.sampleRate = 30;
+    big.missionStartDate = *encodeDateTime(CivilDateTime{2026, 10, 25, 2, 0, 0});
+    big.missionCount = big.deviceCount = 5;
+    b.log({0x60, 0x61, 0x62, 0x63, 0x64});
+    const fs::path file = b.writeTo(here.work() / "berlin.sav");
+    const fs::path unsealed = b.writeTo(here.work() / "unsealed.sav");
+
+    // Downloaded at 11:00:00 UTC: the clock read 13:00:07, two hours and 7 s ahead.
+    std::tm at{};
+    at.tm_year = 2026 - 1900, at.tm_mon = 11, at.tm_mday = 10, at.tm_hour = 11;
+    std::ostringstream err;
+    ASSERT_TRUE(
+        cli::sealDownload(file.string(), b.registrationText(), "sim", err, {}, ::timegm(&at)))
+        << err.str();
+    auto info = nlohmann::json::parse(runCli({"info", file.string(), "--json"}).out);
+    EXPECT_EQ(info["clock_offset_minutes"], 120);
+    EXPECT_EQ(info["clock_drift_seconds"], 7);
+    EXPECT_EQ(info["clock_offset_assumed"], false);
+
+    const std::string f = file.string();
+    const std::vector<std::string> logger{"2026-10-25 02:00:00", "2026-10-25 02:30:00",
+                                          "2026-10-25 03:00:00", "2026-10-25 03:30:00",
+                                          "2026-10-25 04:00:00"};
+    EXPECT_EQ(exportTimes({"export", f, "--time", "logger", "--format", "yyyy-mm-dd hh:nn:ss"}),
+              logger);
+    EXPECT_EQ(runCli({"export", f, "--time", "logger"}).out,
+              runCli({"export", f, "--time", "absolute"}).out)
+        << "the logger's clock is what the export wrote before";
+    EXPECT_EQ(exportTimes({"export", f, "--time", "utc"}),
+              (std::vector<std::string>{"2026-10-25T00:00:00Z", "2026-10-25T00:30:00Z",
+                                        "2026-10-25T01:00:00Z", "2026-10-25T01:30:00Z",
+                                        "2026-10-25T02:00:00Z"}));
+    // Local: 02:00 and 02:30 come twice on the clock on the wall, never in the export.
+    EXPECT_EQ(exportTimes({"export", f, "--time", "local"}),
+              (std::vector<std::string>{"2026-10-25T02:00:00+02:00", "2026-10-25T02:30:00+02:00",
+                                        "2026-10-25T02:00:00+01:00", "2026-10-25T02:30:00+01:00",
+                                        "2026-10-25T03:00:00+01:00"}));
+    EXPECT_EQ(exportTimes({"export", f, "--time", "local", "--tz", "America/New_York"}).front(),
+              "2026-10-24T20:00:00-04:00");
+    EXPECT_EQ(runCli({"export", f, "--time", "local", "--tz", "Nowhere/Atlantis"}).status, 1);
+    EXPECT_EQ(runCli({"export", f, "--time", "sideways"}).status, 1);
+
+    // Downloaded before seals held the clock: the offset is this zone's at the clock as
+    // downloaded (winter time), and said to be assumed.
+    info = nlohmann::json::parse(runCli({"info", unsealed.string(), "--json"}).out);
+    EXPECT_EQ(info["clock_offset_minutes"], 60);
+    EXPECT_TRUE(info["clock_drift_seconds"].is_null());
+    EXPECT_EQ(info["clock_offset_assumed"], true);
+    const auto assumed = runCli({"export", unsealed.string(), "--time", "utc"});
+    EXPECT_NE(assumed.err.find("UTC+01:00"), std::string::npos) << assumed.err;
+    EXPECT_NE(assumed.out.find("2026-10-25T01:00:00Z"), std::string::npos) << assumed.out;
+}
+
+// A mission programmed here records the zone its logger's clock was set in.
+TEST(CliEvidence, ProgrammingRecordsTheZoneOfTheLoggersClock) {
+    const Zone berlin("Europe/Berlin");
+    Workstation here;
+    const fs::path net = here.work() / "net.json";
+    write(net, R"({ "clock": "2026-10-20T08:00:00", "loggers": [ { "model": "DS1922L" } ] })");
+    const auto r = runCli({"program", "--port", "sim:" + net.string(), "--rate", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto trail = nlohmann::json::parse(runCli({"audit", "--json"}).out);
+    ASSERT_EQ(trail.size(), 1u);
+    EXPECT_EQ(trail[0]["action"], "program");
+    EXPECT_EQ(trail[0]["details"]["time_zone"], "Europe/Berlin");
+    EXPECT_EQ(trail[0]["details"]["utc_offset_minutes"], trail[0]["utc_offset_minutes"]);
 }
 
 } // namespace

@@ -82,7 +82,13 @@ struct Sealed {
     }
     void seal(const WorkstationKey& key) {
         std::string error;
-        const auto s = sealFile(file, {"5C000000123ABC41", "DS2480B", "serial 1"}, key, &error);
+        SealPlace place;
+        place.registration = "5C000000123ABC41";
+        place.adapter = "DS2480B";
+        place.port = "serial 1";
+        place.loggerClock = "2026-12-10T13:00:07";
+        place.clockAheadSeconds = 2 * 3600 + 7;
+        const auto s = sealFile(file, place, key, &error);
         ASSERT_TRUE(s) << error;
         ASSERT_TRUE(writeSeal(file, *s, &error)) << error;
     }
@@ -128,6 +134,11 @@ TEST(Seal, TamperingOfTheFileOrTheSealIsToldFromTheOriginal) {
              editSeal(s.file, old, sha256OfFile(s.file, nullptr).value());
          },
          false, SealStatus::BadSignature},
+        {"the seal's clock offset",
+         [&](Sealed& s) {
+             editSeal(s.file, "\"clock_offset_minutes\": 120", "\"clock_offset_minutes\": 60");
+         },
+         false, SealStatus::BadSignature},
         {"the seal removed", [](Sealed& s) { fs::remove(sealPath(s.file)); }, false,
          SealStatus::Unsealed},
         {"not a seal", [](Sealed& s) { write(sealPath(s.file), "{\"sha256\":"); }, false,
@@ -146,6 +157,31 @@ TEST(Seal, TamperingOfTheFileOrTheSealIsToldFromTheOriginal) {
         if (c.trustElsewhere) keys.push_back(s.elsewhere->publicKeyHex());
         EXPECT_EQ(statusName(s.status(keys)), std::string(statusName(c.expected)));
     }
+}
+
+TEST(Seal, TheLoggerClocksDifferenceIsItsZonesOffsetAndADrift) {
+    struct Case {
+        long long aheadSeconds;
+        int offsetMinutes, driftSeconds;
+    } cases[] = {
+        {2 * 3600 + 7, 120, 7}, {3600 - 20, 60, -20},
+        {-3599, -60, 1},        {0, 0, 0},
+        {449, 0, 449},          {450, 15, -450},
+        {-450, -15, 450},       {5 * 3600 + 30 * 60, 330, 0}, // a half-hour zone
+    };
+    for (const auto& c : cases) {
+        const ClockOffset split = splitClockDifference(c.aheadSeconds);
+        EXPECT_EQ(split.offsetMinutes, c.offsetMinutes) << c.aheadSeconds;
+        EXPECT_EQ(split.driftSeconds, c.driftSeconds) << c.aheadSeconds;
+    }
+    // The seal keeps them, and its logger clock, through its file.
+    Sealed s;
+    s.seal(*s.here);
+    const auto kept = readSeal(s.file);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->clockOffsetMinutes, 120);
+    EXPECT_EQ(kept->clockDriftSeconds, 7);
+    EXPECT_EQ(kept->loggerClock, "2026-12-10T13:00:07");
 }
 
 TEST(Seal, ACopyKeepsItsSealAndAnotherWorkstationVerifiesItOnceItTrustsTheKey) {
