@@ -1,12 +1,14 @@
 #include "cli/cli_evidence.h"
 
 #include "cli/json_text.h"
+#include "core/ini_file.h"
 #include "evidence/audit_trail.h"
 #include "evidence/seal.h"
 #include "evidence/sha256.h"
 #include "evidence/signer.h"
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
+#include "store/results_database.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 #include "thermochron/thermochron_options.h"
@@ -43,10 +45,66 @@ std::string absoluteName(const std::string& file) {
     return ec ? file : full.string();
 }
 
+// The results database the settings put in use ([FormControl] UseDatabase and DatabaseName,
+// as the desktop program has them); "" for none.
+std::string databaseInUse() {
+    const auto settings = openUserSettings();
+    if (!settings || !readIniBool("FormControl", "UseDatabase", settings.get(), false)) return {};
+    return readIniString("FormControl", "DatabaseName", settings.get(), "");
+}
+
+// The audit trail: in the results database when one is in use, else in the user's file.
+class Trail {
+public:
+    Trail() : address_(databaseInUse()) {}
+
+    // An entry the database cannot take goes into the file, so that nothing goes unrecorded;
+    // `warning` says so.
+    bool append(const AuditRecord& record, std::string* error, std::string* warning) {
+        if (!address_.empty()) {
+            ResultsDatabase db;
+            const bool stored =
+                db.open(address_) &&
+                db.appendAuditEntry([&](long long lastSeq, const std::string& line) {
+                    std::optional<AuditEntry> last;
+                    if (lastSeq > 0) {
+                        // A damaged last entry: the next one follows its number.
+                        last = parseEntry(line).value_or(AuditEntry{});
+                        last->seq = lastSeq;
+                    }
+                    const AuditEntry e = nextAuditEntry(record, last);
+                    return std::pair(e.seq, entryJson(e));
+                });
+            if (stored) return true;
+            *warning = "the results database's audit trail cannot be written (" + db.lastError() +
+                       "): recorded in " + file().string();
+        }
+        return AuditLog(file()).append(record, error);
+    }
+
+    std::vector<AuditEntry> entries(std::string* error = nullptr) const {
+        if (address_.empty()) return AuditLog(file()).entries(error);
+        ResultsDatabase db;
+        std::vector<AuditEntry> all;
+        const auto lines = db.open(address_) ? db.auditEntries() : std::nullopt;
+        if (!lines) {
+            if (error) *error = address_ + ": " + db.lastError();
+            return all;
+        }
+        for (const std::string& line : *lines)
+            all.push_back(entryOfLine(line));
+        return all;
+    }
+
+private:
+    static fs::path file() { return auditLogPath(dataFolder()); }
+    std::string address_;
+};
+
 // The seal of `file` kept in the audit trail by its download, for a file whose seal file is
 // gone: the newest download entry of the same file.
 std::optional<Seal> sealFromTrail(const std::string& file) {
-    const auto entries = AuditLog(auditLogPath(dataFolder())).entries();
+    const auto entries = Trail().entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (it->action == "download" && it->file == file)
             if (auto seal = parseSeal(it->details)) return seal;
@@ -56,9 +114,10 @@ std::optional<Seal> sealFromTrail(const std::string& file) {
 // Appends `record` to the user's audit trail; a trail that cannot be written is a warning on
 // `err`, and what was done stands.
 void appendToTrail(const AuditRecord& record, std::ostream& err) {
-    std::string error;
-    if (!AuditLog(auditLogPath(dataFolder())).append(record, &error))
+    std::string error, warning;
+    if (!Trail().append(record, &error, &warning))
         err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
+    if (!warning.empty()) err << "frostwick-cli: warning: " << warning << '\n';
 }
 
 // The logger's clock as downloaded into `file`; nullopt when the file does not load or the
@@ -382,7 +441,7 @@ std::string entryLine(const AuditEntry& e) {
 } // namespace
 
 int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const AuditLog log(auditLogPath(dataFolder()));
+    const Trail log;
     if (!args.empty() && args[0] == "verify") {
         if (args.size() > 1) {
             err << "frostwick-cli audit verify: takes no options\n";

@@ -430,7 +430,9 @@ constexpr VerbHelp Help[] = {
      "[--from T] [--to T] [--registration R] [--json] | verify",
      "Lists the audit trail: downloads, saves, programming, exports and the other actions,\n"
      "each with its time (UTC), user and host, chained by their hashes so that a changed or\n"
-     "removed entry shows.\n"
+     "removed entry shows. It is kept in the results database when the desktop program's\n"
+     "settings put one in use (UseDatabase, DatabaseName), else in\n"
+     "~/.local/share/frostwick/audit.log.\n"
      "\n"
      "  --from T, --to T    YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS] in UTC (a date alone: the\n"
      "                      whole day)\n"

@@ -160,6 +160,33 @@ std::optional<ChainBreak> findChainBreak(const std::vector<AuditEntry>& entries)
     return std::nullopt;
 }
 
+AuditEntry nextAuditEntry(const AuditRecord& record, const std::optional<AuditEntry>& last) {
+    AuditEntry e;
+    e.seq = last ? last->seq + 1 : 1;
+    if (last) e.prevHash = last->hash;
+    const WorkstationTime now = workstationTimeNow();
+    e.at = now.utc;
+    e.utcOffsetMinutes = now.utcOffsetMinutes;
+    e.user = userName();
+    e.host = hostName();
+    e.action = record.action;
+    e.registration = record.registration;
+    e.file = record.file;
+    e.sha256 = record.sha256;
+    e.details = record.details.empty() ? "{}" : record.details;
+    e.reason = record.reason;
+    e.hash = entryHash(e);
+    return e;
+}
+
+AuditEntry entryOfLine(std::string_view line) {
+    if (auto e = parseEntry(line)) return std::move(*e);
+    AuditEntry notAnEntry;
+    notAnEntry.seq = -1;
+    notAnEntry.hash = "not an entry";
+    return notAnEntry;
+}
+
 bool AuditLog::append(const AuditRecord& record, std::string* error) {
     std::error_code ec;
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
@@ -172,34 +199,15 @@ bool AuditLog::append(const AuditRecord& record, std::string* error) {
     {
         FileLock lock(fd);
         // The last entry, read under the lock, gives the number and the hash to follow.
-        AuditEntry e;
-        e.seq = 1;
-        if (const auto last = lastEntry(fd)) {
-            e.seq = last->seq + 1;
-            e.prevHash = last->hash;
-        } else if (::lseek(fd, 0, SEEK_END) > 0) {
+        std::optional<AuditEntry> last = lastEntry(fd);
+        if (!last && ::lseek(fd, 0, SEEK_END) > 0) {
             // The end of the trail is damaged: go on from its last good entry (the damage
             // stays for verifying to find).
             const auto all = entries();
-            for (auto it = all.rbegin(); it != all.rend(); ++it)
-                if (it->seq > 0) {
-                    e.seq = it->seq + 1;
-                    e.prevHash = it->hash;
-                    break;
-                }
+            for (auto it = all.rbegin(); it != all.rend() && !last; ++it)
+                if (it->seq > 0) last = *it;
         }
-        const WorkstationTime now = workstationTimeNow();
-        e.at = now.utc;
-        e.utcOffsetMinutes = now.utcOffsetMinutes;
-        e.user = userName();
-        e.host = hostName();
-        e.action = record.action;
-        e.registration = record.registration;
-        e.file = record.file;
-        e.sha256 = record.sha256;
-        e.details = record.details.empty() ? "{}" : record.details;
-        e.reason = record.reason;
-        e.hash = entryHash(e);
+        const AuditEntry e = nextAuditEntry(record, last);
         ok = writeAll(fd, entryJson(e) + "\n") && ::fsync(fd) == 0;
         if (!ok && error) *error = file_.string() + ": " + std::strerror(errno);
     }
@@ -216,15 +224,7 @@ std::vector<AuditEntry> AuditLog::entries(std::string* error) const {
     }
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        if (auto e = parseEntry(line))
-            all.push_back(std::move(*e));
-        else {
-            AuditEntry notAnEntry;
-            notAnEntry.seq = -1;
-            notAnEntry.hash = "not an entry";
-            all.push_back(std::move(notAnEntry));
-        }
+        if (!line.empty()) all.push_back(entryOfLine(line));
     }
     return all;
 }

@@ -34,6 +34,14 @@ std::string entryHash(const AuditEntry& entry);
 std::string entryJson(const AuditEntry& entry); // one line, no line break
 std::optional<AuditEntry> parseEntry(std::string_view line);
 
+// The entry that follows `last` (the first one when there is none): `record` stamped now with
+// this workstation's user and host, numbered and hashed. For any store of the trail.
+AuditEntry nextAuditEntry(const AuditRecord& record, const std::optional<AuditEntry>& last);
+
+// A stored line as an entry; a line that is not one gives an entry that breaks the chain
+// where it stands (number -1), so that verifying finds it.
+AuditEntry entryOfLine(std::string_view line);
+
 // Where a chain breaks: the first entry (its seq, or its line) that does not follow.
 struct ChainBreak {
     long long line = 0; // 1-based

@@ -69,6 +69,7 @@ const char* const SqliteSchema[] = {
     "CREATE INDEX IF NOT EXISTS ReadingTbl_Usage_When ON ReadingTbl (Usage_ID, \"When\")",
     "CREATE TABLE IF NOT EXISTS Purchase_TypeTbl (Purchase_Type_ID INTEGER PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS PurchaseTbl (Purchase_ID INTEGER PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS AuditTrailTbl (Seq BIGINT PRIMARY KEY, Entry TEXT NOT NULL)",
 };
 
 const char* const PostgresSchema[] = {
@@ -90,6 +91,7 @@ const char* const PostgresSchema[] = {
     "CREATE INDEX IF NOT EXISTS ReadingTbl_Usage_When ON ReadingTbl (Usage_ID, \"When\")",
     "CREATE TABLE IF NOT EXISTS Purchase_TypeTbl (Purchase_Type_ID SERIAL PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS PurchaseTbl (Purchase_ID SERIAL PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS AuditTrailTbl (Seq BIGINT PRIMARY KEY, Entry TEXT NOT NULL)",
 };
 
 // Columns later versions added, with their types: a database made before gets them when
@@ -668,6 +670,36 @@ std::vector<StoredReading> ResultsDatabase::readings(int usageId) {
             list.push_back(r);
         }
         return list;
+    });
+}
+
+bool ResultsDatabase::appendAuditEntry(const std::function<std::pair<long long, std::string>(
+                                           long long lastSeq, const std::string& last)>& next) {
+    return transact(*impl_, error_, false, [&] {
+        // SQLite's writers already wait for each other (BEGIN IMMEDIATE); a server's are
+        // made to, so that no two entries get the same number.
+        if (impl_->postgres) impl_->execute("LOCK TABLE AuditTrailTbl IN EXCLUSIVE MODE");
+        QSqlQuery q = impl_->run("SELECT Seq, Entry FROM AuditTrailTbl ORDER BY Seq DESC LIMIT 1");
+        long long lastSeq = 0;
+        std::string last;
+        if (q.next()) {
+            lastSeq = q.value(0).toLongLong();
+            last = q.value(1).toString().toStdString();
+        }
+        const auto [seq, entry] = next(lastSeq, last);
+        impl_->run("INSERT INTO AuditTrailTbl (Seq, Entry) VALUES (?, ?)",
+                   {QVariant::fromValue<qlonglong>(seq), Impl::text(entry)});
+        return true;
+    });
+}
+
+std::optional<std::vector<std::string>> ResultsDatabase::auditEntries() {
+    return transact(*impl_, error_, std::optional<std::vector<std::string>>(), [&] {
+        QSqlQuery q = impl_->run("SELECT Entry FROM AuditTrailTbl ORDER BY Seq");
+        std::vector<std::string> lines;
+        while (q.next())
+            lines.push_back(q.value(0).toString().toStdString());
+        return std::optional<std::vector<std::string>>(std::move(lines));
     });
 }
 

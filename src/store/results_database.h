@@ -28,6 +28,7 @@
 #include "reader/mission_record.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -145,6 +146,16 @@ public:
     std::vector<UsageSummary> usages(const std::string& registration = {});
     // One usage's readings in time order.
     std::vector<StoredReading> readings(int usageId);
+
+    // The audit trail's table (AuditTrailTbl): each entry kept under its number as the one
+    // line of JSON the trail's file holds. `next` is given the last entry's number and line
+    // (0 and "" while there is none) and makes the next entry's number and line; reading the last
+    // and adding the next are one transaction that keeps other writers waiting. False with error()
+    // set.
+    bool appendAuditEntry(const std::function<std::pair<long long, std::string>(
+                              long long lastSeq, const std::string& last)>& next);
+    // Every entry's line in the order of their numbers; nullopt with error() set on failure.
+    std::optional<std::vector<std::string>> auditEntries();
 
     // The connection's name for QSqlDatabase::database() (tests reach the tables with it).
     const std::string& connectionName() const { return connection_; }

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace fw {
@@ -73,6 +75,64 @@ TEST_P(CliDbTest, DownloadImportAndList) {
     r = cli({"db", "usages", "--db", store.address(), "--serial", "0000000000000000", "--json"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
+    ::unsetenv("PGPASSWORD");
+}
+
+// With a results database in use, the audit trail is its table: the same entries and chain as
+// the file's, listed and verified from there, and an entry changed or removed in the table
+// breaks the chain where it was.
+TEST_P(CliDbTest, TheAuditTrailIsKeptInTheDatabaseInUse) {
+    test::TestDatabase store(GetParam());
+    if (!store.available()) GTEST_SKIP() << "no PostgreSQL server";
+    if (!store.password().empty()) ::setenv("PGPASSWORD", store.password().c_str(), 1);
+    test::TempDir data, config;
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto savedData = saved("XDG_DATA_HOME"), savedConfig = saved("XDG_CONFIG_HOME");
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    std::filesystem::create_directories(config.file("frostwick"));
+    test::writeFileText(config.file("frostwick/frostwick.ini"),
+                        "[FormControl]\nUseDatabase=1\nDatabaseName=" + store.address() + "\n");
+    const std::string net = "sim:" FW_TEST_DATA_DIR "/sim/vaccine_fridge.json";
+    for (const char* name : {"a.sav", "b.sav", "c.sav"}) {
+        const auto r = cli({"download", "--port", net, "-o", data.file(name).string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(data.file("frostwick/audit.log")))
+        << "the trail is the database's";
+    EXPECT_EQ(store.scalar("SELECT COUNT(*) FROM AuditTrailTbl"), "3");
+    auto r = cli({"audit", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto trail = nlohmann::json::parse(r.out);
+    ASSERT_EQ(trail.size(), 3u);
+    EXPECT_EQ(trail[2]["action"], "download");
+    EXPECT_EQ(trail[2]["prev_hash"], trail[1]["hash"]);
+    EXPECT_EQ(cli({"audit", "verify"}).exitCode, 0);
+    // A file whose seal file is gone is verified from its download's entry in the table.
+    std::filesystem::remove(data.file("a.sav.seal"));
+    EXPECT_EQ(cli({"verify", data.file("a.sav").string()}).exitCode, 0);
+
+    store.execute("UPDATE AuditTrailTbl SET Entry = REPLACE(Entry, 'download', 'downloaf') "
+                  "WHERE Seq = 2");
+    r = cli({"audit", "verify"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("(entry 2)"), std::string::npos) << r.out;
+    store.execute("DELETE FROM AuditTrailTbl WHERE Seq = 2");
+    r = cli({"audit", "verify"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("(entry 3)"), std::string::npos) << r.out;
+
+    for (const auto& [name, value] :
+         {std::pair{"XDG_DATA_HOME", savedData}, std::pair{"XDG_CONFIG_HOME", savedConfig}}) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
     ::unsetenv("PGPASSWORD");
 }
 
