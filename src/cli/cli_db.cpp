@@ -1,6 +1,7 @@
 #include "cli/cli_db.h"
 
 #include "cli/cli_analysis.h"
+#include "cli/cli_evidence.h"
 #include "cli/json_text.h"
 #include "store/database_commands.h"
 #include "store/results_database.h"
@@ -46,6 +47,8 @@ int importIntoDatabase(const std::string& address, std::span<const std::string> 
             status = ExitDatabase;
             continue;
         }
+        recordAction("db_import", file, {}, err,
+                     JsonObject().text("database", address).number("usage", usage).str());
         out << "Stored " << file << " under usage " << usage << " ("
             << loaded.session().results().readingCount << " readings)\n";
     }

@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,20 @@ std::vector<std::string> keysTrustedHere(std::string* error) {
     return keys;
 }
 
+// `file` against its seal, with the keys trusted here; a file whose seal file is gone (copied
+// without one) against the seal its download's entry in the trail holds.
+std::optional<Verification> verifyHere(const std::string& file, std::string* error) {
+    const std::vector<std::string> keys = keysTrustedHere(error);
+    auto v = verifyFile(file, keys, error);
+    if (v && !v->seal) {
+        if (auto seal = sealFromTrail(absoluteName(file))) {
+            v->status = sealStatus(*seal, v->sha256, keys);
+            v->seal = std::move(seal);
+        }
+    }
+    return v;
+}
+
 std::string verdict(const Verification& v) {
     switch (v.status) {
     case SealStatus::Original: {
@@ -268,6 +283,39 @@ ClockAnchor clockAnchorOf(const std::string& file) {
     return {zoneOffsetAtLocal(clock.value_or(nowLocal())).value_or(0), std::nullopt, true};
 }
 
+std::string reportEvidence(const std::string& file, TimeBasis basis) {
+    std::string error;
+    const auto v = verifyHere(file, &error);
+    std::string text;
+    if (v) {
+        text = "SHA-256 " + v->sha256 + "\n" + verdict(*v) + "\n";
+        if (v->seal)
+            for (const FileSignature& s : v->seal->signatures) {
+                std::string meaning = s.meaning;
+                if (!meaning.empty()) meaning[0] = static_cast<char>(std::toupper(meaning[0]));
+                const std::string& at = s.signedAt;
+                text += meaning + " by " + s.signer + " on " + at.substr(0, 10) + " " +
+                        (at.size() >= 16 ? at.substr(11, 5) : std::string()) + " UTC";
+                if (!s.reason.empty()) text += " (" + s.reason + ")";
+                if (!signatureValid(keyFolder(dataFolder()), v->sha256, s))
+                    text += ": not valid for this file";
+                text += "\n";
+            }
+    }
+    switch (basis) {
+    case TimeBasis::Logger:
+        text += "Times on the logger's clock";
+        break;
+    case TimeBasis::Utc:
+        text += "Times in UTC";
+        break;
+    case TimeBasis::Local:
+        text += "Times in local time (" + workstationTimeNow().timeZone + ")";
+        break;
+    }
+    return text;
+}
+
 void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostream& err) {
     if (options.timeBasis == TimeBasis::Logger) return;
     const ClockAnchor anchor = clockAnchorOf(file);
@@ -299,12 +347,18 @@ void recordAction(const std::string& action, const std::string& file, const std:
 }
 
 void recordLoggerAction(const std::string& action, const std::string& registration,
-                        const std::string& details, std::ostream& err) {
+                        const std::string& details, std::ostream& err, const std::string& reason) {
     AuditRecord record;
     record.action = action;
     record.registration = registration;
     record.details = details.empty() ? "{}" : details;
+    record.reason = reason;
     appendToTrail(record, err);
+}
+
+bool reasonRequired() {
+    const auto settings = openUserSettings();
+    return settings && readIniBool("Evidence", "AskReason", settings.get(), false);
 }
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -328,20 +382,12 @@ int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream
         return ExitUsage;
     }
     std::string error;
-    const std::vector<std::string> keys = keysTrustedHere(&error);
-    auto v = verifyFile(file, keys, &error);
+    const auto v = verifyHere(file, &error);
     if (!v) {
         err << "frostwick-cli: " << file << ": " << error << '\n';
         return ExitBadFile;
     }
     const std::string name = absoluteName(file);
-    if (!v->seal) {
-        // No seal file beside it (copied without one): its download's entry may hold it.
-        if (auto seal = sealFromTrail(name)) {
-            v->status = sealStatus(*seal, v->sha256, keys);
-            v->seal = std::move(seal);
-        }
-    }
     if (v->status != SealStatus::Original) {
         AuditRecord record;
         record.action = "verify_failed";

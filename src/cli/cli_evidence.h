@@ -38,6 +38,11 @@ struct ClockAnchor {
 };
 ClockAnchor clockAnchorOf(const std::string& file);
 
+// The evidence a printed report of `file` carries on every page: the file's SHA-256 and what
+// it is against its seal, each signature's manifestation ("Approved by NAME on YYYY-MM-DD
+// hh:mm UTC (reason)"), and the basis of the report's times.
+std::string reportEvidence(const std::string& file, TimeBasis basis);
+
 // Puts the file's clock offset into `options` when they show UTC or local times; an assumed
 // offset is said on `err`.
 void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostream& err);
@@ -50,9 +55,14 @@ void recordAction(const std::string& action, const std::string& file, const std:
                   std::ostream& err, const std::string& details = {});
 
 // Records `action` on the logger `registration` (programmed, restarted, stopped ...) in the
-// audit trail, with `details` (a JSON object, or empty).
+// audit trail, with `details` (a JSON object, or empty) and the reason the user gave.
 void recordLoggerAction(const std::string& action, const std::string& registration,
-                        const std::string& details, std::ostream& err);
+                        const std::string& details, std::ostream& err,
+                        const std::string& reason = {});
+
+// Whether the user's settings ask for a reason with every change of alarm limits or
+// profiles ([Evidence] AskReason).
+bool reasonRequired();
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& err);

@@ -139,7 +139,7 @@ constexpr VerbHelp Help[] = {
      "|\n"
      "                         --start-on-alarm MINUTES] [--rollover | --no-rollover] [--low C]\n"
      "                         [--high C] [--preset food|vaccine|freezer] [--desc TEXT]...\n"
-     "                         [--verbose] [--trace]",
+     "                         [--reason TEXT] [--verbose] [--trace]",
      "Clears a logger and starts a new mission on it, as the desktop program's Start button\n"
      "does: the clock set to this computer's, both temperature alarms on. Afterwards the\n"
      "logger's registers are read back; success is reported only when they hold what was\n"
@@ -170,6 +170,8 @@ constexpr VerbHelp Help[] = {
      "  --desc TEXT         the next description slot of the memory structure (once per\n"
      "                      slot, cut to the slot's size); without --desc the descriptions\n"
      "                      in the logger stay\n"
+     "  --reason TEXT       why, for the audit trail (which records the old and new limits);\n"
+     "                      required when the settings say [Evidence] AskReason=1\n"
      "Settings not given are those the desktop program's Settings tab starts with: rate,\n"
      "unit, resolution and rollover from its settings file\n"
      "(~/.config/frostwick/frostwick.ini; 5 minutes, 11 bit and rollover without it),\n"
@@ -179,7 +181,7 @@ constexpr VerbHelp Help[] = {
      true, "frostwick-cli program --port sim --rate 10 --preset vaccine --desc \"Fridge 3\"\n",
      "--port=PORT --device=REGISTRATION --rate=N --unit=minute|second --resolution=8|11 "
      "--delay=MINUTES --start-at=TIME --start-on-alarm=MINUTES --rollover --no-rollover --low=C "
-     "--high=C --preset=food|vaccine|freezer --desc=TEXT --verbose --trace",
+     "--high=C --preset=food|vaccine|freezer --desc=TEXT --reason=TEXT --verbose --trace",
      ""},
     {"restart", "restart a logger with the mission it has",
      "--port PORT [--device REGISTRATION] [--verbose] [--trace]",
@@ -194,7 +196,7 @@ constexpr VerbHelp Help[] = {
      true, "frostwick-cli restart --port sim\n",
      "--port=PORT --device=REGISTRATION --verbose --trace", ""},
     {"set-offset", "store a temperature offset in a logger",
-     "--port PORT [--device REGISTRATION] --offset C [--verbose] [--trace]",
+     "--port PORT [--device REGISTRATION] --offset C [--reason TEXT] [--verbose] [--trace]",
      "Stores a fixed temperature offset in the logger's user memory (page 14), which the\n"
      "desktop program adds to every reading of the logger; it replaces a calibration table\n"
      "stored there.\n"
@@ -204,9 +206,10 @@ constexpr VerbHelp Help[] = {
      "                      the logger's registration number as scan prints it; without it\n"
      "                      the first logger found\n"
      "  --offset C          the offset in \xC2\xB0"
-     "C, -2.0 to 2.0, in steps of 0.1\n",
+     "C, -2.0 to 2.0, in steps of 0.1\n"
+     "  --reason TEXT       why, for the audit trail (which records the old and new offset)\n",
      true, "frostwick-cli set-offset --port sim --offset 0.3\n",
-     "--port=PORT --device=REGISTRATION --offset=C --verbose --trace", ""},
+     "--port=PORT --device=REGISTRATION --offset=C --reason=TEXT --verbose --trace", ""},
     {"stats", "minimum, maximum, average, MKT, RI and ice days of a results file",
      "FILE [--from TIME] [--to TIME] [--unit c|f] [--product 0-5] [--json]",
      "The statistics of the readings, as the statistics panel computes them: count, minimum,\n"

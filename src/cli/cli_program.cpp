@@ -11,6 +11,7 @@
 #include "reader/mission_writer.h"
 #include "thermochron/description_slots.h"
 #include "thermochron/models.h"
+#include "thermochron/offset_block.h"
 #include "thermochron/status_decoding.h"
 #include "thermochron/thermochron_options.h"
 
@@ -162,9 +163,11 @@ bool onMission(DeviceSession& session, std::string_view verb, std::ostream& err)
     return true;
 }
 
-// Ends the session and reports a write's outcome.
+// Ends the session and reports a write's outcome; the audit trail gets `action` with
+// `changes` (JSON members: old and new values) and the user's reason.
 int report(DeviceSession& session, const WriteOutcome& o, const std::string& what,
-           std::ostream& out, std::ostream& err, const std::string& action) {
+           std::ostream& out, std::ostream& err, const std::string& action,
+           const std::string& changes = {}, const std::string& reason = {}) {
     ReaderEngine& engine = *session.engine;
     const std::string id = engine.thermochronId();
     const int code = engine.getType();
@@ -182,6 +185,7 @@ int report(DeviceSession& session, const WriteOutcome& o, const std::string& wha
     out << '\n';
     JsonObject details;
     details.text("result", what);
+    if (!changes.empty()) details.raw("changes", changes);
     if (action != "set_offset") {
         // The logger's clock was set to this computer's time: the zone it runs on from now.
         const evidence::WorkstationTime now = evidence::workstationTimeNow();
@@ -189,7 +193,7 @@ int report(DeviceSession& session, const WriteOutcome& o, const std::string& wha
             .text("time_zone", now.timeZone)
             .number("utc_offset_minutes", now.utcOffsetMinutes);
     }
-    recordLoggerAction(action, id, details.str(), err);
+    recordLoggerAction(action, id, details.str(), err, reason);
     return ExitOk;
 }
 
@@ -246,6 +250,7 @@ bool parseProgramArgs(std::span<const std::string> args, ProgramArgs& parsed, st
              descriptions.push_back(v);
              return true;
          }},
+        {"--reason", false, text(parsed.reason)},
     };
     auto usage = [&](const std::string& message) {
         error = message;
@@ -274,6 +279,9 @@ int runProgram(std::span<const std::string> args, std::ostream& out, std::ostrea
         return ExitUsage;
     };
     if (!parseProgramArgs(args, parsed, error)) return usage(error);
+    if (!parsed.reason && reasonRequired())
+        return usage("the settings ask for a reason with every change of alarm limits: give "
+                     "--reason TEXT");
     const auto &rate = parsed.rate, &resolution = parsed.resolution, &delay = parsed.delay,
                &onAlarm = parsed.onAlarm;
     const auto &low = parsed.low, &high = parsed.high;
@@ -342,10 +350,31 @@ int runProgram(std::span<const std::string> args, std::ostream& out, std::ostrea
     std::vector<uint8_t> descBytes;
     if (!descriptions.empty()) descBytes = MissionWriter::packDescriptions(slots, descriptions);
     MissionWriter writer = makeWriter(*session);
+    // The limits the logger had and those it gets, in °C as the logger stores them.
+    const DecodedStatus before = summarizeStatus(engine.images);
+    const auto limitsJson = [code](int lowCount, int highCount) {
+        return JsonObject()
+            .raw("low_c", celsiusText(countToC(lowCount, code, 0, 0, 0, 0, false)))
+            .raw("high_c", celsiusText(countToC(highCount, code, 0, 0, 0, 0, false)))
+            .str();
+    };
+    JsonObject changes;
+    changes.raw("alarm_limits",
+                JsonObject()
+                    .raw("old", limitsJson(before.lowThreshold, before.highThreshold))
+                    .raw("new", limitsJson(request.lowCount, request.highCount))
+                    .str());
+    if (!descriptions.empty()) {
+        JsonArray texts;
+        for (const std::string& d : descriptions)
+            texts.text(d);
+        changes.raw("descriptions", JsonObject().raw("new", texts.str()).str());
+    }
     const WriteOutcome o = writer.program(missionSettings(request, now), descBytes);
     std::string what = "mission started, sample rate " + std::to_string(request.sampleRate) +
                        (request.seconds ? " s" : " min");
-    return report(*session, o, what, out, err, "program");
+    return report(*session, o, what, out, err, "program", changes.str(),
+                  parsed.reason.value_or(""));
 }
 
 int runRestart(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -366,7 +395,12 @@ int runRestart(std::span<const std::string> args, std::ostream& out, std::ostrea
 
 int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::optional<double> offset;
-    const Option options[] = {{"--offset", false, intoDecimal("--offset", offset)}};
+    std::optional<std::string> reason;
+    const Option options[] = {{"--offset", false, intoDecimal("--offset", offset)},
+                              {"--reason", false, [&](const std::string& v, std::string&) {
+                                   reason = v;
+                                   return true;
+                               }}};
     std::vector<std::string> deviceArgs;
     std::string error;
     if (!splitOptions(args, options, deviceArgs, error)) {
@@ -389,13 +423,28 @@ int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostr
     if (!session) return ExitUsage;
     const InterruptScope interruptible;
     if (const int status = findLogger(*session, a.device, err); status != ExitOk) return status;
+    // The offset page as read from the logger before the write (null: none stored).
+    const ThermochronImages& images = session->engine->images;
+    const auto page14 =
+        std::span<const uint8_t>(images.familyCode == FamilyDS1922 ? images.ds1922.ramPages.data()
+                                                                   : images.ds1921.ramPages.data(),
+                                 0x200)
+            .subspan(0x1C0, 32);
+    const std::optional<double> old = readOffsetBlock(page14);
     MissionWriter writer = makeWriter(*session);
     const WriteOutcome o = writer.writeOffset(*offset);
+    const std::string changes =
+        JsonObject()
+            .raw("offset_c", JsonObject()
+                                 .raw("old", old ? celsiusText(*old) : std::string("null"))
+                                 .raw("new", celsiusText(*offset))
+                                 .str())
+            .str();
     return report(*session, o,
                   "offset " + celsiusText(*offset) +
                       " \xC2\xB0"
                       "C stored",
-                  out, err, "set_offset");
+                  out, err, "set_offset", changes, reason.value_or(""));
 }
 
 } // namespace fw::cli

@@ -36,6 +36,7 @@ struct ProgramArgs {
     std::vector<std::string> descriptions;
     std::optional<double> startMoment;                 // --start-at, a device date-time
     std::optional<LimitPreset> limits = VaccineFridge; // --preset, the Settings tab's first
+    std::optional<std::string> reason;                 // --reason, for the audit trail
     std::vector<std::string> deviceArgs;               // the rest, for the device verbs' parser
 };
 // The command line of program, less the device arguments; false with `error` set when bad.

@@ -107,6 +107,7 @@ int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ost
     }
     request.graph = graphRequestOf(data, command.options.tempFormat, std::nullopt, std::nullopt);
     request.loaded = &*loaded;
+    request.evidence = reportEvidence(command.file, command.options.timeBasis);
     std::string error;
     if (!chart::renderReportFile(request, error)) {
         err << "frostwick-cli report: " << error << '\n';

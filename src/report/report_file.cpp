@@ -21,6 +21,7 @@ bool renderReportFile(const ReportRequest& request, std::string& error) {
     job.folders = reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
     job.logo = reportLogo(job.folders.program);
     setSettingsTexts(job.texts, settings.get());
+    job.texts.evidence = request.evidence;
     ReportDocument document;
     if (request.kind == ReportKind::Analysis) {
         buildAnalysisReport(document, analysisDescription(details.details.toPlainText()),

@@ -22,6 +22,7 @@ struct ReportRequest {
     GraphRequest graph; // the chart, its colours and the limits (display unit and °C)
     AnalysisType analysis = AnalysisType::TimeAnalysis; // the check of the analysis report
     std::string comments;                               // the analysis report's results text
+    std::string evidence; // every page's evidence lines (ReportTexts::evidence)
     std::filesystem::path out;
 };
 

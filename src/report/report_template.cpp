@@ -323,6 +323,9 @@ FilledReport fillReportTemplate(std::string_view html, const ReportTexts& texts,
     FilledReport out;
     out.pageHeader = fillPlaceholders(extractSection(doc, "PageHeader"), named);
     out.pageFooter = fillPlaceholders(extractSection(doc, "PageFooter"), named);
+    if (!texts.evidence.empty())
+        out.pageFooter +=
+            "<p style=\"font-size:7pt\">" + htmlEscaped(texts.evidence, true) + "</p>";
 
     // The repeated rows: their variables are answered per row.
     const auto s = findSection(doc, "Rows");

@@ -90,6 +90,9 @@ struct ReportTexts {
     std::string web;     // "Web": the company web address
     std::string details; // "Rich1": the details pane
     std::string status;  // "Rich2": the status pane
+    // Below every page's footer, whatever the template: the file's SHA-256 and seal, each
+    // signature's manifestation, the basis of the times (lines of plain text; "" for none).
+    std::string evidence;
 };
 
 // "Printed by " and the product name.

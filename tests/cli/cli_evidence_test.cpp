@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 namespace fw {
@@ -372,6 +373,101 @@ TEST(CliEvidence, ProgrammingRecordsTheZoneOfTheLoggersClock) {
     EXPECT_EQ(trail[0]["action"], "program");
     EXPECT_EQ(trail[0]["details"]["time_zone"], "Europe/Berlin");
     EXPECT_EQ(trail[0]["details"]["utc_offset_minutes"], trail[0]["utc_offset_minutes"]);
+}
+
+// Changes made on the command line are in the trail with what was there before, and the
+// reason the user gave; the settings may ask for a reason with every change of limits.
+TEST(CliEvidence, ChangesOfLimitsOffsetAndImportsAreInTheTrailWithOldNewAndReason) {
+    Workstation here;
+    const test::TempDir config;
+    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved =
+        savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const fs::path net = here.work() / "net.json";
+    write(net, R"({ "clock": "2026-10-20T08:00:00", "loggers": [ { "model": "DS1922L" } ] })");
+    const std::string port = "sim:" + net.string();
+
+    auto r = runCli({"program", "--port", port, "--low", "2", "--high", "8", "--reason",
+                     "new vaccine fridge", "--desc", "Fridge 3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = runCli({"set-offset", "--port", port, "--offset", "0.3", "--reason", "calibrated 2026"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path file = here.work() / "m.sav";
+    r = runCli({"download", "--port", "sim", "-o", file.string(), "--db",
+                "sqlite:" + (here.work() / "results.db").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Asked for a reason: none given, nothing written or recorded.
+    fs::create_directories(config.path() / "frostwick");
+    write(config.path() / "frostwick" / "frostwick.ini", "[Evidence]\nAskReason=1\n");
+    EXPECT_EQ(runCli({"program", "--port", port, "--low", "0", "--high", "5"}).status, 1);
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+
+    const auto trail = nlohmann::json::parse(runCli({"audit", "--json"}).out);
+    ASSERT_EQ(trail.size(), 4u) << trail.dump();
+    const auto& program = trail[0];
+    EXPECT_EQ(program["action"], "program");
+    EXPECT_EQ(program["reason"], "new vaccine fridge");
+    const auto& limits = program["details"]["changes"]["alarm_limits"];
+    EXPECT_EQ(limits["new"]["low_c"], 2.0);
+    EXPECT_EQ(limits["new"]["high_c"], 8.0);
+    EXPECT_TRUE(limits["old"]["low_c"].is_number()) << limits.dump();
+    EXPECT_EQ(program["details"]["changes"]["descriptions"]["new"][0], "Fridge 3");
+    const auto& offset = trail[1];
+    EXPECT_EQ(offset["action"], "set_offset");
+    EXPECT_EQ(offset["reason"], "calibrated 2026");
+    EXPECT_EQ(offset["details"]["changes"]["offset_c"]["new"], 0.3);
+    EXPECT_EQ(trail[2]["action"], "download");
+    EXPECT_EQ(trail[3]["action"], "db_import");
+    EXPECT_EQ(trail[3]["sha256"], trail[2]["sha256"]);
+    EXPECT_EQ(runCli({"audit", "verify"}).status, 0);
+}
+
+// A printed report carries on every page the file's hash and seal, each signature as the
+// signer made it, and the basis of its times.
+TEST(CliEvidence, ReportsCarryTheHashSealAndSignaturesOnEveryPage) {
+    Workstation here;
+    const fs::path file = here.work() / "m.sav";
+    ASSERT_EQ(runCli({"download", "--port", "sim", "-o", file.string()}).status, 0);
+    ::setenv("FROSTWICK_SIGN_PASSPHRASE", "correct horse", 1);
+    ASSERT_EQ(runCli({"signer", "add", "Ann Smith"}).status, 0);
+    ASSERT_EQ(runCli({"sign", file.string(), "--signer", "Ann Smith", "--meaning", "approved",
+                      "--reason", "batch 7 released"})
+                  .status,
+              0);
+    ::unsetenv("FROSTWICK_SIGN_PASSPHRASE");
+    const fs::path pdf = here.work() / "m.pdf";
+    // As the program runs: the report's templates are found beside it.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const auto r =
+        test::runCliProgram({"report", file.string(), "-o", pdf.string(), "--type", "both"});
+    if (r.err.find("no report library") != std::string::npos)
+        GTEST_SKIP() << "a build without Qt writes no report";
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = test::runProcess({"/usr/bin/pdftotext", pdf.string(), "-"}).out;
+    const std::string sha256 = verifyJson(file, 0)["sha256"];
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const int pages = count("\f");
+    ASSERT_GE(pages, 2) << text;
+    EXPECT_EQ(count(sha256.substr(0, 16)), pages) << text;
+    EXPECT_EQ(count("Original as downloaded on"), pages);
+    EXPECT_EQ(count("Times on the logger's clock"), pages);
+    const std::regex approved("Approved by Ann Smith on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC "
+                              "\\(batch 7 released\\)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), approved),
+                            std::sregex_iterator()),
+              pages)
+        << text;
 }
 
 } // namespace
