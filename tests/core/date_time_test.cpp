@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace fw {
 namespace {
@@ -224,6 +228,52 @@ TEST(DateTimePattern, CompiledPatternMatchesTheFreeFunctions) {
     }
     EXPECT_EQ(pattern.format(std::numeric_limits<double>::quiet_NaN()), "");
     EXPECT_FALSE(pattern.parse("nonsense"));
+}
+
+// Offsets of a zone with daylight saving: the hour the clocks go back names two instants (the
+// earlier, summer one is taken), the hour they skip none; ISO texts carry the offset.
+TEST(DateTimeZones, OffsetsAcrossTheChangesOfTheClocks) {
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const auto at = [](int month, int day, int hour, int minute) {
+        return *encodeDateTime(CivilDateTime{2026, month, day, hour, minute, 0, 0});
+    };
+    struct Case {
+        DeviceDateTime time;
+        std::optional<int> atUtc, atLocal;
+    } cases[] = {
+        {at(10, 25, 0, 30), 120, 120}, // 00:30 UTC is 02:30 summer time
+        {at(10, 25, 1, 30), 60, 120},  // 01:30 UTC is 02:30 winter time; 01:30 local is summer
+        {at(10, 25, 2, 30), 60, 120},  // local 02:30 comes twice: the first, summer one
+        {at(10, 25, 3, 30), 60, 60},   {at(12, 10, 12, 0), 60, 60}, {at(7, 1, 12, 0), 120, 120},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zoneOffsetAtUtc(c.time), c.atUtc) << formatDateTime("yyyy-mm-dd hh:nn", c.time);
+        EXPECT_EQ(zoneOffsetAtLocal(c.time), c.atLocal)
+            << formatDateTime("yyyy-mm-dd hh:nn", c.time);
+    }
+    // 02:30 on 29 March does not exist there: one of the offsets either side.
+    const auto skipped = zoneOffsetAtLocal(at(3, 29, 2, 30));
+    EXPECT_TRUE(skipped == 60 || skipped == 120);
+    EXPECT_FALSE(zoneOffsetAtUtc(std::nan("")));
+
+    std::string text;
+    EXPECT_TRUE(appendIsoDateTime(text, at(10, 25, 1, 30)));
+    text += ' ';
+    EXPECT_TRUE(appendIsoDateTime(text, at(10, 25, 2, 30), 60));
+    text += ' ';
+    EXPECT_TRUE(appendIsoDateTime(text, at(1, 5, 6, 0), -330));
+    EXPECT_FALSE(appendIsoDateTime(text, std::nan("")));
+    EXPECT_EQ(text, "2026-10-25T01:30:00Z 2026-10-25T02:30:00+01:00 2026-01-05T06:00:00-05:30");
+    EXPECT_DOUBLE_EQ(toUnixSeconds(fromUnixSeconds(1.8e9)), 1.8e9);
+
+    if (saved)
+        ::setenv("TZ", before.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 } // namespace
