@@ -4,6 +4,9 @@
 // without one).
 //
 //   scripts/test-postgres.sh build/bench/bench_database
+//
+// AppendToTrailTable: one audit trail entry (a line the size of a download's, seal included)
+// added to the trail's table, its last entry read and the next written in one transaction.
 
 #include "full_mission.h"
 #include "store/database_recorder.h"
@@ -14,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace fw {
 namespace {
@@ -86,6 +91,21 @@ void ReadUsageBack(benchmark::State& state) {
     }
 }
 BENCHMARK(ReadUsageBack)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond);
+
+void AppendToTrailTable(benchmark::State& state) {
+    Target target;
+    if (!target.open(state)) return;
+    ResultsDatabase& db = target.db;
+    const std::string line(1200, 'x');
+    for (auto _ : state) {
+        const bool added = db.appendAuditEntry([&](long long lastSeq, const std::string& last) {
+            benchmark::DoNotOptimize(last.data());
+            return std::pair(lastSeq + 1, line);
+        });
+        if (!added) state.SkipWithError(db.lastError().c_str());
+    }
+}
+BENCHMARK(AppendToTrailTable)->Arg(0)->Arg(1)->ArgName("postgres")->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace fw

@@ -20,6 +20,15 @@ struct Workspace {
     fw::test::TempDir dir;
     std::filesystem::path file = dir.file("mission.sav");
     WorkstationKey key = *WorkstationKey::loadOrCreate(dir.file("keys"), nullptr);
+    SealPlace place = [] {
+        SealPlace p;
+        p.registration = "5C000000123ABC41";
+        p.adapter = "DS2480B";
+        p.port = "serial 1";
+        p.loggerClock = "2026-12-10T13:00:07";
+        p.clockAheadSeconds = 3607; // a download's seal holds the logger's clock
+        return p;
+    }();
     Workspace() {
         std::string bytes(9016, '\0'); // a DS1922L results file's size
         for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -31,8 +40,7 @@ struct Workspace {
 void BM_SealDs1922File(benchmark::State& state) {
     Workspace w;
     for (auto _ : state) {
-        const auto seal =
-            sealFile(w.file, {"5C000000123ABC41", "DS2480B", "serial 1"}, w.key, nullptr);
+        const auto seal = sealFile(w.file, w.place, w.key, nullptr);
         benchmark::DoNotOptimize(writeSeal(w.file, *seal, nullptr));
     }
 }
