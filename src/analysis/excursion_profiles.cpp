@@ -28,20 +28,6 @@ const std::array<ExcursionProfile, 3>& profiles() {
     return list;
 }
 
-std::optional<double> numberText(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 std::span<const ExcursionProfile> builtInProfiles() {
@@ -92,7 +78,7 @@ std::optional<ExcursionProfile> profileFromTexts(std::string name, std::string_v
                                                  std::string& error) {
     ExcursionProfile p;
     p.name = std::move(name);
-    const auto l = numberText(low), h = numberText(high);
+    const auto l = parseNumberText(low), h = parseNumberText(high);
     if (!l || !h) {
         error = "the low and high limits must be numbers (\xC2\xB0"
                 "C)";

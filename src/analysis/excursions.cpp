@@ -93,6 +93,20 @@ RuleOutcome evaluateRule(std::span<const ExcursionSample> samples, int64_t inter
 
 } // namespace
 
+std::optional<double> parseNumberText(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<AlarmRule> parseAlarmRule(std::string_view text) {
     const std::vector<std::string_view> parts = splitColons(text);
     if (parts.size() != 4) return std::nullopt;
@@ -109,12 +123,10 @@ std::optional<AlarmRule> parseAlarmRule(std::string_view text) {
         rule.side = ExcursionSide::Low;
     else
         return std::nullopt;
-    std::string_view c = parts[2];
-    if (!c.empty() && c.front() == '+') c.remove_prefix(1);
-    const auto [endC, ecC] = std::from_chars(c.data(), c.data() + c.size(), rule.threshold);
-    if (c.empty() || ecC != std::errc{} || endC != c.data() + c.size() ||
-        !std::isfinite(rule.threshold))
-        return std::nullopt;
+    if (parts[2].empty() || parts[2].front() == ' ' || parts[2].back() == ' ') return std::nullopt;
+    const auto threshold = parseNumberText(parts[2]);
+    if (!threshold) return std::nullopt;
+    rule.threshold = *threshold;
     const std::string_view m = parts[3];
     const auto [endM, ecM] = std::from_chars(m.data(), m.data() + m.size(), rule.minutes);
     if (m.empty() || ecM != std::errc{} || endM != m.data() + m.size() || rule.minutes < 0 ||

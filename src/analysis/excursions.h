@@ -40,6 +40,10 @@ struct AlarmRule {
     friend bool operator==(const AlarmRule&, const AlarmRule&) = default;
 };
 
+// A temperature or limit as typed: a finite number, an optional leading "+", spaces around
+// it allowed; nullopt for anything else.
+std::optional<double> parseNumberText(std::string_view text);
+
 // Reads "single|cumulative:high|low:C:MINUTES" ("single:high:8:60"); nullopt when it is not
 // that form (minutes a whole number from 0 to 10,000,000, C a finite number).
 std::optional<AlarmRule> parseAlarmRule(std::string_view text);

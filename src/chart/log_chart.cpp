@@ -186,16 +186,17 @@ void LogChart::setExcursionShades(std::span<const ExcursionShade> shades) {
         rect->bottomRight->setTypeX(QCPItemPosition::ptPlotCoords);
         rect->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
         rect->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        rect->topLeft->setCoords(s.fromX, 0);
-        rect->bottomRight->setCoords(s.toX, 1);
+        rect->topLeft->setCoords(chartKey(s.fromX, data_.timeFormat), 0);
+        rect->bottomRight->setCoords(chartKey(s.toX, data_.timeFormat), 1);
         shadeItems_.push_back(rect);
     }
     redraw();
 }
 
 void LogChart::zoomToX(double fromX, double toX) {
-    const double margin = std::max((toX - fromX) * 0.5, 1e-9);
-    xAxis->setRange(fromX - margin, toX + margin);
+    const double from = chartKey(fromX, data_.timeFormat), to = chartKey(toX, data_.timeFormat);
+    const double margin = std::max((to - from) * 0.5, 1e-9);
+    xAxis->setRange(from - margin, to + margin);
     redraw();
 }
 

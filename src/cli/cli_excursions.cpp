@@ -15,16 +15,6 @@ namespace {
 constexpr std::string_view Degrees = "\xC2\xB0"
                                      "C";
 
-std::optional<double> numberArg(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::string celsiusText(double value) {
     return formatStatistic(value) + " " + std::string(Degrees);
 }
@@ -72,7 +62,8 @@ std::optional<bool> takeExcursionOption(std::string_view verb, std::span<const s
             return fail(flag + " takes a time as \"yyyy-mm-ddThh:nn:ss\", not \"" + value + "\"");
         (flag == "--from" ? o.from : o.to) = *t;
     } else {
-        const auto n = numberArg(value);
+        const auto n =
+            value.empty() || value.front() == ' ' ? std::nullopt : parseNumberText(value);
         if (!n) return fail(flag + " takes a number, not \"" + value + "\"");
         if (flag == "--mkt-energy") {
             if (*n <= 0) return fail("--mkt-energy takes kJ/mol above 0");
@@ -157,21 +148,25 @@ std::optional<EvaluatedFile> evaluateFile(std::string_view verb, const Excursion
     return out;
 }
 
+void addSummaryJson(JsonObject& o, const ExcursionSummary& s) {
+    const bool any = s.readings > 0;
+    o.raw("min", nullOr(any, jsonNumber(s.min)))
+        .raw("min_at", nullOr(any, jsonString(jsonDateTime(s.minAt))))
+        .raw("max", nullOr(any, jsonNumber(s.max)))
+        .raw("max_at", nullOr(any, jsonString(jsonDateTime(s.maxAt))))
+        .raw("mean", nullOr(any, jsonNumber(s.mean)))
+        .raw("mkt", nullOr(any, jsonNumber(s.mkt)))
+        .number("time_in_range_s", s.inRangeSeconds);
+}
+
 namespace {
 
 void printJson(const ExcursionProfile& profile, const ExcursionReport& r, std::ostream& out) {
     const ExcursionSummary& s = r.summary;
-    const bool any = s.readings > 0;
-    const std::string summary = JsonObject()
-                                    .number("readings", s.readings)
-                                    .raw("min", nullOr(any, jsonNumber(s.min)))
-                                    .raw("min_at", nullOr(any, jsonString(jsonDateTime(s.minAt))))
-                                    .raw("max", nullOr(any, jsonNumber(s.max)))
-                                    .raw("max_at", nullOr(any, jsonString(jsonDateTime(s.maxAt))))
-                                    .raw("mean", nullOr(any, jsonNumber(s.mean)))
-                                    .raw("mkt", nullOr(any, jsonNumber(s.mkt)))
-                                    .number("time_in_range_s", s.inRangeSeconds)
-                                    .number("time_above_s", s.aboveSeconds)
+    JsonObject summaryJson;
+    summaryJson.number("readings", s.readings);
+    addSummaryJson(summaryJson, s);
+    const std::string summary = summaryJson.number("time_above_s", s.aboveSeconds)
                                     .number("time_below_s", s.belowSeconds)
                                     .str();
     JsonArray excursions;

@@ -8,6 +8,7 @@
 #include "analysis/statistics.h"
 #include "cli/cli.h"
 #include "cli/cli_analysis.h"
+#include "cli/json_text.h"
 
 #include <optional>
 #include <span>
@@ -60,6 +61,10 @@ struct EvaluatedFile {
 };
 std::optional<EvaluatedFile> evaluateFile(std::string_view verb, const ExcursionOptions& options,
                                           const ResultsRecord& record, std::ostream& err);
+
+// The summary's min, min_at, max, max_at, mean, mkt (null without readings) and
+// time_in_range_s, added to `o`.
+void addSummaryJson(JsonObject& o, const ExcursionSummary& s);
 
 // The verdict, summary, excursions, each rule with its result and how it is all counted, as
 // the text output prints it.

@@ -110,21 +110,13 @@ int runMapping(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (command->json) {
         JsonArray rows;
         for (const MappingRow& r : mapping.rows) {
-            const ExcursionSummary& s = r.summary;
-            const bool any = s.readings > 0;
-            rows.raw(JsonObject()
-                         .text("file", r.file)
-                         .text("registration", r.registration)
-                         .text("description", r.description)
-                         .raw("min", nullOr(any, jsonNumber(s.min)))
-                         .raw("min_at", nullOr(any, jsonString(jsonDateTime(s.minAt))))
-                         .raw("max", nullOr(any, jsonNumber(s.max)))
-                         .raw("max_at", nullOr(any, jsonString(jsonDateTime(s.maxAt))))
-                         .raw("mean", nullOr(any, jsonNumber(s.mean)))
-                         .raw("mkt", nullOr(any, jsonNumber(s.mkt)))
-                         .number("time_in_range_s", s.inRangeSeconds)
-                         .number("excursions", r.excursions)
-                         .number("readings", s.readings)
+            JsonObject row;
+            row.text("file", r.file)
+                .text("registration", r.registration)
+                .text("description", r.description);
+            addSummaryJson(row, r.summary);
+            rows.raw(row.number("excursions", r.excursions)
+                         .number("readings", r.summary.readings)
                          .str());
         }
         out << JsonObject()

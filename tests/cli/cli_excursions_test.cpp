@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,9 @@ protected:
     TempDir settings_;
     TempDir dir_;
     // 5, 9, 8, 5, 1.5, 1.5, 5 °C
-    std::string file_ = hourly({90, 98, 96, 90, 83, 83, 90}).writeIn(dir_, "m.sav").string();
+    ResultsFileBuilder builder_ = hourly({90, 98, 96, 90, 83, 83, 90});
+    std::string registration_ = builder_.registrationText();
+    std::string file_ = builder_.writeIn(dir_, "m.sav").string();
 };
 
 TEST_F(CliExcursions, VaccinePresetGivesTheVerdictSummaryExcursionsAndRules) {
@@ -215,6 +218,24 @@ TEST_F(CliExcursions, SummaryReportIsAPdfAndItsVerdictGoesIntoTheAuditTrail) {
         cli({"report", file_, "-o", pdf.string(), "--type", "summary", "--preset", "vaccine"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(fileStart(pdf), "%PDF-");
+    // The verdict, the excursions, each rule's result, and the logger on every page.
+    const std::string text =
+        test::runProcess({"/usr/bin/pdftotext", "-layout", pdf.string(), "-"}).out;
+    EXPECT_NE(text.find("ALARM: 2 excursions"), std::string::npos) << text;
+    EXPECT_NE(text.find("TRIGGERED at 2024-03-13 01:00:00"), std::string::npos);
+    EXPECT_NE(text.find("2 h"), std::string::npos);
+    EXPECT_NE(text.find("Mission set-up"), std::string::npos);
+    std::size_t pages = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\f', at), text.size());
+        const std::string page = text.substr(at, end - at);
+        if (page.find_first_not_of(" \n") != std::string::npos) {
+            ++pages;
+            EXPECT_NE(page.find("Logger " + registration_), std::string::npos) << page;
+        }
+        at = end + 1;
+    }
+    EXPECT_GE(pages, 2u);
     const json entry = lastAuditEntry();
     EXPECT_EQ(entry["action"], "report");
     EXPECT_EQ(entry["details"]["details"]["verdict"], "alarm");
