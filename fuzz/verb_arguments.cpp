@@ -1,6 +1,6 @@
 // Each verb's own command line, parsed and nothing run: program, monitor, mail, db, harvex,
-// stats, graph, report, excursions and mapping. Any words give either the parsed options, each within what the verb
-// says it takes, or a refusal with its reason; never a crash.
+// stats, graph, report, excursions and mapping. Any words give either the parsed options, each
+// within what the verb says it takes, or a refusal with its reason; never a crash.
 //
 // Input: byte 0 picks the verb, the rest are its words separated by NUL bytes.
 #include "cli/cli_analysis.h"
@@ -8,8 +8,8 @@
 #include "cli/cli_excursions.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_harvex.h"
-#include "cli/cli_mapping.h"
 #include "cli/cli_mail.h"
+#include "cli/cli_mapping.h"
 #include "cli/cli_monitor.h"
 #include "cli/cli_program.h"
 #include "cli/cli_report.h"
