@@ -1,13 +1,15 @@
 // Each verb's own command line, parsed and nothing run: program, monitor, mail, db, harvex,
-// stats, graph and report. Any words give either the parsed options, each within what the verb
-// says it takes, or a refusal with its reason; never a crash.
+// stats, graph, report, excursions and mapping. Any words give either the parsed options, each
+// within what the verb says it takes, or a refusal with its reason; never a crash.
 //
 // Input: byte 0 picks the verb, the rest are its words separated by NUL bytes.
 #include "cli/cli_analysis.h"
 #include "cli/cli_db.h"
+#include "cli/cli_excursions.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_harvex.h"
 #include "cli/cli_mail.h"
+#include "cli/cli_mapping.h"
 #include "cli/cli_monitor.h"
 #include "cli/cli_program.h"
 #include "cli/cli_report.h"
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream err;
     std::string error;
     bool ok = false;
-    switch (data[0] % 8) {
+    switch (data[0] % 10) {
     case 0: {
         ProgramArgs a;
         ok = parseProgramArgs(words, a, error);
@@ -128,6 +130,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(a->outFile.has_value());
         check(a->width >= 100 && a->width <= 10000 && a->height >= 100 && a->height <= 10000);
         check((!a->low || std::isfinite(*a->low)) && (!a->high || std::isfinite(*a->high)));
+        break;
+    }
+    case 8: {
+        const auto a = parseExcursionsArgs(words, err);
+        ok = a.has_value();
+        if (!ok) break;
+        const ExcursionOptions& o = a->excursion;
+        check(!(o.preset && o.config));
+        check(!o.preset || fw::builtInProfile(*o.preset).has_value());
+        check((!o.low || std::isfinite(*o.low)) && (!o.high || std::isfinite(*o.high)));
+        check(!o.low || !o.high || *o.low <= *o.high);
+        check(std::isfinite(o.activationEnergy) && o.activationEnergy > 0);
+        for (const fw::AlarmRule& rule : o.rules)
+            check(fw::parseAlarmRule(fw::alarmRuleText(rule)) == rule);
+        checkTime(o.from);
+        checkTime(o.to);
+        break;
+    }
+    case 9: {
+        const auto a = parseMappingArgs(words, err);
+        ok = a.has_value();
+        if (!ok) break;
+        check(!a->files.empty());
+        check(!a->out || endsWithNoCase(*a->out, ".pdf"));
         break;
     }
     default: {

@@ -164,6 +164,19 @@ Statistics tableStatistics(const ReadingsTable& table, const ThermochronOptions&
     return s;
 }
 
+MktSum::MktSum(double activationEnergy) : activationOverGas_(activationEnergy / 8.314472e-3) {}
+
+void MktSum::add(double celsius) {
+    const double kelvin = celsius + KelvinOffset;
+    if (kelvin > 0) sum_ += std::exp(-activationOverGas_ / kelvin);
+    ++count_;
+}
+
+double MktSum::value() const {
+    const double mean = count_ > 0 ? sum_ / count_ : 0;
+    return mean > 0 ? activationOverGas_ / -std::log(mean) - KelvinOffset : -KelvinOffset;
+}
+
 namespace {
 
 std::string formatDecimals(double value, int minDecimals, int maxDecimals) {

@@ -77,6 +77,24 @@ int lastAnalysableRow(const ReadingsTable& table);
 Statistics tableStatistics(const ReadingsTable& table, const ThermochronOptions& options, int first,
                            int last, int productType);
 
+// The mean kinetic temperature of °C readings added one by one, for an activation energy in
+// kJ/mol (gas constant 8.314472 J/(mol K), the panel's kelvin offset of 273.1). A reading at
+// or below -273.1 °C adds nothing to the sum, as in the panel.
+class MktSum {
+public:
+    static constexpr double DefaultActivationEnergy = 83.14472; // kJ/mol
+    explicit MktSum(double activationEnergy = DefaultActivationEnergy);
+    void add(double celsius);
+    int count() const { return count_; }
+    // °C; -273.1 when nothing was added or every term was 0.
+    double value() const;
+
+private:
+    double activationOverGas_;
+    double sum_ = 0;
+    int count_ = 0;
+};
+
 // Panel texts: "0.0#" (one or two decimals) and "0.#" (ice days).
 std::string formatStatistic(double value);
 std::string formatIceDays(double value);

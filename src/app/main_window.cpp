@@ -17,6 +17,7 @@
 #include "app/log_tab.h"
 #include "app/qt_engine_timers.h"
 #include "app/readings_table_model.h"
+#include "app/summary_tab.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "core/version.h"
@@ -194,6 +195,8 @@ void MainWindow::build() {
     tabHome_ = buildHomeTab();
     tabBlog_ = named(new QWidget, "TabBlog");
     logGraph_->attachTabs(histogramTab_, alarmTab_);
+    summaryTab_ = named(new SummaryTab, "SummaryTab");
+    tabControl_->addTab(summaryTab_, "S&ummary");
     tabControl_->addTab(detailsTab_, "Details");
     tabControl_->addTab(tcSettingsTab_, "Se&ttings");
     tabControl_->addTab(ltSettingsTab_, "Settings");

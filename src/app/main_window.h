@@ -86,6 +86,7 @@ namespace fw::app {
 class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
+class SummaryTab;
 class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
@@ -349,6 +350,7 @@ private:
     QTextEdit* detailsTxt_ = nullptr;
     QTextEdit* resultsTxt_ = nullptr;
     QTableView* commLog_ = nullptr;
+    SummaryTab* summaryTab_ = nullptr;  // the verdict, excursions and rules
     LogGraphPanel* logGraph_ = nullptr; // the Log tab's graph, the Histogram and Alarms charts
     // "Multigraph": a window of its own, made at start and hidden until a copy.
     std::unique_ptr<MultigraphWindow> multigraph_;

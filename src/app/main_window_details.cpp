@@ -3,6 +3,7 @@
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/readings_table_model.h"
+#include "app/summary_tab.h"
 #include "core/translate.h"
 #include "thermochron/details_text.h"
 #include "thermochron/table_writers.h"
@@ -215,6 +216,7 @@ void MainWindow::readingsDecoded(const ResultsRecord& record) {
     logModel_->table().build(record, session_->options());
     logModel_->endChange();
     logGraph_->showMission(record, session_->options());
+    summaryTab_->showMission(record);
 }
 
 void MainWindow::showResults() {
@@ -226,7 +228,7 @@ void MainWindow::showResults() {
         refreshActionStates(true, false, true, 0);
     else
         refreshConnectedActions();
-    tabControl_->setCurrentWidget(logTab_);
+    tabControl_->setCurrentWidget(summaryTab_);
 }
 
 } // namespace fw::app

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
+#include "app/summary_tab.h"
 #include "core/ini_file.h"
 
 #include <QTabWidget>
@@ -75,6 +76,7 @@ void MainWindow::showEscortOutcome(const EscortOutcome& outcome) {
     }
     if (!rows.empty()) setStatusPanel(tx("Read line", "RSReadLine") + " " + qs(rows.back()[0]));
     showEscortLog(rows, std::move(graph));
+    summaryTab_->clearMission(); // readings without a mission: no verdict
     showTabs();
     tabControl_->setCurrentWidget(logTab_);
 }

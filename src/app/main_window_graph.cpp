@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
 #include "app/readings_table_model.h"
+#include "app/summary_tab.h"
 #include "core/translate.h"
 
 #include <QItemSelectionModel>
@@ -21,6 +22,14 @@ void MainWindow::bindLogGraph() {
     multigraphDialogs.options = [this] { return session_->options(); };
     multigraphDialogs.analysisProfile = [this] { return timeAnalysisSettings(); };
     multigraph_->setDialogs(std::move(multigraphDialogs));
+    summaryTab_->setChart(logGraph_->chart());
+    summaryTab_->setHooks({[this] { return ini(); },
+                           env_.dialogs.saveFile,
+                           [this](const QString& text) { tell(QMessageBox::Critical, text); },
+                           [this] { return loggerIdentity(*session_, loggerDescription_); },
+                           {}});
+    connect(summaryTab_, &SummaryTab::graphRequested, this,
+            [this] { tabControl_->setCurrentWidget(logTab_); });
     LogGraphPanel::Hooks hooks;
     hooks.settings = [this] { return ini(); };
     hooks.table = [this] { return &logModel_->table(); };

@@ -5,6 +5,7 @@
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
+#include "app/summary_tab.h"
 #include "app/tray_icon.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
@@ -71,6 +72,7 @@ void MainWindow::showTabs() {
     const desk::ResultsSession& s = *session_;
     const ThermochronOptions& o = s.options();
     auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
+    show(summaryTab_, s.displayLog);
     show(detailsTab_, s.devicePresent);
     show(tcSettingsTab_, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
     show(ltSettingsTab_, false);

@@ -145,6 +145,61 @@ LogChart::LogChart(QWidget* parent) : QCustomPlot(parent) {
     setLogColours(logColours_);
 }
 
+std::vector<ExcursionShade> excursionShades(const GraphData& data,
+                                            std::span<const Excursion> excursions) {
+    std::vector<ExcursionShade> shades;
+    const std::size_t n = std::min(data.x.size(), data.haccp.size());
+    std::size_t i = 0;
+    auto indexOf = [&](double time) {
+        while (i < n && data.haccp[i].time < time)
+            ++i;
+        return i;
+    };
+    auto halfStep = [&](std::size_t k) {
+        if (n < 2) return 0.5;
+        return k + 1 < n ? (data.x[k + 1] - data.x[k]) / 2 : (data.x[k] - data.x[k - 1]) / 2;
+    };
+    std::vector<Excursion> ordered(excursions.begin(), excursions.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Excursion& a, const Excursion& b) { return a.start < b.start; });
+    for (const Excursion& e : ordered) {
+        i = 0;
+        const std::size_t first = indexOf(e.start), last = indexOf(e.end);
+        if (first >= n || last >= n) continue;
+        shades.push_back({data.x[first] - halfStep(first), data.x[last] + halfStep(last), e.side});
+    }
+    return shades;
+}
+
+void LogChart::setExcursionShades(std::span<const ExcursionShade> shades) {
+    for (QCPItemRect* item : shadeItems_)
+        removeItem(item);
+    shadeItems_.clear();
+    for (const ExcursionShade& s : shades) {
+        auto* rect = new QCPItemRect(this);
+        rect->setLayer("bands");
+        rect->setSelectable(false);
+        rect->setPen(Qt::NoPen);
+        rect->setBrush(s.side == ExcursionSide::High ? QColor(220, 0, 0, 45)
+                                                     : QColor(0, 70, 220, 45));
+        rect->topLeft->setTypeX(QCPItemPosition::ptPlotCoords);
+        rect->bottomRight->setTypeX(QCPItemPosition::ptPlotCoords);
+        rect->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        rect->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        rect->topLeft->setCoords(chartKey(s.fromX, data_.timeFormat), 0);
+        rect->bottomRight->setCoords(chartKey(s.toX, data_.timeFormat), 1);
+        shadeItems_.push_back(rect);
+    }
+    redraw();
+}
+
+void LogChart::zoomToX(double fromX, double toX) {
+    const double from = chartKey(fromX, data_.timeFormat), to = chartKey(toX, data_.timeFormat);
+    const double margin = std::max((to - from) * 0.5, 1e-9);
+    xAxis->setRange(from - margin, to + margin);
+    redraw();
+}
+
 QCPItemRect* LogChart::makeBand() {
     auto* band = new QCPItemRect(this);
     band->setLayer("bands");

@@ -6,6 +6,7 @@
 // It draws what it is given (GraphData, point colours, limits, the colour set); the window
 // owns the rules (analysis/).
 
+#include "analysis/excursions.h"
 #include "analysis/graph_data.h"
 #include "analysis/graph_rules.h"
 #include "analysis/graph_tags.h"
@@ -42,6 +43,16 @@ QCPRange rangeOf(const AxisRange& r);
 AxisRange rangeOf(const QCPRange& r);
 QCPRange widened(QCPRange r);
 
+// The stretch of the graph an excursion covers, in the graph's x unit: from half an interval
+// before its first reading to half an interval after its last.
+struct ExcursionShade {
+    double fromX = 0, toX = 0;
+    ExcursionSide side = ExcursionSide::High;
+};
+// The shades of excursions found over `data`'s readings (matched by their times).
+std::vector<ExcursionShade> excursionShades(const GraphData& data,
+                                            std::span<const Excursion> excursions);
+
 class LogChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -62,6 +73,11 @@ public:
     void setLimits(double lowLimit, double highLimit);
     void setLogColours(const LogColours& colours);
     const LogColours& logColours() const { return logColours_; }
+
+    // Shades the excursions behind the readings (none: no shading).
+    void setExcursionShades(std::span<const ExcursionShade> shades);
+    // Shows fromX..toX (the graph's x unit) with a margin on both sides.
+    void zoomToX(double fromX, double toX);
 
     void setGridVisible(bool visible);
     // 3D look: a shadow of the readings `depthPercent` of the plot's width behind them.
@@ -126,6 +142,7 @@ private:
     QCPItemStraightLine* highLine_ = nullptr;
     QCPTextElement* title_ = nullptr;
     std::vector<QCPAbstractItem*> tagItems_;
+    std::vector<QCPItemRect*> shadeItems_;
     QCPRange fullX_, fullY_, fullY2_;
     bool threeD_ = false;
     int depthPercent_ = 10;

@@ -7,6 +7,7 @@
 #include "cli/cli_document.h"
 #include "cli/cli_download.h"
 #include "cli/cli_evidence.h"
+#include "cli/cli_excursions.h"
 #include "cli/cli_export.h"
 #include "cli/cli_graph.h"
 #include "cli/cli_haccp.h"
@@ -15,6 +16,7 @@
 #include "cli/cli_info.h"
 #include "cli/cli_mail.h"
 #include "cli/cli_manual.h"
+#include "cli/cli_mapping.h"
 #include "cli/cli_monitor.h"
 #include "cli/cli_multigraph.h"
 #include "cli/cli_program.h"
@@ -51,6 +53,8 @@ constexpr Verb Verbs[] = {
     {"stats", runStats},
     {"graph", runGraph},
     {"haccp", runHaccp},
+    {"excursions", runExcursions},
+    {"mapping", runMapping},
     {"daily", runDaily},
     {"db", runDb},
     {"mail", runMail},

@@ -263,6 +263,79 @@ constexpr VerbHelp Help[] = {
      "  --json              a JSON array, one {\"time\", \"value\", \"colour\"} per reading\n",
      false, "frostwick-cli haccp mission.sav --test cooling --json\n",
      "--test=storage|cooling --unit=c|f --json", "*.sav"},
+    {"excursions", "the verdict: excursions and single-event and cumulative alarm rules",
+     "FILE [--preset vaccine|freezer|who-shipping | --config FILE.ini] [--low C] [--high C]\n"
+     "                         [--rule single|cumulative:high|low:C:MINUTES]... [--from T --to T]\n"
+     "                         [--mkt-energy KJ] [--json]",
+     "Answers \"did it stay in range?\": the verdict (pass, or alarm when any rule triggered),\n"
+     "minimum and maximum with the time each first occurred, mean, MKT, the time in range,\n"
+     "above and below, every excursion (start, end, duration, peak) and each rule's result.\n"
+     "\n"
+     "How it is counted:\n"
+     "- Each reading stands for one sample interval; above a limit means greater than it,\n"
+     "  below means less: a reading exactly at a limit is in range.\n"
+     "- An excursion is a run of consecutive readings beyond the high (or low) limit, from\n"
+     "  its first to its last reading; its duration is its readings times the interval; its\n"
+     "  peak is the first reading with its highest (lowest) value.\n"
+     "- single:SIDE:C:MINUTES triggers when one run beyond C lasts MINUTES or longer, at the\n"
+     "  reading where the run reaches it.\n"
+     "- cumulative:SIDE:C:MINUTES triggers when all readings beyond C add up to MINUTES or\n"
+     "  more, at the reading that completes the total; every reading counts once and the\n"
+     "  time between runs counts nothing.\n"
+     "\n"
+     "  FILE                a results file (.sav)\n"
+     "  --preset NAME       vaccine: 2 to 8 \xC2\xB0"
+     "C, above 8 for 60 min, below 2 for 15 min;\n"
+     "                      freezer: -50 to -15 \xC2\xB0"
+     "C, above -15 for 60 min;\n"
+     "                      who-shipping: 2 to 8 \xC2\xB0"
+     "C, above 45 for 60 min, below -0.5 for\n"
+     "                      60 min, cumulative above 30 for 10 h and above 10 for 20 h\n"
+     "  --config FILE.ini   a profile file: [Profile] with Name, Low, High and Rules (rules\n"
+     "                      separated by spaces or commas)\n"
+     "                      without either: the logger's own alarm limits, any reading\n"
+     "                      beyond them alarming\n"
+     "  --low C, --high C   the range in \xC2\xB0"
+     "C instead of the profile's\n"
+     "  --rule RULE         one more rule (repeatable); rules are reported in the order of\n"
+     "                      the profile, then of the --rule options\n"
+     "  --from T, --to T    only the readings from/to T (both included), T written as\n"
+     "                      yyyy-mm-ddThh:nn:ss\n"
+     "  --mkt-energy KJ     the MKT's activation energy in kJ/mol (default 83.14472)\n"
+     "  --json              one JSON object: profile, low, high, interval_s, verdict, summary,\n"
+     "                      excursions, alarms (times in ISO 8601)\n"
+     "Exit status 0 whatever the verdict, 1 for a bad option or rule, 2 for an unreadable\n"
+     "file.\n",
+     false,
+     "frostwick-cli excursions mission.sav --preset vaccine\n"
+     "frostwick-cli excursions mission.sav --rule cumulative:high:30:600 --json\n",
+     "--preset=vaccine|freezer|who-shipping --config=*.ini --low=C --high=C --rule=RULE "
+     "--from=T --to=T --mkt-energy=KJ --json",
+     "*.sav"},
+    {"mapping", "several loggers over the same period side by side: hottest, coldest, spread",
+     "FILE... [--from T --to T] [--preset NAME | --config FILE.ini] [--low C] [--high C]\n"
+     "                         [--json] [-o OUT.pdf]",
+     "For loggers placed in one room or truck over the same period: one row per file (its\n"
+     "logger, minimum and maximum with the time each first occurred, mean, MKT, time in range\n"
+     "and number of excursions), the hottest and coldest files (highest maximum, lowest\n"
+     "minimum) and the spread (highest mean minus lowest mean). The range is each logger's\n"
+     "own alarm limits unless a profile or --low/--high says otherwise; readings and\n"
+     "excursions are counted as excursions counts them (see frostwick-cli help excursions).\n"
+     "\n"
+     "  FILE...             results files (.sav)\n"
+     "  --from T, --to T    only the readings from/to T (both included), T written as\n"
+     "                      yyyy-mm-ddThh:nn:ss\n"
+     "  --preset, --config, --low, --high\n"
+     "                      the range, as excursions takes them\n"
+     "  --json              one JSON object: rows (file, registration, description, min,\n"
+     "                      min_at, max, max_at, mean, mkt, time_in_range_s, excursions),\n"
+     "                      hottest, coldest, spread\n"
+     "  -o OUT.pdf          also the mapping report: the table, hottest and coldest and the\n"
+     "                      loggers' readings overlaid in one graph\n",
+     false, "frostwick-cli mapping shelf1.sav shelf2.sav door.sav -o mapping.pdf\n",
+     "--from=T --to=T --preset=vaccine|freezer|who-shipping --config=*.ini --low=C --high=C "
+     "--json -o=*.pdf",
+     "*.sav"},
     {"db", "register results files in the results database, list its usages",
      "import --db ADDRESS FILE.sav... | usages --db ADDRESS [--serial REGISTRATION] [--json]",
      "import: registers each results file with its logger, usage (customer and user fields\n"
@@ -383,18 +456,23 @@ constexpr VerbHelp Help[] = {
      "--verbose --trace",
      ""},
     {"report", "the printed report of a results file as a PDF",
-     "FILE -o OUT.pdf [--type graph|table|both|analysis|certificate]\n"
+     "FILE -o OUT.pdf [--type graph|table|both|analysis|certificate|summary]\n"
      "                         [--table all|daily|extremes] [--heading TEXT] [--unit c|f]\n"
-     "                         [--listeria]",
+     "                         [--listeria] [--preset NAME | --config FILE.ini] [--low C]\n"
+     "                         [--high C] [--rule RULE]... [--from T --to T]",
      "Writes the report the desktop program prints, with no display needed: details and\n"
      "graph, the readings table, or both, laid out by the report templates (the edited\n"
      "copies in ~/.local/share/frostwick when there are any); the analysis report of the\n"
      "time analysis (or, with --listeria, the 6D Listeria check) with the profile of the\n"
-     "desktop program's settings; or the calibration certificate of a logger that holds one.\n"
+     "desktop program's settings; the calibration certificate of a logger that holds one;\n"
+     "or the Summary: the verdict, minimum and maximum with their times, mean, MKT, time in\n"
+     "range, the excursion table, each rule with its result and how it is counted, the\n"
+     "graph with the excursions shaded and the mission set-up, the logger named on every\n"
+     "page.\n"
      "\n"
      "  FILE                a results file (.sav)\n"
      "  -o OUT.pdf          the PDF to write\n"
-     "  --type graph|table|both|analysis|certificate\n"
+     "  --type graph|table|both|analysis|certificate|summary\n"
      "                      the report (default graph: details and graph)\n"
      "  --listeria          with --type analysis: the 6D Listeria check\n"
      "  --table all|daily|extremes\n"
@@ -402,10 +480,16 @@ constexpr VerbHelp Help[] = {
      "                      maximum, or those with the readings beyond the limits\n"
      "  --heading TEXT      the heading before the logger's description (default <DATE>:\n"
      "                      today's date)\n"
-     "  --unit c|f          Celsius or Fahrenheit\n",
-     false, "frostwick-cli report mission.sav -o mission.pdf --type both\n",
-     "-o=*.pdf --type=graph|table|both|analysis|certificate --table=all|daily|extremes "
-     "--heading=TEXT --unit=c|f --listeria",
+     "  --unit c|f          Celsius or Fahrenheit\n"
+     "  --preset, --config, --low, --high, --rule, --from, --to, --mkt-energy\n"
+     "                      with --type summary: the profile, rules and range, as\n"
+     "                      excursions takes them (see frostwick-cli help excursions)\n",
+     false,
+     "frostwick-cli report mission.sav -o mission.pdf --type both\n"
+     "frostwick-cli report mission.sav -o summary.pdf --type summary --preset vaccine\n",
+     "-o=*.pdf --type=graph|table|both|analysis|certificate|summary --table=all|daily|extremes "
+     "--heading=TEXT --unit=c|f --listeria --preset=vaccine|freezer|who-shipping "
+     "--config=*.ini --low=C --high=C --rule=RULE --from=T --to=T --mkt-energy=KJ",
      "*.sav"},
     {"verify", "is a results file what was downloaded?", "FILE [--json]",
      "Checks a results file against the seal its download left beside it (FILE.seal, or the\n"

@@ -4,6 +4,9 @@
 #include "cli/cli_analyse.h"
 #include "cli/cli_analysis.h"
 #include "cli/cli_evidence.h"
+#include "cli/json_text.h"
+#include "thermochron/details_text.h"
+#include "thermochron/models.h"
 
 #include <cctype>
 #include <ostream>
@@ -18,6 +21,7 @@ std::optional<ReportKind> kindNamed(std::string_view name) {
     if (name == "both") return ReportKind::Both;
     if (name == "analysis") return ReportKind::Analysis;
     if (name == "certificate") return ReportKind::Certificate;
+    if (name == "summary") return ReportKind::Summary;
     return std::nullopt;
 }
 
@@ -30,12 +34,28 @@ std::optional<ReportShape> tableNamed(std::string_view name) {
 
 } // namespace
 
+chart::SummaryPage summaryPageOf(LoadedResults& loaded, EvaluatedFile evaluated,
+                                 double activationEnergy) {
+    const ResultsRecord& record = loaded.session().results();
+    const DetailsResult details = loaded.details();
+    chart::SummaryPage page;
+    page.identity = chart::loggerIdentity(loaded.loadResult().registration,
+                                          modelName(record.tcType), details.loggerDescription);
+    page.setup = chart::missionSetup(record);
+    page.profile = std::move(evaluated.profile);
+    page.report = std::move(evaluated.report);
+    page.activationEnergy = activationEnergy;
+    return page;
+}
+
 std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std::ostream& err) {
     ReportArgs parsed;
     ReportRequest& request = parsed.request;
     std::optional<std::string> outFile;
     auto option = [&](std::span<const std::string> a, std::size_t& i) {
         const std::string_view flag = a[i];
+        if (const auto taken = takeExcursionOption("report", a, i, parsed.excursion, err))
+            return *taken;
         if (flag == "--listeria") {
             request.analysis = AnalysisType::Listeria;
             return true;
@@ -53,8 +73,8 @@ std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std
         } else if (flag == "--type") {
             const auto kind = kindNamed(*v);
             if (!kind) {
-                err << "frostwick-cli report: --type takes graph, table, both, analysis or "
-                       "certificate\n";
+                err << "frostwick-cli report: --type takes graph, table, both, analysis, "
+                       "certificate or summary\n";
                 return false;
             }
             request.kind = *kind;
@@ -69,7 +89,7 @@ std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std
         return true;
     };
     auto command = parseAnalysisCommand("report", args, err, option);
-    if (!command) return std::nullopt;
+    if (!command || !excursionOptionsAgree("report", parsed.excursion, err)) return std::nullopt;
     if (!outFile || !endsWithNoCase(*outFile, ".pdf")) {
         err << "frostwick-cli report: -o OUT.pdf is required\n";
         return std::nullopt;
@@ -82,15 +102,33 @@ std::optional<ReportArgs> parseReportArgs(std::span<const std::string> args, std
 int runReport(std::span<const std::string> args, std::ostream& /*out*/, std::ostream& err) {
     auto parsed = parseReportArgs(args, err);
     if (!parsed) return ExitUsage;
-    const int status = writeReport(parsed->command, parsed->request, err);
-    if (status == ExitOk)
-        recordAction("report", parsed->request.out.string(), parsed->command.file, err);
+    const int status = writeReport(parsed->command, parsed->request, err, parsed->excursion);
+    if (status == ExitOk) {
+        // The Summary's verdict goes into the trail with the report.
+        std::string details;
+        if (parsed->request.kind == ReportKind::Summary) {
+            const auto& summary = parsed->request.summary;
+            details = JsonObject()
+                          .text("type", "summary")
+                          .text("profile", summary.profile.name)
+                          .text("rules", rulesText(summary.profile.rules))
+                          .text("verdict", summary.report.alarm() ? "alarm" : "pass")
+                          .str();
+        }
+        recordAction("report", parsed->request.out.string(), parsed->command.file, err, details);
+    }
     return status;
 }
 
-int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err) {
+int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ostream& err,
+                const ExcursionOptions& excursion) {
     auto loaded = loadForAnalysis(command, err);
     if (!loaded) return ExitBadFile;
+    if (request.kind == ReportKind::Summary) {
+        auto evaluated = evaluateFile("report", excursion, loaded->session().results(), err);
+        if (!evaluated) return ExitUsage;
+        request.summary = summaryPageOf(*loaded, std::move(*evaluated), excursion.activationEnergy);
+    }
 
     const GraphData data = makeGraphData(loaded->session().results(), command.options);
     if (request.kind == ReportKind::Analysis) {

@@ -2,8 +2,11 @@
 
 #include "chart/graph_file.h"
 #include "chart/log_chart.h"
+#include "chart/multigraph_chart.h"
 #include "core/ini_file.h"
+#include "core/translate.h"
 #include "report/report_job.h"
+#include "report/summary_report.h"
 #include "thermochron/details_text.h"
 
 #include <QApplication>
@@ -23,11 +26,23 @@ bool renderReportFile(const ReportRequest& request, std::string& error) {
     setSettingsTexts(job.texts, settings.get());
     job.texts.evidence = request.evidence;
     ReportDocument document;
+    LogChart chart;
+    auto drawChart = [&] {
+        chart.resize(1366, 768);
+        chart.setGraph(*request.graph.data, request.graph.lowLimit, request.graph.highLimit,
+                       request.graph.lowC, request.graph.highC);
+        chart.setPointColours(request.graph.colours);
+    };
     if (request.kind == ReportKind::Analysis) {
         buildAnalysisReport(document, analysisDescription(details.details.toPlainText()),
                             request.comments, job.texts.web, job.logo);
     } else if (request.kind == ReportKind::Certificate) {
         buildCalibrationCertificate(document, details.certificateLines, job.texts.web, job.logo);
+    } else if (request.kind == ReportKind::Summary) {
+        drawChart();
+        const auto shades = excursionShades(*request.graph.data, request.summary.report.excursions);
+        chart.setExcursionShades(shades);
+        buildSummaryReport(document, request.summary, job.texts.web, job.logo, &chart);
     } else {
         job.content = request.kind == ReportKind::Table  ? ReportContent::Table
                       : request.kind == ReportKind::Both ? ReportContent::Both
@@ -40,14 +55,29 @@ bool renderReportFile(const ReportRequest& request, std::string& error) {
         job.texts.title = printedHeading(request.heading) + " " + details.loggerDescription;
         job.texts.details = details.details.toPlainText();
         job.texts.status = details.status.toPlainText();
-        LogChart chart;
-        chart.resize(1366, 768);
-        chart.setGraph(*request.graph.data, request.graph.lowLimit, request.graph.highLimit,
-                       request.graph.lowC, request.graph.highC);
-        chart.setPointColours(request.graph.colours);
+        drawChart();
         if (!buildReport(job, &chart, document, error)) return false;
     }
     return document.writePdf(request.out, error);
+}
+
+bool renderMappingFile(const Mapping& mapping, std::span<const MultigraphSeries> series,
+                       const std::filesystem::path& out, std::string& error) {
+    const auto app = offscreenApplication();
+    const std::unique_ptr<IniFile> settings = openUserSettings();
+    ReportTexts texts;
+    setSettingsTexts(texts, settings.get());
+    const auto folders = reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
+    MultigraphChart chart;
+    chart.resize(1366, 768);
+    chart.setTimeAxis(QString::fromStdString(translate("Date/time", "RSDateTime")),
+                      TimeFormat::Absolute);
+    for (std::size_t i = 0; i < series.size() && i < MultigraphChart::SeriesCount; ++i)
+        chart.setSeries(static_cast<int>(i), series[i]);
+    chart.fitAll();
+    ReportDocument document;
+    buildMappingReport(document, mapping, texts.web, reportLogo(folders.program), &chart);
+    return document.writePdf(out, error);
 }
 
 } // namespace fw::chart

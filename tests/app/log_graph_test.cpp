@@ -102,6 +102,7 @@ protected:
         auto w = window();
         w->show();
         w->reloadFile(QString::fromStdString(b.writeIn(tmp_, name).string()));
+        ui(*w).tabControl->setCurrentWidget(ui(*w).logTab); // the Summary comes first
         QApplication::processEvents();
         return w;
     }

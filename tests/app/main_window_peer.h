@@ -58,6 +58,7 @@ struct MainWindowPeer {
         w.openHarvexList();
         return w.harvexList_;
     }
+    static app::SummaryTab* summaryTab(app::MainWindow& w) { return w.summaryTab_; }
     // The printed reports' base templates are read from here instead of the program's folder.
     static QString& reportFolder(app::MainWindow& w) { return w.reportFolder_; }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }

@@ -7,6 +7,7 @@
 #include "app/file_list_widget.h"
 #include "app/main_window.h"
 #include "app/readings_table_model.h"
+#include "app/summary_tab.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
@@ -171,8 +172,9 @@ TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
                              "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
                              "btnUpgrade", "AutoexportTxtChk", "SaveResultsBtn", "BtnTableToFile"})
         EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
-    const QStringList titles = {"Details",   "Se&ttings", "Settings",    "Lo&g", "&Actions",
-                                "Histogram", "Alarms",    "Calibration", "Home", "Blog/web"};
+    const QStringList titles = {"S&ummary",    "Details",  "Se&ttings", "Settings",
+                                "Lo&g",        "&Actions", "Histogram", "Alarms",
+                                "Calibration", "Home",     "Blog/web"};
     ASSERT_EQ(fw::test::ui(*w).tabControl->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(fw::test::ui(*w).tabControl->tabText(i), titles[i]);
@@ -186,9 +188,11 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     EXPECT_EQ(fw::test::ui(*w).detailsTxt->toPlainText(), "No device connected");
 
     w->reloadFile(write(ds1921(30), "a.sav"));
-    EXPECT_EQ(shownTabs(*w), (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab",
-                                          "TabHome", "TabBlog"}));
-    EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(), fw::test::ui(*w).logTab);
+    EXPECT_EQ(shownTabs(*w), (QStringList{"SummaryTab", "DetailsTab", "LogTab", "ActionsTab",
+                                          "HistogramTab", "TabHome", "TabBlog"}));
+    // The verdict comes first.
+    EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(),
+              fw::test::MainWindowPeer::summaryTab(*w));
 
     // "Close" on the Log tab with every device action disabled clears the display.
     w->findChild<QPushButton*>("btnCloseLog")->click();

@@ -341,7 +341,7 @@ TEST_F(CliAnalysis, ReportWritesThePrintedReportAsPdf) {
         const char* says;
     } cases[] = {
         {{"--type", "certificate"}, 2, "holds no calibration certificate"},
-        {{"--type", "summary"}, 1, "--type takes"},
+        {{"--type", "weekly"}, 1, "--type takes"},
         {{"--table", "weekly"}, 1, "--table takes"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,429 @@
+#include "app/summary_tab.h"
+
+#include "analysis/statistics.h"
+#include "app/qt_strings.h"
+#include "chart/log_chart.h"
+#include "core/data_folders.h"
+#include "core/ini_file.h"
+#include "core/translate.h"
+#include "evidence/audit_trail.h"
+#include "report/report_document.h"
+#include "report/report_job.h"
+#include "report/summary_report.h"
+#include "thermochron/models.h"
+#include "thermochron/results_state.h"
+#include "thermochron/thermochron_options.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace fw::app {
+
+namespace {
+
+constexpr const char* SettingsSection = "Summary";
+constexpr std::string_view Degrees = "\xC2\xB0"
+                                     "C";
+
+std::string profileSection(const std::string& name) {
+    return "Profile " + name;
+}
+
+std::string timeText(double value) {
+    return chart::summaryTime(value);
+}
+
+std::string celsius(double value) {
+    return formatStatistic(value) + " " + std::string(Degrees);
+}
+
+QJsonObject profileJson(const ExcursionProfile& p) {
+    QJsonObject o;
+    o["low"] = p.low;
+    o["high"] = p.high;
+    o["rules"] = qs(rulesText(p.rules));
+    return o;
+}
+
+QTableWidget* makeTable(const QStringList& headings, const char* name) {
+    auto* table = new QTableWidget(0, static_cast<int>(headings.size()));
+    table->setObjectName(name);
+    table->setHorizontalHeaderLabels(headings);
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void setRow(QTableWidget* table, int row, const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        table->setItem(row, static_cast<int>(c), new QTableWidgetItem(qs(cells[c])));
+}
+
+} // namespace
+
+std::string loggerIdentity(const ResultsState& state, const QString& description) {
+    return chart::loggerIdentity(state.images().thermochronId, modelName(state.results().tcType),
+                                 description.toStdString());
+}
+
+SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRecord) {
+    setObjectName("tabSummary");
+    auto* layout = new QHBoxLayout(this);
+
+    auto* main = new QVBoxLayout;
+    verdict_ = new QLabel;
+    verdict_->setObjectName("lblVerdict");
+    verdict_->setProperty("computed", true);
+    QFont big = verdict_->font();
+    big.setPointSizeF(big.pointSizeF() * 2.2);
+    big.setBold(true);
+    verdict_->setFont(big);
+    main->addWidget(verdict_);
+    figures_ = new QLabel;
+    figures_->setObjectName("lblSummaryFigures");
+    figures_->setProperty("computed", true);
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    main->addWidget(figures_);
+    auto* excursionsCaption = new QLabel(
+        tx("Excursions (choose one to see it on the graph):", "RSSumExcursionsCaption"), this);
+    main->addWidget(excursionsCaption);
+    excursions_ =
+        makeTable({tx("Limit", "RSSumLimit"), tx("Start", "RSSumStart"), tx("End", "RSSumEnd"),
+                   tx("Duration", "RSSumDuration"), tx("Readings", "RSSumReadings"),
+                   tx("Peak", "RSSumPeak"), tx("Peak at", "RSSumPeakAt")},
+                  "tblExcursions");
+    main->addWidget(excursions_, 2);
+    main->addWidget(new QLabel(tx("Rules:", "RSSumRules"), this));
+    rules_ = makeTable({tx("Rule", "RSSumRule"), tx("Result", "RSSumResult"),
+                        tx("Time beyond", "RSSumTimeBeyond")},
+                       "tblRules");
+    main->addWidget(rules_, 1);
+    counting_ = new QLabel;
+    counting_->setObjectName("lblCounting");
+    counting_->setProperty("computed", true); // the counting rules as every output states them
+    counting_->setWordWrap(true);
+    QString counting;
+    for (const std::string& line : excursionCountingText())
+        counting += qs(line) + "\n";
+    counting_->setText(counting.trimmed());
+    QFont small = counting_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    counting_->setFont(small);
+    main->addWidget(counting_);
+    layout->addLayout(main, 3);
+
+    auto* side = new QVBoxLayout;
+    auto* box = new QGroupBox(tx("Profile", "RSSumProfileBox"), this);
+    auto* form = new QFormLayout(box);
+    profileChoice_ = new QComboBox;
+    profileChoice_->setObjectName("cmbProfile");
+    profileChoice_->setProperty("computed", true); // profile names
+    form->addRow(tx("Profile:", "RSSumProfile"), profileChoice_);
+    lowEdit_ = new QLineEdit;
+    lowEdit_->setObjectName("edtProfileLow");
+    highEdit_ = new QLineEdit;
+    highEdit_->setObjectName("edtProfileHigh");
+    rulesEdit_ = new QLineEdit;
+    rulesEdit_->setObjectName("edtProfileRules");
+    rulesEdit_->setToolTip(tx("Rules separated by spaces: single|cumulative:high|low:C:MINUTES, "
+                              "e.g. single:high:8:60 cumulative:high:30:600",
+                              "RSSumRulesTip"));
+    form->addRow(tx("Low (\u00B0C):", "RSSumLow"), lowEdit_);
+    form->addRow(tx("High (\u00B0C):", "RSSumHigh"), highEdit_);
+    form->addRow(tx("Rules:", "RSSumRules"), rulesEdit_);
+    saveProfile_ = new QPushButton(tx("Save profile", "RSSumSaveProfile"));
+    saveProfile_->setObjectName("btnSaveProfile");
+    form->addRow(QString(), saveProfile_);
+    side->addWidget(box);
+    reportButton_ = new QPushButton(tx("Summary report (PDF)...", "RSSumReportButton"));
+    reportButton_->setObjectName("btnSummaryReport");
+    side->addWidget(reportButton_);
+    side->addStretch(1);
+    layout->addLayout(side, 1);
+
+    connect(profileChoice_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(profiles_.size()))
+            chooseProfile(profiles_[static_cast<std::size_t>(index)].name);
+    });
+    connect(saveProfile_, &QPushButton::clicked, this,
+            [this] { editProfile(lowEdit_->text(), highEdit_->text(), rulesEdit_->text()); });
+    connect(excursions_, &QTableWidget::cellClicked, this,
+            [this](int row, int) { excursionChosen(row); });
+    connect(reportButton_, &QPushButton::clicked, this, &SummaryTab::saveReport);
+    loadProfiles();
+    evaluate();
+}
+
+SummaryTab::~SummaryTab() = default;
+
+void SummaryTab::setHooks(Hooks hooks) {
+    hooks_ = std::move(hooks);
+    loadProfiles();
+    evaluate();
+}
+
+const ExcursionProfile& SummaryTab::profile() const {
+    return profiles_[static_cast<std::size_t>(chosen_)];
+}
+
+void SummaryTab::loadProfiles() {
+    IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
+    profiles_.clear();
+    ExcursionProfile logger;
+    logger.name = "logger";
+    profiles_.push_back(logger);
+    for (const ExcursionProfile& builtIn : builtInProfiles()) {
+        ExcursionProfile p = builtIn;
+        if (ini && ini->hasSection(profileSection(p.name))) {
+            const std::string section = profileSection(p.name);
+            std::string error;
+            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
+                                               ini->value(section, "High").value_or(""),
+                                               ini->value(section, "Rules").value_or(""), error))
+                p = std::move(*stored); // a damaged entry leaves the built-in profile
+        }
+        profiles_.push_back(std::move(p));
+    }
+    const std::string chosen =
+        ini ? ini->value(SettingsSection, "Profile").value_or("logger") : "logger";
+    chosen_ = 0;
+    for (std::size_t i = 0; i < profiles_.size(); ++i)
+        if (profiles_[i].name == chosen) chosen_ = static_cast<int>(i);
+    profileChoice_->clear();
+    for (const ExcursionProfile& p : profiles_)
+        profileChoice_->addItem(
+            p.name == "logger" ? tx("Logger's alarm limits", "RSSumLoggerLimits") : qs(p.name));
+    profileChoice_->setCurrentIndex(chosen_);
+}
+
+bool SummaryTab::chooseProfile(const std::string& name) {
+    for (std::size_t i = 0; i < profiles_.size(); ++i) {
+        if (profiles_[i].name != name) continue;
+        const std::string old = profile().name;
+        chosen_ = static_cast<int>(i);
+        profileChoice_->setCurrentIndex(chosen_);
+        if (old != name) {
+            if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
+                ini->write(SettingsSection, "Profile", name);
+            QJsonObject details;
+            details["setting"] = "summary profile";
+            details["old"] = qs(old);
+            details["new"] = qs(name);
+            recordChange("setting changed",
+                         QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+        }
+        evaluate();
+        return true;
+    }
+    return false;
+}
+
+bool SummaryTab::editProfile(const QString& low, const QString& high, const QString& rules) {
+    const ExcursionProfile old = profile();
+    if (old.name == "logger") {
+        if (hooks_.tellError)
+            hooks_.tellError(tx("The logger's alarm limits are changed in the Settings tab.",
+                                "RSSumLoggerLimitsHint"));
+        return false;
+    }
+    std::string error;
+    auto edited = profileFromTexts(old.name, low.toStdString(), high.toStdString(),
+                                   rules.toStdString(), error);
+    if (!edited) {
+        if (hooks_.tellError)
+            hooks_.tellError(tx("The profile was not saved: %1", "RSSumNotSaved").arg(qs(error)));
+        return false;
+    }
+    if (*edited == old) return true;
+    if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
+        const std::string section = profileSection(old.name);
+        ini->setValue(section, "Low", thresholdText(edited->low));
+        ini->setValue(section, "High", thresholdText(edited->high));
+        ini->setValue(section, "Rules", rulesText(edited->rules));
+        ini->save();
+    }
+    profiles_[static_cast<std::size_t>(chosen_)] = *edited;
+    QJsonObject details;
+    details["profile"] = qs(old.name);
+    details["old"] = profileJson(old);
+    details["new"] = profileJson(*edited);
+    recordChange("profile changed",
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+    evaluate();
+    return true;
+}
+
+void SummaryTab::recordChange(const std::string& action, const std::string& details) {
+    const std::string folder = hooks_.auditFolder ? hooks_.auditFolder() : std::string();
+    evidence::AuditRecord record;
+    record.action = action;
+    record.details = details;
+    std::string error;
+    evidence::AuditLog log(
+        evidence::auditLogPath(folder.empty() ? userDataFolder() : std::filesystem::path(folder)));
+    if (!log.append(record, &error) && hooks_.tellError)
+        hooks_.tellError(
+            tx("The change was made but is not in the audit trail: %1", "RSSumNotInTrail")
+                .arg(qs(error)));
+}
+
+void SummaryTab::showMission(const ResultsRecord& record) {
+    *record_ = record;
+    haveMission_ = true;
+    evaluate();
+}
+
+void SummaryTab::clearMission() {
+    haveMission_ = false;
+    evaluate();
+}
+
+QString SummaryTab::verdictText() const {
+    return verdict_->text();
+}
+
+void SummaryTab::fillProfileEditor() {
+    const ExcursionProfile& p = profile();
+    const bool logger = p.name == "logger";
+    ExcursionProfile shown = p;
+    if (logger) {
+        shown.low = loggerLimits_.low;
+        shown.high = loggerLimits_.high;
+    }
+    lowEdit_->setText(qs(thresholdText(shown.low)));
+    highEdit_->setText(qs(thresholdText(shown.high)));
+    rulesEdit_->setText(qs(rulesText(logger ? std::vector<AlarmRule>{} : p.rules)));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lowEdit_, highEdit_, rulesEdit_, saveProfile_})
+        w->setEnabled(!logger);
+}
+
+void SummaryTab::evaluate() {
+    ExcursionLimits limits;
+    std::vector<ExcursionSample> samples;
+    int64_t interval = 0;
+    if (haveMission_) {
+        loggerLimits_ = loggerAlarmLimits(*record_);
+        samples = temperatureSamples(*record_);
+        interval = sampleIntervalSeconds(record_->mission);
+    }
+    const ExcursionProfile& p = profile();
+    if (p.name == "logger") {
+        // The logger's own limits: any reading beyond them alarms.
+        limits.low = loggerLimits_.low;
+        limits.high = loggerLimits_.high;
+        limits.rules = {{AlarmRuleKind::Single, ExcursionSide::High, limits.high, 0},
+                        {AlarmRuleKind::Single, ExcursionSide::Low, limits.low, 0}};
+    } else {
+        limits = limitsOf(p);
+    }
+    report_ = evaluateExcursions(samples, interval, limits);
+    fillProfileEditor();
+
+    const bool alarm = report_.alarm();
+    verdict_->setText(haveMission_ ? qs(verdictHeadline(report_))
+                                   : tx("No mission shown", "RSSumNoMission"));
+    verdict_->setStyleSheet(!haveMission_ ? QString()
+                            : alarm       ? "color: #c00000;"
+                                          : "color: #007a1f;");
+    const ExcursionSummary& s = report_.summary;
+    QString figures = tx("Range %1 to %2 \u00B0C, %3 readings, one every %4", "RSSumRange")
+                          .arg(qs(thresholdText(limits.low)), qs(thresholdText(limits.high)))
+                          .arg(s.readings)
+                          .arg(qs(durationWords(interval)));
+    if (s.readings > 0) {
+        figures += "\n" + tx("Minimum %1 at %2    Maximum %3 at %4", "RSSumMinMax")
+                              .arg(qs(celsius(s.min)), qs(timeText(s.minAt)), qs(celsius(s.max)),
+                                   qs(timeText(s.maxAt)));
+        figures += "\n" + tx("Mean %1    MKT %2 (activation energy %3 kJ/mol)", "RSSumMeanMkt")
+                              .arg(qs(celsius(s.mean)), qs(celsius(s.mkt)),
+                                   qs(thresholdText(limits.activationEnergy)));
+    }
+    figures +=
+        "\n" + tx("Time in range %1    above %2    below %3", "RSSumTimeInRange")
+                   .arg(qs(durationWords(s.inRangeSeconds)), qs(durationWords(s.aboveSeconds)),
+                        qs(durationWords(s.belowSeconds)));
+    figures_->setText(figures);
+
+    excursions_->setRowCount(static_cast<int>(report_.excursions.size()));
+    for (std::size_t i = 0; i < report_.excursions.size(); ++i) {
+        const Excursion& e = report_.excursions[i];
+        setRow(excursions_, static_cast<int>(i),
+               {std::string(e.side == ExcursionSide::High ? "above " : "below ") +
+                    thresholdText(e.threshold) + " " + std::string(Degrees),
+                timeText(e.start), timeText(e.end), durationWords(e.durationSeconds),
+                std::to_string(e.readings), celsius(e.peak), timeText(e.peakAt)});
+    }
+    excursions_->resizeColumnsToContents();
+    rules_->setRowCount(static_cast<int>(report_.alarms.size()));
+    for (std::size_t i = 0; i < report_.alarms.size(); ++i) {
+        const RuleOutcome& o = report_.alarms[i];
+        setRow(rules_, static_cast<int>(i),
+               {alarmRuleWords(o.rule),
+                o.triggered ? "TRIGGERED at " + timeText(o.at) : "not triggered",
+                durationWords(o.totalSeconds)});
+        if (o.triggered) rules_->item(static_cast<int>(i), 1)->setForeground(QColor(0xc0, 0, 0));
+    }
+    rules_->resizeColumnsToContents();
+    reportButton_->setEnabled(haveMission_);
+
+    if (chart_ && haveMission_) {
+        const auto shades = chart::excursionShades(chart_->graphData(), report_.excursions);
+        chart_->setExcursionShades(shades);
+    }
+}
+
+void SummaryTab::excursionChosen(int row) {
+    if (!chart_ || row < 0 || row >= static_cast<int>(report_.excursions.size())) return;
+    const Excursion& e = report_.excursions[static_cast<std::size_t>(row)];
+    const auto shades = chart::excursionShades(chart_->graphData(), std::span(&e, 1));
+    if (shades.empty()) return;
+    emit graphRequested();
+    chart_->zoomToX(shades.front().fromX, shades.front().toX);
+}
+
+bool SummaryTab::writeReport(const std::string& file, std::string& error) {
+    chart::SummaryPage page;
+    page.identity = hooks_.identity ? hooks_.identity() : std::string();
+    page.setup = chart::missionSetup(*record_);
+    page.profile = profile();
+    if (page.profile.name == "logger") {
+        page.profile.low = loggerLimits_.low;
+        page.profile.high = loggerLimits_.high;
+    }
+    page.report = report_;
+    chart::ReportDocument document;
+    IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
+    ReportTexts texts;
+    chart::setSettingsTexts(texts, ini);
+    const auto folders =
+        chart::reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
+    chart::buildSummaryReport(document, page, texts.web, chart::reportLogo(folders.program),
+                              chart_);
+    return document.writePdf(file, error);
+}
+
+void SummaryTab::saveReport() {
+    if (!hooks_.saveFile) return;
+    const QString file = hooks_.saveFile("summary.pdf", tx("PDF files (*.pdf)", "RSSumPdfFiles"));
+    if (file.isEmpty()) return;
+    std::string error;
+    if (!writeReport(file.toStdString(), error) && hooks_.tellError) hooks_.tellError(qs(error));
+}
+
+} // namespace fw::app

@@ -1,0 +1,118 @@
+#pragma once
+// The Summary tab: the answer first. A large verdict ("In range" in green, or "ALARM: 2
+// excursions" in red), minimum and maximum with their times, mean, MKT, the time in range,
+// the excursion table and each rule with its result, the profile chooser and editor beside
+// them, and the Summary report. Choosing an excursion zooms the Log tab's graph to it; the
+// graph shades every excursion.
+//
+// Profiles are the built-in ones (editable) and the logger's own alarm limits; an edited
+// profile and the profile chosen are kept in the settings, and every change goes into the
+// audit trail with its old and new values.
+
+#include "analysis/excursion_profiles.h"
+#include "analysis/excursions.h"
+#include "thermochron/results_record.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace fw {
+class IniFile;
+}
+namespace fw::chart {
+class LogChart;
+}
+
+namespace fw {
+class ResultsState;
+}
+
+namespace fw::app {
+
+// "Logger <registration> (<model>), <description>": who the Summary is about.
+std::string loggerIdentity(const ResultsState& state, const QString& description);
+
+class SummaryTab : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<IniFile*()> settings;
+        std::function<QString(const QString& start, const QString& filter)> saveFile;
+        std::function<void(const QString& message)> tellError;
+        // Who the page is about ("Logger ... (model), description"), asked when needed.
+        std::function<std::string()> identity;
+        // Where the audit trail is written (the user's data folder when empty).
+        std::function<std::string()> auditFolder;
+    };
+
+    explicit SummaryTab(QWidget* parent = nullptr);
+    ~SummaryTab() override;
+    void setHooks(Hooks hooks);
+    // The Log tab's graph: shaded by the excursions, zoomed to the one chosen.
+    void setChart(chart::LogChart* chart) { chart_ = chart; }
+
+    // A decoded mission: evaluated with the chosen profile.
+    void showMission(const ResultsRecord& record);
+    // Readings without a mission (another logger family): no verdict.
+    void clearMission();
+
+    // The profiles offered: "logger" (the logger's alarm limits), then the built-in ones as
+    // the settings keep them.
+    const std::vector<ExcursionProfile>& profiles() const { return profiles_; }
+    const ExcursionProfile& profile() const;
+    // Chooses a profile by name (false: none of that name); the choice is kept.
+    bool chooseProfile(const std::string& name);
+    // Replaces the chosen profile's limits and rules (not the logger's); false with the
+    // reason shown when the texts do not make a profile.
+    bool editProfile(const QString& low, const QString& high, const QString& rules);
+    const ExcursionReport& report() const { return report_; }
+    QString verdictText() const;
+
+    // Writes the Summary report as a PDF; false with `error` set.
+    bool writeReport(const std::string& file, std::string& error);
+
+signals:
+    // An excursion was chosen: the graph, zoomed to it, should be shown.
+    void graphRequested();
+
+private:
+    void loadProfiles();
+    void evaluate();
+    void fillProfileEditor();
+    void excursionChosen(int row);
+    void saveReport();
+    void recordChange(const std::string& action, const std::string& details);
+
+    Hooks hooks_;
+    chart::LogChart* chart_ = nullptr;
+    std::unique_ptr<ResultsRecord> record_;
+    bool haveMission_ = false;
+    std::vector<ExcursionProfile> profiles_;
+    int chosen_ = 0;
+    ExcursionReport report_;
+    LoggerLimits loggerLimits_;
+
+    QLabel* verdict_ = nullptr;
+    QLabel* figures_ = nullptr;
+    QLabel* counting_ = nullptr;
+    QTableWidget* excursions_ = nullptr;
+    QTableWidget* rules_ = nullptr;
+    QComboBox* profileChoice_ = nullptr;
+    QLineEdit* lowEdit_ = nullptr;
+    QLineEdit* highEdit_ = nullptr;
+    QLineEdit* rulesEdit_ = nullptr;
+    QPushButton* saveProfile_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+};
+
+} // namespace fw::app

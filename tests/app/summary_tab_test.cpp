@@ -1,0 +1,125 @@
+// The Summary tab in the main window: the verdict first after a file is opened, the profile
+// chooser and editor (kept in the settings, recorded in the audit trail), and an excursion
+// chosen zooming the Log tab's graph.
+
+#include "app/log_graph_panel.h"
+#include "app/main_window.h"
+#include "app/summary_tab.h"
+#include "chart/log_chart.h"
+#include "evidence/audit_trail.h"
+#include "main_window_fixture.h"
+#include "main_window_peer.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdlib>
+
+namespace fw {
+namespace {
+
+using app::MainWindow;
+using app::SummaryTab;
+using test::MainWindowPeer;
+using test::ResultsFileBuilder;
+
+// A DS1921G (count c is c / 2 - 40 °C), 10-minute readings from 12/03/2024 10:15 with alarm
+// limits 2 and 8 °C: 5 °C with a run of seven readings at 9 °C and two at 1 °C.
+ResultsFileBuilder fridge() {
+    auto b = ResultsFileBuilder::forModel(model::DS1921G);
+    b.serial({0x56, 0x34, 0x12, 0x00, 0x00, 0x00});
+    std::vector<uint8_t> log(40, 90);
+    for (int i = 10; i < 17; ++i)
+        log[std::size_t(i)] = 98;
+    log[30] = log[31] = 82;
+    auto& s = b.state();
+    s.missionCount = s.lastMissionCount = static_cast<int32_t>(log.size());
+    s.deviceCount = 1000;
+    s.sampleRate = 10;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 12, 10, 15, 0, 0});
+    s.currentDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 8, 0, 0, 0});
+    s.lowThreshold = 84;
+    s.highThreshold = 96;
+    b.log(log);
+    b.userPage(0, "Vaccine fridge 3");
+    return b;
+}
+
+class SummaryTabTest : public test::MainWindowFixture {
+protected:
+    void SetUp() override {
+        settings_->setValue("FormControl", "ThePort", "-1");
+        setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1); // the audit trail
+    }
+    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    std::vector<evidence::AuditEntry> trail() const {
+        return evidence::AuditLog(evidence::auditLogPath(tmp_.path() / "frostwick")).entries();
+    }
+};
+
+TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph) {
+    auto w = std::make_unique<MainWindow>("Frostwick", environment());
+    w->resize(1366, 768);
+    w->show();
+    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
+    EXPECT_EQ(test::ui(*w).tabControl->currentWidget(), &tab);
+
+    // The logger's own limits: every reading beyond them alarms.
+    EXPECT_EQ(tab.profile().name, "logger");
+    EXPECT_EQ(tab.verdictText(), "ALARM: 2 excursions");
+    auto* excursions = tab.findChild<QTableWidget*>("tblExcursions");
+    ASSERT_EQ(excursions->rowCount(), 2);
+    EXPECT_EQ(excursions->item(0, 1)->text(), "2024-03-12 11:55:00");
+    EXPECT_EQ(excursions->item(0, 3)->text(), "1 h 10 min");
+
+    // The vaccine profile: above 8 °C for 70 minutes alarms, 20 minutes below 2 °C too.
+    ASSERT_TRUE(tab.chooseProfile("vaccine"));
+    EXPECT_EQ(settings_->value("Summary", "Profile"), "vaccine");
+    EXPECT_EQ(tab.verdictText(), "ALARM: 2 excursions");
+    auto* rules = tab.findChild<QTableWidget*>("tblRules");
+    ASSERT_EQ(rules->rowCount(), 2);
+    EXPECT_TRUE(rules->item(0, 1)->text().startsWith("TRIGGERED at 2024-03-12 12:45:00"));
+
+    // Edited: a longer delay and the low rule gone; kept and recorded with old and new.
+    ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
+    EXPECT_EQ(tab.verdictText(), "In range");
+    EXPECT_EQ(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
+    const auto entries = trail();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.back().action, "profile changed");
+    EXPECT_NE(entries.back().details.find("\"old\""), std::string::npos);
+    EXPECT_NE(entries.back().details.find("single:low:2:15"), std::string::npos);
+    EXPECT_NE(entries.back().details.find("single:high:8:120"), std::string::npos);
+    EXPECT_FALSE(tab.editProfile("9", "2", ""));
+    EXPECT_FALSE(errors().isEmpty());
+
+    QTest::qWait(50);
+    QImage shot = w->grab().toImage();
+    shot.save("/tmp/h1_summary_tab.png");
+
+    // A new window reads the edited profile back.
+    auto again = std::make_unique<MainWindow>("Frostwick", environment());
+    const SummaryTab& other = *MainWindowPeer::summaryTab(*again);
+    EXPECT_EQ(other.profile().name, "vaccine");
+    EXPECT_EQ(other.profile().rules.size(), 1u);
+
+    // An excursion chosen: the Log tab, its graph zoomed around the run.
+    chart::LogChart* chart = test::ui(*w).logGraph->chart();
+    const QCPRange before = chart->xAxis->range();
+    excursions->cellClicked(0, 0);
+    EXPECT_EQ(test::ui(*w).tabControl->currentWidget(), test::ui(*w).logTab);
+    const QCPRange zoomed = chart->xAxis->range();
+    EXPECT_LT(zoomed.size(), before.size());
+    const double start = chart::chartKey(*encodeDateTime(CivilDateTime{2024, 3, 12, 11, 55, 0, 0}),
+                                         TimeFormat::Absolute);
+    EXPECT_TRUE(zoomed.contains(start)) << zoomed.lower << " " << zoomed.upper << " " << start;
+    QTest::qWait(50);
+    w->grab().toImage().save("/tmp/h1_summary_graph.png");
+}
+
+} // namespace
+} // namespace fw
