@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace fw {
 namespace {
@@ -90,12 +91,23 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_EQ(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
     const auto entries = trail();
     ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[entries.size() - 2].action, "setting changed"); // logger -> vaccine
+    EXPECT_NE(entries[entries.size() - 2].details.find("\"new\":\"vaccine\""), std::string::npos);
     EXPECT_EQ(entries.back().action, "profile changed");
     EXPECT_NE(entries.back().details.find("\"old\""), std::string::npos);
     EXPECT_NE(entries.back().details.find("single:low:2:15"), std::string::npos);
     EXPECT_NE(entries.back().details.find("single:high:8:120"), std::string::npos);
     EXPECT_FALSE(tab.editProfile("9", "2", ""));
     EXPECT_FALSE(errors().isEmpty());
+
+    // The Summary report from the tab: a real PDF.
+    std::string error;
+    const auto pdf = tmp_.file("summary.pdf");
+    ASSERT_TRUE(tab.writeReport(pdf.string(), error)) << error;
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
 
     QTest::qWait(50);
     QImage shot = w->grab().toImage();
