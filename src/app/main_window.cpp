@@ -84,7 +84,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     insert_->setQuestions(this);
     // The database, the mail server and the office files are served on threads of their own.
     database_ = std::make_unique<desk::DatabaseService>(this);
-    reports_ = std::make_unique<desk::ReportWriter>(this);
+    outputs_ =
+        new ReportOutputs(this, *this, {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
     startMail();
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
@@ -121,8 +122,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         resize(std::min(width(), area.width()), std::min(height(), area.height() - 40));
     }
 
-    if (env_.checkUpdates) checkForUpdate(todayDayNumber());
-    connect(btnUpgrade_, &QPushButton::clicked, this, &MainWindow::openDownloadPage);
+    bindUpdateCheck();
     applyLanguageOption();
 
     session_->hasSaved = true;
@@ -146,11 +146,33 @@ MainWindow::~MainWindow() {
     insert_->recorder.reset();
     mail_.reset();
     database_.reset();
-    reports_.reset();
+    outputs_->stop();
 }
 
 IniFile* MainWindow::ini() const {
     return env_.settings ? env_.settings : settingsFile();
+}
+
+const ReadingsTable& MainWindow::reportTable() const {
+    return logModel_->table();
+}
+std::string MainWindow::reportRegistration() const {
+    return engine_->thermochronId();
+}
+QString MainWindow::detailsPaneText() const {
+    return detailsTxt_->toPlainText();
+}
+QString MainWindow::statusPaneText() const {
+    return resultsTxt_->toPlainText();
+}
+bool MainWindow::openWhenWritten() const {
+    return useExistingWorkbookChk_->isChecked();
+}
+bool MainWindow::workbookAfterSave() const {
+    return autoexportExcelChk_->isChecked();
+}
+void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
+    outputs_->showAnalysisReport(description, comments);
 }
 
 void MainWindow::build() {
@@ -289,7 +311,7 @@ void MainWindow::buildMenus() {
     file->addAction(doLoad_);
     file->addAction(doSave_);
     file->addAction(saveAs_);
-    buildPrintMenu(file);
+    outputs_->buildPrintMenu(file);
     file->addSeparator();
     file->addAction(doTrayIcon_);
     file->addAction(doExit_);
@@ -346,8 +368,8 @@ QWidget* MainWindow::buildLogTab() {
     connect(tab, &LogTab::deleteAfterRequested, this, &MainWindow::deleteAfter);
     connect(tab, &LogTab::tableToFileRequested, this, &MainWindow::tableToFile);
     logGraph_ = tab->graph();
-    addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
-    addPrintButtons(tab->graphPanel(), tab->graphButtons());
+    outputs_->addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
+    outputs_->addPrintButtons(tab->graphPanel(), tab->graphButtons());
     tab->endGraphButtons();
     connect(tab, &LogTab::closeRequested, this, [this] {
         session_->displayLog = false;
@@ -366,9 +388,9 @@ QWidget* MainWindow::buildActionsTab() {
     useExistingWorkbookChk_ = tab->useExistingWorkbook();
     useOutlook_ = tab->sendDirectly();
     connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
-    buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
+    outputs_->buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
     buildEmailButton(tab->officeColumn());
-    buildReportGroup(tab->column());
+    outputs_->buildReportGroup(actionsTab_, tab->column());
     tab->finish();
 
     const QString folder = QString::fromStdString(readIniString(

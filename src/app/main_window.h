@@ -17,6 +17,7 @@
 
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
+#include "app/report_outputs.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -74,6 +75,7 @@ class ResultsDatabase;
 namespace desk {
 class DatabaseService;
 class MailPasswords;
+class UpdateCheck;
 class MailService;
 class ReportWriter;
 } // namespace desk
@@ -154,16 +156,13 @@ struct MainWindowEnvironment {
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-// The update check's rules: days since 30 December 1899; a check is due when more than 30 days
-// have passed since the last; a version is newer when a dotted number is greater.
-int todayDayNumber();
-bool updateCheckDue(int today, int lastUpdate);
-bool isNewerVersion(const QString& remote, const QString& local);
-
 // Help > "About": the product title, its version and what it is for.
 QString aboutText(const QString& productName);
 
-class MainWindow : public QMainWindow, private desk::InsertQuestions, private desk::ListQuestions {
+class MainWindow : public QMainWindow,
+                   private desk::InsertQuestions,
+                   private desk::ListQuestions,
+                   private ReportHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -251,12 +250,6 @@ public:
     // The thread the adapter's calls run on (main_window_reader.cpp).
     DeviceIoRunner& deviceIo() { return *io_; }
 
-    // --- Update check (only tells) --------------------------------------------------------
-    void checkForUpdate(int today);
-    // Asks the web site now; a newer version shows the "Update available" button, and with
-    // `sayResult` the answer is on the status line. A failed check is silent.
-    void askForUpdate(bool sayResult);
-
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
     // The manual at a topic (help_window.h); the topic of the tab on show.
     void showHelp(int topic);
@@ -266,7 +259,6 @@ public:
     // --- Home tab's file list -------------------------------------------------------------
     FileListWidget* fileList() const { return fileList_; }
     void refreshFileList();
-    void openDownloadPage();
 
     // --- Language and saved controls (main_window_language.cpp) ------------------------------
     // Makes `number` the language of the run (once, at creation; see fw::app::setLanguage).
@@ -357,7 +349,6 @@ private:
     QCheckBox* autoexportExcelChk_ = nullptr;
     QCheckBox* useExistingWorkbookChk_ = nullptr;
     QCheckBox* useOutlook_ = nullptr;
-    QCheckBox* exportHist_ = nullptr; // "Export Histogram"
     QCheckBox* chkAltLines_ = nullptr;
     QCheckBox* autoDownload_ = nullptr;
     QCheckBox* autoStopLogging_ = nullptr;
@@ -396,6 +387,10 @@ private:
     QAction* checkForUpdates_ = nullptr;
     QAction* revisionHistory_ = nullptr;
     QAction* about_ = nullptr;
+    // The update check: a newer version shows the "Update available" button, and when the
+    // user asked the answer is on the status line (main_window_help.cpp).
+    desk::UpdateCheck* updates_ = nullptr;
+    void bindUpdateCheck();
     HelpWindow* helpForm_ = nullptr;         // made on first use
     RevisionDialog* revisionForm_ = nullptr; // made on first use
 
@@ -421,29 +416,24 @@ private:
     std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
-    // Spreadsheet and word-processor exports (main_window_office.cpp).
-    void buildOfficeButtons(QWidget* group, QBoxLayout* layout);
-    // "Excel" (with the shapes' menu) and "Word" on `row`, named ExcelBtn/WordBtn + suffix.
-    void addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix);
-    QMenu* excelMenu_ = nullptr;
-    ReportSource reportSource() const;
-    // The source with the histogram too when "Export Histogram" is ticked (kept in `histogram`).
-    ReportSource reportSource(HistogramRows& histogram) const;
-    // Says where a report went, or why it was not written; true when it was.
-    bool reportWritten(const ExportResult& r, const QString& fileName);
-    QString officeFileName(const QString& extension, const QString& filter);
-    // Written on the report writer's thread; `written` runs once the file is there.
-    void writeSpreadsheet(const QString& fileName, ReportShape shape,
-                          std::function<void()> written = {});
-    void exportSpreadsheet(ReportShape shape);
-    void exportWordDocument();
-    void writeWordFile(const QString& fileName, std::function<void()> written = {});
-    std::unique_ptr<desk::ReportWriter> reports_;
-    // After a results file is saved or read: the workbook beside it when asked for.
-    void autoExportSpreadsheet(const QString& resultsFile, bool replace);
-    void openWrittenDocument(const QString& fileName);
-    QString lastResultsFile_;      // the results file last saved or read (exports go beside it)
-    std::string detailsPlainText_; // the details pane as plain text (the exports' details)
+    // The printed report and the spreadsheet and word-processor files (report_outputs.h).
+    ReportOutputs* outputs_ = nullptr;
+    const ReadingsTable& reportTable() const override;
+    const desk::ResultsSession& reportSession() const override { return *session_; }
+    LogGraphPanel& reportGraph() const override { return *logGraph_; }
+    IniFile* reportSettings() const override { return ini(); }
+    std::string reportRegistration() const override;
+    bool thermochronReader() const override { return optLoggerType() == 0; }
+    QString reportProductName() const override { return productName_; }
+    QString reportDescription() const override { return loggerDescription_; }
+    QString detailsPaneText() const override;
+    QString statusPaneText() const override;
+    QString resultsFolder() const override { return saveLocation(); }
+    bool openWhenWritten() const override;
+    bool workbookAfterSave() const override;
+    void tellReport(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void reportStatus(const QString& text) override { setStatusPanel(text); }
+    void reportControlChanged(QWidget* control) override { saveToIni(control); }
     QWidget* buildHomeTab();
     void buildActions();
     void buildMenus();
@@ -580,10 +570,6 @@ private:
     TextDocument statusDocument_;  // the status document of the details step
     TimeAnalysisOutcome analysis_; // the last check run
     bool analysisShown_ = false;   // the status pane shows analysis_
-    struct AnalysisReportTexts {
-        QString description, comments;
-    };
-    std::optional<AnalysisReportTexts> lastAnalysisReport_; // the last analysis report shown
     // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
     void buildTray();
     // After a download handed over by the list's automatic cycle: saved (when the download
@@ -593,30 +579,9 @@ private:
     std::unique_ptr<LoggerListWindow> onlineList_;
     int listMode_ = 0;          // the ListDisplayMode of the logger handed over last
     bool savedForList_ = false; // a results file was saved since that hand-over
-    // --- Printed reports (main_window_print.cpp) ----------------------------------------------
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).
     void showAnalysisReport(const QString& description, const QString& comments);
-
-private:
-    void buildReportGroup(QBoxLayout* layout);
-    // "Print All", "Print Summary", "Print Table" on `row`; the File menu's "Print" items.
-    void addPrintButtons(QWidget* parent, QBoxLayout* row);
-    void buildPrintMenu(QMenu* file);
-    // "Print": the report "Display report" names, shown; printAs sets it first.
-    void printReport();
-    void printAs(int display);
-    void saveReportPdf();
-    void showCalibrationReport();
-    // The report of the controls as they stand; null (a warning told) when it cannot be made.
-    std::unique_ptr<chart::ReportDocument> makeReport();
-    void showReport(chart::ReportDocument& document);
-    QLineEdit* headingTxt_ = nullptr;
-    QComboBox* showInReport_ = nullptr;
-    QComboBox* rptReadingsOption_ = nullptr;
-    QPushButton* calibrationCertificateBtn_ = nullptr;
-    std::vector<std::string> certificateLines_; // the calibration certificate's lines
-    QString reportFolder_; // tests: the base templates' folder instead of the program's
 };
 
 } // namespace fw::app

@@ -90,7 +90,7 @@ bool MainWindow::readFile(const QString& fileName) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
         if (!QFileInfo::exists(exportName)) exportToFile(exportName);
     }
-    if (r.loaded()) autoExportSpreadsheet(fileName, false);
+    if (r.loaded()) outputs_->autoExportSpreadsheet(fileName, false);
     return r.loaded();
 }
 
@@ -203,7 +203,7 @@ void MainWindow::saveFile(const QString& fileName) {
     }
     if (autoexportTxtChk_->isChecked() && fileName.size() >= 3)
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
-    if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
+    if (QFileInfo::exists(fileName)) outputs_->autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         savedForList_ = true;
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);

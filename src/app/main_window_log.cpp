@@ -121,11 +121,11 @@ void MainWindow::tableToFile() {
                              : QFileDialog::getSaveFileName(this, "Table to file", start, filter);
     if (name.isEmpty()) return;
     if (name.endsWith(".xlsx", Qt::CaseInsensitive)) {
-        writeSpreadsheet(name, ReportShape::AllReadings);
+        outputs_->writeSpreadsheet(name, ReportShape::AllReadings);
         return;
     }
     if (name.endsWith(".odt", Qt::CaseInsensitive)) {
-        writeWordFile(name);
+        outputs_->writeWordFile(name);
         return;
     }
     const TableFileKind kind = tableFileKind(name.toStdString());

@@ -11,7 +11,6 @@
 #include "app/multigraph_window.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
-#include "desk/report_writer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,7 +41,7 @@ struct MainWindowPeer {
     static void settle(app::MainWindow& w) {
         const auto idle = [&w] {
             return w.database_->pending() == 0 && w.mail_->pending() == 0 &&
-                   w.reports_->pending() == 0;
+                   w.outputs_->pending() == 0;
         };
         QElapsedTimer bound;
         bound.start();
@@ -59,7 +58,7 @@ struct MainWindowPeer {
         return w.harvexList_;
     }
     // The printed reports' base templates are read from here instead of the program's folder.
-    static QString& reportFolder(app::MainWindow& w) { return w.reportFolder_; }
+    static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
@@ -67,8 +66,7 @@ struct MainWindowPeer {
     static QCheckBox* attachCsv(app::MailDialog& d) { return d.attachCsv_; }
     // The texts last handed to the analysis report (description, comments).
     static std::optional<std::pair<QString, QString>> lastAnalysisReport(app::MainWindow& w) {
-        if (!w.lastAnalysisReport_) return std::nullopt;
-        return std::pair{w.lastAnalysisReport_->description, w.lastAnalysisReport_->comments};
+        return w.outputs_->lastAnalysisReport();
     }
 
     explicit MainWindowPeer(app::MainWindow& w)

@@ -458,28 +458,6 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
 } // namespace
 } // namespace fw::app
 
-namespace fw::app {
-namespace {
-
-TEST(MainWindowUpdateCheck, MonthlyAndOnlyForNewerVersions) {
-    EXPECT_FALSE(updateCheckDue(45020, 45000));
-    EXPECT_FALSE(updateCheckDue(45030, 45000));
-    EXPECT_TRUE(updateCheckDue(45031, 45000));
-    EXPECT_TRUE(updateCheckDue(45031, 32)); // never checked
-    struct Case {
-        const char *remote, *local;
-        bool newer;
-    };
-    for (const Case& c :
-         {Case{"9.16", "9.15", true}, Case{"10.0", "9.15", true}, Case{"9.15", "9.15", false},
-          Case{"9.9", "9.15", false}, Case{"9.15.1", "9.15", true}, Case{"<html>", "9.15", false},
-          Case{"", "9.15", false}})
-        EXPECT_EQ(isNewerVersion(c.remote, c.local), c.newer) << c.remote;
-}
-
-} // namespace
-} // namespace fw::app
-
 #include "thermochron/table_writers.h"
 
 namespace fw {
