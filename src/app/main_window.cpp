@@ -22,6 +22,8 @@
 #include "core/version.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
+#include "desk/mission_programmer.h"
+#include "desk/online_watch.h"
 #include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
 
@@ -82,11 +84,13 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
+    missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
+    online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
-    database_ = std::make_unique<desk::DatabaseService>(this);
+    database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
     outputs_ =
         new ReportOutputs(this, *this, {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
-    startMail();
+    mail_ = new MailLink(this, *this, engine_->images, bool(env_.dialogs.message));
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -109,7 +113,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     updateSettingsEnabled();
 
     // The save location exists (or is made) before anything is saved there.
-    setUpDataFolder();
+    naming_ = std::make_unique<ResultsFileNaming>(
+        this, static_cast<NamingHost&>(*this),
+        ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
+    naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
         writeIniString("Global", "AppVersion", settings, kVersion);
         settings->save();
@@ -134,7 +141,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     isLoading_ = false;
     refreshFileList();
     // Once the window is up: a database that cannot be opened is said over the window.
-    QTimer::singleShot(0, this, [this] { openTheDatabase(); });
+    QTimer::singleShot(0, this, [this] { database_->open(); });
     tabControl_->setCurrentWidget(tabHome_);
     setAcceptDrops(true);
 }
@@ -144,8 +151,8 @@ MainWindow::~MainWindow() {
     if (engine_) engine_->stopCommunicating(true);
     // A send or database call under way ends (at most its own time-out) before the window goes.
     insert_->recorder.reset();
-    mail_.reset();
-    database_.reset();
+    mail_->stop();
+    database_->stop();
     outputs_->stop();
 }
 
@@ -389,7 +396,7 @@ QWidget* MainWindow::buildActionsTab() {
     useOutlook_ = tab->sendDirectly();
     connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
     outputs_->buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
-    buildEmailButton(tab->officeColumn());
+    mail_->buildEmailButton(tab->officeColumn());
     outputs_->buildReportGroup(actionsTab_, tab->column());
     tab->finish();
 

@@ -13,11 +13,19 @@
 //   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //
+// What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
+// desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
+// printed report, the workbook and the document), ResultsDatabaseLink, MailLink and
+// ResultsFileNaming; each asks the window through its host interface.
+//
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
+#include "app/mail_link.h"
 #include "app/report_outputs.h"
+#include "app/results_database_link.h"
+#include "app/results_file_naming.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -77,6 +85,8 @@ class DatabaseService;
 class MailPasswords;
 class UpdateCheck;
 class MailService;
+class MissionProgrammer;
+class OnlineWatch;
 class ReportWriter;
 } // namespace desk
 struct MailMessage;
@@ -162,7 +172,10 @@ QString aboutText(const QString& productName);
 class MainWindow : public QMainWindow,
                    private desk::InsertQuestions,
                    private desk::ListQuestions,
-                   private ReportHost {
+                   private ReportHost,
+                   private DatabaseHost,
+                   private MailHost,
+                   private NamingHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -409,9 +422,8 @@ private:
     void showMemoryUsage();
     void updateSettingsEnabled();
     void setUpSettingsFor(int modelCode);
-    bool bulkProgramming_ = false;
-    int bulkProgramCount_ = 0;
-    WriteOutcome lastWrite_; // the last write's outcome
+    // The mission writes, the offset and bulk programming's counter.
+    desk::MissionProgrammer* missions_ = nullptr;
     // Tests: handed the "Memory Usage" window instead of showing it.
     std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
     QWidget* buildLogTab();
@@ -475,11 +487,11 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
     void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
-    // File naming of new results files (main_window_naming.cpp).
-    void setUpDataFolder(); // binds the namer, makes the data folder when missing
-    FileNameOptions fileNameOptions() const;
-    std::string namingDescription() const; // the first description slot's value
-    QString newResultsFileName(bool saveAs);
+    // File naming of new results files (results_file_naming.h).
+    std::unique_ptr<ResultsFileNaming> naming_;
+    std::string namingDescription() const override; // the first description slot's value
+    IniFile* namingSettings() const override { return ini(); }
+    void tellNaming(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     IniFile* ini() const;
 
     MainWindowEnvironment env_;
@@ -498,7 +510,6 @@ private:
         MainWindow& window;
     } saveNumbers_{*this};
     ResultsFile resultsFile_;
-    FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
     std::unique_ptr<EscortApi> escortApi_;
@@ -516,47 +527,27 @@ private:
     DeviceChangeWatcher* deviceWatcher_ = nullptr;
     QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
 
-    // --- Results database (main_window_database.cpp) -----------------------------------------
-    // With "Use Database": opens DatabaseName (a SQLite file, created on first use, or a
-    // postgresql:// address, its password asked once per run when ~/.pgpass has none) and
-    // records mission starts and stops; a failure is said and the program works on without it.
-    void openTheDatabase();
-    // A results file was saved: its logger, usage, file and readings go in (one transaction);
-    // a failure is told, the file itself stays saved.
-    // Then `next` runs, whatever came of it.
-    void recordSavedFile(const QString& fileName, std::function<void()> next);
+    // --- Results database (results_database_link.h) ------------------------------------------
+    ResultsDatabaseLink* database_ = nullptr;
+    IniFile* databaseSettings() const override { return ini(); }
+    bool databaseInUse() const override { return optFlag("UseDatabase", false); }
+    std::optional<QString> askPassword(const QString& prompt) override;
+    void tellDatabase(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void databaseStatus(const QString& text) override { setStatusPanel(text); }
+    QLineEdit* descriptionEdit(int n) const override;
     // The collector's download window (main_window_harvex.cpp).
     void openHarvexList();
-    void recordCollectorFile(const std::filesystem::path& file);
-    void databaseNotWritten(const std::string& why);
     HarvexListWindow* harvexList_ = nullptr;
     bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
-    // "Find": the customer's columns into the description edits of the slots that name them.
-    void findCustomer(const QString& id);
-    void buildCustomerFind(QBoxLayout* row);
-    void databaseFailed(const std::string& why);
-    std::optional<QString> askPassword(const QString& prompt);
-    std::unique_ptr<desk::DatabaseService> database_;
-    QLineEdit* findEdit_ = nullptr;
-    QPushButton* findBtn_ = nullptr;
 
-    // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
-    // Through the mail server of the options (direct) or the desktop's mail program.
-    // Sent on the mail thread; `done` is told the outcome on the window's thread. Gives the
-    // function that stops it.
-    std::function<void()> sendEmail(const MailMessage& message, bool direct,
-                                    std::function<void(const MailResult&)> done);
-    void startMail();
-    // "Email": the results written to a file and the "eMail results" window shown with it.
-    void emailResults();
-    // After a save: the file mailed to the automatic address, when there is one.
-    // Then `next` runs, whatever came of it.
-    void autoEmail(const QString& fileName, std::function<void()> next);
-    void buildEmailButton(QBoxLayout* layout);
-    QPushButton* emailBtn_ = nullptr;
-    MailDialog* mailDialog_ = nullptr;
-    std::unique_ptr<desk::MailPasswords> mailPasswords_;
-    std::unique_ptr<desk::MailService> mail_;
+    // --- E-mail (mail_link.h) -------------------------------------------------------------------
+    MailLink* mail_ = nullptr;
+    IniFile* mailSettings() const override { return ini(); }
+    std::string mailDescription() const override { return namingDescription(); }
+    bool sendDirectly() const override;
+    bool writeReadingsCsv(const QString& csv) override { return exportToFile(csv); }
+    void tellMail(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void mailStatus(const QString& text) override { setStatusPanel(text); }
 
     // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
     // The profile in force: the options window's, as last loaded or saved.
@@ -572,13 +563,11 @@ private:
     bool analysisShown_ = false;   // the status pane shows analysis_
     // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
     void buildTray();
-    // After a download handed over by the list's automatic cycle: saved (when the download
-    // completed and nothing saved it yet), told to the list, and the next logger.
-    void listDownloadEnded(bool complete);
     TrayIcon* tray_ = nullptr;
     std::unique_ptr<LoggerListWindow> onlineList_;
-    int listMode_ = 0;          // the ListDisplayMode of the logger handed over last
-    bool savedForList_ = false; // a results file was saved since that hand-over
+    // The list's hand-overs and its automatic cycle's save and next logger.
+    desk::OnlineWatch* online_ = nullptr;
+
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).
     void showAnalysisReport(const QString& description, const QString& comments);

@@ -6,6 +6,7 @@
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "desk/online_watch.h"
 #include "thermochron/text_export.h"
 
 #include <QAction>
@@ -205,14 +206,14 @@ void MainWindow::saveFile(const QString& fileName) {
         exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) outputs_->autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
-        savedForList_ = true;
+        online_->fileSaved();
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
         refreshFileList();
         // The file is safe; the database and the mail server are served on their own threads,
         // each step's failure said and the next one taken all the same.
-        const bool unattended = listMode_ == int(ListDisplayMode::AutoDownload);
-        recordSavedFile(fileName, [this, fileName, unattended] {
-            autoEmail(fileName, [this, fileName, unattended] {
+        const bool unattended = online_->unattended();
+        database_->recordSavedFile(fileName, [this, fileName, unattended] {
+            mail_->autoEmail(fileName, [this, fileName, unattended] {
                 // The online list's automatic downloads go on unattended: the status line
                 // says it.
                 if (!unattended)
@@ -231,7 +232,8 @@ void MainWindow::saveFile(const QString& fileName) {
 // Save and "Save as...": the name the naming options build from the logger's description,
 // without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
 void MainWindow::doSaveExecute(bool saveAs) {
-    saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
+    saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs)
+                                  : naming_->newResultsFileName(saveAs));
 }
 
 void MainWindow::checkSave() {
