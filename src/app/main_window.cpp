@@ -84,6 +84,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
+    escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
     missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
@@ -174,6 +175,9 @@ QString MainWindow::statusPaneText() const {
 }
 bool MainWindow::openWhenWritten() const {
     return useExistingWorkbookChk_->isChecked();
+}
+bool MainWindow::histogramShown() const {
+    return tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
 }
 bool MainWindow::workbookAfterSave() const {
     return autoexportExcelChk_->isChecked();
@@ -368,12 +372,14 @@ QWidget* MainWindow::buildLogTab() {
         commLog_->setColumnWidth(
             0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    connect(tab, &LogTab::copyRequested, this, &MainWindow::copySelection);
-    connect(tab, &LogTab::selectAllRequested, this, &MainWindow::selectAllCells);
-    connect(tab, &LogTab::copyAllRequested, this, &MainWindow::copyAll);
-    connect(tab, &LogTab::deleteBeforeRequested, this, &MainWindow::deleteBefore);
-    connect(tab, &LogTab::deleteAfterRequested, this, &MainWindow::deleteAfter);
-    connect(tab, &LogTab::tableToFileRequested, this, &MainWindow::tableToFile);
+    readings_ = new ReadingsTableActions(this, *this, *logModel_, *commLog_, *outputs_,
+                                         env_.dialogs.saveFile);
+    connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
+    connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);
+    connect(tab, &LogTab::copyAllRequested, readings_, &ReadingsTableActions::copyAll);
+    connect(tab, &LogTab::deleteBeforeRequested, readings_, &ReadingsTableActions::deleteBefore);
+    connect(tab, &LogTab::deleteAfterRequested, readings_, &ReadingsTableActions::deleteAfter);
+    connect(tab, &LogTab::tableToFileRequested, readings_, &ReadingsTableActions::tableToFile);
     logGraph_ = tab->graph();
     outputs_->addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
     outputs_->addPrintButtons(tab->graphPanel(), tab->graphButtons());
@@ -394,7 +400,8 @@ QWidget* MainWindow::buildActionsTab() {
     autoexportExcelChk_ = tab->autoexportExcel();
     useExistingWorkbookChk_ = tab->useExistingWorkbook();
     useOutlook_ = tab->sendDirectly();
-    connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
+    readings_->setExportLocation(fileLocation_);
+    connect(tab, &ActionsTab::exportRequested, readings_, &ReadingsTableActions::exportButton);
     outputs_->buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
     mail_->buildEmailButton(tab->officeColumn());
     outputs_->buildReportGroup(actionsTab_, tab->column());

@@ -22,7 +22,9 @@
 
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
+#include "app/escort_reader.h"
 #include "app/mail_link.h"
+#include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
 #include "app/results_file_naming.h"
@@ -175,7 +177,9 @@ class MainWindow : public QMainWindow,
                    private ReportHost,
                    private DatabaseHost,
                    private MailHost,
-                   private NamingHost {
+                   private NamingHost,
+                   private ReadingsHost,
+                   private EscortHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -221,7 +225,7 @@ public:
     void noDeviceState();
     void setStatusPanel(const QString& text);
     // Escort loggers through their library: the live read on the options' serial port.
-    void readEscort();
+    void readEscort() { escort_->readLive(); }
     void setLed(bool busy);
     void setDisplayBasedOnType();
     void enableSettings(bool enabled);
@@ -230,8 +234,6 @@ public:
     // --- Files ----------------------------------------------------------------------------
     // Loads a results file as a reload; false when nothing was loaded.
     bool readFile(const QString& fileName);
-    // An Escort data file (.ESC) read through the Escort library.
-    void readEscortFile(const QString& fileName);
     // The reload steps after the open dialog (also drag and drop and the file list).
     void reloadFile(const QString& fileName);
     void saveFile(const QString& fileName);
@@ -243,15 +245,8 @@ public:
     // words joined by blanks name a file to reload.
     void openCommandLine(const std::vector<std::string>& words);
 
-    // --- Log tab --------------------------------------------------------------------------
-    void copySelection();
-    void selectAllCells();
-    void copyAll();
-    void deleteBefore();
-    void deleteAfter();
-    void tableToFile();
-    bool exportToFile(const QString& fileName);
-    void exportButton();
+    // --- Log tab's readings table and the text export ----------------------------------------
+    ReadingsTableActions& readingsActions() { return *readings_; }
 
     // --- Reader (the insert flow with the options as they stand) -------------------------
     bool connectReader();
@@ -430,6 +425,12 @@ private:
     QWidget* buildActionsTab();
     // The printed report and the spreadsheet and word-processor files (report_outputs.h).
     ReportOutputs* outputs_ = nullptr;
+    ReadingsTableActions* readings_ = nullptr; // the Log tab's table and the text export
+    bool histogramShown() const override;
+    QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
     const ReadingsTable& reportTable() const override;
     const desk::ResultsSession& reportSession() const override { return *session_; }
     LogGraphPanel& reportGraph() const override { return *logGraph_; }
@@ -512,11 +513,12 @@ private:
     ResultsFile resultsFile_;
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
-    std::unique_ptr<EscortApi> escortApi_;
-    EscortApi* escortApi(); // null, with the message shown, when it is not installed
-    void showEscortOutcome(const EscortOutcome& outcome);
-    // The readings into the table (time and value texts) and the graph.
-    void showEscortLog(const std::vector<std::vector<std::string>>& rows, GraphData graph);
+    std::unique_ptr<EscortReader> escort_;
+    int escortPort() const override { return optPort(); }
+    void tellEscort(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void showEscortReadings(const QString& details,
+                            const std::vector<std::vector<std::string>>& rows,
+                            GraphData graph) override;
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;
@@ -545,7 +547,7 @@ private:
     IniFile* mailSettings() const override { return ini(); }
     std::string mailDescription() const override { return namingDescription(); }
     bool sendDirectly() const override;
-    bool writeReadingsCsv(const QString& csv) override { return exportToFile(csv); }
+    bool writeReadingsCsv(const QString& csv) override { return readings_->exportToFile(csv); }
     void tellMail(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void mailStatus(const QString& text) override { setStatusPanel(text); }
 

@@ -54,7 +54,7 @@ bool MainWindow::readFile(const QString& fileName) {
         s.readingFile = false;
         return false;
     case LoadOutcome::EscortFile:
-        readEscortFile(fileName);
+        escort_->readFile(fileName);
         break;
     case LoadOutcome::OtherExtension:
         break;
@@ -89,7 +89,7 @@ bool MainWindow::readFile(const QString& fileName) {
     s.readingFile = false;
     if (autoexportTxtChk_->isChecked() && fileName.size() >= 3) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
-        if (!QFileInfo::exists(exportName)) exportToFile(exportName);
+        if (!QFileInfo::exists(exportName)) readings_->exportToFile(exportName);
     }
     if (r.loaded()) outputs_->autoExportSpreadsheet(fileName, false);
     return r.loaded();
@@ -170,7 +170,7 @@ void MainWindow::openCommandLine(const std::vector<std::string>& words) {
         if (convert) {
             QString target = name;
             target.replace(".sav", ".csv", Qt::CaseInsensitive);
-            exportToFile(target);
+            readings_->exportToFile(target);
             shutdownTimer_->start();
         }
     }
@@ -203,7 +203,7 @@ void MainWindow::saveFile(const QString& fileName) {
         }
     }
     if (autoexportTxtChk_->isChecked() && fileName.size() >= 3)
-        exportToFile(fileName.left(fileName.size() - 3) + "txt");
+        readings_->exportToFile(fileName.left(fileName.size() - 3) + "txt");
     if (QFileInfo::exists(fileName)) outputs_->autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         online_->fileSaved();
