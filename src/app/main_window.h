@@ -9,14 +9,14 @@
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
-//   main_window_log.cpp    readings table: copy, delete, table to file, export
 //   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //
 // What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
 // desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
-// printed report, the workbook and the document), ResultsDatabaseLink, MailLink and
-// ResultsFileNaming; each asks the window through its host interface.
+// printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
+// and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming and EscortReader;
+// each asks the window through its host interface.
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
