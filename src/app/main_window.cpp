@@ -23,6 +23,8 @@
 #include "core/version.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
+#include "desk/mission_programmer.h"
+#include "desk/online_watch.h"
 #include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
 
@@ -83,10 +85,14 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
+    escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
+    missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
+    online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
-    database_ = std::make_unique<desk::DatabaseService>(this);
-    reports_ = std::make_unique<desk::ReportWriter>(this);
-    startMail();
+    database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
+    outputs_ =
+        new ReportOutputs(this, *this, {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
+    mail_ = new MailLink(this, *this, engine_->images, bool(env_.dialogs.message));
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
@@ -109,7 +115,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     updateSettingsEnabled();
 
     // The save location exists (or is made) before anything is saved there.
-    setUpDataFolder();
+    naming_ = std::make_unique<ResultsFileNaming>(
+        this, static_cast<NamingHost&>(*this),
+        ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
+    naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
         writeIniString("Global", "AppVersion", settings, kVersion);
         settings->save();
@@ -122,8 +131,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         resize(std::min(width(), area.width()), std::min(height(), area.height() - 40));
     }
 
-    if (env_.checkUpdates) checkForUpdate(todayDayNumber());
-    connect(btnUpgrade_, &QPushButton::clicked, this, &MainWindow::openDownloadPage);
+    bindUpdateCheck();
     applyLanguageOption();
 
     session_->hasSaved = true;
@@ -135,7 +143,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     isLoading_ = false;
     refreshFileList();
     // Once the window is up: a database that cannot be opened is said over the window.
-    QTimer::singleShot(0, this, [this] { openTheDatabase(); });
+    QTimer::singleShot(0, this, [this] { database_->open(); });
     tabControl_->setCurrentWidget(tabHome_);
     setAcceptDrops(true);
 }
@@ -145,13 +153,38 @@ MainWindow::~MainWindow() {
     if (engine_) engine_->stopCommunicating(true);
     // A send or database call under way ends (at most its own time-out) before the window goes.
     insert_->recorder.reset();
-    mail_.reset();
-    database_.reset();
-    reports_.reset();
+    mail_->stop();
+    database_->stop();
+    outputs_->stop();
 }
 
 IniFile* MainWindow::ini() const {
     return env_.settings ? env_.settings : settingsFile();
+}
+
+const ReadingsTable& MainWindow::reportTable() const {
+    return logModel_->table();
+}
+std::string MainWindow::reportRegistration() const {
+    return engine_->thermochronId();
+}
+QString MainWindow::detailsPaneText() const {
+    return detailsTxt_->toPlainText();
+}
+QString MainWindow::statusPaneText() const {
+    return resultsTxt_->toPlainText();
+}
+bool MainWindow::openWhenWritten() const {
+    return useExistingWorkbookChk_->isChecked();
+}
+bool MainWindow::histogramShown() const {
+    return tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
+}
+bool MainWindow::workbookAfterSave() const {
+    return autoexportExcelChk_->isChecked();
+}
+void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
+    outputs_->showAnalysisReport(description, comments);
 }
 
 void MainWindow::build() {
@@ -292,7 +325,7 @@ void MainWindow::buildMenus() {
     file->addAction(doLoad_);
     file->addAction(doSave_);
     file->addAction(saveAs_);
-    buildPrintMenu(file);
+    outputs_->buildPrintMenu(file);
     file->addSeparator();
     file->addAction(doTrayIcon_);
     file->addAction(doExit_);
@@ -342,15 +375,17 @@ QWidget* MainWindow::buildLogTab() {
         commLog_->setColumnWidth(
             0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    connect(tab, &LogTab::copyRequested, this, &MainWindow::copySelection);
-    connect(tab, &LogTab::selectAllRequested, this, &MainWindow::selectAllCells);
-    connect(tab, &LogTab::copyAllRequested, this, &MainWindow::copyAll);
-    connect(tab, &LogTab::deleteBeforeRequested, this, &MainWindow::deleteBefore);
-    connect(tab, &LogTab::deleteAfterRequested, this, &MainWindow::deleteAfter);
-    connect(tab, &LogTab::tableToFileRequested, this, &MainWindow::tableToFile);
+    readings_ = new ReadingsTableActions(this, *this, *logModel_, *commLog_, *outputs_,
+                                         env_.dialogs.saveFile);
+    connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
+    connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);
+    connect(tab, &LogTab::copyAllRequested, readings_, &ReadingsTableActions::copyAll);
+    connect(tab, &LogTab::deleteBeforeRequested, readings_, &ReadingsTableActions::deleteBefore);
+    connect(tab, &LogTab::deleteAfterRequested, readings_, &ReadingsTableActions::deleteAfter);
+    connect(tab, &LogTab::tableToFileRequested, readings_, &ReadingsTableActions::tableToFile);
     logGraph_ = tab->graph();
-    addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
-    addPrintButtons(tab->graphPanel(), tab->graphButtons());
+    outputs_->addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
+    outputs_->addPrintButtons(tab->graphPanel(), tab->graphButtons());
     tab->endGraphButtons();
     connect(tab, &LogTab::closeRequested, this, [this] {
         session_->displayLog = false;
@@ -368,10 +403,11 @@ QWidget* MainWindow::buildActionsTab() {
     autoexportExcelChk_ = tab->autoexportExcel();
     useExistingWorkbookChk_ = tab->useExistingWorkbook();
     useOutlook_ = tab->sendDirectly();
-    connect(tab, &ActionsTab::exportRequested, this, &MainWindow::exportButton);
-    buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
-    buildEmailButton(tab->officeColumn());
-    buildReportGroup(tab->column());
+    readings_->setExportLocation(fileLocation_);
+    connect(tab, &ActionsTab::exportRequested, readings_, &ReadingsTableActions::exportButton);
+    outputs_->buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
+    mail_->buildEmailButton(tab->officeColumn());
+    outputs_->buildReportGroup(actionsTab_, tab->column());
     tab->finish();
 
     const QString folder = QString::fromStdString(readIniString(

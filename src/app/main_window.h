@@ -9,14 +9,25 @@
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
-//   main_window_log.cpp    readings table: copy, delete, table to file, export
 //   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
+//
+// What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
+// desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
+// printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
+// and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming and EscortReader;
+// each asks the window through its host interface.
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
+#include "app/escort_reader.h"
+#include "app/mail_link.h"
+#include "app/readings_table_actions.h"
+#include "app/report_outputs.h"
+#include "app/results_database_link.h"
+#include "app/results_file_naming.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -74,7 +85,10 @@ class ResultsDatabase;
 namespace desk {
 class DatabaseService;
 class MailPasswords;
+class UpdateCheck;
 class MailService;
+class MissionProgrammer;
+class OnlineWatch;
 class ReportWriter;
 } // namespace desk
 struct MailMessage;
@@ -155,16 +169,18 @@ struct MainWindowEnvironment {
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-// The update check's rules: days since 30 December 1899; a check is due when more than 30 days
-// have passed since the last; a version is newer when a dotted number is greater.
-int todayDayNumber();
-bool updateCheckDue(int today, int lastUpdate);
-bool isNewerVersion(const QString& remote, const QString& local);
-
 // Help > "About": the product title, its version and what it is for.
 QString aboutText(const QString& productName);
 
-class MainWindow : public QMainWindow, private desk::InsertQuestions, private desk::ListQuestions {
+class MainWindow : public QMainWindow,
+                   private desk::InsertQuestions,
+                   private desk::ListQuestions,
+                   private ReportHost,
+                   private DatabaseHost,
+                   private MailHost,
+                   private NamingHost,
+                   private ReadingsHost,
+                   private EscortHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -210,7 +226,7 @@ public:
     void noDeviceState();
     void setStatusPanel(const QString& text);
     // Escort loggers through their library: the live read on the options' serial port.
-    void readEscort();
+    void readEscort() { escort_->readLive(); }
     void setLed(bool busy);
     void setDisplayBasedOnType();
     void enableSettings(bool enabled);
@@ -219,8 +235,6 @@ public:
     // --- Files ----------------------------------------------------------------------------
     // Loads a results file as a reload; false when nothing was loaded.
     bool readFile(const QString& fileName);
-    // An Escort data file (.ESC) read through the Escort library.
-    void readEscortFile(const QString& fileName);
     // The reload steps after the open dialog (also drag and drop and the file list).
     void reloadFile(const QString& fileName);
     void saveFile(const QString& fileName);
@@ -232,15 +246,8 @@ public:
     // words joined by blanks name a file to reload.
     void openCommandLine(const std::vector<std::string>& words);
 
-    // --- Log tab --------------------------------------------------------------------------
-    void copySelection();
-    void selectAllCells();
-    void copyAll();
-    void deleteBefore();
-    void deleteAfter();
-    void tableToFile();
-    bool exportToFile(const QString& fileName);
-    void exportButton();
+    // --- Log tab's readings table and the text export ----------------------------------------
+    ReadingsTableActions& readingsActions() { return *readings_; }
 
     // --- Reader (the insert flow with the options as they stand) -------------------------
     bool connectReader();
@@ -252,12 +259,6 @@ public:
     // The thread the adapter's calls run on (main_window_reader.cpp).
     DeviceIoRunner& deviceIo() { return *io_; }
 
-    // --- Update check (only tells) --------------------------------------------------------
-    void checkForUpdate(int today);
-    // Asks the web site now; a newer version shows the "Update available" button, and with
-    // `sayResult` the answer is on the status line. A failed check is silent.
-    void askForUpdate(bool sayResult);
-
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
     // The manual at a topic (help_window.h); the topic of the tab on show.
     void showHelp(int topic);
@@ -267,7 +268,6 @@ public:
     // --- Home tab's file list -------------------------------------------------------------
     FileListWidget* fileList() const { return fileList_; }
     void refreshFileList();
-    void openDownloadPage();
 
     // --- Language and saved controls (main_window_language.cpp) ------------------------------
     // Makes `number` the language of the run (once, at creation; see fw::app::setLanguage).
@@ -359,7 +359,6 @@ private:
     QCheckBox* autoexportExcelChk_ = nullptr;
     QCheckBox* useExistingWorkbookChk_ = nullptr;
     QCheckBox* useOutlook_ = nullptr;
-    QCheckBox* exportHist_ = nullptr; // "Export Histogram"
     QCheckBox* chkAltLines_ = nullptr;
     QCheckBox* autoDownload_ = nullptr;
     QCheckBox* autoStopLogging_ = nullptr;
@@ -398,6 +397,10 @@ private:
     QAction* checkForUpdates_ = nullptr;
     QAction* revisionHistory_ = nullptr;
     QAction* about_ = nullptr;
+    // The update check: a newer version shows the "Update available" button, and when the
+    // user asked the answer is on the status line (main_window_help.cpp).
+    desk::UpdateCheck* updates_ = nullptr;
+    void bindUpdateCheck();
     HelpWindow* helpForm_ = nullptr;         // made on first use
     RevisionDialog* revisionForm_ = nullptr; // made on first use
 
@@ -416,36 +419,36 @@ private:
     void showMemoryUsage();
     void updateSettingsEnabled();
     void setUpSettingsFor(int modelCode);
-    bool bulkProgramming_ = false;
-    int bulkProgramCount_ = 0;
-    WriteOutcome lastWrite_; // the last write's outcome
+    // The mission writes, the offset and bulk programming's counter.
+    desk::MissionProgrammer* missions_ = nullptr;
     // Tests: handed the "Memory Usage" window instead of showing it.
     std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
-    // Spreadsheet and word-processor exports (main_window_office.cpp).
-    void buildOfficeButtons(QWidget* group, QBoxLayout* layout);
-    // "Excel" (with the shapes' menu) and "Word" on `row`, named ExcelBtn/WordBtn + suffix.
-    void addOfficeButtons(QWidget* parent, QBoxLayout* row, const QString& suffix);
-    QMenu* excelMenu_ = nullptr;
-    ReportSource reportSource() const;
-    // The source with the histogram too when "Export Histogram" is ticked (kept in `histogram`).
-    ReportSource reportSource(HistogramRows& histogram) const;
-    // Says where a report went, or why it was not written; true when it was.
-    bool reportWritten(const ExportResult& r, const QString& fileName);
-    QString officeFileName(const QString& extension, const QString& filter);
-    // Written on the report writer's thread; `written` runs once the file is there.
-    void writeSpreadsheet(const QString& fileName, ReportShape shape,
-                          std::function<void()> written = {});
-    void exportSpreadsheet(ReportShape shape);
-    void exportWordDocument();
-    void writeWordFile(const QString& fileName, std::function<void()> written = {});
-    std::unique_ptr<desk::ReportWriter> reports_;
-    // After a results file is saved or read: the workbook beside it when asked for.
-    void autoExportSpreadsheet(const QString& resultsFile, bool replace);
-    void openWrittenDocument(const QString& fileName);
-    QString lastResultsFile_;      // the results file last saved or read (exports go beside it)
-    std::string detailsPlainText_; // the details pane as plain text (the exports' details)
+    // The printed report and the spreadsheet and word-processor files (report_outputs.h).
+    ReportOutputs* outputs_ = nullptr;
+    ReadingsTableActions* readings_ = nullptr; // the Log tab's table and the text export
+    bool histogramShown() const override;
+    QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
+    const ReadingsTable& reportTable() const override;
+    const desk::ResultsSession& reportSession() const override { return *session_; }
+    LogGraphPanel& reportGraph() const override { return *logGraph_; }
+    IniFile* reportSettings() const override { return ini(); }
+    std::string reportRegistration() const override;
+    bool thermochronReader() const override { return optLoggerType() == 0; }
+    QString reportProductName() const override { return productName_; }
+    QString reportDescription() const override { return loggerDescription_; }
+    QString detailsPaneText() const override;
+    QString statusPaneText() const override;
+    QString resultsFolder() const override { return saveLocation(); }
+    bool openWhenWritten() const override;
+    bool workbookAfterSave() const override;
+    void tellReport(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void reportStatus(const QString& text) override { setStatusPanel(text); }
+    void reportControlChanged(QWidget* control) override { saveToIni(control); }
     QWidget* buildHomeTab();
     void buildActions();
     void buildMenus();
@@ -487,11 +490,11 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
     void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
-    // File naming of new results files (main_window_naming.cpp).
-    void setUpDataFolder(); // binds the namer, makes the data folder when missing
-    FileNameOptions fileNameOptions() const;
-    std::string namingDescription() const; // the first description slot's value
-    QString newResultsFileName(bool saveAs);
+    // File naming of new results files (results_file_naming.h).
+    std::unique_ptr<ResultsFileNaming> naming_;
+    std::string namingDescription() const override; // the first description slot's value
+    IniFile* namingSettings() const override { return ini(); }
+    void tellNaming(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     IniFile* ini() const;
 
     MainWindowEnvironment env_;
@@ -510,14 +513,14 @@ private:
         MainWindow& window;
     } saveNumbers_{*this};
     ResultsFile resultsFile_;
-    FileNamer fileNamer_; // one per window: the save dialog keeps its folder for the run
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
-    std::unique_ptr<EscortApi> escortApi_;
-    EscortApi* escortApi(); // null, with the message shown, when it is not installed
-    void showEscortOutcome(const EscortOutcome& outcome);
-    // The readings into the table (time and value texts) and the graph.
-    void showEscortLog(const std::vector<std::vector<std::string>>& rows, GraphData graph);
+    std::unique_ptr<EscortReader> escort_;
+    int escortPort() const override { return optPort(); }
+    void tellEscort(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void showEscortReadings(const QString& details,
+                            const std::vector<std::vector<std::string>>& rows,
+                            GraphData graph) override;
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;
@@ -528,47 +531,27 @@ private:
     DeviceChangeWatcher* deviceWatcher_ = nullptr;
     QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
 
-    // --- Results database (main_window_database.cpp) -----------------------------------------
-    // With "Use Database": opens DatabaseName (a SQLite file, created on first use, or a
-    // postgresql:// address, its password asked once per run when ~/.pgpass has none) and
-    // records mission starts and stops; a failure is said and the program works on without it.
-    void openTheDatabase();
-    // A results file was saved: its logger, usage, file and readings go in (one transaction);
-    // a failure is told, the file itself stays saved.
-    // Then `next` runs, whatever came of it.
-    void recordSavedFile(const QString& fileName, std::function<void()> next);
+    // --- Results database (results_database_link.h) ------------------------------------------
+    ResultsDatabaseLink* database_ = nullptr;
+    IniFile* databaseSettings() const override { return ini(); }
+    bool databaseInUse() const override { return optFlag("UseDatabase", false); }
+    std::optional<QString> askPassword(const QString& prompt) override;
+    void tellDatabase(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void databaseStatus(const QString& text) override { setStatusPanel(text); }
+    QLineEdit* descriptionEdit(int n) const override;
     // The collector's download window (main_window_harvex.cpp).
     void openHarvexList();
-    void recordCollectorFile(const std::filesystem::path& file);
-    void databaseNotWritten(const std::string& why);
     HarvexListWindow* harvexList_ = nullptr;
     bool harvexTookReaderPort_ = false; // the reader stopped while the collector has its port
-    // "Find": the customer's columns into the description edits of the slots that name them.
-    void findCustomer(const QString& id);
-    void buildCustomerFind(QBoxLayout* row);
-    void databaseFailed(const std::string& why);
-    std::optional<QString> askPassword(const QString& prompt);
-    std::unique_ptr<desk::DatabaseService> database_;
-    QLineEdit* findEdit_ = nullptr;
-    QPushButton* findBtn_ = nullptr;
 
-    // --- E-mail (main_window_mail.cpp) --------------------------------------------------------
-    // Through the mail server of the options (direct) or the desktop's mail program.
-    // Sent on the mail thread; `done` is told the outcome on the window's thread. Gives the
-    // function that stops it.
-    std::function<void()> sendEmail(const MailMessage& message, bool direct,
-                                    std::function<void(const MailResult&)> done);
-    void startMail();
-    // "Email": the results written to a file and the "eMail results" window shown with it.
-    void emailResults();
-    // After a save: the file mailed to the automatic address, when there is one.
-    // Then `next` runs, whatever came of it.
-    void autoEmail(const QString& fileName, std::function<void()> next);
-    void buildEmailButton(QBoxLayout* layout);
-    QPushButton* emailBtn_ = nullptr;
-    MailDialog* mailDialog_ = nullptr;
-    std::unique_ptr<desk::MailPasswords> mailPasswords_;
-    std::unique_ptr<desk::MailService> mail_;
+    // --- E-mail (mail_link.h) -------------------------------------------------------------------
+    MailLink* mail_ = nullptr;
+    IniFile* mailSettings() const override { return ini(); }
+    std::string mailDescription() const override { return namingDescription(); }
+    bool sendDirectly() const override;
+    bool writeReadingsCsv(const QString& csv) override { return readings_->exportToFile(csv); }
+    void tellMail(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    void mailStatus(const QString& text) override { setStatusPanel(text); }
 
     // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
     // The profile in force: the options window's, as last loaded or saved.
@@ -582,43 +565,16 @@ private:
     TextDocument statusDocument_;  // the status document of the details step
     TimeAnalysisOutcome analysis_; // the last check run
     bool analysisShown_ = false;   // the status pane shows analysis_
-    struct AnalysisReportTexts {
-        QString description, comments;
-    };
-    std::optional<AnalysisReportTexts> lastAnalysisReport_; // the last analysis report shown
     // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
     void buildTray();
-    // After a download handed over by the list's automatic cycle: saved (when the download
-    // completed and nothing saved it yet), told to the list, and the next logger.
-    void listDownloadEnded(bool complete);
     TrayIcon* tray_ = nullptr;
     std::unique_ptr<LoggerListWindow> onlineList_;
-    int listMode_ = 0;          // the ListDisplayMode of the logger handed over last
-    bool savedForList_ = false; // a results file was saved since that hand-over
-    // --- Printed reports (main_window_print.cpp) ----------------------------------------------
+    // The list's hand-overs and its automatic cycle's save and next logger.
+    desk::OnlineWatch* online_ = nullptr;
+
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).
     void showAnalysisReport(const QString& description, const QString& comments);
-
-private:
-    void buildReportGroup(QBoxLayout* layout);
-    // "Print All", "Print Summary", "Print Table" on `row`; the File menu's "Print" items.
-    void addPrintButtons(QWidget* parent, QBoxLayout* row);
-    void buildPrintMenu(QMenu* file);
-    // "Print": the report "Display report" names, shown; printAs sets it first.
-    void printReport();
-    void printAs(int display);
-    void saveReportPdf();
-    void showCalibrationReport();
-    // The report of the controls as they stand; null (a warning told) when it cannot be made.
-    std::unique_ptr<chart::ReportDocument> makeReport();
-    void showReport(chart::ReportDocument& document);
-    QLineEdit* headingTxt_ = nullptr;
-    QComboBox* showInReport_ = nullptr;
-    QComboBox* rptReadingsOption_ = nullptr;
-    QPushButton* calibrationCertificateBtn_ = nullptr;
-    std::vector<std::string> certificateLines_; // the calibration certificate's lines
-    QString reportFolder_; // tests: the base templates' folder instead of the program's
 };
 
 } // namespace fw::app

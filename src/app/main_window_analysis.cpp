@@ -28,7 +28,7 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     resultsTxt_->moveCursor(QTextCursor::End);
     resultsTxt_->ensureCursorVisible();
 
-    showAnalysisReport(QString::fromStdString(chart::analysisDescription(detailsPlainText_)),
+    showAnalysisReport(QString::fromStdString(chart::analysisDescription(outputs_->detailsText())),
                        QString::fromStdString(plainReport(analysis_)));
 }
 

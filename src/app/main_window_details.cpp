@@ -178,12 +178,10 @@ void MainWindow::showDetails() {
     restartLabel_->setVisible(doEnd_->isEnabled());
     setUpSettingsFor(d.tcType);
     showDocument(detailsTxt_, d.details);
-    detailsPlainText_ = d.details.toPlainText();
     statusDocument_ = d.status;
     analysisShown_ = false;
     showStatus();
-    certificateLines_ = d.certificateLines;
-    calibrationCertificateBtn_->setVisible(d.showCalibrationCertificate);
+    outputs_->setDetails(d.details.toPlainText(), d.certificateLines, d.showCalibrationCertificate);
     if (!session_->devicePresent) {
         session_->devicePresent = true;
         session_->displayLog = false;

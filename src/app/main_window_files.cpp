@@ -6,6 +6,7 @@
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "desk/online_watch.h"
 #include "thermochron/text_export.h"
 
 #include <QAction>
@@ -53,7 +54,7 @@ bool MainWindow::readFile(const QString& fileName) {
         s.readingFile = false;
         return false;
     case LoadOutcome::EscortFile:
-        readEscortFile(fileName);
+        escort_->readFile(fileName);
         break;
     case LoadOutcome::OtherExtension:
         break;
@@ -88,9 +89,9 @@ bool MainWindow::readFile(const QString& fileName) {
     s.readingFile = false;
     if (autoexportTxtChk_->isChecked() && fileName.size() >= 3) {
         const QString exportName = fileName.left(fileName.size() - 3) + "txt";
-        if (!QFileInfo::exists(exportName)) exportToFile(exportName);
+        if (!QFileInfo::exists(exportName)) readings_->exportToFile(exportName);
     }
-    if (r.loaded()) autoExportSpreadsheet(fileName, false);
+    if (r.loaded()) outputs_->autoExportSpreadsheet(fileName, false);
     return r.loaded();
 }
 
@@ -169,7 +170,7 @@ void MainWindow::openCommandLine(const std::vector<std::string>& words) {
         if (convert) {
             QString target = name;
             target.replace(".sav", ".csv", Qt::CaseInsensitive);
-            exportToFile(target);
+            readings_->exportToFile(target);
             shutdownTimer_->start();
         }
     }
@@ -202,17 +203,17 @@ void MainWindow::saveFile(const QString& fileName) {
         }
     }
     if (autoexportTxtChk_->isChecked() && fileName.size() >= 3)
-        exportToFile(fileName.left(fileName.size() - 3) + "txt");
-    if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
+        readings_->exportToFile(fileName.left(fileName.size() - 3) + "txt");
+    if (QFileInfo::exists(fileName)) outputs_->autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
-        savedForList_ = true;
+        online_->fileSaved();
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
         refreshFileList();
         // The file is safe; the database and the mail server are served on their own threads,
         // each step's failure said and the next one taken all the same.
-        const bool unattended = listMode_ == int(ListDisplayMode::AutoDownload);
-        recordSavedFile(fileName, [this, fileName, unattended] {
-            autoEmail(fileName, [this, fileName, unattended] {
+        const bool unattended = online_->unattended();
+        database_->recordSavedFile(fileName, [this, fileName, unattended] {
+            mail_->autoEmail(fileName, [this, fileName, unattended] {
                 // The online list's automatic downloads go on unattended: the status line
                 // says it.
                 if (!unattended)
@@ -231,7 +232,8 @@ void MainWindow::saveFile(const QString& fileName) {
 // Save and "Save as...": the name the naming options build from the logger's description,
 // without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
 void MainWindow::doSaveExecute(bool saveAs) {
-    saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs) : newResultsFileName(saveAs));
+    saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs)
+                                  : naming_->newResultsFileName(saveAs));
 }
 
 void MainWindow::checkSave() {

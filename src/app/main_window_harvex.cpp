@@ -19,9 +19,11 @@ void MainWindow::openHarvexList() {
         HarvexListHooks hooks;
         hooks.devicePath = [](int port) { return serial::serialDevicePath(port); };
         hooks.fileName = [this](const std::string& description) {
-            return fileNamer_.getFileName(description, false, fileNameOptions(), description);
+            return naming_->collectorFileName(description);
         };
-        hooks.saved = [this](const std::filesystem::path& file) { recordCollectorFile(file); };
+        hooks.saved = [this](const std::filesystem::path& file) {
+            database_->recordCollectorFile(file);
+        };
         hooks.display = [this](const std::filesystem::path& file) { reloadFile(qPath(file)); };
         hooks.finished = [this] { refreshFileList(); };
         hooks.message = [this](QMessageBox::Icon icon, const QString& text,
@@ -29,7 +31,7 @@ void MainWindow::openHarvexList() {
             return ask(icon, text, buttons);
         };
         hooks.firmwareFile = [this] {
-            return QFileDialog::getOpenFileName(this, QString(), qPath(fileNameOptions().folder),
+            return QFileDialog::getOpenFileName(this, QString(), qPath(naming_->options().folder),
                                                 "Firmware (*.hex)");
         };
         hooks.productName = productName_;

@@ -5,10 +5,12 @@
 #include "app/qt_strings.h"
 #include "app/revision_dialog.h"
 #include "core/version.h"
+#include "desk/update_check.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
 #include <exception>
@@ -43,7 +45,7 @@ void MainWindow::addSupportCommands() {
     connect(manual_, &QAction::triggered, this, [this] { showHelp(HelpIntro); });
     connect(webSite_, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(ProductSite)); });
-    connect(checkForUpdates_, &QAction::triggered, this, [this] { askForUpdate(true); });
+    connect(checkForUpdates_, &QAction::triggered, this, [this] { updates_->ask(ini(), true); });
     connect(revisionHistory_, &QAction::triggered, this, &MainWindow::showRevisionHistory);
     connect(about_, &QAction::triggered, this,
             [this] { tell(QMessageBox::Information, aboutText(productName_)); });
@@ -95,6 +97,23 @@ void MainWindow::showPlugInHint() {
             "of the two circles on the reader.\r\nWe can't do that for you. You will need to "
             "do it yourself.",
             "RSPlugIn"));
+}
+
+void MainWindow::bindUpdateCheck() {
+    updates_ = new desk::UpdateCheck(this);
+    connect(updates_, &desk::UpdateCheck::newerVersion, this,
+            [this](const QString& remote, bool asked) {
+                btnUpgrade_->setVisible(true);
+                if (asked)
+                    setStatusPanel(tx("A newer version is available: ", "RSUpdateAvailable") +
+                                   remote);
+            });
+    connect(updates_, &desk::UpdateCheck::upToDate, this, [this] {
+        setStatusPanel(tx("This is the newest version: ", "RSUpToDate") + kVersion);
+    });
+    if (env_.checkUpdates) updates_->checkIfDue(ini(), desk::todayDayNumber());
+    connect(btnUpgrade_, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl(desk::downloadPageUrl(ini()))); });
 }
 
 } // namespace fw::app

@@ -58,12 +58,13 @@ void MainWindow::saveToIni(QWidget* sender) {
 void MainWindow::loadFormFields() {
     // The Actions tab's check boxes are kept as they are clicked.
     for (QCheckBox* box : {autoexportTxtChk_, autoexportExcelChk_, useExistingWorkbookChk_,
-                           useOutlook_, exportHist_}) {
+                           useOutlook_, outputs_->exportHistogram()}) {
         loadControlState(box, ini());
         connect(box, &QCheckBox::clicked, this, [this, box] { saveToIni(box); });
     }
-    // The report controls are kept as they change (main_window_print.cpp).
-    QWidget* const reportControls[] = {headingTxt_, showInReport_, rptReadingsOption_};
+    // The report controls are kept as they change (report_outputs.cpp).
+    QWidget* const reportControls[] = {outputs_->heading(), outputs_->display(),
+                                       outputs_->readingsOption()};
     for (QWidget* control : reportControls)
         loadControlState(control, ini());
     // The web address, login and password live (hidden) on the options window, the one

@@ -9,6 +9,7 @@
 #include "app/settings_tab.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "desk/mission_programmer.h"
 #include "reader/mission_writer.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
@@ -25,23 +26,12 @@
 
 namespace fw::app {
 
-namespace {
-
-bool onlyDigits(const QString& text) {
-    if (text.isEmpty()) return false;
-    for (const QChar c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-} // namespace
-
 QWidget* MainWindow::buildSettingsTab() {
     auto* tab = new SettingsTab;
     missionPanel_ = tab->missionPanel();
     settingsPanel_ = missionPanel_;
     restartLabel_ = tab->restartHint();
-    buildCustomerFind(tab->bottomRow());
+    database_->buildCustomerFind(tab->bottomRow());
     tab->finishBottomRow();
     btnDontReprogram_ = tab->dontReprogramButton();
     connect(tab, &SettingsTab::dontReprogramRequested, this, [this] {
@@ -117,12 +107,13 @@ void MainWindow::bindMission() {
     connect(doThermochronMemoryUsage_, &QAction::triggered, this, &MainWindow::showMemoryUsage);
     connect(changeDescription_, &QAction::triggered, this, &MainWindow::changeDescription);
     connect(insert_.get(), &desk::InsertFlow::startRequested, this, [this] { doStartExecute(); });
+    connect(missions_, &desk::MissionProgrammer::statusChanged, this, &MainWindow::setStatusPanel);
 }
 
 // Every logger put on is programmed at once while bulk programming is on and Start is enabled;
 // a logger whose write failed waits until it is put on again.
 bool MainWindow::bulkProgramming() const {
-    return bulkProgramming_ && doStart_->isEnabled() && !insert_->justProgrammed;
+    return missions_->bulk() && doStart_->isEnabled() && !insert_->justProgrammed;
 }
 
 void MainWindow::updateSettingsEnabled() {
@@ -143,62 +134,21 @@ void MainWindow::doStartExecute() {
     if (optFlag("DisableStart", false)) return;
     if (optLoggerType() != 0) return; // the serial reader types have their own windows
     if (insert_->deviceMode != 2 || session_->readingFile) return;
-    std::vector<std::string> texts = missionPanel_->descriptionTexts();
-    if (texts.front() == "Unknown") {
-        tell(QMessageBox::Warning,
-             tx("Please enter a description for when the logger is located", "RSEnterDescription"));
-        return;
-    }
+    const std::vector<std::string> texts = missionPanel_->descriptionTexts();
     const MissionRequest request = missionPanel_->request();
-    const int code = getType(images());
-    if (request.delayType == DelayType::OnAlarm && !isLargeFamily(code)) {
-        tell(QMessageBox::Warning,
-             tx("Delay feature not supported by this model.", "RSNotSupported"));
+    if (const std::string why = missions_->refusal(request, texts); !why.empty()) {
+        tell(QMessageBox::Warning, QString::fromStdString(why));
         return;
     }
     session_->displayConfig = false;
     insert_->autoReprogramming = false;
     checkSave();
-    if (IniFile* settings = ini()) {
-        storeMissionSettings(*settings, request);
-        settings->save();
-    }
-    const auto& rom = engine_->family().rom(images());
-    if (rom[1] == 0 && rom[2] == 0 && rom[3] == 0 && rom[4] == 0) {
-        tell(QMessageBox::Warning, tx("There is no button to be programmed;", "RSNoButton"));
+    if (const auto why = missions_->start(request, texts, nowLocal(), ini())) {
+        tell(QMessageBox::Warning, QString::fromStdString(*why));
         return;
     }
-    const double now = nowLocal();
-    if (const std::string why = checkMission(request, code, now); !why.empty()) {
-        tell(QMessageBox::Warning, QString::fromStdString(why));
-        return;
-    }
-    const bool bulk = bulkProgramming_;
-    if (bulk) {
-        texts.front() += ' ';
-        texts.front() += std::to_string(bulkProgramCount_);
-    }
-
-    setStatusPanel(tx("Writing mission", "RSWritingMission"));
-    MissionWriter writer(*engine_);
-    writer.onStoringDescriptions = [this] {
-        setStatusPanel(tx("Storing description", "RSStoringDescription"));
-    };
-    const WriteOutcome o =
-        writer.program(missionSettings(request, now),
-                       MissionWriter::packDescriptions(session_->descriptions(), texts));
-    insert_->justProgrammed = true;
-    lastWrite_ = o;
-    if (insert_->recorder && o.ok)
-        insert_->recorder->missionStarted(
-            missionRecord(engine_->thermochronId(), session_->descriptions(), texts));
-    if (o.ok) {
-        if (bulk) ++bulkProgramCount_;
-        setStatusPanel(tx("Done", "RSDone"));
-    } else {
-        setStatusPanel(QString::fromStdString(o.message));
-        tell(QMessageBox::Critical, QString::fromStdString(o.message));
-    }
+    if (!missions_->lastWrite().ok)
+        tell(QMessageBox::Critical, QString::fromStdString(missions_->lastWrite().message));
     showTabs();
     engine_->checkMission(); // the new mission is read back and shown
 }
@@ -206,14 +156,14 @@ void MainWindow::doStartExecute() {
 // --- Bulk programming ------------------------------------------------------------------------
 
 void MainWindow::doBulkProgramExecute() {
-    if (bulkProgramming_) {
-        bulkProgramming_ = false;
+    if (missions_->bulk()) {
+        missions_->setBulk(false);
         refreshStartCaption();
         return;
     }
-    bulkProgramming_ = true;
+    missions_->setBulk(true);
     refreshStartCaption();
-    const QString proposal = QString::number(bulkProgramCount_);
+    const QString proposal = QString::number(missions_->bulkCount());
     std::optional<QString> answer;
     if (env_.dialogs.text) {
         answer = env_.dialogs.text(tx("Bulk program start", "RSBulkProgramStart"),
@@ -226,15 +176,11 @@ void MainWindow::doBulkProgramExecute() {
         if (ok) answer = text;
     }
     // Only a number made of digits replaces the counter (an empty answer keeps it).
-    if (answer && onlyDigits(answer->trimmed())) {
-        bool ok = false;
-        const int n = answer->trimmed().toInt(&ok);
-        if (ok) bulkProgramCount_ = n;
-    }
+    if (answer) missions_->setBulkCount(*answer);
 }
 
 void MainWindow::refreshStartCaption() {
-    if (bulkProgramming_)
+    if (missions_->bulk())
         doStart_->setText(tx("Bulk Off", "RSBulkOff"));
     else if (doStart_->text() == tx("Bulk Off", "RSBulkOff"))
         doStart_->setText(tx("Start", "RSStartCaption"));
@@ -284,11 +230,8 @@ void MainWindow::changeDescription() {
 
 void MainWindow::setOffset() {
     if (laterIfDeviceBusy([this] { setOffset(); })) return;
-    MissionWriter writer(*engine_);
-    const WriteOutcome o = writer.writeOffset(spinOffset_->value());
-    lastWrite_ = o;
+    missions_->writeOffset(spinOffset_->value()); // said on the status line
     panelOffset_->setVisible(false);
-    setStatusPanel(QString::fromStdString(o.message));
     // The page is read back and the details show what the logger holds now.
     session_->justConnected2 = true;
     session_->thermochronReaderCheckMissionComplete();

@@ -7,11 +7,11 @@
 #include "app/qt_strings.h"
 #include "app/tray_icon.h"
 #include "core/ini_file.h"
+#include "desk/online_watch.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
-#include <QTimer>
 
 namespace fw::app {
 
@@ -23,6 +23,15 @@ void MainWindow::buildTray() {
         if (onlineList_) onlineList_->downloadAll();
     };
     connect(doTrayIcon_, &QAction::triggered, this, &MainWindow::minimiseToTray);
+    connect(online_, &desk::OnlineWatch::insertSettingsNeeded, this,
+            &MainWindow::loadInsertSettings);
+    connect(online_, &desk::OnlineWatch::saveRequested, this, [this] { doSaveExecute(false); });
+    connect(online_, &desk::OnlineWatch::listFileSaved, this, [this] {
+        if (onlineList_) onlineList_->fileSaved();
+    });
+    connect(online_, &desk::OnlineWatch::nextLoggerDue, this, [this] {
+        if (onlineList_) onlineList_->processNext();
+    });
 }
 
 LoggerListWindow* MainWindow::createOnlineList() {
@@ -51,6 +60,7 @@ LoggerListWindow* MainWindow::createOnlineList() {
     env.message = [this](QMessageBox::Icon icon, const QString& text,
                          QMessageBox::StandardButtons buttons) { return ask(icon, text, buttons); };
     onlineList_ = std::make_unique<LoggerListWindow>(std::move(env));
+    online_->setListOpen(true);
     return onlineList_.get();
 }
 
@@ -79,36 +89,15 @@ void MainWindow::restoreFromTray() {
 }
 
 void MainWindow::takeLoggerFromList(const std::string& registration, ListDisplayMode mode) {
-    listMode_ = int(mode);
-    savedForList_ = false;
     if (mode != ListDisplayMode::AutoDownload) {
         show();
         raise();
         activateWindow();
     }
-    // The engine waits for this logger only, and the insert rule reads it.
-    engine_->onlyLogger = registration;
-    loadInsertSettings();
-    insert_->deviceCurrent.clear();
-    insert_->listDownload = mode == ListDisplayMode::AutoDownload;
-    if (engine_->isRunning())
-        engine_->resumeCommunicating();
-    else
-        engine_->startCommunicating();
+    online_->handOver(registration, desk::ListHandOver(int(mode)));
     if (mode == ListDisplayMode::Reprogram) tabControl_->setCurrentWidget(tcSettingsTab_);
     if (mode == ListDisplayMode::Details) tabControl_->setCurrentWidget(detailsTab_);
     if (mode != ListDisplayMode::AutoDownload && onlineList_) onlineList_->handOverDone();
-}
-
-void MainWindow::listDownloadEnded(bool complete) {
-    if (listMode_ != int(ListDisplayMode::AutoDownload) || !onlineList_) return;
-    QTimer::singleShot(0, this, [this, complete] {
-        if (listMode_ != int(ListDisplayMode::AutoDownload) || !onlineList_) return;
-        if (complete && !savedForList_) doSaveExecute(false);
-        if (savedForList_) onlineList_->fileSaved();
-        listMode_ = int(ListDisplayMode::None);
-        onlineList_->processNext();
-    });
 }
 
 } // namespace fw::app

@@ -10,6 +10,7 @@
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "desk/online_watch.h"
 #include "onewire/adapter_access.h"
 #include "onewire/port_name.h"
 #include "onewire/port_setup.h"
@@ -220,7 +221,7 @@ void MainWindow::bindReader() {
     connect(f, &InsertFlow::usbSearched, this, [this] { checkAdapterAccess(); });
 
     engineEvents_.on(engine_->events.onDownloadEnded, [this](DownloadEnd how) {
-        listDownloadEnded(how == DownloadEnd::Complete);
+        online_->downloadEnded(how == DownloadEnd::Complete);
         downloadProgress_->setVisible(false);
         downloadCancel_->setVisible(false);
         if (how == DownloadEnd::Complete) return;

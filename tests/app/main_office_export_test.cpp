@@ -136,11 +136,11 @@ TEST_F(MainOfficeExportTest, GraphButtonsAndTableToFile) {
     EXPECT_EQ(cells.at("B4").text, "-10"); // every reading: three rows under the header
     EXPECT_EQ(cells.count("A5"), 0U);
     saveAnswer_ = path("table.xlsx");
-    w->tableToFile();
+    w->readingsActions().tableToFile();
     test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.xlsx")));
     saveAnswer_ = path("table.odt");
-    w->tableToFile();
+    w->readingsActions().tableToFile();
     test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("table.odt")));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();

@@ -11,7 +11,7 @@
 #include "app/multigraph_window.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
-#include "desk/report_writer.h"
+#include "desk/mission_programmer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,15 +34,17 @@ namespace fw::test {
 
 struct MainWindowPeer {
     // The results database and e-mail (private steps of the window).
-    static void openTheDatabase(app::MainWindow& w) { w.openTheDatabase(); }
-    static void emailResults(app::MainWindow& w) { w.emailResults(); }
-    static void findCustomer(app::MainWindow& w, const QString& id) { w.findCustomer(id); }
+    static void openTheDatabase(app::MainWindow& w) { w.database_->open(); }
+    static void emailResults(app::MainWindow& w) { w.mail_->emailResults(); }
+    static void findCustomer(app::MainWindow& w, const QString& id) {
+        w.database_->findCustomer(id);
+    }
     // Serves the window's events until its database, mail and report threads have answered
     // all that was asked of them (and what those answers asked in turn).
     static void settle(app::MainWindow& w) {
         const auto idle = [&w] {
-            return w.database_->pending() == 0 && w.mail_->pending() == 0 &&
-                   w.reports_->pending() == 0;
+            return w.database_->service().pending() == 0 && w.mail_->service().pending() == 0 &&
+                   w.outputs_->pending() == 0;
         };
         QElapsedTimer bound;
         bound.start();
@@ -53,14 +55,14 @@ struct MainWindowPeer {
             if (idle()) return;
         }
     }
-    static bool databaseOpen(const app::MainWindow& w) { return w.database_->isOpen(); }
+    static bool databaseOpen(const app::MainWindow& w) { return w.database_->service().isOpen(); }
     static app::HarvexListWindow* openHarvexList(app::MainWindow& w) {
         w.openHarvexList();
         return w.harvexList_;
     }
     static app::SummaryTab* summaryTab(app::MainWindow& w) { return w.summaryTab_; }
     // The printed reports' base templates are read from here instead of the program's folder.
-    static QString& reportFolder(app::MainWindow& w) { return w.reportFolder_; }
+    static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
@@ -68,8 +70,7 @@ struct MainWindowPeer {
     static QCheckBox* attachCsv(app::MailDialog& d) { return d.attachCsv_; }
     // The texts last handed to the analysis report (description, comments).
     static std::optional<std::pair<QString, QString>> lastAnalysisReport(app::MainWindow& w) {
-        if (!w.lastAnalysisReport_) return std::nullopt;
-        return std::pair{w.lastAnalysisReport_->description, w.lastAnalysisReport_->comments};
+        return w.outputs_->lastAnalysisReport();
     }
 
     explicit MainWindowPeer(app::MainWindow& w)
@@ -100,10 +101,10 @@ struct MainWindowPeer {
           missionPanel(w.missionPanel_), btnDontReprogram(w.btnDontReprogram_),
           changedescription1(w.changeDescription_), btnAdjustOffset(w.btnAdjustOffset_),
           panelOffset(w.panelOffset_), spinOffset(w.spinOffset_),
-          bulkProgramCount(w.bulkProgramCount_), lastWrite(w.lastWrite_),
+          bulkProgramCount(w.missions_->bulkCount()), lastWrite(w.missions_->lastWrite()),
           memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph_), multigraph(w.multigraph_),
-          mailDialog(w.mailDialog_), findEdit(w.findEdit_), findBtn(w.findBtn_),
-          emailBtn(w.emailBtn_) {}
+          mailDialog(w.mail_->dialog()), findEdit(w.database_->findEdit()),
+          findBtn(w.database_->findButton()), emailBtn(w.mail_->emailButton()) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -170,15 +171,15 @@ struct MainWindowPeer {
     QPushButton*& btnAdjustOffset;
     QWidget*& panelOffset;
     QDoubleSpinBox*& spinOffset;
-    int& bulkProgramCount;
-    WriteOutcome& lastWrite;
+    const int& bulkProgramCount;
+    const WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
     std::unique_ptr<app::MultigraphWindow>& multigraph;
-    app::MailDialog*& mailDialog;
-    QLineEdit*& findEdit;
-    QPushButton*& findBtn;
-    QPushButton*& emailBtn;
+    app::MailDialog* const& mailDialog;
+    QLineEdit* findEdit;
+    QPushButton* findBtn;
+    QPushButton* emailBtn;
 };
 
 inline MainWindowPeer ui(app::MainWindow& w) {

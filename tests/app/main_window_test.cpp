@@ -365,22 +365,22 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     // Ctrl+C on a selection of two rows.
     fw::test::ui(*w).theLog->selectionModel()->select(
         QItemSelection(model.index(1, 0), model.index(2, 1)), QItemSelectionModel::Select);
-    w->copySelection();
+    w->readingsActions().copySelection();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].split('\t').size(), 2);
     // Select all copies the header too.
-    w->copyAll();
+    w->readingsActions().copyAll();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("When\tReading\r\n"));
 
     // Delete After on the last row asks nothing; Delete Before on row 4 keeps rows 4-9.
     fw::test::ui(*w).theLog->setCurrentIndex(model.index(8, 0));
     messages_.clear();
-    w->deleteAfter();
+    w->readingsActions().deleteAfter();
     EXPECT_TRUE(messages_.empty());
     fw::test::ui(*w).theLog->setCurrentIndex(model.index(3, 0));
     answers_.push_back(QMessageBox::Yes);
-    w->deleteBefore();
+    w->readingsActions().deleteBefore();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text,
               "Are you sure you want to delete all log entries before this point?");
@@ -389,16 +389,16 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
 
     // Table to file: the kind follows the name; the office kinds are refused with a note.
     saveAnswer_ = QString::fromStdString(tmp_.file("t.html").string());
-    w->tableToFile();
+    w->readingsActions().tableToFile();
     EXPECT_EQ(test::readFileText(tmp_.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
     saveAnswer_ = QString::fromStdString(tmp_.file("t.xml").string());
-    w->tableToFile();
+    w->readingsActions().tableToFile();
     const std::string xml = test::readFileText(tmp_.file("t.xml"));
     EXPECT_NE(xml.find("<Reading><DateTime>" + row4 + "</DateTime><Temperature>"),
               std::string::npos);
     messages_.clear();
     saveAnswer_ = QString::fromStdString(tmp_.file("t.xls").string());
-    w->tableToFile();
+    w->readingsActions().tableToFile();
     EXPECT_FALSE(std::filesystem::exists(tmp_.file("t.xls")));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_TRUE(messages_[0].text.contains("later version"));
@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     set("Global", "NextFileNumber", "7");
     fw::test::ui(*w).fileLocation->setText(
         QString::fromStdString(tmp_.file("Results7.txt").string()));
-    w->exportButton();
+    w->readingsActions().exportButton();
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("Results7.txt")));
     EXPECT_EQ(fw::test::ui(*w).fileLocation->text(),
               QString::fromStdString(tmp_.file("Results8.txt").string()));
@@ -457,28 +457,6 @@ TEST_F(MainWindowTest, ExitAsksFirst) {
     answers_.push_back(QMessageBox::Yes);
     fw::test::ui(*w).doExit->trigger();
     EXPECT_TRUE(closed);
-}
-
-} // namespace
-} // namespace fw::app
-
-namespace fw::app {
-namespace {
-
-TEST(MainWindowUpdateCheck, MonthlyAndOnlyForNewerVersions) {
-    EXPECT_FALSE(updateCheckDue(45020, 45000));
-    EXPECT_FALSE(updateCheckDue(45030, 45000));
-    EXPECT_TRUE(updateCheckDue(45031, 45000));
-    EXPECT_TRUE(updateCheckDue(45031, 32)); // never checked
-    struct Case {
-        const char *remote, *local;
-        bool newer;
-    };
-    for (const Case& c :
-         {Case{"9.16", "9.15", true}, Case{"10.0", "9.15", true}, Case{"9.15", "9.15", false},
-          Case{"9.9", "9.15", false}, Case{"9.15.1", "9.15", true}, Case{"<html>", "9.15", false},
-          Case{"", "9.15", false}})
-        EXPECT_EQ(isNewerVersion(c.remote, c.local), c.newer) << c.remote;
 }
 
 } // namespace

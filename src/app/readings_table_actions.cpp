@@ -1,11 +1,12 @@
-// The Log tab's readings table: copy, select, delete before/after, table to file, and the
-// text export with the Export button.
-#include "app/main_window.h"
+#include "app/readings_table_actions.h"
+
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
+#include "app/report_outputs.h"
 #include "core/atomic_file.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "desk/results_session.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/table_writers.h"
 #include "thermochron/text_export.h"
@@ -24,9 +25,15 @@
 
 namespace fw::app {
 
-void MainWindow::copySelection() {
-    const ReadingsTable& table = logModel_->table();
-    const QItemSelectionModel* selection = commLog_->selectionModel();
+ReadingsTableActions::ReadingsTableActions(
+    QWidget* window, ReadingsHost& host, ReadingsTableModel& model, QTableView& view,
+    ReportOutputs& outputs, std::function<QString(const QString&, const QString&)> saveFile)
+    : QObject(window), window_(window), host_(host), model_(model), view_(view), outputs_(outputs),
+      saveFile_(std::move(saveFile)) {}
+
+void ReadingsTableActions::copySelection() {
+    const ReadingsTable& table = model_.table();
+    const QItemSelectionModel* selection = view_.selectionModel();
     if (!selection || !selection->hasSelection()) return;
     int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
     for (const QItemSelectionRange& range : selection->selection()) {
@@ -42,59 +49,60 @@ void MainWindow::copySelection() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-void MainWindow::selectAllCells() {
-    commLog_->selectAll();
+void ReadingsTableActions::selectAllCells() {
+    view_.selectAll();
 }
 
-void MainWindow::copyAll() {
+void ReadingsTableActions::copyAll() {
     selectAllCells();
-    QGuiApplication::clipboard()->setText(QString::fromStdString(logModel_->table().copyAllText()));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(model_.table().copyAllText()));
 }
 
-void MainWindow::deleteBefore() {
-    const QModelIndex current = commLog_->currentIndex();
+void ReadingsTableActions::deleteBefore() {
+    const QModelIndex current = view_.currentIndex();
     if (!current.isValid()) return;
-    if (ask(QMessageBox::Warning,
-            tx("Are you sure you want to delete all log entries before this point?",
-               "RSDeleteBefore"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (host_.askReadings(QMessageBox::Warning,
+                          tx("Are you sure you want to delete all log entries before this point?",
+                             "RSDeleteBefore"),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    logModel_->beginChange();
-    logModel_->table().deleteBefore(current.row() + 1);
-    logModel_->endChange();
-    commLog_->setCurrentIndex(logModel_->index(0, current.column()));
+    model_.beginChange();
+    model_.table().deleteBefore(current.row() + 1);
+    model_.endChange();
+    view_.setCurrentIndex(model_.index(0, current.column()));
 }
 
-void MainWindow::deleteAfter() {
-    const QModelIndex current = commLog_->currentIndex();
-    if (!current.isValid() || current.row() >= logModel_->table().rowCount() - 1) return;
-    if (ask(QMessageBox::Warning,
-            tx("Are you sure you want to delete all log entries after this point?",
-               "RSDeleteAfter"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+void ReadingsTableActions::deleteAfter() {
+    const QModelIndex current = view_.currentIndex();
+    if (!current.isValid() || current.row() >= model_.table().rowCount() - 1) return;
+    if (host_.askReadings(QMessageBox::Warning,
+                          tx("Are you sure you want to delete all log entries after this point?",
+                             "RSDeleteAfter"),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    logModel_->beginChange();
-    logModel_->table().deleteAfter(current.row() + 1);
-    logModel_->endChange();
-    commLog_->setCurrentIndex(logModel_->index(current.row(), current.column()));
+    model_.beginChange();
+    model_.table().deleteAfter(current.row() + 1);
+    model_.endChange();
+    view_.setCurrentIndex(model_.index(current.row(), current.column()));
 }
 
-bool MainWindow::exportToFile(const QString& fileName) {
-    const bool histogram = tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
-    const HistogramRows rows =
-        histogram ? histogramTableRows(session_->results(), session_->options()) : HistogramRows{};
+bool ReadingsTableActions::exportToFile(const QString& fileName) {
+    const bool histogram = host_.histogramShown();
+    const HistogramRows rows = histogram ? histogramTableRows(host_.reportSession().results(),
+                                                              host_.reportSession().options())
+                                         : HistogramRows{};
     const ExportResult r =
-        fw::exportToFile(fsPath(fileName), logModel_->table(), histogram ? &rows : nullptr);
+        fw::exportToFile(fsPath(fileName), model_.table(), histogram ? &rows : nullptr);
     if (!r.ok) tell(QMessageBox::Critical, QString::fromStdString(r.message).replace("\r\n", "\n"));
     return r.ok;
 }
 
-void MainWindow::exportButton() {
+void ReadingsTableActions::exportButton() {
     const QString name = fileLocation_->text();
     if (name.isEmpty()) return;
     // Bookkeeping for the next export; a failure here never stops the export.
     const QString folder = QFileInfo(name).absolutePath();
-    if (IniFile* settings = ini()) {
+    if (IniFile* settings = host_.reportSettings()) {
         writeIniString("Global", "FileDirectory", settings, folder.toStdString());
         const int next = readIniInteger("Global", "NextFileNumber", settings, 0) + 1;
         writeIniInteger("Global", "NextFileNumber", settings, next);
@@ -103,11 +111,11 @@ void MainWindow::exportButton() {
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
         fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
-    if (exportToFile(name)) setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
+    if (exportToFile(name)) host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + name);
 }
 
-void MainWindow::tableToFile() {
-    QString base = loggerDescription_.trimmed();
+void ReadingsTableActions::tableToFile() {
+    QString base = host_.reportDescription().trimmed();
     static const QString bad = "\\/:*?\"<>|";
     for (QChar& c : base)
         if (bad.contains(c) || c.unicode() < 0x20) c = '_';
@@ -116,16 +124,16 @@ void MainWindow::tableToFile() {
                            "Word (*.doc);;HTML (*.html);;Text (*.txt);;"
                            "Excel workbook (*.xlsx);;OpenDocument text (*.odt)";
     const QString start = QDir::current().filePath(base + ".csv");
-    const QString name = env_.dialogs.saveFile
-                             ? env_.dialogs.saveFile(start, filter)
-                             : QFileDialog::getSaveFileName(this, "Table to file", start, filter);
+    const QString name =
+        saveFile_ ? saveFile_(start, filter)
+                  : QFileDialog::getSaveFileName(window_, "Table to file", start, filter);
     if (name.isEmpty()) return;
     if (name.endsWith(".xlsx", Qt::CaseInsensitive)) {
-        writeSpreadsheet(name, ReportShape::AllReadings);
+        outputs_.writeSpreadsheet(name, ReportShape::AllReadings);
         return;
     }
     if (name.endsWith(".odt", Qt::CaseInsensitive)) {
-        writeWordFile(name);
+        outputs_.writeWordFile(name);
         return;
     }
     const TableFileKind kind = tableFileKind(name.toStdString());
@@ -138,7 +146,7 @@ void MainWindow::tableToFile() {
     }
     std::string text;
     std::string error;
-    if (!tableFileText(kind, logModel_->table(), base.toStdString(), text) ||
+    if (!tableFileText(kind, model_.table(), base.toStdString(), text) ||
         !writeFileAtomically(fsPath(name), text, &error))
         tell(QMessageBox::Critical,
              tx("Failed to save. Ensure the filename is valid and you have write access to the "

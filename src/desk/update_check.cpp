@@ -1,21 +1,17 @@
-// The update check: at most once a month (and whenever Help > "Check For Updates" asks) the
-// program asks the product's web site for the newest version number and, when it is newer,
-// shows the "Update available" button, which opens the download page. Nothing is downloaded or
-// run.
-#include "app/main_window.h"
-#include "app/qt_strings.h"
+#include "desk/update_check.h"
+
 #include "core/ini_file.h"
 #include "core/version.h"
 
 #include <QDate>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace fw::app {
+#include <algorithm>
+
+namespace fw::desk {
 
 namespace {
 constexpr const char* DefaultUpdateUrl = "https://frostwick.example.org/version.txt";
@@ -43,40 +39,39 @@ bool isNewerVersion(const QString& remote, const QString& local) {
     return false;
 }
 
-void MainWindow::checkForUpdate(int today) {
-    IniFile* settings = ini();
+QString downloadPageUrl(const IniFile* settings) {
+    return QString::fromStdString(
+        readIniString("Global", "DownloadURL", settings, DefaultDownloadUrl));
+}
+
+void UpdateCheck::checkIfDue(IniFile* settings, int today) {
     if (!settings) return;
     if (!updateCheckDue(today, readIniInteger("Global", "LastUpdate", settings, 32))) return;
     writeIniInteger("Global", "LastUpdate", settings, today);
-    askForUpdate(false);
+    ask(settings, false);
 }
 
-void MainWindow::askForUpdate(bool sayResult) {
+void UpdateCheck::ask(const IniFile* settings, bool asked) {
     const QUrl url(
-        QString::fromStdString(readIniString("Global", "UpdateURL", ini(), DefaultUpdateUrl)));
+        QString::fromStdString(readIniString("Global", "UpdateURL", settings, DefaultUpdateUrl)));
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return;
     auto* manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setTransferTimeout(10000);
     QNetworkReply* reply = manager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manager, sayResult] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, manager, asked] {
         reply->deleteLater();
         manager->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) return; // a failed check is silent
-        const QString remote = QString::fromUtf8(reply->read(64)).section('\n', 0, 0).trimmed();
-        const bool newer = isNewerVersion(remote, QString(kVersion));
-        if (newer) btnUpgrade_->setVisible(true);
-        // Asked for from the menu: the answer on the status line.
-        if (sayResult && newer)
-            setStatusPanel(tx("A newer version is available: ", "RSUpdateAvailable") + remote);
-        else if (sayResult && QRegularExpression("^\\d+(\\.\\d+)*$").match(remote).hasMatch())
-            setStatusPanel(tx("This is the newest version: ", "RSUpToDate") + kVersion);
+        // A failed check is silent.
+        if (reply->error() == QNetworkReply::NoError) {
+            const QString remote = QString::fromUtf8(reply->read(64)).section('\n', 0, 0).trimmed();
+            if (isNewerVersion(remote, QString(kVersion)))
+                emit newerVersion(remote, asked);
+            else if (asked && QRegularExpression("^\\d+(\\.\\d+)*$").match(remote).hasMatch())
+                emit upToDate();
+        }
+        emit answered();
     });
 }
 
-void MainWindow::openDownloadPage() {
-    QDesktopServices::openUrl(QUrl(
-        QString::fromStdString(readIniString("Global", "DownloadURL", ini(), DefaultDownloadUrl))));
-}
-
-} // namespace fw::app
+} // namespace fw::desk
