@@ -55,7 +55,7 @@ TEST_F(OnlineWatchTest, AHandOverNarrowsTheEngineToThatLogger) {
     EXPECT_TRUE(watch.unattended());
     EXPECT_EQ(told, (std::vector<std::string>{"settings"}));
 
-    insert.deviceCurrent = "x";
+    insert.deviceCurrent = std::string(1, 'x'); // not a literal: GCC 12 -O3 warns falsely on that
     watch.handOver("5A00000012345621", ListHandOver::Details);
     EXPECT_FALSE(insert.listDownload);
     EXPECT_FALSE(watch.unattended());
@@ -80,7 +80,8 @@ TEST_F(OnlineWatchTest, TheAutomaticCycleSavesTellsTheListAndGoesOn) {
         {ListHandOver::Details, true, false, true, {}},
     };
     for (const Case& c : cases) {
-        insert.deviceCurrent = "x";
+        insert.deviceCurrent =
+            std::string(1, 'x'); // not a literal: GCC 12 -O3 warns falsely on that
         watch.handOver("5A00000012345621", c.why);
         told.clear();
         saveSaves = c.saveWorks;
@@ -99,7 +100,7 @@ TEST_F(OnlineWatchTest, TheAutomaticCycleSavesTellsTheListAndGoesOn) {
 
 TEST_F(OnlineWatchTest, NothingWithoutTheList) {
     watch.setListOpen(false);
-    insert.deviceCurrent = "x";
+    insert.deviceCurrent = std::string(1, 'x'); // not a literal: GCC 12 -O3 warns falsely on that
     watch.handOver("5A00000012345621", ListHandOver::AutoDownload);
     told.clear();
     watch.downloadEnded(true);
