@@ -259,21 +259,12 @@ int Ds2490Link::block(std::span<uint8_t> data) {
 }
 
 TripletResult Ds2490Link::triplet(bool preferred) {
-    TripletResult r;
     const Request read{d::CommBitIo | d::BitIm | d::BitFlag, 0};
     const std::array<Request, 2> reads{read, read};
     std::array<uint8_t, 2> bits{};
-    if (!commands(reads) || !readIn(bits)) return r;
-    r.idBit = bits[0] & 1;
-    r.cmpBit = bits[1] & 1;
-    r.direction = r.idBit != r.cmpBit ? r.idBit : preferred;
-    if (r.idBit && r.cmpBit) { // no device took part: nothing to write
-        lastError_ = 0;
-        r.ok = true;
-        return r;
-    }
-    r.ok = touchBit(r.direction) >= 0;
-    return r;
+    if (!commands(reads) || !readIn(bits)) return {};
+    lastError_ = 0;
+    return completeTriplet(bits[0] & 1, bits[1] & 1, preferred);
 }
 
 SearchPass Ds2490Link::searchPass(std::span<const uint8_t, 8> path) {
@@ -335,17 +326,21 @@ int usbAdapterCount() {
     return static_cast<int>(usb::listUsbAdapters().size());
 }
 
+OpenedPort openDs2490Port(std::unique_ptr<usb::UsbTransport> transport) {
+    OpenedPort opened;
+    auto link = std::make_unique<Ds2490Link>(std::move(transport));
+    if (link->open() == UsbLinkOk)
+        opened.link = std::move(link);
+    else
+        opened.stoppedAnswering = link->stoppedAnswering();
+    return opened;
+}
+
 void registerUsbAdapterDriver(PortProvider& provider) {
     provider.setDriver(PortTypeUsb, [](int16_t portNum, const std::string&) {
-        OpenedPort opened;
         auto t = usb::openLibusbTransport(portNum);
-        if (!t) return opened;
-        auto link = std::make_unique<Ds2490Link>(std::move(t));
-        if (link->open() == UsbLinkOk)
-            opened.link = std::move(link);
-        else
-            opened.stoppedAnswering = link->stoppedAnswering();
-        return opened;
+        if (!t) return OpenedPort{};
+        return openDs2490Port(std::move(t));
     });
 }
 

@@ -16,6 +16,7 @@
 // UsbLinkShort.
 
 #include "onewire/link.h"
+#include "onewire/port_provider.h"
 #include "onewire/usb_transport.h"
 
 #include <array>
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace fw::onewire {
-
-class PortProvider;
 
 inline constexpr int UsbLinkOk = 1;
 inline constexpr int UsbLinkNoAnswer = -20;   // the adapter did not get idle in time
@@ -103,6 +102,10 @@ private:
     bool silent_ = false;
     uint8_t inBuffer_ = 0; // bytes waiting in the bulk in FIFO at the last idle status
 };
+
+// Opens the adapter behind `transport` (Ds2490Link::open): its link, or none, saying whether the
+// adapter stopped answering.
+OpenedPort openDs2490Port(std::unique_ptr<usb::UsbTransport> transport);
 
 // Registers the USB adapter driver for port type 6 (USB port n is the n-th adapter in bus
 // order).

@@ -24,9 +24,13 @@ int Link::block(std::span<uint8_t> data) {
 }
 
 TripletResult Link::triplet(bool preferred) {
-    TripletResult r;
     const int id = touchBit(true);
     const int cmp = touchBit(true);
+    return completeTriplet(id, cmp, preferred);
+}
+
+TripletResult Link::completeTriplet(int id, int cmp, bool preferred) {
+    TripletResult r;
     if (id < 0 || cmp < 0) return r;
     r.idBit = id;
     r.cmpBit = cmp;

@@ -74,6 +74,11 @@ public:
     // opened, beyond the operations asked of it here (a set-up that checks the bus with a
     // single bit).
     virtual long slotsOfItsOwn() const { return 0; }
+
+protected:
+    // The rest of a triplet once its two read slots gave `id` and `cmp` (-1: failed): the
+    // direction chosen, and written unless no device took part.
+    TripletResult completeTriplet(int id, int cmp, bool preferred);
 };
 
 } // namespace fw::onewire

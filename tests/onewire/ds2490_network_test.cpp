@@ -52,19 +52,16 @@ struct UsbRig {
     // Emulated adapters on the given USB port numbers, all on the same network.
     explicit UsbRig(std::vector<int16_t> ports, bool bitByBit = false) {
         provider->setDriver(PortTypeUsb, [this, ports, bitByBit](int16_t n, const std::string&) {
-            OpenedPort opened;
-            if (std::find(ports.begin(), ports.end(), n) == ports.end()) return opened;
+            if (std::find(ports.begin(), ports.end(), n) == ports.end()) return OpenedPort{};
             ++opens;
             auto bus = net->makeLink();
             auto emu = std::make_unique<Ds2490Emulator>(*bus);
             emu->faults().controlsTimeOut = silent;
             emus.push_back(emu.get());
-            auto link = std::make_unique<Ds2490Link>(std::move(emu));
             buses.push_back(std::move(bus)); // the emulator's bus outlives the link
-            if (link->open() == UsbLinkOk)
-                opened.link = std::make_unique<RigLink>(std::move(link), bitByBit, closes);
-            else
-                opened.stoppedAnswering = link->stoppedAnswering();
+            OpenedPort opened = openDs2490Port(std::move(emu));
+            if (opened.link)
+                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit, closes);
             return opened;
         });
         dev.bindDriver();
