@@ -176,7 +176,7 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
     if (started && !ended) engine.cancelDownload();
     engine.pauseCommunicating();
     if (!complete) {
-        why = session.lastStatus;
+        why = session.failureText();
         return false;
     }
     ResultsFile results;
@@ -249,7 +249,7 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
     const InterruptScope interruptible;
     if (!session->start()) {
         if (interruptSignal() != 0) return ExitOk;
-        err << "frostwick-cli: " << session->lastStatus << '\n';
+        err << "frostwick-cli: " << session->failureText() << '\n';
         return ExitDevice;
     }
     ReaderEngine& engine = *session->engine;
