@@ -2,6 +2,7 @@
 
 #include "cli/cli_interrupt.h"
 #include "core/log_sinks.h"
+#include "core/translate.h"
 #include "onewire/port_setup.h"
 #include "sim/sim_port.h"
 
@@ -69,6 +70,21 @@ std::vector<std::string> DeviceSession::listLoggers() {
         }
     }
     return found;
+}
+
+std::string DeviceSession::adapterFailure() const {
+    if (engine->portType != onewire::PortTypeUsb ||
+        !engine->layer().stoppedAnswering(engine->portType, engine->portNum))
+        return {};
+    return translate("The USB 1-Wire adapter stopped answering; unplug it and plug it in again. "
+                     "Port: ",
+                     "RSAdapterUsbNoAnswer") +
+           "usb:" + std::to_string(engine->portNum);
+}
+
+std::string DeviceSession::failureText() const {
+    std::string failure = adapterFailure();
+    return failure.empty() ? lastStatus : failure;
 }
 
 bool parseDeviceArgs(std::span<const std::string> args, DeviceArgs& parsed, bool allowOutput,

@@ -46,6 +46,10 @@ struct DeviceSession {
     bool runUntil(const std::function<bool()>& done, uint64_t limitMs);
     // Registration texts of every logger on the network (DS1921 family first).
     std::vector<std::string> listLoggers();
+    // A sentence naming the adapter when it stopped answering; else empty.
+    std::string adapterFailure() const;
+    // What went wrong, for the last line: adapterFailure() when there is one, else lastStatus.
+    std::string failureText() const;
 };
 
 // Opens the port `portName`; null with `error` set when the name or its network file is bad.

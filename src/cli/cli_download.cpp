@@ -119,7 +119,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     handlers.on(engine.events.onCheckMissionComplete, startDownload);
     handlers.on(engine.events.onReadError, [&](DeviceStatus) {
         readError = true;
-        failure = session->lastStatus;
+        failure = session->failureText();
     });
     handlers.on(engine.events.onLogReadComplete, [&] { complete = true; });
     handlers.on(engine.events.onReadBigComplete, [&] { complete = true; });
@@ -130,11 +130,11 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         // Addressed directly and silent from the first page: the logger is not there.
         if (how == DownloadEnd::DeviceGone && engine.pagesDone() == 0 && engine.addressDirectly) {
             readError = true;
-            failure = session->lastStatus;
+            failure = session->failureText();
         }
         ended = true;
         if (how == DownloadEnd::DeviceGone) removed = true;
-        if (how != DownloadEnd::Complete && failure.empty()) failure = session->lastStatus;
+        if (how != DownloadEnd::Complete && failure.empty()) failure = session->failureText();
     });
     handlers.on(engine.events.onDownloadProgress, [&](int done, int total) {
         // The engine reads many pages in one go: stop at the next one.
@@ -157,13 +157,13 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
     };
     if (!session->start()) {
         if (interrupted()) return interruptExitStatus();
-        err << "frostwick-cli: " << session->lastStatus << '\n';
+        err << "frostwick-cli: " << session->failureText() << '\n';
         return ExitDevice;
     }
     const bool found = session->runUntil([&] { return started || readError; }, WaitForLoggerMs);
     if (interrupted()) return interruptExitStatus();
     if (!found || readError) {
-        err << "frostwick-cli: " << (readError ? failure : session->lastStatus) << '\n';
+        err << "frostwick-cli: " << (readError ? failure : session->failureText()) << '\n';
         engine.stopCommunicating(true);
         return ExitDevice;
     }
@@ -174,7 +174,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         if (!ended) engine.cancelDownload();
         engine.stopCommunicating(true);
         err << "frostwick-cli: download incomplete" << (removed ? " (logger removed)" : "") << ": "
-            << (failure.empty() ? session->lastStatus : failure) << '\n';
+            << (failure.empty() ? session->failureText() : failure) << '\n';
         return ExitDevice;
     }
     const std::string id = engine.thermochronId();

@@ -177,7 +177,7 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
     if (started && !ended) engine.cancelDownload();
     engine.pauseCommunicating();
     if (!complete) {
-        why = session.lastStatus;
+        why = session.failureText();
         return false;
     }
     ResultsFile results;
@@ -250,7 +250,7 @@ int runMonitor(std::span<const std::string> args, std::ostream& out, std::ostrea
     const InterruptScope interruptible;
     if (!session->start()) {
         if (interruptSignal() != 0) return ExitOk;
-        err << "frostwick-cli: " << session->lastStatus << '\n';
+        err << "frostwick-cli: " << session->failureText() << '\n';
         return ExitDevice;
     }
     ReaderEngine& engine = *session->engine;

@@ -131,7 +131,7 @@ int findLogger(DeviceSession& session, const std::string& device, std::ostream& 
     handlers.on(engine.events.onCheckMissionComplete, [&] { found = true; });
     handlers.on(engine.events.onReadError, [&](DeviceStatus) { readError = true; });
     if (!session.start()) {
-        err << "frostwick-cli: " << session.lastStatus << '\n';
+        err << "frostwick-cli: " << session.failureText() << '\n';
         return ExitDevice;
     }
     session.runUntil([&] { return found || readError; }, WaitForLoggerMs);
@@ -144,7 +144,7 @@ int findLogger(DeviceSession& session, const std::string& device, std::ostream& 
     if (!found) {
         engine.stopCommunicating(true);
         err << "frostwick-cli: "
-            << (readError || device.empty() ? session.lastStatus
+            << (readError || device.empty() ? session.failureText()
                                             : "logger " + device + " not found")
             << '\n';
         return ExitDevice;

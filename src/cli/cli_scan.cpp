@@ -43,7 +43,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
     if (!session) return ExitUsage;
     ReaderEngine& engine = *session->engine;
     if (!session->start()) {
-        err << "frostwick-cli: " << session->lastStatus << '\n';
+        err << "frostwick-cli: " << session->failureText() << '\n';
         return ExitDevice;
     }
 
@@ -95,7 +95,13 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         }
         loggers.push_back(info);
     }
+    // An adapter that stopped answering lists no logger: that is no empty network.
+    const std::string adapterFailure = session->adapterFailure();
     engine.stopCommunicating(true);
+    if (!adapterFailure.empty()) {
+        err << "frostwick-cli: " << adapterFailure << '\n';
+        return ExitDevice;
+    }
 
     for (const LoggerInfo& l : loggers) {
         if (a.json) {

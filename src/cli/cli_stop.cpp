@@ -50,17 +50,17 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
     });
     handlers.on(engine.events.onReadError, [&](DeviceStatus) {
         phase = Phase::Failed;
-        failure = session->lastStatus;
+        failure = session->failureText();
     });
     handlers.on(engine.events.onThermochronDisconnected, [&] {
         if (phase != Phase::Waiting && phase != Phase::Done) {
             phase = Phase::Failed;
-            failure = "logger removed: " + session->lastStatus;
+            failure = "logger removed: " + session->failureText();
         }
     });
 
     if (!session->start()) {
-        err << "frostwick-cli: " << session->lastStatus << '\n';
+        err << "frostwick-cli: " << session->failureText() << '\n';
         return ExitDevice;
     }
     const bool found = session->runUntil([&] { return phase != Phase::Waiting; }, WaitForLoggerMs);
@@ -75,8 +75,8 @@ int runStop(std::span<const std::string> args, std::ostream& out, std::ostream& 
         return interruptExitStatus();
     }
     if (phase != Phase::Done) {
-        err << "frostwick-cli: stop failed: " << (failure.empty() ? session->lastStatus : failure)
-            << '\n';
+        err << "frostwick-cli: stop failed: "
+            << (failure.empty() ? session->failureText() : failure) << '\n';
         return ExitDevice;
     }
     out << id << " (" << partNumber(engine.getType())

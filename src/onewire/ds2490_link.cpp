@@ -22,6 +22,27 @@ constexpr size_t BlockChunk = 64;                             // half the adapte
 
 Ds2490Link::Ds2490Link(std::unique_ptr<usb::UsbTransport> transport) : t_(std::move(transport)) {}
 
+int Ds2490Link::control(uint8_t request, uint16_t value, uint16_t index) {
+    if (silent_) return usb::UsbTimeout;
+    return noted(t_->control(request, value, index));
+}
+
+int Ds2490Link::noted(int result, bool timeOutIsSilence) {
+    // An adapter still on the bus that lets a control request time out has stopped
+    // answering; so has one that is gone. Nothing more is asked of it: each request would
+    // wait its whole time-out again.
+    if ((timeOutIsSilence && result == usb::UsbTimeout) || result == usb::UsbNoDevice) {
+        if (!silent_)
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: %s; it is not asked anything more",
+                        result == usb::UsbTimeout ? "a control request timed out"
+                                                  : "the adapter is gone");
+        silent_ = true;
+        lastError_ = UsbLinkNoAnswer;
+    }
+    return result;
+}
+
 uint16_t Ds2490Link::speedCode() const {
     return speed_ == Speed::Overdrive ? d::SpeedOverdrive : d::SpeedFlexible;
 }
@@ -38,13 +59,15 @@ bool Ds2490Link::applyModes() {
         {d::ModOneWireSpeed, speedCode()},
     }};
     for (const auto& [mode, value] : modes)
-        if (t_->control(d::ModeCmd, mode, value) < 0) return false;
+        if (control(d::ModeCmd, mode, value) < 0) return false;
     return true;
 }
 
 int Ds2490Link::open() {
     if (!t_) return UsbLinkTransfer;
-    if (const int r = t_->selectAltSetting(d::AltSettingFast); r < 0) {
+    if (const int r = noted(t_->selectAltSetting(d::AltSettingFast)); silent_) {
+        return lastError_;
+    } else if (r < 0) {
         log::writef(log::Tag::OneWire, log::Level::Error,
                     "USB 1-Wire adapter: alternate setting %d refused (%d); the adapter cannot "
                     "be used",
@@ -54,9 +77,9 @@ int Ds2490Link::open() {
     }
     // A halt left by an earlier program would fail the first transfer on that endpoint.
     for (const uint8_t ep : {usb::EndpointStatus, usb::EndpointBulkOut, usb::EndpointBulkIn})
-        t_->clearHalt(ep);
-    if (t_->control(d::ControlCmd, d::CtlResetDevice, 0) < 0 || !applyModes()) {
-        lastError_ = UsbLinkTransfer;
+        if (!silent_) noted(t_->clearHalt(ep));
+    if (control(d::ControlCmd, d::CtlResetDevice, 0) < 0 || !applyModes()) {
+        if (!silent_) lastError_ = UsbLinkTransfer;
         return lastError_;
     }
     if (waitIdle(nullptr, IdleDeadline) != Idle::Done) {
@@ -68,20 +91,22 @@ int Ds2490Link::open() {
 }
 
 void Ds2490Link::recover(int code) {
-    lastError_ = code;
+    lastError_ = silent_ ? UsbLinkNoAnswer : code;
+    if (silent_) return;
     // Drop whatever the failed command left in the FIFOs and start clean.
-    t_->clearHalt(usb::EndpointBulkIn);
-    t_->clearHalt(usb::EndpointBulkOut);
-    t_->control(d::ControlCmd, d::CtlResetDevice, 0);
-    applyModes();
+    for (const uint8_t ep : {usb::EndpointBulkIn, usb::EndpointBulkOut})
+        if (!silent_) noted(t_->clearHalt(ep));
+    if (control(d::ControlCmd, d::CtlResetDevice, 0) >= 0) applyModes();
+    if (silent_) lastError_ = UsbLinkNoAnswer;
 }
 
 Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
                                       std::chrono::milliseconds within) {
     const auto deadline = t_->now() + within;
     std::array<uint8_t, d::StatusMax> st{};
-    while (t_->now() < deadline) {
+    while (!silent_ && t_->now() < deadline) {
         const int n = t_->readStatus(st, TransferTimeoutMs);
+        if (n == usb::UsbNoDevice) noted(n, false);
         if (n == usb::UsbTimeout) continue;
         if (n < 0) {
             lastError_ = UsbLinkTransfer;
@@ -102,8 +127,7 @@ Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
 }
 
 bool Ds2490Link::busShorted() {
-    if (t_->control(d::CommCmd, d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag,
-                    speedCode()) < 0)
+    if (control(d::CommCmd, d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag, speedCode()) < 0)
         return false;
     std::vector<uint8_t> results;
     const bool shorted =
@@ -113,15 +137,22 @@ bool Ds2490Link::busShorted() {
     return shorted;
 }
 
-bool Ds2490Link::command(uint16_t value, uint16_t index, std::vector<uint8_t>* results,
-                         std::span<const uint8_t> out) {
+bool Ds2490Link::commands(std::span<const Request> requests, std::vector<uint8_t>* results,
+                          std::span<const uint8_t> out) {
     if (!t_) return false;
+    if (silent_) {
+        lastError_ = UsbLinkNoAnswer;
+        return false;
+    }
     std::vector<uint8_t> own;
     if (!results) results = &own;
     for (int attempt = 0; attempt < 2; ++attempt) {
         results->clear();
         if (!out.empty() && !writeOut(out)) return false;
-        if (t_->control(d::CommCmd, value, index) < 0) {
+        const bool sent = std::all_of(requests.begin(), requests.end(), [&](const Request& r) {
+            return control(d::CommCmd, r.value, r.index) >= 0;
+        });
+        if (!sent) {
             recover(UsbLinkTransfer);
             return false;
         }
@@ -154,7 +185,9 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
     while (done < data.size()) {
         std::array<uint8_t, 64> buf{};
         const size_t want = std::min(buf.size(), data.size() - done);
-        const int n = t_->bulkIn(std::span(buf).first(want), TransferTimeoutMs);
+        const int n = silent_
+                          ? usb::UsbTimeout
+                          : noted(t_->bulkIn(std::span(buf).first(want), TransferTimeoutMs), false);
         if (n < 0) {
             recover(UsbLinkTransfer);
             return false;
@@ -175,7 +208,7 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
 }
 
 bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
-    const int n = t_->bulkOut(data, TransferTimeoutMs);
+    const int n = silent_ ? usb::UsbTimeout : noted(t_->bulkOut(data, TransferTimeoutMs), false);
     if (n != static_cast<int>(data.size())) {
         recover(UsbLinkTransfer);
         return false;
@@ -225,13 +258,37 @@ int Ds2490Link::block(std::span<uint8_t> data) {
     return static_cast<int>(done);
 }
 
+TripletResult Ds2490Link::triplet(bool preferred) {
+    const Request read{d::CommBitIo | d::BitIm | d::BitFlag, 0};
+    const std::array<Request, 2> reads{read, read};
+    std::array<uint8_t, 2> bits{};
+    if (!commands(reads) || !readIn(bits)) return {};
+    lastError_ = 0;
+    return completeTriplet(bits[0] & 1, bits[1] & 1, preferred);
+}
+
+SearchPass Ds2490Link::searchPass(std::span<const uint8_t, 8> path) {
+    SearchPass pass;
+    std::array<uint8_t, 8> discrepancies{};
+    const int r = searchRom(path, pass.rom, discrepancies);
+    if (r < 0) {
+        pass.rom = {};
+        pass.status = r == UsbLinkShort ? 0 : -1;
+        return pass;
+    }
+    pass.status = r == UsbLinkOk ? 1 : 0;
+    for (size_t i = 0; i < 8; ++i)
+        pass.zeroTaken[i] = static_cast<uint8_t>(discrepancies[i] & ~pass.rom[i]);
+    return pass;
+}
+
 bool Ds2490Link::setSpeed(Speed speed) {
     if (!t_) return false;
     const Speed old = speed_;
     speed_ = speed;
-    if (t_->control(d::ModeCmd, d::ModOneWireSpeed, speedCode()) < 0) {
+    if (control(d::ModeCmd, d::ModOneWireSpeed, speedCode()) < 0) {
         speed_ = old;
-        lastError_ = UsbLinkTransfer;
+        lastError_ = silent_ ? UsbLinkNoAnswer : UsbLinkTransfer;
         return false;
     }
     return true;
@@ -269,14 +326,21 @@ int usbAdapterCount() {
     return static_cast<int>(usb::listUsbAdapters().size());
 }
 
+OpenedPort openDs2490Port(std::unique_ptr<usb::UsbTransport> transport) {
+    OpenedPort opened;
+    auto link = std::make_unique<Ds2490Link>(std::move(transport));
+    if (link->open() == UsbLinkOk)
+        opened.link = std::move(link);
+    else
+        opened.stoppedAnswering = link->stoppedAnswering();
+    return opened;
+}
+
 void registerUsbAdapterDriver(PortProvider& provider) {
     provider.setDriver(PortTypeUsb, [](int16_t portNum, const std::string&) {
-        OpenedPort opened;
         auto t = usb::openLibusbTransport(portNum);
-        if (!t) return opened;
-        auto link = std::make_unique<Ds2490Link>(std::move(t));
-        if (link->open() == UsbLinkOk) opened.link = std::move(link);
-        return opened;
+        if (!t) return OpenedPort{};
+        return openDs2490Port(std::move(t));
     });
 }
 

@@ -16,6 +16,7 @@
 // UsbLinkShort.
 
 #include "onewire/link.h"
+#include "onewire/port_provider.h"
 #include "onewire/usb_transport.h"
 
 #include <array>
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace fw::onewire {
-
-class PortProvider;
 
 inline constexpr int UsbLinkOk = 1;
 inline constexpr int UsbLinkNoAnswer = -20;   // the adapter did not get idle in time
@@ -46,6 +45,15 @@ public:
     int touchBit(bool bit) override;
     int touchByte(uint8_t byte) override;
     int block(std::span<uint8_t> data) override;
+    // Both read slots go to the adapter as two bit commands in one request queue (one wait,
+    // one bulk read); the written slot follows as a third.
+    TripletResult triplet(bool preferred) override;
+    // One search command of the adapter's (searchRom below).
+    SearchPass searchPass(std::span<const uint8_t, 8> path) override;
+    bool searchesByItself() const override { return true; }
+    // True once a control request timed out or the adapter was gone: from then on every
+    // operation fails at once, without a transfer.
+    bool stoppedAnswering() const override { return silent_; }
     bool setSpeed(Speed speed) override;
     Speed speed() const override { return speed_; }
 
@@ -60,25 +68,44 @@ public:
 
 private:
     enum class Idle { Done, Discarded, Failed };
-    // Writes `out` to the bulk out endpoint, sends a communication command and waits until
-    // the adapter is idle; result bytes of the command go to `results`. A discarded command
-    // is sent again once. False on failure (lastError() says which).
+    struct Request {
+        uint16_t value;
+        uint16_t index;
+    };
+    // Writes `out` to the bulk out endpoint, sends the communication commands one behind the
+    // other and waits until the adapter is idle; their result bytes go to `results`. Discarded
+    // commands are sent again once. False on failure (lastError() says which).
+    bool commands(std::span<const Request> requests, std::vector<uint8_t>* results = nullptr,
+                  std::span<const uint8_t> out = {});
     bool command(uint16_t value, uint16_t index, std::vector<uint8_t>* results = nullptr,
-                 std::span<const uint8_t> out = {});
+                 std::span<const uint8_t> out = {}) {
+        const Request one{value, index};
+        return commands({&one, 1}, results, out);
+    }
     Idle waitIdle(std::vector<uint8_t>* results, std::chrono::milliseconds within);
     bool busShorted(); // a 1-Wire reset reports a short
     // Reads exactly data.size() bytes from the bulk in endpoint.
     bool readIn(std::span<uint8_t> data);
     bool writeOut(std::span<const uint8_t> data);
     bool applyModes();
+    // A vendor control request, unless the adapter stopped answering.
+    int control(uint8_t request, uint16_t value, uint16_t index);
+    // Notes a transfer's result: a time-out (when it means silence) or a vanished adapter
+    // marks the adapter as no longer answering.
+    int noted(int result, bool timeOutIsSilence = true);
     void recover(int code);
     uint16_t speedCode() const;
 
     std::unique_ptr<usb::UsbTransport> t_;
     Speed speed_ = Speed::Standard;
     int lastError_ = 0;
+    bool silent_ = false;
     uint8_t inBuffer_ = 0; // bytes waiting in the bulk in FIFO at the last idle status
 };
+
+// Opens the adapter behind `transport` (Ds2490Link::open): its link, or none, saying whether the
+// adapter stopped answering.
+OpenedPort openDs2490Port(std::unique_ptr<usb::UsbTransport> transport);
 
 // Registers the USB adapter driver for port type 6 (USB port n is the n-th adapter in bus
 // order).

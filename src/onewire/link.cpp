@@ -24,9 +24,13 @@ int Link::block(std::span<uint8_t> data) {
 }
 
 TripletResult Link::triplet(bool preferred) {
-    TripletResult r;
     const int id = touchBit(true);
     const int cmp = touchBit(true);
+    return completeTriplet(id, cmp, preferred);
+}
+
+TripletResult Link::completeTriplet(int id, int cmp, bool preferred) {
+    TripletResult r;
     if (id < 0 || cmp < 0) return r;
     r.idBit = id;
     r.cmpBit = cmp;
@@ -37,6 +41,36 @@ TripletResult Link::triplet(bool preferred) {
     }
     r.ok = touchBit(r.direction) >= 0;
     return r;
+}
+
+SearchPass Link::searchPass(std::span<const uint8_t, 8> path) {
+    SearchPass pass;
+    switch (reset()) {
+    case ResetResult::Presence:
+        break;
+    case ResetResult::Failed:
+        return pass;
+    default:
+        pass.status = 0;
+        return pass;
+    }
+    constexpr uint8_t searchRom = 0xF0;
+    if (touchByte(searchRom) < 0) return pass;
+    for (int bit = 0; bit < 64; ++bit) {
+        const auto mask = static_cast<uint8_t>(1u << (bit % 8));
+        const TripletResult t = triplet((path[size_t(bit / 8)] & mask) != 0);
+        if (!t.ok) return pass;
+        if (t.idBit && t.cmpBit) { // nobody takes part any more
+            pass.status = 0;
+            pass.rom = {};
+            pass.zeroTaken = {};
+            return pass;
+        }
+        if (t.direction) pass.rom[size_t(bit / 8)] |= mask;
+        if (!t.idBit && !t.cmpBit && !t.direction) pass.zeroTaken[size_t(bit / 8)] |= mask;
+    }
+    pass.status = 1;
+    return pass;
 }
 
 } // namespace fw::onewire

@@ -5,6 +5,7 @@
 //
 // Every operation reports failure through its result; none throws on a bus fault.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,14 @@ struct TripletResult {
     bool direction = false; // the bit written (chosen branch)
 };
 
+// Result of one whole Search ROM pass.
+struct SearchPass {
+    int status = -1;                    // 1 a device found; 0 none (no presence, nobody answered
+                                        // the search, a shorted bus); -1 the adapter failed
+    std::array<uint8_t, 8> rom{};       // the device found (status 1)
+    std::array<uint8_t, 8> zeroTaken{}; // the conflict positions where 0 was taken (status 1)
+};
+
 class Link {
 public:
     virtual ~Link() = default;
@@ -47,6 +56,17 @@ public:
     // (the id bit when they differ, `preferred` when both are 0).
     virtual TripletResult triplet(bool preferred);
 
+    // A whole Search ROM pass: a reset at the link's speed, the command 0xF0 and 64 search
+    // steps, taking the bit of `path` wherever devices differ. Adapters with a search command
+    // of their own do it in one go; by default it is 64 triplets.
+    virtual SearchPass searchPass(std::span<const uint8_t, 8> path);
+    // True when searchPass is one command of the adapter's rather than the 64 triplets.
+    virtual bool searchesByItself() const { return false; }
+
+    // True when the adapter stopped answering (a request timed out, or it is gone): asking it
+    // again only waits again. A link that cannot tell says false.
+    virtual bool stoppedAnswering() const { return false; }
+
     virtual bool setSpeed(Speed speed) = 0;
     virtual Speed speed() const = 0;
 
@@ -54,6 +74,11 @@ public:
     // opened, beyond the operations asked of it here (a set-up that checks the bus with a
     // single bit).
     virtual long slotsOfItsOwn() const { return 0; }
+
+protected:
+    // The rest of a triplet once its two read slots gave `id` and `cmp` (-1: failed): the
+    // direction chosen, and written unless no device took part.
+    TripletResult completeTriplet(int id, int cmp, bool preferred);
 };
 
 } // namespace fw::onewire

@@ -65,4 +65,25 @@ TripletResult MeteringLink::triplet(bool preferred) {
     return r;
 }
 
+SearchPass MeteringLink::searchPass(std::span<const uint8_t, 8> path) {
+    // Step by step, each step counted, unless the adapter searches by itself.
+    if (!inner_->searchesByItself()) return Link::searchPass(path);
+    ownSlots();
+    const Speed speed = inner_->speed();
+    const SearchPass pass = inner_->searchPass(path);
+    if (pass.status < 0) return pass;
+    // A pass that found nobody is counted as its reset: how far it got the adapter keeps to
+    // itself.
+    clock_->reset(speed);
+    if (pass.status == 0) return pass;
+    constexpr uint8_t searchRom = 0xF0;
+    byteSlots(speed, searchRom);
+    for (int bit = 0; bit < 64; ++bit) {
+        clock_->slot(speed, true); // the id bit
+        clock_->slot(speed, true); // its complement
+        clock_->slot(speed, (pass.rom[size_t(bit / 8)] >> (bit % 8)) & 1);
+    }
+    return pass;
+}
+
 } // namespace fw::onewire

@@ -33,6 +33,10 @@ TripletResult OffloadLink::triplet(bool preferred) {
     return through([&] { return inner_->triplet(preferred); });
 }
 
+SearchPass OffloadLink::searchPass(std::span<const uint8_t, 8> path) {
+    return through([&] { return inner_->searchPass(path); });
+}
+
 bool OffloadLink::setSpeed(Speed speed) {
     return through([&] { return inner_->setSpeed(speed); });
 }

@@ -59,6 +59,7 @@ struct OneWireLayer::Session {
     std::unique_ptr<Link> link;
     State* state = nullptr;
     std::set<uint64_t> inOverdrive; // devices switched to overdrive since the last standard reset
+    bool failed = false;            // the adapter failed a reset or a search
 };
 
 OneWireLayer::OneWireLayer(std::shared_ptr<PortProvider> provider)
@@ -66,7 +67,10 @@ OneWireLayer::OneWireLayer(std::shared_ptr<PortProvider> provider)
     if (!provider_) provider_ = std::make_shared<PortProvider>();
 }
 
-OneWireLayer::~OneWireLayer() = default;
+OneWireLayer::~OneWireLayer() {
+    sessions_.clear(); // the sessions' links go before the adapters kept open
+    keptPorts_.clear();
+}
 
 OneWireLayer::Session* OneWireLayer::find(int32_t handle) {
     auto it = sessions_.find(handle);
@@ -80,11 +84,21 @@ int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
         return -2;
     for (const auto& [h, s] : sessions_)
         if (s->portType == portType && s->portNum == portNum) return 0; // port in use
-    OpenedPort opened = provider_->open(portType, portNum);
+    // An adapter that stopped answering is not asked again: each try would wait for its
+    // time-outs again.
+    if (silentPorts_.count({portType, portNum})) return 0;
+    OpenedPort opened;
+    if (auto kept = keptPorts_.find({portType, portNum}); kept != keptPorts_.end()) {
+        opened.link = std::move(kept->second);
+        keptPorts_.erase(kept);
+    } else {
+        opened = provider_->open(portType, portNum);
+    }
     if (!opened.unavailableLibrary.empty()) {
         bindingError_ = "Could not load " + opened.unavailableLibrary;
         return -1;
     }
+    if (opened.stoppedAnswering) silentPorts_.insert({portType, portNum});
     if (!opened.link) return 0;
     while (nextHandle_ <= 0 || sessions_.count(nextHandle_)) {
         if (nextHandle_ == std::numeric_limits<int32_t>::max()) nextHandle_ = 0;
@@ -101,7 +115,35 @@ int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
 }
 
 int16_t OneWireLayer::endSession(int32_t handle) {
-    return sessions_.erase(handle) ? 1 : 0;
+    auto it = sessions_.find(handle);
+    if (it == sessions_.end()) return 0;
+    // The adapter stays open for the next session on its port, unless it failed: that one
+    // is opened afresh.
+    Session& s = *it->second;
+    if (s.link->stoppedAnswering())
+        silentPorts_.insert({s.portType, s.portNum});
+    else if (!s.failed)
+        keptPorts_[{s.portType, s.portNum}] = std::move(s.link);
+    sessions_.erase(it);
+    return 1;
+}
+
+void OneWireLayer::releasePorts() {
+    keptPorts_.clear();
+}
+
+bool OneWireLayer::stoppedAnswering(int16_t portType, int16_t portNum) const {
+    if (silentPorts_.count({portType, portNum})) return true;
+    for (const auto& [h, s] : sessions_)
+        if (s->portType == portType && s->portNum == portNum && s->link->stoppedAnswering())
+            return true;
+    return false;
+}
+
+void OneWireLayer::keepOnlyPort(int16_t portType, int16_t portNum) {
+    std::erase_if(keptPorts_, [&](const auto& kept) {
+        return kept.first != std::pair{portType, portNum};
+    });
 }
 
 bool OneWireLayer::resetAt(Session& s, Speed speed, ResetResult* result) {
@@ -110,6 +152,7 @@ bool OneWireLayer::resetAt(Session& s, Speed speed, ResetResult* result) {
         return false;
     }
     *result = s.link->reset();
+    if (*result == ResetResult::Failed) s.failed = true;
     if (speed == Speed::Standard) s.inOverdrive.clear(); // a standard reset ends overdrive
     return *result == ResetResult::Presence;
 }
@@ -142,42 +185,41 @@ int16_t OneWireLayer::familySearchSetup(int32_t handle, int16_t family) {
     return 1;
 }
 
+SearchPass OneWireLayer::passAt(Session& s, const std::array<uint8_t, 8>& path) {
+    if (s.link->speed() != Speed::Standard && !s.link->setSpeed(Speed::Standard)) return {};
+    s.inOverdrive.clear(); // the pass starts with a standard reset, which ends overdrive
+    SearchPass pass = s.link->searchPass(path);
+    if (pass.status < 0) s.failed = true;
+    return pass;
+}
+
 int16_t OneWireLayer::search(Session& s) {
     if (s.state->lastDevice) {
         s.state->resetSearch();
         return 0;
     }
-    ResetResult r;
-    if (!resetAt(s, Speed::Standard, &r)) {
+    // The path: the last device's bits up to the last conflict where 0 was taken, 1 there, 0
+    // after it.
+    std::array<uint8_t, 8> path{};
+    for (int bit = 1; bit <= 64; ++bit)
+        setRomBit(path, bit - 1,
+                  bit < s.state->lastDiscrepancy ? romBit(s.state->searchRom, bit - 1)
+                                                 : bit == s.state->lastDiscrepancy);
+    const SearchPass pass = passAt(s, path);
+    if (pass.status != 1) {
         s.state->resetSearch();
-        return r == ResetResult::Failed ? -1 : 0;
-    }
-    if (s.link->touchByte(cmd::SearchRom) < 0) {
-        s.state->resetSearch();
-        return -1;
+        return static_cast<int16_t>(pass.status);
     }
     int lastZero = 0;
-    for (int bit = 1; bit <= 64; ++bit) {
-        bool preferred;
-        if (bit < s.state->lastDiscrepancy)
-            preferred = romBit(s.state->searchRom, bit - 1);
-        else
-            preferred = (bit == s.state->lastDiscrepancy);
-        const TripletResult t = s.link->triplet(preferred);
-        if (!t.ok) {
-            s.state->resetSearch();
-            return -1;
+    for (int bit = 64; bit >= 1; --bit)
+        if (romBit(pass.zeroTaken, bit - 1)) {
+            if (lastZero == 0) lastZero = bit;
+            if (bit < 9) {
+                s.state->lastFamilyDiscrepancy = bit;
+                break;
+            }
         }
-        if (t.idBit && t.cmpBit) { // nobody took part any more
-            s.state->resetSearch();
-            return 0;
-        }
-        if (!t.idBit && !t.cmpBit && !t.direction) {
-            lastZero = bit;
-            if (lastZero < 9) s.state->lastFamilyDiscrepancy = lastZero;
-        }
-        setRomBit(s.state->searchRom, bit - 1, t.direction);
-    }
+    s.state->searchRom = pass.rom;
     const bool allZero = std::all_of(s.state->searchRom.begin(), s.state->searchRom.end(),
                                      [](uint8_t b) { return b == 0; });
     if (allZero) {
@@ -277,17 +319,10 @@ int16_t OneWireLayer::strongAccess(int32_t handle) {
     Session* s = find(handle);
     if (!s) return TmexInvalidSession;
     if (!s->state->haveRom) return 0;
-    ResetResult r;
-    if (!resetAt(*s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
-    if (s->link->touchByte(cmd::SearchRom) < 0) return -1;
-    for (int bit = 0; bit < 64; ++bit) {
-        const bool want = romBit(s->state->rom, bit);
-        const TripletResult t = s->link->triplet(want);
-        if (!t.ok) return -1;
-        if (t.idBit && t.cmpBit) return 0;
-        if (t.direction != want) return 0; // every device left has the other bit
-    }
-    return 1; // a completed search leaves the device selected
+    // A pass along the device's own ROM ends with that device selected, when it is there.
+    const SearchPass pass = passAt(*s, s->state->rom);
+    if (pass.status != 1) return static_cast<int16_t>(pass.status);
+    return pass.rom == s->state->rom ? 1 : 0;
 }
 
 int16_t OneWireLayer::blockStream(int32_t handle, std::span<uint8_t> data) {

@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 
@@ -91,6 +92,19 @@ public:
                                   int16_t flags);
     int16_t autoOverdrive(int32_t handle, int16_t enable);
 
+    // A session's adapter stays open when the session ends, and the next session on that
+    // port takes it over, so that a command opens each adapter once. An adapter that failed
+    // a reset or a search is closed when its session ends. releasePorts() closes the
+    // adapters kept open (the layer's end does too).
+    void releasePorts();
+    // True when the adapter of that port stopped answering (its link says so: a request
+    // timed out, or it is gone). Such a port opens no session (extendedStartSession gives 0)
+    // until forgetSilentPorts().
+    bool stoppedAnswering(int16_t portType, int16_t portNum) const;
+    void forgetSilentPorts() { silentPorts_.clear(); }
+    // Closes the adapters kept open on other ports than this one.
+    void keepOnlyPort(int16_t portType, int16_t portNum);
+
     // Open sessions (tests, diagnostics).
     int openSessions() const { return static_cast<int>(sessions_.size()); }
 
@@ -99,6 +113,8 @@ private:
     struct Session;
     Session* find(int32_t handle);
     int16_t search(Session& s);
+    // One Search ROM pass at standard speed along `path`.
+    SearchPass passAt(Session& s, const std::array<uint8_t, 8>& path);
     bool resetAt(Session& s, Speed speed, ResetResult* result);
     int16_t accessStandard(Session& s);
     int16_t accessOverdrive(Session& s);
@@ -107,6 +123,8 @@ private:
     std::shared_ptr<PortProvider> provider_;
     std::unique_ptr<State> state_;
     std::map<int32_t, std::unique_ptr<Session>> sessions_;
+    std::map<std::pair<int16_t, int16_t>, std::unique_ptr<Link>> keptPorts_; // type, number
+    std::set<std::pair<int16_t, int16_t>> silentPorts_;
     int32_t nextHandle_ = 1;
     bool autoOverdrive_ = false; // kept across sessions, like the caller's state buffer
     std::optional<std::string> bindingError_;

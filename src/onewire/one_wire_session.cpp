@@ -113,6 +113,7 @@ void OneWireSession::setCommPort(int value) {
     closeSession(); // the scan below opens every USB port in turn
     portNum = findUsbPort();
     portType = onewire::PortTypeUsb;
+    layer_.keepOnlyPort(portType, portNum);
 }
 
 void OneWireSession::selectPort(int16_t type, int16_t number) {
@@ -123,19 +124,25 @@ void OneWireSession::selectPort(int16_t type, int16_t number) {
     }
     portNum = number;
     portType = type;
+    layer_.keepOnlyPort(portType, portNum);
 }
 
 int16_t OneWireSession::findUsbPort() {
     closeSession();
     int16_t found = -1;
+    int16_t silent = -1; // an adapter that is there but stopped answering
     for (int16_t n = 0; n <= 15; ++n) {
         int32_t options = 1;
         const int32_t h = layer_.extendedStartSession(n, onewire::PortTypeUsb, &options);
-        if (h <= 0) continue;
+        if (h <= 0) {
+            if (silent < 0 && layer_.stoppedAnswering(onewire::PortTypeUsb, n)) silent = n;
+            continue;
+        }
         if (layer_.setup(h) == 1) found = n;
         layer_.endSession(h);
+        if (found < 0 && silent < 0 && layer_.stoppedAnswering(onewire::PortTypeUsb, n)) silent = n;
     }
-    return found >= 0 ? found : 1;
+    return found >= 0 ? found : silent >= 0 ? silent : 1;
 }
 
 DeviceStatus OneWireSession::findFirstFamily(int family, std::string& romStr) {

@@ -34,6 +34,7 @@ inline constexpr int16_t PortTypeSim = 7;
 struct OpenedPort {
     std::unique_ptr<Link> link;     // null: no adapter on that port
     std::string unavailableLibrary; // non-empty: the driver cannot be loaded (binding error)
+    bool stoppedAnswering = false;  // the adapter is there but did not answer its opening
 };
 
 class PortProvider {

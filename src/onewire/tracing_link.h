@@ -34,6 +34,9 @@ public:
     int touchByte(uint8_t byte) override;
     int block(std::span<uint8_t> data) override;
     TripletResult triplet(bool preferred) override;
+    SearchPass searchPass(std::span<const uint8_t, 8> path) override;
+    bool searchesByItself() const override { return inner_->searchesByItself(); }
+    bool stoppedAnswering() const override { return inner_->stoppedAnswering(); }
     bool setSpeed(Speed speed) override;
     Speed speed() const override { return inner_->speed(); }
 

@@ -79,8 +79,8 @@ public:
         libusb_close(h_);
     }
     int control(uint8_t request, uint16_t value, uint16_t index) override {
-        const int r =
-            libusb_control_transfer(h_, VendorOut, request, value, index, nullptr, 0, 1000);
+        const int r = libusb_control_transfer(h_, VendorOut, request, value, index, nullptr, 0,
+                                              UsbVendorRequestTimeoutMs);
         return r < 0 ? statusOf(r) : r;
     }
     int bulkOut(std::span<const uint8_t> data, int timeoutMs) override {

@@ -24,6 +24,11 @@ inline constexpr int UsbAccessDenied = -6; // the device node may not be opened 
 inline constexpr int UsbNotFound = -7;     // no adapter at that index
 inline constexpr int UsbUnavailable = -8;  // libusb could not start
 
+// Time-outs of the requests on endpoint 0: the adapter's vendor requests (ours), and the
+// standard requests (clear halt, select the alternate setting; the system's).
+inline constexpr int UsbVendorRequestTimeoutMs = 1000;
+inline constexpr int UsbStandardRequestTimeoutMs = 5000;
+
 inline constexpr uint16_t Ds2490Vendor = 0x04FA;
 inline constexpr uint16_t Ds2490Product = 0x2490;
 inline constexpr uint8_t EndpointStatus = 0x81;

@@ -192,6 +192,7 @@ bool ReaderEngine::startCommunicating() {
         return false;
     }
     if (running_) return false;
+    layer().forgetSilentPorts(); // an adapter that stopped answering is asked again
     doCommsStatus("Opening Port.");
     setMode(EngineMode::OpenPort);
     doOverdrive();
@@ -207,6 +208,7 @@ void ReaderEngine::stopCommunicating(bool suppressMessage) {
     if (!suppressMessage) doCommsStatus("Communication stopped.");
     running_ = false;
     closeSession(); // the port is free for others while the engine stands
+    layer().releasePorts();
 }
 
 void ReaderEngine::pauseCommunicating() {

@@ -16,7 +16,12 @@ void Ds2490Emulator::setSpeed(uint16_t code) {
 }
 
 int Ds2490Emulator::control(uint8_t request, uint16_t value, uint16_t index) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
+    if (faults_.controlsTimeOut) {
+        elapsedMs_ += usb::UsbVendorRequestTimeoutMs;
+        return usb::UsbTimeout;
+    }
     calls_.push_back({request, value, index});
     switch (request) {
     case d::ControlCmd:
@@ -98,35 +103,56 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
         return;
     }
     case d::CommSearchAccess: {
-        std::array<uint8_t, 8> preferred{};
-        for (auto& b : preferred) {
+        // wIndex: the search command (low byte) and how many devices to find (high byte).
+        // The 8 bytes in EP2 are the path taken wherever devices differ. With SM (the flag)
+        // each device found goes to EP3 as 8 bytes; with RTS the conflict positions of the
+        // last pass follow when more devices remain than were asked for; EOS when fewer
+        // devices answered than were asked for.
+        std::array<uint8_t, 8> path{};
+        for (auto& b : path) {
             if (out_.empty()) break;
             b = out_.front();
             out_.pop_front();
         }
-        if ((value & d::BitRst) && bus_.reset() != ResetResult::Presence) {
+        const int wanted = std::max(1, index >> 8);
+        int found = 0;
+        bool moreDevices = false;
+        std::array<uint8_t, 8> disc{};
+        while (found < wanted) {
+            if (((value & d::BitRst) || found > 0) && bus_.reset() != ResetResult::Presence) break;
+            bus_.touchByte(static_cast<uint8_t>(index & 0xFF));
+            std::array<uint8_t, 8> rom{};
+            disc = {};
+            int lastZero = -1;
+            bool answered = true;
+            for (int n = 0; n < 64 && answered; ++n) {
+                const TripletResult t = bus_.triplet((path[size_t(n / 8)] >> (n % 8)) & 1);
+                answered = t.ok && !(t.idBit && t.cmpBit);
+                if (t.direction) rom[size_t(n / 8)] |= uint8_t(1 << (n % 8));
+                if (!t.idBit && !t.cmpBit) {
+                    disc[size_t(n / 8)] |= uint8_t(1 << (n % 8));
+                    if (!t.direction) lastZero = n;
+                }
+            }
+            if (!answered) break;
+            ++found;
+            if (flag)
+                for (uint8_t b : rom)
+                    pushIn(b);
+            moreDevices = lastZero >= 0;
+            if (!moreDevices) break;
+            // The next device's path: this one's bits up to its last 0 conflict, 1 there.
+            path = rom;
+            path[size_t(lastZero / 8)] |= uint8_t(1 << (lastZero % 8));
+            for (int n = lastZero + 1; n < 64; ++n)
+                path[size_t(n / 8)] &= uint8_t(~(1 << (n % 8)));
+        }
+        if (found == 0) {
             results_.push_back(d::ResultNrs);
             return;
         }
-        bus_.touchByte(static_cast<uint8_t>(index & 0xFF));
-        bool moreDevices = false;
-        std::array<uint8_t, 8> rom{}, disc{};
-        for (int n = 0; n < 64; ++n) {
-            const TripletResult t = bus_.triplet((preferred[n / 8] >> (n % 8)) & 1);
-            if (!t.ok || (t.idBit && t.cmpBit)) {
-                results_.push_back(d::ResultNrs);
-                return;
-            }
-            if (t.direction) rom[n / 8] |= uint8_t(1 << (n % 8));
-            if (!t.idBit && !t.cmpBit) {
-                disc[n / 8] |= uint8_t(1 << (n % 8));
-                if (!t.direction) moreDevices = true;
-            }
-        }
-        for (uint8_t b : rom)
-            pushIn(b);
-        // The discrepancy information follows only while devices remain to be found.
-        if ((value & d::BitRts) && moreDevices)
+        if (found < wanted) results_.push_back(d::ResultEos);
+        if ((value & d::BitRts) && moreDevices && found == wanted)
             for (uint8_t b : disc)
                 pushIn(b);
         return;
@@ -138,6 +164,7 @@ void Ds2490Emulator::communication(uint16_t value, uint16_t index) {
 }
 
 int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
     if (halted_.count(usb::EndpointBulkOut)) return usb::UsbStall;
     const size_t room = d::FifoSize - std::min<size_t>(out_.size(), d::FifoSize);
@@ -147,6 +174,7 @@ int Ds2490Emulator::bulkOut(std::span<const uint8_t> data, int) {
 }
 
 int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int timeoutMs) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
     ++bulkIns_;
     if (faults_.stallBulkInAt > 0 && bulkIns_ == faults_.stallBulkInAt)
@@ -166,6 +194,7 @@ int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int timeoutMs) {
 }
 
 int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
     if (halted_.count(usb::EndpointStatus)) return usb::UsbStall;
     if (data.size() < d::StatusSize) return usb::UsbIoError;
@@ -188,13 +217,23 @@ int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
 }
 
 int Ds2490Emulator::clearHalt(uint8_t endpoint) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
+    if (faults_.controlsTimeOut) {
+        elapsedMs_ += usb::UsbStandardRequestTimeoutMs;
+        return usb::UsbTimeout;
+    }
     halted_.erase(endpoint);
     return usb::UsbOk;
 }
 
 int Ds2490Emulator::selectAltSetting(int alternate) {
+    ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
+    if (faults_.controlsTimeOut) {
+        elapsedMs_ += usb::UsbStandardRequestTimeoutMs;
+        return usb::UsbTimeout;
+    }
     if (faults_.refuseAltSetting || alternate < 0 || alternate > 3) return usb::UsbStall;
     alt_ = alternate;
     return usb::UsbOk;

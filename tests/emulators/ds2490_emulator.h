@@ -27,6 +27,9 @@ public:
         bool refuseAltSetting = false;
         int discardCommands = 0; // the next n communication commands are dropped (EP0F)
         bool shortedBus = false; // resets report SH; other bus commands never finish
+        // Still enumerated, but every request on endpoint 0 times out (vendor requests after
+        // their time-out, the standard ones after theirs).
+        bool controlsTimeOut = false;
     };
     struct ControlCall {
         uint8_t request;
@@ -61,6 +64,8 @@ public:
     void clearCalls() { calls_.clear(); }
     size_t pendingIn() const { return in_.size(); }
     int bulkInCount() const { return bulkIns_; }
+    // Every transfer asked of the adapter: control requests, bulk and status reads and writes.
+    long transfers() const { return transfers_; }
     uint16_t speedCode() const { return speed_; }
     int deviceResets() const { return deviceResets_; }
 
@@ -80,6 +85,7 @@ private:
     bool ep0f_ = false;  // a request was discarded: nothing runs until a device reset
     bool stuck_ = false; // a command hangs on the shorted bus
     int bulkIns_ = 0;
+    long transfers_ = 0;
     int deviceResets_ = 0;
     std::atomic<long long> elapsedMs_{0};
 };

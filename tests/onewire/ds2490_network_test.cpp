@@ -11,24 +11,59 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace fw {
 namespace {
 
 using namespace fw::onewire;
 
+// The rig's view of an opened adapter: counts its closing, and with `bitByBit` drives it as
+// a plain bit-level adapter (searches bit by bit through the generic triplet, three bit
+// commands a step, as they would go without the adapter's own search command).
+class RigLink final : public Link {
+public:
+    RigLink(std::unique_ptr<Link> inner, bool bitByBit, int& closes)
+        : inner_(std::move(inner)), bitByBit_(bitByBit), closes_(closes) {}
+    ~RigLink() override { ++closes_; }
+    ResetResult reset() override { return inner_->reset(); }
+    int touchBit(bool bit) override { return inner_->touchBit(bit); }
+    int touchByte(uint8_t byte) override { return inner_->touchByte(byte); }
+    int block(std::span<uint8_t> data) override { return inner_->block(data); }
+    TripletResult triplet(bool preferred) override {
+        return bitByBit_ ? Link::triplet(preferred) : inner_->triplet(preferred);
+    }
+    SearchPass searchPass(std::span<const uint8_t, 8> path) override {
+        return bitByBit_ ? Link::searchPass(path) : inner_->searchPass(path);
+    }
+    bool searchesByItself() const override { return !bitByBit_ && inner_->searchesByItself(); }
+    bool stoppedAnswering() const override { return inner_->stoppedAnswering(); }
+    bool setSpeed(Speed speed) override { return inner_->setSpeed(speed); }
+    Speed speed() const override { return inner_->speed(); }
+
+private:
+    std::unique_ptr<Link> inner_;
+    bool bitByBit_;
+    int& closes_;
+};
+
 struct UsbRig {
     // Emulated adapters on the given USB port numbers, all on the same network.
-    explicit UsbRig(std::vector<int16_t> ports) {
-        for (const int16_t n : ports)
-            provider->addPort(PortTypeUsb, n, [this]() -> std::unique_ptr<Link> {
-                auto bus = net->makeLink();
-                auto emu = std::make_unique<Ds2490Emulator>(*bus);
-                emus.push_back(emu.get());
-                auto link = std::make_unique<Ds2490Link>(std::move(emu));
-                buses.push_back(std::move(bus)); // the emulator's bus outlives the link
-                if (link->open() != UsbLinkOk) return nullptr;
-                return link;
-            });
+    explicit UsbRig(std::vector<int16_t> ports, bool bitByBit = false) {
+        provider->setDriver(PortTypeUsb, [this, ports, bitByBit](int16_t n, const std::string&) {
+            if (std::find(ports.begin(), ports.end(), n) == ports.end()) return OpenedPort{};
+            ++opens;
+            auto bus = net->makeLink();
+            auto emu = std::make_unique<Ds2490Emulator>(*bus);
+            emu->faults().controlsTimeOut = silent;
+            emus.push_back(emu.get());
+            buses.push_back(std::move(bus)); // the emulator's bus outlives the link
+            OpenedPort opened = openDs2490Port(std::move(emu));
+            if (opened.link)
+                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit, closes);
+            return opened;
+        });
         dev.bindDriver();
         auto network = net;
         dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
@@ -37,6 +72,34 @@ struct UsbRig {
     std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
     std::vector<std::unique_ptr<Link>> buses;
     std::vector<Ds2490Emulator*> emus; // owned by their links
+    int opens = 0;                     // adapters opened
+    bool silent = false;               // adapters opened from now on let control requests time out
+    // Every adapter, the open ones and those opened from now on, stops answering.
+    void silence() {
+        silent = true;
+        for (auto* e : emus)
+            e->faults().controlsTimeOut = true;
+    }
+    // The time the adapters made the driver wait.
+    std::chrono::milliseconds adapterTime() const {
+        std::chrono::milliseconds t{0};
+        for (const auto* e : emus)
+            t += e->elapsed();
+        return t;
+    }
+    int closes = 0; // and closed again
+    long transfers() const {
+        long n = 0;
+        for (const auto* e : emus)
+            n += e->transfers();
+        return n;
+    }
+    long controlRequests() const {
+        long n = 0;
+        for (const auto* e : emus)
+            n += static_cast<long>(e->calls().size());
+        return n;
+    }
     ThermochronDevice dev{provider};
 };
 
@@ -83,39 +146,175 @@ TEST(Ds2490Network, StretchesAreStreamedInBlocks) {
     }
 }
 
+// A DS1922L with a finished mission of 300 readings, and a DS1921G beside it.
+sim::SimLogger* addRecordedLogger(sim::SimNetwork& net) {
+    auto* logger = net.addLogger(sim::Model::DS1922L);
+    net.addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.rateSeconds = 60;
+    m.start = int64_t(net.now()) - 300 * 60 - 30;
+    m.running = false;
+    m.samples = 300;
+    m.temperaturesC.assign(300, 5.0);
+    EXPECT_EQ(logger->recordMission(m, int64_t(net.now())), "");
+    return logger;
+}
+
+// The reader engine's whole download of `logger` through the USB adapter found.
+void downloadThroughUsb(const sim::SimLogger& logger, ReaderEngine& engine, VirtualTimers& time) {
+    engine.sleep = [&time](int ms) { time.sleep(ms); };
+    engine.onlyLogger = logger.registrationText();
+    engine.addressDirectly = true;
+    engine.bindDriver();
+    engine.setCommPort(0); // the USB ports scanned for the adapter, as --port usb does
+    bool done = false;
+    Subscriptions handlers;
+    handlers.on(engine.events.onThermochronConnected, [&] { engine.readAlarm(); });
+    handlers.on(engine.events.onReadBigComplete, [&] { done = true; });
+    ASSERT_TRUE(engine.startCommunicating());
+    time.runUntil([&] { return done; }, 60000);
+    ASSERT_TRUE(done);
+    engine.stopCommunicating(true);
+}
+
+// What a download asks of the adapter: the presence checks and searches are the adapter's
+// own search command, one request each, not 64 steps of three bit commands.
+TEST(Ds2490Network, ADownloadSearchesWithTheAdaptersOwnSearchCommand) {
+    struct Count {
+        long control = 0;
+        long transfers = 0;
+        int pages = 0;
+    };
+    auto download = [](bool bitByBit) {
+        UsbRig rig({0}, bitByBit);
+        auto* logger = addRecordedLogger(*rig.net);
+        auto time = std::make_shared<VirtualTimers>();
+        ReaderEngine engine(rig.provider, time);
+        downloadThroughUsb(*logger, engine, *time);
+        return Count{rig.controlRequests(), rig.transfers(), logger->pageReads()};
+    };
+    const Count own = download(false);
+    const Count bitByBit = download(true);
+    std::printf("DS1922L download through the DS2490: %ld control requests, %ld transfers "
+                "(bit by bit: %ld, %ld)\n",
+                own.control, own.transfers, bitByBit.control, bitByBit.transfers);
+    EXPECT_EQ(own.pages, bitByBit.pages);
+    // A presence check bit by bit alone is 192 control requests.
+    EXPECT_LE(own.control, 80);
+    EXPECT_LE(own.transfers, 200);
+    EXPECT_LT(own.transfers * 4, bitByBit.transfers);
+}
+
+// What the scan command does: the reader found, every logger listed and its state read.
+void scanThroughUsb(ReaderEngine& engine, VirtualTimers& time) {
+    engine.sleep = [&time](int ms) { time.sleep(ms); };
+    engine.bindDriver();
+    engine.setCommPort(0); // the USB ports scanned for the adapter, as --port usb does
+    ASSERT_TRUE(engine.startCommunicating());
+    time.runUntil([&] { return engine.engineMode != EngineMode::OpenPort; }, 2000);
+    ASSERT_TRUE(engine.isRunning());
+    std::vector<std::string> found;
+    for (const int family : {FamilyDS1921, FamilyDS1922}) {
+        std::string rom;
+        for (DeviceStatus st = engine.findFirstFamily(family, rom); st == DeviceStatus::Success;
+             st = engine.findNextFamily(family, rom))
+            found.push_back(rom);
+    }
+    ASSERT_EQ(found.size(), 2u);
+    for (const std::string& reg : found) {
+        bool done = false;
+        Subscriptions handlers;
+        handlers.on(engine.events.onCheckMissionComplete, [&] { done = true; });
+        engine.onlyLogger = reg;
+        engine.resumeCommunicating();
+        time.runUntil([&] { return done; }, 20000);
+        engine.pauseCommunicating();
+        EXPECT_TRUE(done) << reg;
+    }
+    engine.stopCommunicating(true);
+}
+
+// A command opens the adapter once and lets it go once, at its end: each closing hands the
+// adapter back to the system's own driver, which probes it again.
+TEST(Ds2490Network, ACommandOpensTheAdapterOnceAndLetsGoOfItAtItsEnd) {
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "scan");
+        UsbRig rig({0});
+        auto* logger = addRecordedLogger(*rig.net);
+        auto time = std::make_shared<VirtualTimers>();
+        const int opens = rig.opens; // the rig's own reader has its adapter open
+        const int closes = rig.closes;
+        {
+            ReaderEngine engine(rig.provider, time);
+            if (download)
+                downloadThroughUsb(*logger, engine, *time);
+            else
+                scanThroughUsb(engine, *time);
+            EXPECT_EQ(rig.opens - opens, 1);
+            EXPECT_EQ(rig.closes - closes, 1) << "the adapter is still held after the command";
+        }
+        EXPECT_EQ(rig.closes - closes, 1);
+    }
+}
+
+// An adapter that stops answering its control requests while still on the bus: the command
+// fails, says which adapter, and gives up within 30 seconds (the adapter's time-outs and the
+// engine's own waits together), however far it had got.
+TEST(Ds2490Network, AnAdapterThatStopsAnsweringFailsTheCommandWithinThirtySeconds) {
+    enum class When { BeforeTheCommand, AfterTheReaderWasFound, DuringTheDownload };
+    for (const When when :
+         {When::BeforeTheCommand, When::AfterTheReaderWasFound, When::DuringTheDownload}) {
+        SCOPED_TRACE(int(when));
+        UsbRig rig({0});
+        auto* logger = addRecordedLogger(*rig.net);
+        auto time = std::make_shared<VirtualTimers>();
+        ReaderEngine engine(rig.provider, time);
+        engine.sleep = [&](int ms) { time->sleep(ms); };
+        const auto adapterTime0 = rig.adapterTime();
+        const uint64_t engineTime0 = time->nowMs();
+        if (when == When::BeforeTheCommand) rig.silence();
+        engine.bindDriver();
+        engine.setCommPort(0);
+        bool complete = false, ended = false, failed = false;
+        Subscriptions handlers;
+        handlers.on(engine.events.onThermochronConnected, [&] {
+            if (when == When::AfterTheReaderWasFound) rig.silence();
+            engine.readAlarm();
+        });
+        handlers.on(engine.events.onDownloadProgress, [&](int done, int) {
+            if (when == When::DuringTheDownload && done == 3) rig.silence();
+        });
+        handlers.on(engine.events.onReadBigComplete, [&] { complete = true; });
+        handlers.on(engine.events.onDownloadEnded, [&](DownloadEnd) { ended = true; });
+        handlers.on(engine.events.onReadError, [&](DeviceStatus) { failed = true; });
+        if (engine.startCommunicating())
+            time->runUntil([&] { return ended || failed || !engine.isRunning(); }, 60000);
+        EXPECT_FALSE(complete) << "a download through a silent adapter";
+        EXPECT_TRUE(engine.layer().stoppedAnswering(PortTypeUsb, engine.portNum));
+        const auto waited = rig.adapterTime() - adapterTime0 +
+                            std::chrono::milliseconds(time->nowMs() - engineTime0);
+        EXPECT_LT(waited, std::chrono::seconds(30));
+        std::printf("adapter silent (%d): %lld ms until the failure\n", int(when),
+                    static_cast<long long>(waited.count()));
+        engine.stopCommunicating(true);
+        (void)logger;
+    }
+}
+
 // A whole download through the USB adapter: what the provider's links counted on the bus
 // (every reset, slot and byte, the searches and the set-up included) is what the network
 // behind the emulated adapter saw, and the pages the engine counted are the pages it sent.
 TEST(Ds2490Network, DownloadFiguresAreTheNetworksOwn) {
     UsbRig rig({0});
-    auto* logger = rig.net->addLogger(sim::Model::DS1922L);
-    rig.net->addLogger(sim::Model::DS1921G);
-    sim::MissionSetup m;
-    m.rateSeconds = 60;
-    m.start = int64_t(rig.net->now()) - 300 * 60 - 30;
-    m.running = false;
-    m.samples = 300;
-    m.temperaturesC.assign(300, 5.0);
-    ASSERT_EQ(logger->recordMission(m, int64_t(rig.net->now())), "");
+    auto* logger = addRecordedLogger(*rig.net);
     logger->faults().crcErrorOnRead = 30; // one log page comes with a bad CRC
     const onewire::BusStats before = rig.net->busStats();
     const onewire::BusStats countedBefore = rig.provider->busStats();
 
     auto time = std::make_shared<VirtualTimers>();
     ReaderEngine engine(rig.provider, time);
-    engine.sleep = [time](int ms) { time->sleep(ms); };
-    engine.onlyLogger = logger->registrationText();
-    engine.addressDirectly = true;
-    engine.bindDriver();
-    engine.selectPort(PortTypeUsb, 0);
-    bool done = false;
-    Subscriptions handlers;
-    handlers.on(engine.events.onThermochronConnected, [&] { engine.readAlarm(); });
-    handlers.on(engine.events.onReadBigComplete, [&] { done = true; });
-    ASSERT_TRUE(engine.startCommunicating());
-    time->runUntil([&] { return done; }, 60000);
-    ASSERT_TRUE(done);
-    engine.stopCommunicating(true);
+    downloadThroughUsb(*logger, engine, *time);
+    ASSERT_FALSE(HasFatalFailure());
 
     const onewire::BusStats& counted = rig.provider->busStats();
     const onewire::BusStats& seen = rig.net->busStats();
