@@ -16,6 +16,7 @@ namespace fw::app {
 void MainWindow::setUpDataFolder() {
     FileNameHooks hooks;
     hooks.nextNumber = [this] { return nextSequenceNumber(ini()); };
+    hooks.peekNumber = [this] { return peekSequenceNumber(ini()); };
     hooks.askRequest = [this](const std::string& defaultText) -> std::optional<std::string> {
         const QString title = tx("File name", "RSFileNameTitle");
         const QString prompt = tx("Please enter the required filename", "RSEnterFileName");
