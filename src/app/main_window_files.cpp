@@ -193,6 +193,7 @@ void MainWindow::saveFile(const QString& fileName) {
             return;
         }
         s.hasSaved = true;
+        s.savedMission = s.missionKey();
         if (r.outcome == SaveOutcome::SavedToFallback) {
             // The results are safe under the fallback name; say where they went.
             tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));

@@ -219,6 +219,7 @@ void MissionSettingsPanel::build() {
         named(new QGroupBox(tx("Alarm limits", "RSAlarmLimits"), missionGroups_), "LimitsGroup");
     auto* ll = new QGridLayout(limitBox);
     limits_ = named(new RangeSlider(limitBox), "TCLimits");
+    limits_->setProperty(kRangeModelProperty, tcType_); // kept with the counts
     limits_->installEventFilter(this);
     ll->addWidget(limits_, 0, 0, 1, 4);
     lowLimitSpin_ = named(new QDoubleSpinBox(limitBox), "LowLimitSpin");
@@ -534,9 +535,7 @@ void MissionSettingsPanel::setUpModel(int modelCode) {
         const int low = keepTemperature(limits_->left(), oldModel, modelCode);
         const int high = keepTemperature(limits_->right(), oldModel, modelCode);
         tcType_ = modelCode;
-        limits_->setRight(std::max(high, limits_->left()));
-        limits_->setLeft(low);
-        limits_->setRight(high);
+        setLimitCounts(low, high);
         const MissionRanges r = missionRanges(modelCode);
         const bool seconds = timeUnitsSeconds_;
         timeUnits_->clear();
@@ -566,7 +565,26 @@ MissionRequest MissionSettingsPanel::request() const {
     return r;
 }
 
+std::pair<double, double> MissionSettingsPanel::limitsShown() const {
+    return {toDisplay(limits_->left()), toDisplay(limits_->right())};
+}
+
+void MissionSettingsPanel::setLimitCounts(int low, int high) {
+    limits_->setRight(std::max(high, limits_->left()));
+    limits_->setLeft(low);
+    limits_->setRight(high);
+    limits_->setProperty(kRangeModelProperty, tcType_);
+}
+
 void MissionSettingsPanel::recalculate() {
+    // Counts loaded for another model (the family last programmed) keep their temperature.
+    if (const int loadedFor = limits_->property(kRangeModelProperty).toInt();
+        loadedFor != tcType_ && isKnownModel(loadedFor)) {
+        ChangesOff off(changesEnabled_);
+        setLimitCounts(keepTemperature(limits_->left(), loadedFor, tcType_),
+                       keepTemperature(limits_->right(), loadedFor, tcType_));
+    }
+    limits_->setProperty(kRangeModelProperty, tcType_);
     timeUnitsSeconds_ = timeUnits_->currentIndex() == 1;
     sampleRateChange();
     delayTypeChange();

@@ -8,7 +8,8 @@
 // Controls carry their settings names as objectName (SampleRate, TCTimeUnits, SampleSize,
 // DelayType, StartDelay, AllowRollovers, TCLimits, LowLimitSpin, ..., TheDesc1-TheDesc14).
 // The limits are held as raw counts of the model the tab is set up for (the slider's thumbs);
-// the spin boxes show them in the display unit.
+// the spin boxes show them in the display unit. The settings keep the model beside the counts
+// (TCLimits_Model), so counts saved on one family keep their temperature on the next start.
 
 #include "reader/mission_request.h"
 #include "thermochron/description_slots.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -63,6 +65,8 @@ public:
     void setUpModel(int modelCode);
     int modelCode() const { return tcType_; }
 
+    // The limits as the spin boxes show them (display unit).
+    std::pair<double, double> limitsShown() const;
     // The mission the controls describe.
     MissionRequest request() const;
     void applyPreset(const LimitPreset& preset);
@@ -98,6 +102,8 @@ private:
     void fixedStartChange();
     void updateRollover();
     void limitsChange();
+    // The thumbs at counts of the model the tab is set up for.
+    void setLimitCounts(int low, int high);
     void limitSpinChange(bool high);
     void addDelay(int minutes);
     void descriptionExit(int slot);
