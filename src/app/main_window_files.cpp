@@ -207,7 +207,7 @@ void MainWindow::saveFile(const QString& fileName) {
     if (QFileInfo::exists(fileName)) autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         savedForList_ = true;
-        setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+        setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
         refreshFileList();
         // The file is safe; the database and the mail server are served on their own threads,
         // each step's failure said and the next one taken all the same.

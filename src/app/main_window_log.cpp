@@ -103,7 +103,7 @@ void MainWindow::exportButton() {
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
         fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
-    if (exportToFile(name)) setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + name);
+    if (exportToFile(name)) setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + " " + name);
 }
 
 void MainWindow::tableToFile() {

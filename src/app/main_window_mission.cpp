@@ -182,6 +182,7 @@ void MainWindow::setUpSettingsFor(int modelCode) {
     if (!isKnownModel(modelCode)) return;
     missionPanel_->setTempFormat(session_->options().tempFormat);
     missionPanel_->setUpModel(modelCode);
+    if (!session_->readingFile) missionPanel_->prefillDescriptions(session_->descriptions());
 }
 
 // --- Start -----------------------------------------------------------------------------------
@@ -194,7 +195,7 @@ void MainWindow::doStartExecute() {
     std::vector<std::string> texts = missionPanel_->descriptionTexts();
     if (texts.front() == "Unknown") {
         tell(QMessageBox::Warning,
-             tx("Please enter a description for when the logger is located", "RSEnterDescription"));
+             tx("Please enter a description of where the logger is located", "RSEnterDescription"));
         return;
     }
     const MissionRequest request = missionPanel_->request();

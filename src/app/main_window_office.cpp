@@ -129,7 +129,7 @@ bool MainWindow::reportWritten(const ExportResult& r, const QString& fileName) {
                                         fileName + "\n" + qs(r.reason));
         return false;
     }
-    setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+    setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
     return true;
 }
 

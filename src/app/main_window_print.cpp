@@ -96,7 +96,6 @@ void MainWindow::printAs(int display) {
 }
 
 std::unique_ptr<chart::ReportDocument> MainWindow::makeReport() {
-    if (headingTxt_->text() == "<DATE>") headingTxt_->setText(qs(chart::printedHeading("<DATE>")));
     chart::ReportJob job;
     job.content = static_cast<chart::ReportContent>(std::max(0, showInReport_->currentIndex()));
     // "Readings options": all readings, daily, daily with extremes.
@@ -110,7 +109,9 @@ std::unique_ptr<chart::ReportDocument> MainWindow::makeReport() {
     job.logo = chart::reportLogo(job.folders.program);
     chart::setSettingsTexts(job.texts, ini());
     if (!productName_.isEmpty()) job.texts.app = printedByText(productName_.toStdString());
-    job.texts.title = (headingTxt_->text() + " " + loggerDescription_).toStdString();
+    // "<DATE>" is the day of each print: the field keeps it.
+    job.texts.title = chart::printedHeading(headingTxt_->text().toStdString()) + " " +
+                      loggerDescription_.toStdString();
     job.texts.details = detailsTxt_->toPlainText().toStdString();
     job.texts.status = resultsTxt_->toPlainText().toStdString();
     auto document = std::make_unique<chart::ReportDocument>();

@@ -5,6 +5,7 @@
 #include "app/range_slider.h"
 #include "core/date_time.h"
 #include "reader/mission_calculator.h"
+#include "thermochron/status_decoding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,15 @@ constexpr int TrackOffset = 10; // where the limits slider's track begins, pixel
 double dateTimeOf(const QDate& date, const QTime& time) {
     const auto day = encodeDate(date.year(), date.month(), date.day());
     return day ? *day + time.msecsSinceStartOfDay() / 86400000.0 : 0;
+}
+
+// The sample size choices with the number of samples the model's log holds (a humidity
+// model shares its memory with the humidity log).
+QStringList sampleSizeItems(int modelCode) {
+    const bool halved = largeLogCapacity(modelCode, false) < 8192;
+    return {QString("8 bit:    0.5\xC2\xB0      resolution, %1 samples").arg(halved ? 4000 : 8000),
+            QString("11 bit:  0.0625\xC2\xB0resolution, %1 samples  <Recommended")
+                .arg(halved ? 2000 : 4000)};
 }
 
 // Restores the flag after a handler that sets other controls.
@@ -105,8 +115,7 @@ void MissionSettingsPanel::build() {
     rl->addWidget(sampleRate_, 0, 1);
     rl->addWidget(timeUnits_, 0, 2);
     sampleSize_ = named(new RadioGroup(tx("Sample Size", "RSSampleSize"), rateBox), "SampleSize");
-    sampleSize_->setItems({"8 bit:    0.5\xC2\xB0      resolution, 8000 samples",
-                           "11 bit:  0.0625\xC2\xB0resolution, 4000 samples  <Recommended"});
+    sampleSize_->setItems(sampleSizeItems(tcType_));
     sampleSize_->setItemIndex(1);
     rl->addWidget(sampleSize_, 1, 0, 1, 3);
     containTxt_ = named(new QLabel(rateBox), "ContainTxt");
@@ -348,6 +357,18 @@ QLineEdit* MissionSettingsPanel::descriptionEdit(int slot) const {
     return slot >= 1 && slot <= DescriptionEdits ? theDesc_[size_t(slot - 1)] : nullptr;
 }
 
+void MissionSettingsPanel::prefillDescriptions(const DescriptionSlots& structure) {
+    for (int i = 0; i < DescriptionEdits; ++i) {
+        const DescriptionSlot& s = structure.slot(i + 1);
+        QLineEdit* e = theDesc_[size_t(i)];
+        QString& filled = prefilled_[size_t(i)];
+        if (s.slotType != slot_type::Text || s.currentValue.empty()) continue;
+        if (e->text() != "Unknown" && e->text() != filled) continue; // the user's text
+        e->setText(qs(s.currentValue));
+        filled = e->text();
+    }
+}
+
 std::vector<std::string> MissionSettingsPanel::descriptionTexts() const {
     std::vector<std::string> texts;
     for (QLineEdit* e : theDesc_)
@@ -536,6 +557,9 @@ void MissionSettingsPanel::setUpModel(int modelCode) {
         const int high = keepTemperature(limits_->right(), oldModel, modelCode);
         tcType_ = modelCode;
         setLimitCounts(low, high);
+        const QStringList sizes = sampleSizeItems(modelCode);
+        for (int i = 0; i < sizes.size(); ++i)
+            sampleSize_->setItemText(i, sizes[i]);
         const MissionRanges r = missionRanges(modelCode);
         const bool seconds = timeUnitsSeconds_;
         timeUnits_->clear();

@@ -79,6 +79,9 @@ public:
     // The edits' texts in slot order (slot 15 has no edit: empty).
     std::vector<std::string> descriptionTexts() const;
     QLineEdit* descriptionEdit(int slot) const; // 1..14
+    // The text slots' values of the logger on the reader, in the edits the user has not
+    // typed in (those still saying "Unknown", or what the last logger filled in).
+    void prefillDescriptions(const DescriptionSlots& structure);
     bool expanded() const { return expanded_; }
     void setExpanded(bool on);
 
@@ -133,6 +136,7 @@ private:
     std::array<QLineEdit*, DescriptionEdits> theDesc_{};
     std::array<QLabel*, DescriptionEdits> descTxt_{};
     std::array<int, DescriptionEdits> slotSize_{};
+    std::array<QString, DescriptionEdits> prefilled_{};
     QPushButton* expandBtn_ = nullptr;
     QWidget* missionGroups_ = nullptr; // what moves down when the descriptions expand
 

@@ -205,7 +205,7 @@ QWidget* column(std::initializer_list<QWidget*> parts) {
 
 constexpr Ctl kSave[] = {
     {K::Heading, "HdrSave", "Save for later recall"},
-    {K::Note, "LblSavNote", "Results are save as a \".sav\" file. This is the raw format."},
+    {K::Note, "LblSavNote", "Results are saved as a \".sav\" file. This is the raw format."},
     {K::Combo, "FileFormat", "Filename format", 0, 0, 0,
      "Number + Description|Number + Request|Number only|Date + Description|Date + Requestg|"
      "Description + Number|Description Only|Description + Date|Description + Request|Request|"
@@ -387,7 +387,7 @@ QWidget* OptionsDialog::buildCommsPage() {
     Rows rows(port);
     rows.add(kComms);
     QPushButton* devices = button("Show adapters", "BtnDeviceManager", port);
-    btnShowAdvanced = button("Show advanced options", "BtnShowAdvanced", port);
+    btnShowAdvanced = button("Show advanced settings", "BtnShowAdvanced", port);
     btnShowAdvanced->setProperty("tag", 0);
     rows.put(devices);
     rows.put(btnShowAdvanced, true, 2);

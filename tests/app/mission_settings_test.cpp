@@ -261,7 +261,7 @@ TEST_F(MissionWindowTest, StartProgramsTheLoggerAsTheTabShows) {
     // "Unknown" is refused, and nothing is written.
     u.doStart->trigger();
     ASSERT_FALSE(texts().isEmpty());
-    EXPECT_EQ(texts().back(), "Please enter a description for when the logger is located");
+    EXPECT_EQ(texts().back(), "Please enter a description of where the logger is located");
     EXPECT_FALSE(logger->missionInProgress());
 
     child<QSpinBox>(*u.missionPanel, "SampleRate")->setValue(10);
@@ -325,6 +325,12 @@ TEST_F(MissionWindowTest, LimitsKeepTheirTemperatureAcrossFamiliesAndRestarts) {
     EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0)) << "before any logger is read";
     sim::SimLogger* h = putOn(*w, sim::Model::DS1923);
     EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0));
+    // The sample sizes name what a DS1923's log holds, as the text under them does.
+    auto* sizes = child<RadioGroup>(*u.missionPanel, "SampleSize");
+    EXPECT_TRUE(sizes->itemText(0).contains(", 4000 samples")) << sizes->itemText(0).toStdString();
+    EXPECT_TRUE(sizes->itemText(1).contains(", 2000 samples")) << sizes->itemText(1).toStdString();
+    EXPECT_EQ(child<QLabel>(*u.missionPanel, "ContainTxt")->text(),
+              "The 2048 log readings will contain ");
     u.missionPanel->descriptionEdit(1)->setText("Vaccine fridge");
     answer_ = QMessageBox::Yes;
     u.doStart->trigger();
@@ -378,6 +384,38 @@ TEST_F(MissionWindowTest, StartAsksBeforeClearingUnsavedReadingsAndSaysWhatItSta
     EXPECT_TRUE(logger->missionInProgress());
     for (size_t i = before; i < messages_.size(); ++i)
         EXPECT_FALSE(messages_[i].text.startsWith("Starting a new mission clears"));
+}
+
+// The description edit starts with the logger's own description, and keeps what the user
+// typed when the next logger comes.
+TEST_F(MissionWindowTest, DescriptionIsPrefilledFromTheLogger) {
+    sim::SimLogger* logger = nullptr;
+    {
+        auto w = window();
+        auto u = test::ui(*w);
+        logger = putOn(*w, sim::Model::DS1922L);
+        EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Unknown") << "a blank logger";
+        u.missionPanel->descriptionEdit(1)->setText("Walk-in cooler");
+        u.doStart->trigger();
+        ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+        ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+        takeOff(*w, *logger);
+    }
+    auto w = window();
+    auto u = test::ui(*w);
+    child<QCheckBox>(*w, "AutoDownload")->click(); // the description comes with the download
+    net_->setOnBus(logger->registrationText(), true);
+    ASSERT_TRUE(runUntil([&] {
+        return w->insertFlow().deviceMode == 2 && w->reader().engineMode == EngineMode::Verify;
+    }));
+    EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Walk-in cooler");
+    takeOff(*w, *logger);
+    u.missionPanel->descriptionEdit(1)->setText("Freezer 2");
+    net_->setOnBus(logger->registrationText(), true);
+    ASSERT_TRUE(runUntil([&] {
+        return w->insertFlow().deviceMode == 2 && w->reader().engineMode == EngineMode::Verify;
+    }));
+    EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Freezer 2") << "the user's own text";
 }
 
 // With the results database on, a Start from the window opens a running usage of the logger

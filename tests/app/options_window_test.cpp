@@ -99,7 +99,7 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
     EXPECT_EQ(w->text("Location"), env_.documentsFolder);
     EXPECT_EQ(w->text("OptDisplayText"), "°C");
     EXPECT_EQ(w->text("AbsoluteTimeFormat"), "dd/mm/yyyy hh:mm:ss");
-    EXPECT_EQ(w->text("LogFixedText"), "LogFixedText");
+    EXPECT_EQ(w->text("LogFixedText"), "") << "no placeholder";
     EXPECT_EQ(w->text("AutoEmail", "?"), "");
     EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
     EXPECT_EQ(w->options->count(), 9);
@@ -168,6 +168,7 @@ TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "HdrSecurity", "PnlSerial"})
         EXPECT_TRUE(hidden(n)) << n;
 
+    EXPECT_EQ(w->btnShowAdvanced->text(), "Show advanced settings") << "one wording both ways";
     w->btnShowAdvancedClick();
     EXPECT_EQ(w->btnShowAdvanced->text(), "Hide advanced settings");
     for (const char* n : {"PnlMode", "HdrMode", "PnlType", "PnlSecurity", "PnlThermocron"})
