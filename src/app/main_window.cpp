@@ -195,7 +195,7 @@ void MainWindow::build() {
     tabBlog_ = named(new QWidget, "TabBlog");
     logGraph_->attachTabs(histogramTab_, alarmTab_);
     tabControl_->addTab(detailsTab_, "Details");
-    tabControl_->addTab(tcSettingsTab_, "Se&ttings");
+    tabControl_->addTab(tcSettingsTab_, "&Settings");
     tabControl_->addTab(ltSettingsTab_, "Settings");
     tabControl_->addTab(logTab_, "Lo&g");
     tabControl_->addTab(actionsTab_, "&Actions");

@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
                              "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
                              "btnUpgrade", "AutoexportTxtChk", "SaveResultsBtn", "BtnTableToFile"})
         EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
-    const QStringList titles = {"Details",   "Se&ttings", "Settings",    "Lo&g", "&Actions",
+    const QStringList titles = {"Details",   "&Settings", "Settings",    "Lo&g", "&Actions",
                                 "Histogram", "Alarms",    "Calibration", "Home", "Blog/web"};
     ASSERT_EQ(fw::test::ui(*w).tabControl->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
