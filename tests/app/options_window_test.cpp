@@ -162,6 +162,16 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
     EXPECT_EQ(next->databaseName->fileName(), "");
 }
 
+// Escape is Cancel, pressed in a field too.
+TEST_F(OptionsTest, EscapeCancels) {
+    auto w = makeWindow();
+    w->show();
+    auto* edit = w->findChild<QLineEdit*>("LogFixedText");
+    ASSERT_TRUE(edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     auto w = makeWindow();
     auto hidden = [&](const char* name) { return w->findChild<QWidget*>(name)->isHidden(); };
