@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -189,6 +190,20 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     EXPECT_EQ(shownTabs(*w), (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab",
                                           "TabHome", "TabBlog"}));
     EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(), fw::test::ui(*w).logTab);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the pages shown, past the web page (it opens a
+    // browser) and never onto a hidden one.
+    QTabWidget* tabs = fw::test::ui(*w).tabControl;
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(tabs->currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        visited << tabs->currentWidget()->objectName();
+    }
+    EXPECT_EQ(visited,
+              (QStringList{"ActionsTab", "HistogramTab", "TabHome", "DetailsTab", "LogTab"}));
+    QTest::keyClick(tabs->currentWidget(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "DetailsTab");
 
     // "Close" on the Log tab with every device action disabled clears the display.
     w->findChild<QPushButton*>("btnCloseLog")->click();
