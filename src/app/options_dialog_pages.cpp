@@ -297,7 +297,7 @@ constexpr Ctl kTabs[] = {
 };
 
 constexpr Ctl kStyle[] = {
-    {K::Check, "UseWindowsColours", "Use standard Windows colours", 0, 0, 1},
+    {K::Check, "UseWindowsColours", "Use the system's standard colours", 0, 0, 1},
     {K::Combo, "cbStyles", "Style", 0, 0, 0, "Windows"},
 };
 

@@ -103,6 +103,9 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
     EXPECT_EQ(w->text("AutoEmail", "?"), "");
     EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
     EXPECT_EQ(w->options->count(), 9);
+    EXPECT_EQ(w->findChild<QCheckBox*>("UseWindowsColours")->text(),
+              "Use the system's standard colours")
+        << "the same words on every system";
     EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
     int windows = 0;
     for (int i = 0; i < w->cbStyles->count(); ++i)
