@@ -525,6 +525,12 @@ void MissionSettingsPanel::setTempFormat(TempFormat format) {
     format_ = format;
     ChangesOff off(changesEnabled_);
     for (QDoubleSpinBox* s : {lowLimitSpin_, highLimitSpin_}) {
+        // The unit beside the number (counts have none).
+        s->setSuffix(format == TempFormat::Celsius      ? " \xC2\xB0"
+                                                          "C"
+                     : format == TempFormat::Fahrenheit ? " \xC2\xB0"
+                                                          "F"
+                                                        : QString());
         if (format == TempFormat::Raw) {
             s->setDecimals(0);
             s->setRange(0, 255);

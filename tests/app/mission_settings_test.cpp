@@ -323,6 +323,9 @@ TEST_F(MissionWindowTest, LimitsKeepTheirTemperatureAcrossFamiliesAndRestarts) {
     auto w = window();
     auto u = test::ui(*w);
     EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0)) << "before any logger is read";
+    EXPECT_EQ(child<QDoubleSpinBox>(*u.missionPanel, "LowLimitSpin")->text(), "2.0 \xC2\xB0"
+                                                                              "C")
+        << "the unit beside the limit";
     sim::SimLogger* h = putOn(*w, sim::Model::DS1923);
     EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0));
     // The sample sizes name what a DS1923's log holds, as the text under them does.
