@@ -125,6 +125,9 @@ void saveOne(QWidget* w, IniFile* ini) {
         put(ini, key + "_Left", num(r->left()));
         put(ini, key + "_Right", num(r->right()));
         put(ini, key + "_Left", num(r->left()));
+        // What the counts count in, when the owner says (a model's scale).
+        if (const QVariant model = r->property(kRangeModelProperty); model.isValid())
+            put(ini, key + "_Model", num(model.toInt()));
         break;
     }
     case Kind::Skip:
@@ -192,6 +195,10 @@ void loadOne(QWidget* w, IniFile* ini) {
     case Kind::RangeSlider: {
         // Left, right, left: a left position beyond the old right one is not clipped.
         auto* r = static_cast<RangeSlider*>(w);
+        // The scale first: the owner converts the counts it reads after.
+        if (const QVariant model = r->property(kRangeModelProperty); model.isValid())
+            r->setProperty(kRangeModelProperty,
+                           readIniInteger(s, key + "_Model", ini, model.toInt()));
         r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));
         r->setRight(readIniInteger(s, key + "_Right", ini, r->right()));
         r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));

@@ -6,7 +6,9 @@
 //   QCheckBox: checked (Boolean)        QSpinBox: value (integer)     QLineEdit: text (not
 //   for a password edit: see below)
 //   RadioGroup, QComboBox: item index   FileSaveEdit: file name       QSlider: position
-//   RangeSlider: Name_Left and Name_Right
+//   RangeSlider: Name_Left and Name_Right, and Name_Model when the slider carries the
+//   property kRangeModelProperty (the model whose counts the thumbs hold; read back into
+//   the property before the thumbs)
 //   QWidget, QFrame, QScrollArea, QTabWidget, QStackedWidget (panels and pages) and the window
 //   the walk starts from: nothing itself, its children are visited
 //   anything else (group boxes, FileOpenEdit, ...): nothing, its children are not visited.
@@ -32,6 +34,7 @@ class IniFile;
 namespace fw::app {
 
 inline constexpr const char* kFormControlSection = "FormControl";
+inline constexpr const char* kRangeModelProperty = "countsModel";
 
 void saveControlState(QWidget* control, IniFile* ini);
 void loadControlState(QWidget* control, IniFile* ini);

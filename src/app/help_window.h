@@ -69,6 +69,10 @@ public:
     int currentTopic() const { return currentTopic_; }
     const QString& folder() const { return folder_; }
 
+protected:
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void pageChanged(const QUrl& page);
     void selectInTree();

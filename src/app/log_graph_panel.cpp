@@ -383,10 +383,7 @@ QWidget* LogGraphPanel::buildStatisticsPanel() {
     grid->addWidget(xValueText2_, 0, 4);
     grid->addWidget(yValueText2_, 1, 4);
     auto* all = named(new QPushButton(tx("All", "RSAll"), analysePanel_), "AnalyseAllBtn");
-    connect(all, &QPushButton::clicked, this, [this] {
-        const ReadingsTable* table = hooks_.table ? hooks_.table() : nullptr;
-        if (table && table->rowCount() > 0) analyseRows(0, lastAnalysableRow(*table));
-    });
+    connect(all, &QPushButton::clicked, this, [this] { analyseAll(); });
     auto* selected =
         named(new QPushButton(tx("Selected in table", "RSSelectedInTable"), analysePanel_),
               "AnalyseSelectedBtn");
@@ -498,6 +495,8 @@ void LogGraphPanel::showMission(const ResultsRecord& record, const ThermochronOp
     showHistogram(record);
     showAlarms(record);
     loading_ = wasLoading;
+    // Figures on the strip are of the mission on screen: the last one's are redone over it.
+    if (statistics_.count > 0) analyseAll();
 }
 
 void LogGraphPanel::showReadings(GraphData data) {
@@ -719,6 +718,11 @@ void LogGraphPanel::showAnalysis(bool show) {
     analyseBtn_->setText(show ? tx("Hide Analysis", "RSHideAnalysis")
                               : tx("Show Analysis", "RSShowAnalysis"));
     chart_->setDragZoom(show ? chkZoom_->isChecked() : true);
+}
+
+void LogGraphPanel::analyseAll() {
+    const ReadingsTable* table = hooks_.table ? hooks_.table() : nullptr;
+    if (table && table->rowCount() > 0) analyseRows(0, lastAnalysableRow(*table));
 }
 
 void LogGraphPanel::analyseRows(int first, int last) {

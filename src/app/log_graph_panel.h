@@ -97,6 +97,8 @@ public:
     void recolourByLimits();
     // The statistics over table rows first..last (writes the panel).
     void analyseRows(int first, int last);
+    // "All": the statistics over every reading of the table.
+    void analyseAll();
     const Statistics& statistics() const { return statistics_; }
     // The slider's limits in the display unit (low, high) and the colour set: what the
     // spreadsheet and word-processor exports draw and bold by.

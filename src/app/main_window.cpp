@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
 #include "app/qt_strings.h"
+#include "app/tab_cycler.h"
 
 #include "app/actions_tab.h"
 #include "app/app_globals.h"
@@ -231,7 +232,7 @@ void MainWindow::build() {
     summaryTab_ = named(new SummaryTab, "SummaryTab");
     tabControl_->addTab(summaryTab_, "S&ummary");
     tabControl_->addTab(detailsTab_, "Details");
-    tabControl_->addTab(tcSettingsTab_, "Se&ttings");
+    tabControl_->addTab(tcSettingsTab_, "&Settings");
     tabControl_->addTab(ltSettingsTab_, "Settings");
     tabControl_->addTab(logTab_, "Lo&g");
     tabControl_->addTab(actionsTab_, "&Actions");
@@ -240,6 +241,7 @@ void MainWindow::build() {
     tabControl_->addTab(tcCalibration_, "Calibration");
     tabControl_->addTab(tabHome_, "Home");
     tabControl_->addTab(tabBlog_, "Blog/web");
+    new TabCycler(tabControl_, {tabBlog_}); // the web page opens a browser when chosen
     connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!isLoading_ && tabControl_->widget(index) == tabBlog_)
             QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));

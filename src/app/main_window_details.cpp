@@ -219,6 +219,12 @@ void MainWindow::readingsDecoded(const ResultsRecord& record) {
 
 void MainWindow::showResults() {
     session_->displayLog = true;
+    // The details were built from the status, before the log and the descriptions came:
+    // they show the descriptions just downloaded, and the Settings tab offers them.
+    if (!session_->readingFile) {
+        session_->refreshUserMemoryStep();
+        showDetails();
+    }
     showTabs();
     doSave_->setEnabled(true);
     saveAs_->setEnabled(true);

@@ -194,6 +194,7 @@ void MainWindow::saveFile(const QString& fileName) {
             return;
         }
         s.hasSaved = true;
+        s.savedMission = s.missionKey();
         if (r.outcome == SaveOutcome::SavedToFallback) {
             // The results are safe under the fallback name; say where they went.
             tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));
@@ -207,7 +208,7 @@ void MainWindow::saveFile(const QString& fileName) {
     if (QFileInfo::exists(fileName)) outputs_->autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         online_->fileSaved();
-        setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + fileName);
+        setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
         refreshFileList();
         // The file is safe; the database and the mail server are served on their own threads,
         // each step's failure said and the next one taken all the same.

@@ -21,10 +21,62 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace fw::app {
+
+namespace {
+
+// How many readings the logger's mission holds (a rolled-over log holds its capacity).
+int readingsHeld(const ThermochronImages& images) {
+    const DecodedStatus s = summarizeStatus(images);
+    const int capacity = s.family == FamilyDS1922
+                             ? largeLogCapacity(s.modelCode, s.highResolution)
+                             : missionRanges(s.modelCode).logSize(false, false);
+    return std::min<int>(s.missionCount, capacity);
+}
+
+QString clearingQuestion(int readings) {
+    return tx("Starting a new mission clears the %1 readings on the logger, and no saved results "
+              "file holds them. Start the new mission?",
+              "RSStartClearsReadings")
+        .arg(readings);
+}
+
+QString limitText(double value) {
+    return QString::number(value, 'f', 1).remove(QRegularExpression("\\.0$"));
+}
+
+// "Mission started: first reading at ..., every 10 min, limits 2–8 °C".
+QString startedText(const MissionRequest& r, double now, const MissionSettingsPanel& panel,
+                    const ThermochronOptions& options) {
+    QString first;
+    switch (r.delayType) {
+    case DelayType::None:
+        first = qs(formatDateTime(panel.dateTimeFormat, now));
+        break;
+    case DelayType::Duration:
+        first = qs(formatDateTime(panel.dateTimeFormat, now + double(r.delayMinutes) / 1440.0));
+        break;
+    case DelayType::FixedStart:
+        first = qs(formatDateTime(panel.dateTimeFormat, std::max(r.startAt, now)));
+        break;
+    case DelayType::OnAlarm:
+        first = tx("at the first temperature alarm", "RSMissionStartsOnAlarm");
+        break;
+    }
+    const QString every = r.seconds ? tx("%1 s", "RSEverySeconds").arg(r.sampleRate)
+                                    : tx("%1 min", "RSEveryMinutes").arg(r.sampleRate);
+    const auto [low, high] = panel.limitsShown();
+    const QString unit =
+        options.tempFormat == TempFormat::Raw ? QString() : " " + qs(options.unitText);
+    return tx("Mission started: first reading at %1, every %2, limits %3", "RSMissionStarted")
+        .arg(first, every, limitText(low) + "\u2013" + limitText(high) + unit);
+}
+
+} // namespace
 
 QWidget* MainWindow::buildSettingsTab() {
     auto* tab = new SettingsTab;
@@ -125,6 +177,7 @@ void MainWindow::setUpSettingsFor(int modelCode) {
     if (!isKnownModel(modelCode)) return;
     missionPanel_->setTempFormat(session_->options().tempFormat);
     missionPanel_->setUpModel(modelCode);
+    if (!session_->readingFile) missionPanel_->prefillDescriptions(session_->descriptions());
 }
 
 // --- Start -----------------------------------------------------------------------------------
@@ -143,12 +196,24 @@ void MainWindow::doStartExecute() {
     session_->displayConfig = false;
     insert_->autoReprogramming = false;
     checkSave();
-    if (const auto why = missions_->start(request, texts, nowLocal(), ini())) {
+    // Start clears the logger: readings no saved results file holds are named first.
+    if (const int held = readingsHeld(images());
+        held > 0 && session_->missionKey() != session_->savedMission &&
+        ask(QMessageBox::Warning, clearingQuestion(held), QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
+        return;
+    const double now = nowLocal();
+    if (const auto why = missions_->start(request, texts, now, ini())) {
         tell(QMessageBox::Warning, QString::fromStdString(*why));
         return;
     }
-    if (!missions_->lastWrite().ok)
+    if (missions_->lastWrite().ok) {
+        const QString started = startedText(request, now, *missionPanel_, session_->options());
+        setStatusPanel(started);
+        if (!missions_->bulk()) tell(QMessageBox::Information, started);
+    } else {
         tell(QMessageBox::Critical, QString::fromStdString(missions_->lastWrite().message));
+    }
     showTabs();
     engine_->checkMission(); // the new mission is read back and shown
 }

@@ -5,6 +5,7 @@
 #include "app/range_slider.h"
 #include "core/date_time.h"
 #include "reader/mission_calculator.h"
+#include "thermochron/status_decoding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,15 @@ constexpr int TrackOffset = 10; // where the limits slider's track begins, pixel
 double dateTimeOf(const QDate& date, const QTime& time) {
     const auto day = encodeDate(date.year(), date.month(), date.day());
     return day ? *day + time.msecsSinceStartOfDay() / 86400000.0 : 0;
+}
+
+// The sample size choices with the number of samples the model's log holds (a humidity
+// model shares its memory with the humidity log).
+QStringList sampleSizeItems(int modelCode) {
+    const bool halved = largeLogCapacity(modelCode, false) < 8192;
+    return {QString("8 bit:    0.5\xC2\xB0      resolution, %1 samples").arg(halved ? 4000 : 8000),
+            QString("11 bit:  0.0625\xC2\xB0resolution, %1 samples  <Recommended")
+                .arg(halved ? 2000 : 4000)};
 }
 
 // Restores the flag after a handler that sets other controls.
@@ -105,8 +115,7 @@ void MissionSettingsPanel::build() {
     rl->addWidget(sampleRate_, 0, 1);
     rl->addWidget(timeUnits_, 0, 2);
     sampleSize_ = named(new RadioGroup(tx("Sample Size", "RSSampleSize"), rateBox), "SampleSize");
-    sampleSize_->setItems({"8 bit:    0.5\xC2\xB0      resolution, 8000 samples",
-                           "11 bit:  0.0625\xC2\xB0resolution, 4000 samples  <Recommended"});
+    sampleSize_->setItems(sampleSizeItems(tcType_));
     sampleSize_->setItemIndex(1);
     rl->addWidget(sampleSize_, 1, 0, 1, 3);
     containTxt_ = named(new QLabel(rateBox), "ContainTxt");
@@ -219,6 +228,7 @@ void MissionSettingsPanel::build() {
         named(new QGroupBox(tx("Alarm limits", "RSAlarmLimits"), missionGroups_), "LimitsGroup");
     auto* ll = new QGridLayout(limitBox);
     limits_ = named(new RangeSlider(limitBox), "TCLimits");
+    limits_->setProperty(kRangeModelProperty, tcType_); // kept with the counts
     limits_->installEventFilter(this);
     ll->addWidget(limits_, 0, 0, 1, 4);
     lowLimitSpin_ = named(new QDoubleSpinBox(limitBox), "LowLimitSpin");
@@ -345,6 +355,18 @@ void MissionSettingsPanel::setExpanded(bool on) {
 
 QLineEdit* MissionSettingsPanel::descriptionEdit(int slot) const {
     return slot >= 1 && slot <= DescriptionEdits ? theDesc_[size_t(slot - 1)] : nullptr;
+}
+
+void MissionSettingsPanel::prefillDescriptions(const DescriptionSlots& structure) {
+    for (int i = 0; i < DescriptionEdits; ++i) {
+        const DescriptionSlot& s = structure.slot(i + 1);
+        QLineEdit* e = theDesc_[size_t(i)];
+        QString& filled = prefilled_[size_t(i)];
+        if (s.slotType != slot_type::Text || s.currentValue.empty()) continue;
+        if (e->text() != "Unknown" && e->text() != filled) continue; // the user's text
+        e->setText(qs(s.currentValue));
+        filled = e->text();
+    }
 }
 
 std::vector<std::string> MissionSettingsPanel::descriptionTexts() const {
@@ -503,6 +525,12 @@ void MissionSettingsPanel::setTempFormat(TempFormat format) {
     format_ = format;
     ChangesOff off(changesEnabled_);
     for (QDoubleSpinBox* s : {lowLimitSpin_, highLimitSpin_}) {
+        // The unit beside the number (counts have none).
+        s->setSuffix(format == TempFormat::Celsius      ? " \xC2\xB0"
+                                                          "C"
+                     : format == TempFormat::Fahrenheit ? " \xC2\xB0"
+                                                          "F"
+                                                        : QString());
         if (format == TempFormat::Raw) {
             s->setDecimals(0);
             s->setRange(0, 255);
@@ -534,9 +562,10 @@ void MissionSettingsPanel::setUpModel(int modelCode) {
         const int low = keepTemperature(limits_->left(), oldModel, modelCode);
         const int high = keepTemperature(limits_->right(), oldModel, modelCode);
         tcType_ = modelCode;
-        limits_->setRight(std::max(high, limits_->left()));
-        limits_->setLeft(low);
-        limits_->setRight(high);
+        setLimitCounts(low, high);
+        const QStringList sizes = sampleSizeItems(modelCode);
+        for (int i = 0; i < sizes.size(); ++i)
+            sampleSize_->setItemText(i, sizes[i]);
         const MissionRanges r = missionRanges(modelCode);
         const bool seconds = timeUnitsSeconds_;
         timeUnits_->clear();
@@ -566,7 +595,26 @@ MissionRequest MissionSettingsPanel::request() const {
     return r;
 }
 
+std::pair<double, double> MissionSettingsPanel::limitsShown() const {
+    return {toDisplay(limits_->left()), toDisplay(limits_->right())};
+}
+
+void MissionSettingsPanel::setLimitCounts(int low, int high) {
+    limits_->setRight(std::max(high, limits_->left()));
+    limits_->setLeft(low);
+    limits_->setRight(high);
+    limits_->setProperty(kRangeModelProperty, tcType_);
+}
+
 void MissionSettingsPanel::recalculate() {
+    // Counts loaded for another model (the family last programmed) keep their temperature.
+    if (const int loadedFor = limits_->property(kRangeModelProperty).toInt();
+        loadedFor != tcType_ && isKnownModel(loadedFor)) {
+        ChangesOff off(changesEnabled_);
+        setLimitCounts(keepTemperature(limits_->left(), loadedFor, tcType_),
+                       keepTemperature(limits_->right(), loadedFor, tcType_));
+    }
+    limits_->setProperty(kRangeModelProperty, tcType_);
     timeUnitsSeconds_ = timeUnits_->currentIndex() == 1;
     sampleRateChange();
     delayTypeChange();

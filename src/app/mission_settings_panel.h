@@ -8,7 +8,8 @@
 // Controls carry their settings names as objectName (SampleRate, TCTimeUnits, SampleSize,
 // DelayType, StartDelay, AllowRollovers, TCLimits, LowLimitSpin, ..., TheDesc1-TheDesc14).
 // The limits are held as raw counts of the model the tab is set up for (the slider's thumbs);
-// the spin boxes show them in the display unit.
+// the spin boxes show them in the display unit. The settings keep the model beside the counts
+// (TCLimits_Model), so counts saved on one family keep their temperature on the next start.
 
 #include "reader/mission_request.h"
 #include "thermochron/description_slots.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -63,6 +65,8 @@ public:
     void setUpModel(int modelCode);
     int modelCode() const { return tcType_; }
 
+    // The limits as the spin boxes show them (display unit).
+    std::pair<double, double> limitsShown() const;
     // The mission the controls describe.
     MissionRequest request() const;
     void applyPreset(const LimitPreset& preset);
@@ -75,6 +79,9 @@ public:
     // The edits' texts in slot order (slot 15 has no edit: empty).
     std::vector<std::string> descriptionTexts() const;
     QLineEdit* descriptionEdit(int slot) const; // 1..14
+    // The text slots' values of the logger on the reader, in the edits the user has not
+    // typed in (those still saying "Unknown", or what the last logger filled in).
+    void prefillDescriptions(const DescriptionSlots& structure);
     bool expanded() const { return expanded_; }
     void setExpanded(bool on);
 
@@ -98,6 +105,8 @@ private:
     void fixedStartChange();
     void updateRollover();
     void limitsChange();
+    // The thumbs at counts of the model the tab is set up for.
+    void setLimitCounts(int low, int high);
     void limitSpinChange(bool high);
     void addDelay(int minutes);
     void descriptionExit(int slot);
@@ -127,6 +136,7 @@ private:
     std::array<QLineEdit*, DescriptionEdits> theDesc_{};
     std::array<QLabel*, DescriptionEdits> descTxt_{};
     std::array<int, DescriptionEdits> slotSize_{};
+    std::array<QString, DescriptionEdits> prefilled_{};
     QPushButton* expandBtn_ = nullptr;
     QWidget* missionGroups_ = nullptr; // what moves down when the descriptions expand
 

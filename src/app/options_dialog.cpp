@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +423,14 @@ void OptionsDialog::closeEvent(QCloseEvent* event) {
     // The close box is "Cancel": the window is only hidden.
     event->ignore();
     hide();
+}
+
+void OptionsDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancelBtnClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void OptionsDialog::btnShowAdvancedClick() {

@@ -135,6 +135,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape is Cancel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     IniFile* ini_ = nullptr; // the settings file the controls load from and save to

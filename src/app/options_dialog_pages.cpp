@@ -205,7 +205,7 @@ QWidget* column(std::initializer_list<QWidget*> parts) {
 
 constexpr Ctl kSave[] = {
     {K::Heading, "HdrSave", "Save for later recall"},
-    {K::Note, "LblSavNote", "Results are save as a \".sav\" file. This is the raw format."},
+    {K::Note, "LblSavNote", "Results are saved as a \".sav\" file. This is the raw format."},
     {K::Combo, "FileFormat", "Filename format", 0, 0, 0,
      "Number + Description|Number + Request|Number only|Date + Description|Date + Requestg|"
      "Description + Number|Description Only|Description + Date|Description + Request|Request|"
@@ -297,7 +297,7 @@ constexpr Ctl kTabs[] = {
 };
 
 constexpr Ctl kStyle[] = {
-    {K::Check, "UseWindowsColours", "Use standard Windows colours", 0, 0, 1},
+    {K::Check, "UseWindowsColours", "Use the system's standard colours", 0, 0, 1},
     {K::Combo, "cbStyles", "Style", 0, 0, 0, "Windows"},
 };
 
@@ -387,7 +387,7 @@ QWidget* OptionsDialog::buildCommsPage() {
     Rows rows(port);
     rows.add(kComms);
     QPushButton* devices = button("Show adapters", "BtnDeviceManager", port);
-    btnShowAdvanced = button("Show advanced options", "BtnShowAdvanced", port);
+    btnShowAdvanced = button("Show advanced settings", "BtnShowAdvanced", port);
     btnShowAdvanced->setProperty("tag", 0);
     rows.put(devices);
     rows.put(btnShowAdvanced, true, 2);

@@ -111,7 +111,8 @@ void ReadingsTableActions::exportButton() {
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
         fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
-    if (exportToFile(name)) host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + name);
+    if (exportToFile(name))
+        host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + " " + name);
 }
 
 void ReadingsTableActions::tableToFile() {

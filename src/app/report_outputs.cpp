@@ -131,7 +131,6 @@ void ReportOutputs::setDetails(std::string plainText, std::vector<std::string> c
 }
 
 std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
-    if (headingTxt_->text() == "<DATE>") headingTxt_->setText(qs(chart::printedHeading("<DATE>")));
     LogGraphPanel& graph = host_.reportGraph();
     chart::ReportJob job;
     job.content = static_cast<chart::ReportContent>(std::max(0, showInReport_->currentIndex()));
@@ -147,7 +146,9 @@ std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
     chart::setSettingsTexts(job.texts, host_.reportSettings());
     const QString productName = host_.reportProductName();
     if (!productName.isEmpty()) job.texts.app = printedByText(productName.toStdString());
-    job.texts.title = (headingTxt_->text() + " " + host_.reportDescription()).toStdString();
+    // "<DATE>" is the day of each print: the field keeps it.
+    job.texts.title = chart::printedHeading(headingTxt_->text().toStdString()) + " " +
+                      host_.reportDescription().toStdString();
     job.texts.details = host_.detailsPaneText().toStdString();
     job.texts.status = host_.statusPaneText().toStdString();
     auto document = std::make_unique<chart::ReportDocument>();
@@ -335,7 +336,7 @@ bool ReportOutputs::reportWritten(const ExportResult& r, const QString& fileName
                              "\n" + qs(r.reason));
         return false;
     }
-    host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + fileName);
+    host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
     return true;
 }
 

@@ -21,6 +21,7 @@ std::filesystem::path ResultsFileNaming::collectorFileName(const std::string& de
 void ResultsFileNaming::setUpDataFolder() {
     FileNameHooks hooks;
     hooks.nextNumber = [this] { return nextSequenceNumber(host_.namingSettings()); };
+    hooks.peekNumber = [this] { return peekSequenceNumber(host_.namingSettings()); };
     hooks.askRequest = [this](const std::string& defaultText) -> std::optional<std::string> {
         const QString title = tx("File name", "RSFileNameTitle");
         const QString prompt = tx("Please enter the required filename", "RSEnterFileName");

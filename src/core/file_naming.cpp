@@ -16,18 +16,30 @@ namespace fs = std::filesystem;
 
 // --- Sequence number -----------------------------------------------------------------------
 
-std::string nextSequenceNumber(IniFile* settings) {
-    const int stored = readIniInteger("Global", "NextDBNumber", settings, 1);
-    // At the top of the integer range the count goes on with the same four digits instead of
-    // overflowing.
-    const int next = stored == INT_MAX ? stored % 10000 + 1 : stored + 1;
-    writeIniInteger("Global", "NextDBNumber", settings, next);
+namespace {
+
+std::string sequenceText(int stored) {
     const int n = stored % 10000;
     if (n < 0) return std::to_string(n);
     char text[5] = {'0', '0', '0', '0', '\0'};
     for (int i = 3, v = n; i >= 0 && v > 0; --i, v /= 10)
         text[i] = static_cast<char>('0' + v % 10);
     return text;
+}
+
+} // namespace
+
+std::string nextSequenceNumber(IniFile* settings) {
+    const int stored = readIniInteger("Global", "NextDBNumber", settings, 1);
+    // At the top of the integer range the count goes on with the same four digits instead of
+    // overflowing.
+    const int next = stored == INT_MAX ? stored % 10000 + 1 : stored + 1;
+    writeIniInteger("Global", "NextDBNumber", settings, next);
+    return sequenceText(stored);
+}
+
+std::string peekSequenceNumber(IniFile* settings) {
+    return sequenceText(readIniInteger("Global", "NextDBNumber", settings, 1));
 }
 
 std::function<std::string()> sequenceNumberSource(IniFile* settings) {
@@ -171,8 +183,20 @@ fs::path FileNamer::getFileName(std::string_view desc, bool showSaveAs,
         return {};
     }
 
+    // With a peek, the number is used up only when the name is taken (below).
+    bool numbered = false;
+    std::function<std::string()> number = hooks_.nextNumber;
+    if (hooks_.peekNumber)
+        number = [&] {
+            numbered = true;
+            return hooks_.peekNumber();
+        };
+    const auto take = [&](fs::path taken) {
+        if (numbered && hooks_.nextNumber) hooks_.nextNumber();
+        return taken;
+    };
     const std::string name = buildFileName(
-        options.fileFormat, description, hooks_.nextNumber,
+        options.fileFormat, description, number,
         [&]() -> std::string {
             const std::string fallback(requestDefault);
             if (!hooks_.askRequest) return fallback;
@@ -183,7 +207,7 @@ fs::path FileNamer::getFileName(std::string_view desc, bool showSaveAs,
     fs::path path = folder / fileName;
 
     if (showSaveAs || options.confirmBeforeSave) {
-        if (!hooks_.askSaveAs) return path;
+        if (!hooks_.askSaveAs) return take(path);
         if (dialogFolder_.empty()) dialogFolder_ = folder;
         const auto chosen = hooks_.askSaveAs(
             dialogFolder_, fileName, translate("Saved files", "RSSavedFiles"), "*" + extension);
@@ -191,7 +215,7 @@ fs::path FileNamer::getFileName(std::string_view desc, bool showSaveAs,
         if (chosen->has_parent_path()) dialogFolder_ = chosen->parent_path();
         path = *chosen;
     }
-    return path;
+    return take(path);
 }
 
 } // namespace fw

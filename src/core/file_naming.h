@@ -40,6 +40,8 @@ enum class FileNamePattern {
 // is that number modulo 10,000, four digits (a negative stored number gives its plain decimal
 // text). With `settings` null the store's program-folder file is used, as every store call.
 std::string nextSequenceNumber(IniFile* settings);
+// The text nextSequenceNumber gives next, without using the number up.
+std::string peekSequenceNumber(IniFile* settings);
 
 // nextSequenceNumber bound to one settings file, for whoever needs "the next number" as a
 // callback (the results file's fallback name, the e-mail attachment name).
@@ -81,6 +83,10 @@ struct FileNameOptions {
 struct FileNameHooks {
     // The next sequence number; empty: "0000" is used.
     std::function<std::string()> nextNumber;
+    // The number nextNumber gives next, left for it. Set: a name is built with this one and
+    // nextNumber is called only once the name is taken, so a cancelled save dialog uses up
+    // no number.
+    std::function<std::string()> peekNumber;
     // The input box "File name" / "Please enter the required filename" (keys RSFileNameTitle,
     // RSEnterFileName) with its default text; nullopt when cancelled, which keeps the default
     // (as an input box does). Empty: the default is taken.

@@ -25,7 +25,7 @@ MissionProgrammer::MissionProgrammer(ReaderEngine& engine, ResultsSession& sessi
 std::string MissionProgrammer::refusal(const MissionRequest& request,
                                        const std::vector<std::string>& texts) const {
     if (texts.front() == "Unknown")
-        return translate("Please enter a description for when the logger is located",
+        return translate("Please enter a description of where the logger is located",
                          "RSEnterDescription");
     const int code = getType(engine_.images);
     if (request.delayType == DelayType::OnAlarm && !isLargeFamily(code))

@@ -2,6 +2,7 @@
 
 #include "core/translate.h"
 #include "thermochron/memory_image.h"
+#include "thermochron/status_decoding.h"
 
 namespace fw::desk {
 
@@ -9,6 +10,12 @@ ResultsSession::ResultsSession(ThermochronImages& images, QObject* parent)
     : QObject(parent), ResultsState(images) {}
 
 ResultsSession::~ResultsSession() = default;
+
+std::string ResultsSession::missionKey() const {
+    const DecodedStatus s = summarizeStatus(images());
+    return images().thermochronId + ' ' + std::to_string(s.missionStart) + ' ' +
+           std::to_string(s.missionCount);
+}
 
 // --- Status handler ----------------------------------------------------------------------
 

@@ -88,6 +88,11 @@ public:
     bool devicePresent = false;
     bool displayLog = false;
     bool displayConfig = false;
+    // The logger and mission the images hold with the readings it has taken so far, and
+    // that of the last results file written: Start asks before it clears readings no saved
+    // file holds.
+    std::string missionKey() const;
+    std::string savedMission;
 
 signals:
     // The window caption goes back to the product name.

@@ -195,7 +195,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("", "The most recent readings will always be available.");
         } else {
             b.statusLine("Rollover enabled:", no);
-            b.statusLine("", "The initial readings will will always be available.");
+            b.statusLine("", "The initial readings will always be available.");
         }
         b.statusLine("High limit:",
                      thresholdText(small.highThreshold, code, input.tcOffset, options));
@@ -206,12 +206,12 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         r.deviceRunning = small.ongoingMission;
         if (small.ongoingMission)
             b.statusLine("Status:", translate("Running", "RSRunning") +
-                                        "\tPress the Stop button to stop the device logging.");
+                                        ".\tPress the End button to stop the device logging.");
         else
             b.statusLine(
                 "Status:",
                 translate("Stopped", "RSStopped") +
-                    "\tUse the Setup tab to configure the unit and press the Start button.");
+                    ".\tUse the Settings tab to configure the unit and press the Start button.");
         if (small.rolloverOccured)
             b.statusLine("Memory full:",
                          yes + (small.rolloverEnabled ? " (earliest log data has been lost)"
@@ -280,10 +280,11 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         r.deviceRunning = big.ongoingMission;
         if (big.ongoingMission) {
             b.statusLine("Status:", translate("Running", "RSRunning"));
-            b.statusLine("", "Press the Stop button to stop the device logging.");
+            b.statusLine("", "Press the End button to stop the device logging.");
         } else {
             b.statusLine("Status:", translate("Stopped", "RSStopped"));
-            b.statusLine("", "Use the Setup tab to configure the unit and press the Start button.");
+            b.statusLine("",
+                         "Use the Settings tab to configure the unit and press the Start button.");
         }
         if (big.rolloverOccured) {
             b.statusLine("Memory full:", yes, true);

@@ -46,7 +46,7 @@ struct ThermochronOptions {
     bool showAlarms = false;     // ShowAlarms: the Alarms tab may appear
     bool logDescription = false; // LogDescription: graph title from slot 1
     bool logFixed = false;       // LogFixed: fixed graph title prefix
-    std::string logFixedText = "LogFixedText"; // LogFixedText
+    std::string logFixedText;    // LogFixedText
     // Section Global, key MemoryStructure: the description slots (DescriptionSlots string form).
     std::string memoryStructure = "S:48:1:Description";
 

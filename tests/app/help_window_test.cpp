@@ -100,6 +100,18 @@ TEST_F(HelpWindowTest, EveryTopicOpensItsPageAndTheTreeFollows) {
 
 // Every page of the manual: each link leads to a page (and a place in it) that is there, web
 // links aside, and every page can be reached from the contents.
+// Escape closes the window, pressed wherever the focus is.
+TEST_F(HelpWindowTest, EscapeClosesIt) {
+    for (const char* focus : {"TopicTree", "Explorer"}) {
+        HelpWindow w(kManual);
+        ASSERT_TRUE(w.showTopic(helpTopics().front().number));
+        QWidget* target = w.findChild<QWidget*>(focus);
+        ASSERT_TRUE(target) << focus;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible()) << focus;
+    }
+}
+
 TEST_F(HelpWindowTest, EveryLinkInTheManualResolves) {
     QStringList pages = QDir(kManual).entryList({"*.htm"}, QDir::Files, QDir::Name);
     ASSERT_GE(pages.size(), int(helpTopics().size()));

@@ -318,6 +318,11 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     EXPECT_EQ(panel(*w).statistics().count, forward);
     EXPECT_GT(forward, 5);
     EXPECT_LT(forward, 24);
+
+    // The next mission read: the strip shows its figures, not the last one's.
+    w->reloadFile(QString::fromStdString(ds1921WithAlarms(10).writeIn(tmp_, "next.sav").string()));
+    QApplication::processEvents();
+    EXPECT_EQ(g.countText->text(), "Count:10");
 }
 
 TEST_F(LogGraphTest, RiSetupIsReadBackAtStart) {

@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -88,6 +90,35 @@ TEST_F(MainLanguageTest, SpanishChosenInTheOptions) {
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Inicio");
     EXPECT_EQ(wrongSizeMessage(*w), "El archivo seleccionado no tiene el tamaño correcto.:9001");
+}
+
+// Alt and a letter reaches one thing only: the menus (each with its letter) and the tabs,
+// in every shipped language.
+TEST_F(MainLanguageTest, MenusAndTabsHaveDistinctMnemonics) {
+    for (const char* language : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(language);
+        settings_->setValue("FormControl", "Language", language);
+        auto w = window();
+        QStringList texts;
+        for (QAction* a : w->menuBar()->actions())
+            if (a->isVisible()) texts << a->text();
+        for (const char* menu : {"File1", "Logger1", "Tools1"}) {
+            const QMenu* m = w->menuBar()->findChild<QMenu*>(menu);
+            ASSERT_TRUE(m) << menu;
+            EXPECT_FALSE(QKeySequence::mnemonic(m->title()).isEmpty()) << m->title().toStdString();
+        }
+        QTabWidget* tabs = fw::test::ui(*w).tabControl;
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i); // a hidden page shows in its own time
+        QMap<QKeySequence, QString> seen;
+        for (const QString& t : texts) {
+            const QKeySequence key = QKeySequence::mnemonic(t);
+            if (key.isEmpty()) continue;
+            EXPECT_FALSE(seen.contains(key))
+                << t.toStdString() << " and " << seen.value(key).toStdString();
+            seen.insert(key, t);
+        }
+    }
 }
 
 TEST_F(MainLanguageTest, PortugueseHasNoFileWarnsOnceAndKeepsTheBuiltInTexts) {

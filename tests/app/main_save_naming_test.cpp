@@ -177,21 +177,25 @@ TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolde
     EXPECT_EQ(dialogs_[0].filter, "Saved files (*.sav)");
     EXPECT_TRUE(savedNames().empty());
     EXPECT_TRUE(w->session().hasSaved);
+    EXPECT_EQ(nextNumber(), "(absent)") << "a cancelled save uses up no number";
 
     // "Save as..." writes where the dialog says, and the next dialog opens in that folder.
     saveAnswers_ = {q(tmp_.file("elsewhere/mine.sav"))};
     fw::test::ui(*w).saveAs1->trigger();
-    EXPECT_EQ(dialogs_.at(1).startName, q(saves() / "0002 Fridge_3.sav"));
+    EXPECT_EQ(dialogs_.at(1).startName, q(saves() / "0001 Fridge_3.sav"));
     EXPECT_EQ(fs::file_size(tmp_.file("elsewhere/mine.sav")), 19728u);
+    EXPECT_EQ(nextNumber(), "2");
     fw::test::ui(*w).saveAs1->trigger();
-    EXPECT_EQ(dialogs_.at(2).startName, q(tmp_.file("elsewhere") / "0003 Fridge_3.sav"));
+    EXPECT_EQ(dialogs_.at(2).startName, q(tmp_.file("elsewhere") / "0002 Fridge_3.sav"));
 
-    // Unticked, Save writes straight away; "Save as..." still asks.
+    // Unticked, Save writes straight away, with the number the cancelled dialog proposed;
+    // "Save as..." still asks.
     set("ChkConfirmLocation", "0");
     fw::test::ui(*w).doSave->setEnabled(true);
     fw::test::ui(*w).doSave->trigger();
     EXPECT_EQ(dialogs_.size(), 3u);
-    EXPECT_EQ(savedNames(), std::vector<std::string>{"0004 Fridge_3.sav"});
+    EXPECT_EQ(savedNames(), std::vector<std::string>{"0002 Fridge_3.sav"});
+    EXPECT_EQ(nextNumber(), "3");
     fw::test::ui(*w).saveAs1->trigger();
     EXPECT_EQ(dialogs_.size(), 4u);
     EXPECT_EQ(savedNames().size(), 1u);

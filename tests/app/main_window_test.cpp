@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
@@ -172,7 +173,7 @@ TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {
                              "AutoDownload", "AutoStart", "ReaderPresent", "ReaderAbsent",
                              "btnUpgrade", "AutoexportTxtChk", "SaveResultsBtn", "BtnTableToFile"})
         EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
-    const QStringList titles = {"S&ummary",    "Details",  "Se&ttings", "Settings",
+    const QStringList titles = {"S&ummary",    "Details",  "&Settings", "Settings",
                                 "Lo&g",        "&Actions", "Histogram", "Alarms",
                                 "Calibration", "Home",     "Blog/web"};
     ASSERT_EQ(fw::test::ui(*w).tabControl->count(), titles.size());
@@ -193,6 +194,20 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     // The verdict comes first.
     EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(),
               fw::test::MainWindowPeer::summaryTab(*w));
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the pages shown, past the web page (it opens a
+    // browser) and never onto a hidden one.
+    QTabWidget* tabs = fw::test::ui(*w).tabControl;
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(tabs->currentWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        visited << tabs->currentWidget()->objectName();
+    }
+    EXPECT_EQ(visited,
+              (QStringList{"DetailsTab", "LogTab", "ActionsTab", "HistogramTab", "TabHome"}));
+    QTest::keyClick(tabs->currentWidget(), Qt::Key_Backtab,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentWidget()->objectName(), "HistogramTab");
 
     // "Close" on the Log tab with every device action disabled clears the display.
     w->findChild<QPushButton*>("btnCloseLog")->click();

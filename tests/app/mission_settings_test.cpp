@@ -17,10 +17,12 @@
 #include "store/results_database.h"
 #include "thermochron/status_decoding.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -212,8 +214,18 @@ protected:
     bool runUntil(const std::function<bool()>& done, uint64_t ms = 60000) {
         return time_->runUntil(done, ms);
     }
-    sim::SimLogger* putOn(MainWindow& w, sim::Model model) {
+    // `samples`: a stopped mission of that many readings, ten minutes apart, on the logger.
+    sim::SimLogger* putOn(MainWindow& w, sim::Model model, int samples = 0) {
         sim::SimLogger* logger = net_->addLogger(model);
+        if (samples > 0) {
+            sim::MissionSetup m;
+            m.start = int64_t(test::benchStart()) - 86400;
+            m.rateSeconds = 600;
+            m.running = false;
+            m.samples = samples;
+            m.temperaturesC.assign(size_t(samples), 4.0);
+            logger->recordMission(m, int64_t(test::benchStart()));
+        }
         EXPECT_TRUE(runUntil([&] {
             return w.insertFlow().deviceMode == 2 &&
                    w.insertFlow().deviceCurrent == logger->registrationText() &&
@@ -249,7 +261,7 @@ TEST_F(MissionWindowTest, StartProgramsTheLoggerAsTheTabShows) {
     // "Unknown" is refused, and nothing is written.
     u.doStart->trigger();
     ASSERT_FALSE(texts().isEmpty());
-    EXPECT_EQ(texts().back(), "Please enter a description for when the logger is located");
+    EXPECT_EQ(texts().back(), "Please enter a description of where the logger is located");
     EXPECT_FALSE(logger->missionInProgress());
 
     child<QSpinBox>(*u.missionPanel, "SampleRate")->setValue(10);
@@ -279,6 +291,134 @@ TEST_F(MissionWindowTest, StartProgramsTheLoggerAsTheTabShows) {
     u.doStart->trigger();
     EXPECT_EQ(texts().back(), "Delay feature not supported by this model.");
     EXPECT_FALSE(g->missionInProgress());
+}
+
+// Limits chosen on one family keep their temperature on the next logger read, of whatever
+// family, in this run and the next: the settings hold the thumbs' counts and the model they
+// count for.
+TEST_F(MissionWindowTest, LimitsKeepTheirTemperatureAcrossFamiliesAndRestarts) {
+    auto limitsShown = [](test::MainWindowPeer& u) {
+        return std::pair(child<QDoubleSpinBox>(*u.missionPanel, "LowLimitSpin")->value(),
+                         child<QDoubleSpinBox>(*u.missionPanel, "HighLimitSpin")->value());
+    };
+    {
+        auto w = window();
+        auto u = test::ui(*w);
+        sim::SimLogger* g = putOn(*w, sim::Model::DS1921G);
+        child<QPushButton>(*u.missionPanel, "BtnVaccineFridge")->click();
+        EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0));
+        takeOff(*w, *g);
+        sim::SimLogger* l = putOn(*w, sim::Model::DS1922L);
+        EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0)) << "another family in the same run";
+        takeOff(*w, *l);
+        g = putOn(*w, sim::Model::DS1921G);
+        EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0));
+        takeOff(*w, *g);
+    }
+    EXPECT_EQ(readIniInteger("FormControl", "TCLimits_Left", settings_.get(), 0), 84)
+        << "the slider's counts stay where they were";
+    EXPECT_EQ(readIniInteger("FormControl", "TCLimits_Right", settings_.get(), 0), 96);
+
+    // The next start, and a DS1923 on the reader: still 2 and 8 °C, written so.
+    auto w = window();
+    auto u = test::ui(*w);
+    EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0)) << "before any logger is read";
+    EXPECT_EQ(child<QDoubleSpinBox>(*u.missionPanel, "LowLimitSpin")->text(), "2.0 \xC2\xB0"
+                                                                              "C")
+        << "the unit beside the limit";
+    sim::SimLogger* h = putOn(*w, sim::Model::DS1923);
+    EXPECT_EQ(limitsShown(u), std::pair(2.0, 8.0));
+    // The sample sizes name what a DS1923's log holds, as the text under them does.
+    auto* sizes = child<RadioGroup>(*u.missionPanel, "SampleSize");
+    EXPECT_TRUE(sizes->itemText(0).contains(", 4000 samples")) << sizes->itemText(0).toStdString();
+    EXPECT_TRUE(sizes->itemText(1).contains(", 2000 samples")) << sizes->itemText(1).toStdString();
+    EXPECT_EQ(child<QLabel>(*u.missionPanel, "ContainTxt")->text(),
+              "The 2048 log readings will contain ");
+    u.missionPanel->descriptionEdit(1)->setText("Vaccine fridge");
+    answer_ = QMessageBox::Yes;
+    u.doStart->trigger();
+    ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+    ASSERT_TRUE(h->missionInProgress());
+    ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+    const DecodedStatus st = summarizeStatus(w->images());
+    EXPECT_EQ(st.lowThreshold, tempCToCount(model::DS1923, 2));
+    EXPECT_EQ(st.highThreshold, tempCToCount(model::DS1923, 8));
+}
+
+// Start clears the logger: readings that no saved results file holds are named and the user
+// asked first; a start says what it started.
+TEST_F(MissionWindowTest, StartAsksBeforeClearingUnsavedReadingsAndSaysWhatItStarted) {
+    auto w = window();
+    auto u = test::ui(*w);
+    sim::SimLogger* logger = putOn(*w, sim::Model::DS1922L, 30);
+    child<QSpinBox>(*u.missionPanel, "SampleRate")->setValue(10);
+    child<QPushButton>(*u.missionPanel, "BtnVaccineFridge")->click();
+    u.missionPanel->descriptionEdit(1)->setText("Vaccine fridge");
+
+    answer_ = QMessageBox::No;
+    u.doStart->trigger();
+    ASSERT_FALSE(messages_.empty());
+    EXPECT_EQ(messages_.back().icon, QMessageBox::Warning);
+    EXPECT_EQ(texts().back(), "Starting a new mission clears the 30 readings on the logger, and "
+                              "no saved results file holds them. Start the new mission?");
+    EXPECT_FALSE(logger->missionInProgress()) << "not started, nothing cleared";
+
+    answer_ = QMessageBox::Yes;
+    u.doStart->trigger();
+    ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+    EXPECT_TRUE(logger->missionInProgress());
+    const QString started = texts().back();
+    EXPECT_TRUE(started.startsWith("Mission started: first reading at ")) << started.toStdString();
+    EXPECT_TRUE(started.endsWith(", every 10 min, limits 2\u2013"
+                                 "8 \xC2\xB0"
+                                 "C"))
+        << started.toStdString();
+
+    // Downloaded and saved first: Start asks nothing.
+    ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+    takeOff(*w, *logger);
+    child<QCheckBox>(*w, "AutoDownload")->click();
+    const size_t before = messages_.size();
+    logger = putOn(*w, sim::Model::DS1921G, 20);
+    ASSERT_TRUE(runUntil([&] { return QFile::exists(downloadFile()); }));
+    ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+    answer_ = QMessageBox::No;
+    u.doStart->trigger();
+    EXPECT_TRUE(logger->missionInProgress());
+    for (size_t i = before; i < messages_.size(); ++i)
+        EXPECT_FALSE(messages_[i].text.startsWith("Starting a new mission clears"));
+}
+
+// The description edit starts with the logger's own description, and keeps what the user
+// typed when the next logger comes.
+TEST_F(MissionWindowTest, DescriptionIsPrefilledFromTheLogger) {
+    sim::SimLogger* logger = nullptr;
+    {
+        auto w = window();
+        auto u = test::ui(*w);
+        logger = putOn(*w, sim::Model::DS1922L);
+        EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Unknown") << "a blank logger";
+        u.missionPanel->descriptionEdit(1)->setText("Walk-in cooler");
+        u.doStart->trigger();
+        ASSERT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+        ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+        takeOff(*w, *logger);
+    }
+    auto w = window();
+    auto u = test::ui(*w);
+    child<QCheckBox>(*w, "AutoDownload")->click(); // the description comes with the download
+    net_->setOnBus(logger->registrationText(), true);
+    ASSERT_TRUE(runUntil([&] {
+        return w->insertFlow().deviceMode == 2 && w->reader().engineMode == EngineMode::Verify;
+    }));
+    EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Walk-in cooler");
+    takeOff(*w, *logger);
+    u.missionPanel->descriptionEdit(1)->setText("Freezer 2");
+    net_->setOnBus(logger->registrationText(), true);
+    ASSERT_TRUE(runUntil([&] {
+        return w->insertFlow().deviceMode == 2 && w->reader().engineMode == EngineMode::Verify;
+    }));
+    EXPECT_EQ(u.missionPanel->descriptionEdit(1)->text(), "Freezer 2") << "the user's own text";
 }
 
 // With the results database on, a Start from the window opens a running usage of the logger

@@ -99,10 +99,13 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
     EXPECT_EQ(w->text("Location"), env_.documentsFolder);
     EXPECT_EQ(w->text("OptDisplayText"), "°C");
     EXPECT_EQ(w->text("AbsoluteTimeFormat"), "dd/mm/yyyy hh:mm:ss");
-    EXPECT_EQ(w->text("LogFixedText"), "LogFixedText");
+    EXPECT_EQ(w->text("LogFixedText"), "") << "no placeholder";
     EXPECT_EQ(w->text("AutoEmail", "?"), "");
     EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageSave);
     EXPECT_EQ(w->options->count(), 9);
+    EXPECT_EQ(w->findChild<QCheckBox*>("UseWindowsColours")->text(),
+              "Use the system's standard colours")
+        << "the same words on every system";
     EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
     int windows = 0;
     for (int i = 0; i < w->cbStyles->count(); ++i)
@@ -162,12 +165,23 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
     EXPECT_EQ(next->databaseName->fileName(), "");
 }
 
+// Escape is Cancel, pressed in a field too.
+TEST_F(OptionsTest, EscapeCancels) {
+    auto w = makeWindow();
+    w->show();
+    auto* edit = w->findChild<QLineEdit*>("LogFixedText");
+    ASSERT_TRUE(edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     auto w = makeWindow();
     auto hidden = [&](const char* name) { return w->findChild<QWidget*>(name)->isHidden(); };
     for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "HdrSecurity", "PnlSerial"})
         EXPECT_TRUE(hidden(n)) << n;
 
+    EXPECT_EQ(w->btnShowAdvanced->text(), "Show advanced settings") << "one wording both ways";
     w->btnShowAdvancedClick();
     EXPECT_EQ(w->btnShowAdvanced->text(), "Hide advanced settings");
     for (const char* n : {"PnlMode", "HdrMode", "PnlType", "PnlSecurity", "PnlThermocron"})

@@ -197,7 +197,8 @@ TEST_F(MainPrintTest, PrintMenuShowsTheChosenReport) {
     ASSERT_EQ(pages_.size(), 1u);
     EXPECT_EQ(w->findChild<QComboBox*>("ShowInReport")->currentIndex(), 2);
     const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    EXPECT_EQ(w->findChild<QLineEdit*>("HeadingTxt")->text(), today);
+    EXPECT_EQ(w->findChild<QLineEdit*>("HeadingTxt")->text(), "<DATE>")
+        << "the heading stays the day of each print";
     const auto pages = pdfPages(tmp_.file("shown.pdf"));
     ASSERT_EQ(static_cast<int>(pages.size()), pages_[0]);
     ASSERT_GE(pages.size(), 2u);

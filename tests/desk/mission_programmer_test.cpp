@@ -56,7 +56,7 @@ TEST_F(MissionProgrammerTest, RefusedBeforeAnythingIsWritten) {
     sim::SimLogger* small = putOn(sim::Model::DS1921G);
     MissionRequest request;
     EXPECT_EQ(missions.refusal(request, {"Unknown"}),
-              "Please enter a description for when the logger is located");
+              "Please enter a description of where the logger is located");
     EXPECT_EQ(missions.refusal(request, {"Dairy"}), "");
     request.delayType = DelayType::OnAlarm;
     EXPECT_EQ(missions.refusal(request, {"Dairy"}), "Delay feature not supported by this model.");

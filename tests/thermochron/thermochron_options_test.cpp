@@ -35,7 +35,7 @@ TEST(ThermochronOptions, LoadsFormControlKeysWithDefaultsAndRanges) {
     EXPECT_TRUE(o.showHistogram);
     EXPECT_FALSE(o.showAlarms);
     EXPECT_EQ(o.absoluteTimeFormat, "dd/mm/yyyy hh:mm:ss");
-    EXPECT_EQ(o.logFixedText, "LogFixedText");
+    EXPECT_EQ(o.logFixedText, "");
     EXPECT_EQ(o.memoryStructure, "S:10:1:Site");
 
     IniFile out;
