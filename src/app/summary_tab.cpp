@@ -41,6 +41,8 @@ std::string profileSection(const std::string& name) {
     return "Profile " + name;
 }
 
+constexpr const char* OnlineProfileKey = "OnlineProfile";
+
 std::string timeText(double value) {
     return chart::summaryTime(value);
 }
@@ -79,6 +81,37 @@ void setRow(QTableWidget* table, int row, const std::vector<std::string>& cells)
 std::string loggerIdentity(const ResultsState& state, const QString& description) {
     return chart::loggerIdentity(state.images().thermochronId, modelName(state.results().tcType),
                                  description.toStdString());
+}
+
+std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
+    std::vector<ExcursionProfile> profiles;
+    for (const ExcursionProfile& builtIn : builtInProfiles()) {
+        ExcursionProfile p = builtIn;
+        const std::string section = profileSection(p.name);
+        if (ini && ini->hasSection(section)) {
+            std::string error;
+            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
+                                               ini->value(section, "High").value_or(""),
+                                               ini->value(section, "Rules").value_or(""), error))
+                p = std::move(*stored);
+        }
+        profiles.push_back(std::move(p));
+    }
+    return profiles;
+}
+
+std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini) {
+    const std::string name = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    if (name.empty()) return std::nullopt;
+    for (const ExcursionProfile& p : settingsProfiles(ini)) {
+        if (p.name != name) continue;
+        std::vector<OnlineDelayRule> rules;
+        for (const AlarmRule& r : p.rules)
+            if (r.kind == AlarmRuleKind::Single)
+                rules.push_back({r.side == ExcursionSide::High, r.threshold, r.minutes * 60});
+        return rules;
+    }
+    return std::nullopt;
 }
 
 SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRecord) {
@@ -149,6 +182,13 @@ SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRe
     saveProfile_ = new QPushButton(tx("Save profile", "RSSumSaveProfile"));
     saveProfile_->setObjectName("btnSaveProfile");
     form->addRow(QString(), saveProfile_);
+    onlineChoice_ = new QComboBox;
+    onlineChoice_->setObjectName("cmbOnlineProfile");
+    onlineChoice_->setProperty("computed", true); // profile names
+    onlineChoice_->setToolTip(tx("The online list alarms by the profile's single-event rules, so "
+                                 "that a short door opening does not alarm",
+                                 "RSSumOnlineTip"));
+    form->addRow(tx("Online list alarms:", "RSSumOnlineProfile"), onlineChoice_);
     side->addWidget(box);
     reportButton_ = new QPushButton(tx("Summary report (PDF)...", "RSSumReportButton"));
     reportButton_->setObjectName("btnSummaryReport");
@@ -159,6 +199,9 @@ SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRe
     connect(profileChoice_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(profiles_.size()))
             chooseProfile(profiles_[static_cast<std::size_t>(index)].name);
+    });
+    connect(onlineChoice_, &QComboBox::activated, this, [this](int index) {
+        chooseOnlineProfile(onlineChoice_->itemData(index).toString().toStdString());
     });
     connect(saveProfile_, &QPushButton::clicked, this,
             [this] { editProfile(lowEdit_->text(), highEdit_->text(), rulesEdit_->text()); });
@@ -187,18 +230,8 @@ void SummaryTab::loadProfiles() {
     ExcursionProfile logger;
     logger.name = "logger";
     profiles_.push_back(logger);
-    for (const ExcursionProfile& builtIn : builtInProfiles()) {
-        ExcursionProfile p = builtIn;
-        if (ini && ini->hasSection(profileSection(p.name))) {
-            const std::string section = profileSection(p.name);
-            std::string error;
-            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
-                                               ini->value(section, "High").value_or(""),
-                                               ini->value(section, "Rules").value_or(""), error))
-                p = std::move(*stored); // a damaged entry leaves the built-in profile
-        }
+    for (ExcursionProfile& p : settingsProfiles(ini))
         profiles_.push_back(std::move(p));
-    }
     const std::string chosen =
         ini ? ini->value(SettingsSection, "Profile").value_or("logger") : "logger";
     chosen_ = 0;
@@ -209,6 +242,31 @@ void SummaryTab::loadProfiles() {
         profileChoice_->addItem(
             p.name == "logger" ? tx("Logger's alarm limits", "RSSumLoggerLimits") : qs(p.name));
     profileChoice_->setCurrentIndex(chosen_);
+
+    const std::string online =
+        ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    onlineChoice_->clear();
+    onlineChoice_->addItem(tx("Loggers' own limits", "RSSumOnlineOwnLimits"), QString());
+    for (const ExcursionProfile& p : profiles_)
+        if (p.name != "logger") onlineChoice_->addItem(qs(p.name), qs(p.name));
+    onlineChoice_->setCurrentIndex(std::max(0, onlineChoice_->findData(qs(online))));
+}
+
+bool SummaryTab::chooseOnlineProfile(const std::string& name) {
+    const int index = onlineChoice_->findData(qs(name));
+    if (index < 0) return false;
+    IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
+    const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    onlineChoice_->setCurrentIndex(index);
+    if (old == name) return true;
+    if (ini) ini->write(SettingsSection, OnlineProfileKey, name);
+    QJsonObject details;
+    details["setting"] = "online list alarm profile";
+    details["old"] = qs(old);
+    details["new"] = qs(name);
+    recordChange("setting changed",
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+    return true;
 }
 
 bool SummaryTab::chooseProfile(const std::string& name) {

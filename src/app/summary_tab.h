@@ -11,11 +11,13 @@
 
 #include "analysis/excursion_profiles.h"
 #include "analysis/excursions.h"
+#include "reader/online_watch.h"
 #include "thermochron/results_record.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ class ResultsState;
 }
 
 namespace fw::app {
+
+// The built-in profiles as the settings keep them (an edited one replaces its built-in; a
+// damaged entry leaves the built-in).
+std::vector<ExcursionProfile> settingsProfiles(IniFile* ini);
+// The online list's alarm rules: the single-event rules of the profile the settings choose for
+// it ([Summary] OnlineProfile); nullopt (the loggers' own limits) when none is chosen or the
+// name is not a profile.
+std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini);
 
 // "Logger <registration> (<model>), <description>": who the Summary is about.
 std::string loggerIdentity(const ResultsState& state, const QString& description);
@@ -72,6 +82,9 @@ public:
     const ExcursionProfile& profile() const;
     // Chooses a profile by name (false: none of that name); the choice is kept.
     bool chooseProfile(const std::string& name);
+    // The profile whose single-event rules the online list's alarms follow ("" for the
+    // loggers' own limits); false when no profile has that name. The choice is kept.
+    bool chooseOnlineProfile(const std::string& name);
     // Replaces the chosen profile's limits and rules (not the logger's); false with the
     // reason shown when the texts do not make a profile.
     bool editProfile(const QString& low, const QString& high, const QString& rules);
@@ -108,6 +121,7 @@ private:
     QTableWidget* excursions_ = nullptr;
     QTableWidget* rules_ = nullptr;
     QComboBox* profileChoice_ = nullptr;
+    QComboBox* onlineChoice_ = nullptr;
     QLineEdit* lowEdit_ = nullptr;
     QLineEdit* highEdit_ = nullptr;
     QLineEdit* rulesEdit_ = nullptr;

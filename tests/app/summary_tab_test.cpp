@@ -100,6 +100,23 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_FALSE(tab.editProfile("9", "2", ""));
     EXPECT_FALSE(errors().isEmpty());
 
+    // The online list's alarms: the loggers' own limits until a profile is chosen for it, then
+    // that profile's single-event rules as edited, the choice recorded.
+    EXPECT_FALSE(app::onlineDelayRules(settings_.get()));
+    ASSERT_TRUE(tab.chooseOnlineProfile("who-shipping"));
+    const auto shipping = app::onlineDelayRules(settings_.get());
+    ASSERT_TRUE(shipping);
+    EXPECT_EQ(*shipping, (std::vector<OnlineDelayRule>{{true, 45, 3600}, {false, -0.5, 3600}}))
+        << "the cumulative rules are left out";
+    ASSERT_TRUE(tab.chooseOnlineProfile("vaccine"));
+    EXPECT_EQ(app::onlineDelayRules(settings_.get()),
+              (std::vector<OnlineDelayRule>{{true, 8, 7200}}));
+    EXPECT_EQ(trail().back().details,
+              R"({"new":"vaccine","old":"who-shipping","setting":"online list alarm profile"})");
+    EXPECT_FALSE(tab.chooseOnlineProfile("nothing"));
+    ASSERT_TRUE(tab.chooseOnlineProfile(""));
+    EXPECT_FALSE(app::onlineDelayRules(settings_.get()));
+
     // The Summary report from the tab: a real PDF.
     std::string error;
     const auto pdf = tmp_.file("summary.pdf");
