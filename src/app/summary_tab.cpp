@@ -8,6 +8,7 @@
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
 #include "report/report_document.h"
+#include "report/report_file.h"
 #include "report/report_job.h"
 #include "report/summary_report.h"
 #include "thermochron/models.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,6 +51,18 @@ std::string timeText(double value) {
 
 std::string celsius(double value) {
     return formatStatistic(value) + " " + std::string(Degrees);
+}
+
+// The limits and rules a profile judges a mission by; the "logger" profile takes the logger's
+// own limits, beyond which any reading alarms.
+ExcursionLimits limitsFor(const ExcursionProfile& p, const LoggerLimits& logger) {
+    if (p.name != "logger") return limitsOf(p);
+    ExcursionLimits limits;
+    limits.low = logger.low;
+    limits.high = logger.high;
+    limits.rules = {{AlarmRuleKind::Single, ExcursionSide::High, limits.high, 0},
+                    {AlarmRuleKind::Single, ExcursionSide::Low, limits.low, 0}};
+    return limits;
 }
 
 QJsonObject profileJson(const ExcursionProfile& p) {
@@ -372,7 +386,6 @@ void SummaryTab::fillProfileEditor() {
 }
 
 void SummaryTab::evaluate() {
-    ExcursionLimits limits;
     std::vector<ExcursionSample> samples;
     int64_t interval = 0;
     if (haveMission_) {
@@ -380,16 +393,7 @@ void SummaryTab::evaluate() {
         samples = temperatureSamples(*record_);
         interval = sampleIntervalSeconds(record_->mission);
     }
-    const ExcursionProfile& p = profile();
-    if (p.name == "logger") {
-        // The logger's own limits: any reading beyond them alarms.
-        limits.low = loggerLimits_.low;
-        limits.high = loggerLimits_.high;
-        limits.rules = {{AlarmRuleKind::Single, ExcursionSide::High, limits.high, 0},
-                        {AlarmRuleKind::Single, ExcursionSide::Low, limits.low, 0}};
-    } else {
-        limits = limitsOf(p);
-    }
+    const ExcursionLimits limits = limitsFor(profile(), loggerLimits_);
     report_ = evaluateExcursions(samples, interval, limits);
     fillProfileEditor();
 
@@ -455,7 +459,7 @@ void SummaryTab::excursionChosen(int row) {
     chart_->zoomToX(shades.front().fromX, shades.front().toX);
 }
 
-bool SummaryTab::writeReport(const std::string& file, std::string& error) {
+void SummaryTab::buildReport(chart::ReportDocument& document) {
     chart::SummaryPage page;
     page.identity = hooks_.identity ? hooks_.identity() : std::string();
     page.setup = chart::missionSetup(*record_);
@@ -465,7 +469,6 @@ bool SummaryTab::writeReport(const std::string& file, std::string& error) {
         page.profile.high = loggerLimits_.high;
     }
     page.report = report_;
-    chart::ReportDocument document;
     IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
     ReportTexts texts;
     chart::setSettingsTexts(texts, ini);
@@ -473,7 +476,73 @@ bool SummaryTab::writeReport(const std::string& file, std::string& error) {
         chart::reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
     chart::buildSummaryReport(document, page, texts.web, chart::reportLogo(folders.program),
                               chart_);
+}
+
+bool SummaryTab::writeReport(const std::string& file, std::string& error) {
+    chart::ReportDocument document;
+    buildReport(document);
     return document.writePdf(file, error);
+}
+
+void SummaryTab::printReport() {
+    if (!haveMission_) {
+        if (hooks_.tellError)
+            hooks_.tellError(
+                tx("Open a results file or download a logger first.", "RSSumNoMissionToPrint"));
+        return;
+    }
+    if (!hooks_.showReport) {
+        saveReport();
+        return;
+    }
+    chart::ReportDocument document;
+    buildReport(document);
+    hooks_.showReport(document);
+}
+
+void SummaryTab::addPrintActions(QMenu* print) {
+    if (!print) return;
+    print->addAction(tx("Summary", "RSSumPrintSummary"), this, &SummaryTab::printReport);
+    print->addAction(tx("Mapping of the selected files...", "RSSumPrintMapping"), this,
+                     &SummaryTab::saveMappingReport);
+}
+
+bool SummaryTab::writeMappingReport(const std::vector<std::string>& files, const std::string& out,
+                                    std::string& error) {
+    Mapping mapping;
+    std::vector<MultigraphSeries> series;
+    const ExcursionProfile& chosen = profile();
+    for (const std::string& file : files) {
+        LoadedResults loaded = loadResults(std::filesystem::path(file), ThermochronOptions{});
+        if (!loaded.ok()) {
+            error = file + ": " + loaded.message();
+            return false;
+        }
+        const ResultsRecord& record = loaded.session().results();
+        const ExcursionReport report =
+            evaluateExcursions(temperatureSamples(record), sampleIntervalSeconds(record.mission),
+                               limitsFor(chosen, loggerAlarmLimits(record)));
+        chart::addMappingLogger(mapping, series, file, loaded, report, std::nullopt, std::nullopt);
+    }
+    rankMapping(mapping);
+    return chart::renderMappingFile(mapping, series, out, error);
+}
+
+void SummaryTab::saveMappingReport() {
+    const std::vector<std::string> files =
+        hooks_.selectedFiles ? hooks_.selectedFiles() : std::vector<std::string>{};
+    if (files.empty()) {
+        if (hooks_.tellError)
+            hooks_.tellError(tx("Choose the results files to compare in the file list first.",
+                                "RSSumChooseFiles"));
+        return;
+    }
+    if (!hooks_.saveFile) return;
+    const QString file = hooks_.saveFile("mapping.pdf", tx("PDF files (*.pdf)", "RSSumPdfFiles"));
+    if (file.isEmpty()) return;
+    std::string error;
+    if (!writeMappingReport(files, file.toStdString(), error) && hooks_.tellError)
+        hooks_.tellError(qs(error));
 }
 
 void SummaryTab::saveReport() {

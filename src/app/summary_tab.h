@@ -25,6 +25,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 
@@ -33,7 +34,8 @@ class IniFile;
 }
 namespace fw::chart {
 class LogChart;
-}
+class ReportDocument;
+} // namespace fw::chart
 
 namespace fw {
 class ResultsState;
@@ -63,6 +65,10 @@ public:
         std::function<std::string()> identity;
         // Where the audit trail is written (the user's data folder when empty).
         std::function<std::string()> auditFolder;
+        // Shows a printed report (the window's print preview).
+        std::function<void(chart::ReportDocument& report)> showReport;
+        // The results files chosen in the window's file list, for the mapping.
+        std::function<std::vector<std::string>()> selectedFiles;
     };
 
     explicit SummaryTab(QWidget* parent = nullptr);
@@ -93,6 +99,17 @@ public:
 
     // Writes the Summary report as a PDF; false with `error` set.
     bool writeReport(const std::string& file, std::string& error);
+    // The Print menu's entries: "Summary" (the Summary report shown to be printed) and
+    // "Mapping of the selected files..." (the files chosen in the file list).
+    void addPrintActions(QMenu* print);
+    // The Summary report shown by the showReport hook (a PDF asked for without it).
+    void printReport();
+    // The mapping report of `files` (as frostwick-cli mapping makes it, each file judged by the
+    // chosen profile, or by its logger's own limits) written as a PDF; false with `error` set.
+    bool writeMappingReport(const std::vector<std::string>& files, const std::string& out,
+                            std::string& error);
+    // Asks where to write the mapping of the files chosen in the file list, and writes it.
+    void saveMappingReport();
 
 signals:
     // An excursion was chosen: the graph, zoomed to it, should be shown.
@@ -104,6 +121,7 @@ private:
     void fillProfileEditor();
     void excursionChosen(int row);
     void saveReport();
+    void buildReport(chart::ReportDocument& document);
     void recordChange(const std::string& action, const std::string& details);
 
     Hooks hooks_;

@@ -2,6 +2,7 @@
 // chooser and editor (kept in the settings, recorded in the audit trail), and an excursion
 // chosen zooming the Log tab's graph.
 
+#include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/summary_tab.h"
@@ -9,9 +10,11 @@
 #include "evidence/audit_trail.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "support/run_process.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -148,6 +151,57 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_TRUE(zoomed.contains(start)) << zoomed.lower << " " << zoomed.upper << " " << start;
     QTest::qWait(50);
     w->grab().toImage().save("/tmp/h1_summary_graph.png");
+}
+
+TEST_F(SummaryTabTest, PrintMenuShowsTheSummaryAndMapsTheFilesChosenInTheList) {
+    const auto folder = tmp_.file("mapped");
+    std::filesystem::create_directories(folder);
+    const auto warm = folder / "warm.sav";
+    std::filesystem::rename(fridge().writeIn(tmp_, "warm.sav"), warm);
+    auto cool = fridge();
+    cool.serial({0x57, 0x34, 0x12, 0x00, 0x00, 0x00});
+    cool.log(std::vector<uint8_t>(40, 88)); // 4 °C throughout
+    std::filesystem::rename(cool.writeIn(tmp_, "cool.sav"), folder / "cool.sav");
+    const auto pdf = tmp_.file("mapping.pdf");
+    auto env = environment();
+    env.dialogs.saveFile = [&](const QString&, const QString&) {
+        return QString::fromStdString(pdf.string());
+    };
+    auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
+    auto* print = w->findChild<QMenu*>("Print1");
+    ASSERT_TRUE(print);
+    const auto trigger = [&](const QString& text) {
+        for (QAction* a : print->actions())
+            if (a->text() == text) return a->trigger(), true;
+        return false;
+    };
+
+    // No mission yet: said so, nothing printed.
+    ASSERT_TRUE(trigger("Summary"));
+    EXPECT_EQ(reportsShown_, 0);
+    EXPECT_EQ(errors().size(), 1);
+    w->reloadFile(QString::fromStdString(warm.string()));
+    ASSERT_TRUE(trigger("Summary"));
+    EXPECT_EQ(reportsShown_, 1);
+
+    // Nothing chosen in the file list, then both files: the mapping as a real PDF.
+    app::FileListWidget& list = *w->fileList();
+    settings_->setValue("FormControl", "Location", folder.string()); // the list's folder
+    list.updateFileList();
+    ASSERT_EQ(list.fileList->model()->rowCount(), 2);
+    list.fileList->clearSelection();
+    ASSERT_TRUE(trigger("Mapping of the selected files..."));
+    EXPECT_EQ(errors().size(), 2);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    list.fileList->selectAll();
+    ASSERT_EQ(list.selectedFileNames().size(), 2u);
+    ASSERT_TRUE(trigger("Mapping of the selected files..."));
+    EXPECT_EQ(errors().size(), 2) << errors().join("\n").toStdString();
+    const std::string text =
+        test::runProcess({"/usr/bin/pdftotext", "-layout", pdf.string(), "-"}).out;
+    EXPECT_NE(text.find("Hottest"), std::string::npos) << text;
+    EXPECT_NE(text.find("warm.sav"), std::string::npos) << text;
+    EXPECT_NE(text.find("cool.sav"), std::string::npos) << text;
 }
 
 } // namespace
