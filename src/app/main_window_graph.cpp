@@ -31,7 +31,8 @@ void MainWindow::bindLogGraph() {
                            [this] { return loggerIdentity(*session_, loggerDescription_); },
                            {},
                            [this](chart::ReportDocument& report) { outputs_->showReport(report); },
-                           [this] { return fileList_->selectedFileNames(); }});
+                           [this] { return fileList_->selectedFileNames(); },
+                           [this] { return session_->options().tempFormat; }});
     connect(summaryTab_, &SummaryTab::graphRequested, this,
             [this] { tabControl_->setCurrentWidget(logTab_); });
     LogGraphPanel::Hooks hooks;

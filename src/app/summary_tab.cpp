@@ -49,10 +49,6 @@ std::string timeText(double value) {
     return chart::summaryTime(value);
 }
 
-std::string celsius(double value) {
-    return formatStatistic(value) + " " + std::string(Degrees);
-}
-
 // The limits and rules a profile judges a mission by; the "logger" profile takes the logger's
 // own limits, beyond which any reading alarms.
 ExcursionLimits limitsFor(const ExcursionProfile& p, const LoggerLimits& logger) {
@@ -354,6 +350,12 @@ void SummaryTab::recordChange(const std::string& action, const std::string& deta
                 .arg(qs(error)));
 }
 
+std::string SummaryTab::degrees(double celsius, bool exact) const {
+    if (hooks_.unit && hooks_.unit() == TempFormat::Fahrenheit)
+        return formatStatistic(celsius * 1.8 + 32) + " \xC2\xB0" + "F";
+    return (exact ? thresholdText(celsius) : formatStatistic(celsius)) + " " + std::string(Degrees);
+}
+
 void SummaryTab::showMission(const ResultsRecord& record) {
     *record_ = record;
     haveMission_ = true;
@@ -404,16 +406,16 @@ void SummaryTab::evaluate() {
                             : alarm       ? "color: #c00000;"
                                           : "color: #007a1f;");
     const ExcursionSummary& s = report_.summary;
-    QString figures = tx("Range %1 to %2 \u00B0C, %3 readings, one every %4", "RSSumRange")
-                          .arg(qs(thresholdText(limits.low)), qs(thresholdText(limits.high)))
+    QString figures = tx("Range %1 to %2, %3 readings, one every %4", "RSSumRangeUnit")
+                          .arg(qs(degrees(limits.low, true)), qs(degrees(limits.high, true)))
                           .arg(s.readings)
                           .arg(qs(durationWords(interval)));
     if (s.readings > 0) {
         figures += "\n" + tx("Minimum %1 at %2    Maximum %3 at %4", "RSSumMinMax")
-                              .arg(qs(celsius(s.min)), qs(timeText(s.minAt)), qs(celsius(s.max)),
+                              .arg(qs(degrees(s.min)), qs(timeText(s.minAt)), qs(degrees(s.max)),
                                    qs(timeText(s.maxAt)));
         figures += "\n" + tx("Mean %1    MKT %2 (activation energy %3 kJ/mol)", "RSSumMeanMkt")
-                              .arg(qs(celsius(s.mean)), qs(celsius(s.mkt)),
+                              .arg(qs(degrees(s.mean)), qs(degrees(s.mkt)),
                                    qs(thresholdText(limits.activationEnergy)));
     }
     figures +=
@@ -427,9 +429,9 @@ void SummaryTab::evaluate() {
         const Excursion& e = report_.excursions[i];
         setRow(excursions_, static_cast<int>(i),
                {std::string(e.side == ExcursionSide::High ? "above " : "below ") +
-                    thresholdText(e.threshold) + " " + std::string(Degrees),
+                    degrees(e.threshold, true),
                 timeText(e.start), timeText(e.end), durationWords(e.durationSeconds),
-                std::to_string(e.readings), celsius(e.peak), timeText(e.peakAt)});
+                std::to_string(e.readings), degrees(e.peak), timeText(e.peakAt)});
     }
     excursions_->resizeColumnsToContents();
     rules_->setRowCount(static_cast<int>(report_.alarms.size()));

@@ -12,6 +12,7 @@
 #include "analysis/excursion_profiles.h"
 #include "analysis/excursions.h"
 #include "reader/online_watch.h"
+#include "thermochron/models.h"
 #include "thermochron/results_record.h"
 
 #include <QWidget>
@@ -69,6 +70,8 @@ public:
         std::function<void(chart::ReportDocument& report)> showReport;
         // The results files chosen in the window's file list, for the mapping.
         std::function<std::vector<std::string>()> selectedFiles;
+        // The window's display unit (°C when unset or raw counts).
+        std::function<TempFormat()> unit;
     };
 
     explicit SummaryTab(QWidget* parent = nullptr);
@@ -123,6 +126,9 @@ private:
     void saveReport();
     void buildReport(chart::ReportDocument& document);
     void recordChange(const std::string& action, const std::string& details);
+    // A temperature given in °C as the window shows it, with its unit ("46.4 °F"); `exact`
+    // keeps a °C limit's shortest exact text.
+    std::string degrees(double celsius, bool exact = false) const;
 
     Hooks hooks_;
     chart::LogChart* chart_ = nullptr;

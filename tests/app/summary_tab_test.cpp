@@ -11,8 +11,10 @@
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
 #include "support/run_process.h"
+#include "thermochron/conversion.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -151,6 +153,32 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_TRUE(zoomed.contains(start)) << zoomed.lower << " " << zoomed.upper << " " << start;
     QTest::qWait(50);
     w->grab().toImage().save("/tmp/h1_summary_graph.png");
+}
+
+TEST_F(SummaryTabTest, ValuesInTheDisplayUnit) {
+    LoadedResults loaded = loadResults(fridge().writeIn(tmp_, "fridge.sav"), ThermochronOptions{});
+    ASSERT_TRUE(loaded.ok());
+    SummaryTab tab;
+    TempFormat unit = TempFormat::Fahrenheit;
+    SummaryTab::Hooks hooks;
+    hooks.unit = [&] { return unit; };
+    tab.setHooks(std::move(hooks));
+    tab.showMission(loaded.session().results());
+    auto* figures = tab.findChild<QLabel*>("lblSummaryFigures");
+    auto* excursions = tab.findChild<QTableWidget*>("tblExcursions");
+    // 2 and 8 °C, minimum 1 °C, maximum and the first excursion's peak 9 °C.
+    EXPECT_TRUE(figures->text().startsWith("Range 35.6 \u00B0F to 46.4 \u00B0F"))
+        << figures->text().toStdString();
+    EXPECT_TRUE(figures->text().contains("Minimum 33.8 \u00B0F")) << figures->text().toStdString();
+    EXPECT_TRUE(figures->text().contains("Maximum 48.2 \u00B0F"));
+    EXPECT_EQ(excursions->item(0, 0)->text(), "above 46.4 \u00B0F");
+    EXPECT_EQ(excursions->item(0, 5)->text(), "48.2 \u00B0F");
+
+    unit = TempFormat::Raw; // counts are shown in °C here
+    tab.showMission(loaded.session().results());
+    EXPECT_TRUE(figures->text().startsWith("Range 2 \u00B0C to 8 \u00B0C"))
+        << figures->text().toStdString();
+    EXPECT_EQ(excursions->item(0, 5)->text(), "9.0 \u00B0C");
 }
 
 TEST_F(SummaryTabTest, PrintMenuShowsTheSummaryAndMapsTheFilesChosenInTheList) {
