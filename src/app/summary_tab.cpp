@@ -269,13 +269,7 @@ bool SummaryTab::chooseOnlineProfile(const std::string& name) {
     const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
     onlineChoice_->setCurrentIndex(index);
     if (old == name) return true;
-    if (ini) ini->write(SettingsSection, OnlineProfileKey, name);
-    QJsonObject details;
-    details["setting"] = "online list alarm profile";
-    details["old"] = qs(old);
-    details["new"] = qs(name);
-    recordChange("setting changed",
-                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+    keepChoice(OnlineProfileKey, "online list alarm profile", old, name);
     return true;
 }
 
@@ -285,16 +279,7 @@ bool SummaryTab::chooseProfile(const std::string& name) {
         const std::string old = profile().name;
         chosen_ = static_cast<int>(i);
         profileChoice_->setCurrentIndex(chosen_);
-        if (old != name) {
-            if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
-                ini->write(SettingsSection, "Profile", name);
-            QJsonObject details;
-            details["setting"] = "summary profile";
-            details["old"] = qs(old);
-            details["new"] = qs(name);
-            recordChange("setting changed",
-                         QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
-        }
+        if (old != name) keepChoice("Profile", "summary profile", old, name);
         evaluate();
         return true;
     }
@@ -334,6 +319,18 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
                  QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
     evaluate();
     return true;
+}
+
+void SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
+                            const std::string& name) {
+    if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
+        ini->write(SettingsSection, key, name);
+    QJsonObject details;
+    details["setting"] = setting;
+    details["old"] = qs(old);
+    details["new"] = qs(name);
+    recordChange("setting changed",
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
 }
 
 void SummaryTab::recordChange(const std::string& action, const std::string& details) {

@@ -126,6 +126,9 @@ private:
     void saveReport();
     void buildReport(chart::ReportDocument& document);
     void recordChange(const std::string& action, const std::string& details);
+    // A profile choice kept under `key` of the settings and recorded with its old and new value.
+    void keepChoice(const char* key, const char* setting, const std::string& old,
+                    const std::string& name);
     // A temperature given in °C as the window shows it, with its unit ("46.4 °F"); `exact`
     // keeps a °C limit's shortest exact text.
     std::string degrees(double celsius, bool exact = false) const;
