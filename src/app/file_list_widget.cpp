@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fw::app {
 
 // The rows of the list: a thin view of the found entries.
@@ -140,7 +142,7 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
     fileList = named(new QTableView(this), "FileList");
     fileList->setModel(model_);
     fileList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fileList->setAlternatingRowColors(true);
     fileList->setWordWrap(false);
@@ -238,6 +240,17 @@ QString FileListWidget::selectedFileName() const {
     const QModelIndex current = rows.isEmpty() ? fileList->currentIndex() : rows.front();
     if (!current.isValid() || current.row() >= model_->rowCount()) return {};
     return model_->entries()[static_cast<std::size_t>(current.row())].fileName;
+}
+
+std::vector<std::string> FileListWidget::selectedFileNames() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : fileList->selectionModel()->selectedRows())
+        if (index.row() < model_->rowCount()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> files;
+    for (const int row : rows)
+        files.push_back(model_->entries()[static_cast<std::size_t>(row)].fileName.toStdString());
+    return files;
 }
 
 void FileListWidget::viewSelectedClick() {

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -55,6 +56,8 @@ public:
     const std::vector<FileSearchResult>& entries() const;
     // Full path of the selected row; empty when none.
     QString selectedFileName() const;
+    // Full paths of every selected row, in the list's order (several may be chosen).
+    std::vector<std::string> selectedFileNames() const;
 
     // Shows a folder in the system's file browser; replaceable (tests). Default: the desktop's
     // handler for the folder.

@@ -498,6 +498,7 @@ void LoggerListWindow::updateList() {
     OnlineScanner scanner(engine, [this](int ms) { wait(ms); });
     const std::vector<OnlineReading> readings = scanner.scan();
     if (shuttingDown_) return;
+    watch_.setDelayRules(env_.options ? env_.options().delayRules : std::nullopt);
     const std::vector<std::string> newlyLogging = watch_.update(readings, now());
     {
         const QSignalBlocker quiet(grid_);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
@@ -66,6 +67,8 @@ struct LoggerListOptions {
     int pollSeconds = 100;     // PollBusPeriod, 0-65,535
     bool autoDownload = false; // AutomaticDownloadChk
     int downloadHours = 0;     // AutomaticDownloadPeriod, 0-255
+    // The single-event rules the alarms follow; nullopt: each logger's own limits.
+    std::optional<std::vector<OnlineDelayRule>> delayRules;
 };
 
 struct LoggerListEnvironment {

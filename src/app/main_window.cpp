@@ -328,6 +328,7 @@ void MainWindow::buildMenus() {
     file->addAction(doSave_);
     file->addAction(saveAs_);
     outputs_->buildPrintMenu(file);
+    summaryTab_->addPrintActions(file->findChild<QMenu*>("Print1"));
     file->addSeparator();
     file->addAction(doTrayIcon_);
     file->addAction(doExit_);

@@ -1,9 +1,11 @@
 // The Log tab's graph bound to the window: settings, the readings table and its selection,
 // the dialogs.
+#include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
 #include "app/readings_table_model.h"
+#include "app/report_outputs.h"
 #include "app/summary_tab.h"
 #include "core/translate.h"
 
@@ -27,7 +29,10 @@ void MainWindow::bindLogGraph() {
                            env_.dialogs.saveFile,
                            [this](const QString& text) { tell(QMessageBox::Critical, text); },
                            [this] { return loggerIdentity(*session_, loggerDescription_); },
-                           {}});
+                           {},
+                           [this](chart::ReportDocument& report) { outputs_->showReport(report); },
+                           [this] { return fileList_->selectedFileNames(); },
+                           [this] { return session_->options().tempFormat; }});
     connect(summaryTab_, &SummaryTab::graphRequested, this,
             [this] { tabControl_->setCurrentWidget(logTab_); });
     LogGraphPanel::Hooks hooks;

@@ -5,6 +5,7 @@
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
+#include "app/summary_tab.h"
 #include "app/tray_icon.h"
 #include "core/ini_file.h"
 #include "desk/online_watch.h"
@@ -49,6 +50,7 @@ LoggerListWindow* MainWindow::createOnlineList() {
         o.autoDownload = readIniBool("FormControl", "AutomaticDownloadChk", settings, false);
         o.downloadHours = std::clamp(
             readIniInteger("FormControl", "AutomaticDownloadPeriod", settings, 0), 0, 255);
+        o.delayRules = onlineDelayRules(settings);
         return o;
     };
     env.handOver = [this](const std::string& reg, ListDisplayMode mode) {

@@ -141,6 +141,8 @@ public:
     // Tests: the printed reports' base templates are read from here instead of the program's
     // folder.
     QString& templateFolder() { return reportFolder_; }
+    // Shows a printed report (the environment's showReport, else the print preview).
+    void showReport(chart::ReportDocument& document);
 
 private:
     ReportSource reportSource() const;
@@ -153,7 +155,6 @@ private:
     void openWrittenDocument(const QString& fileName);
     // The report of the controls as they stand; null (a warning told) when it cannot be made.
     std::unique_ptr<chart::ReportDocument> makeReport();
-    void showReport(chart::ReportDocument& document);
 
     QWidget* window_;
     ReportHost& host_;

@@ -8,6 +8,7 @@
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
 #include "report/report_document.h"
+#include "report/report_file.h"
 #include "report/report_job.h"
 #include "report/summary_report.h"
 #include "thermochron/models.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,12 +43,22 @@ std::string profileSection(const std::string& name) {
     return "Profile " + name;
 }
 
+constexpr const char* OnlineProfileKey = "OnlineProfile";
+
 std::string timeText(double value) {
     return chart::summaryTime(value);
 }
 
-std::string celsius(double value) {
-    return formatStatistic(value) + " " + std::string(Degrees);
+// The limits and rules a profile judges a mission by; the "logger" profile takes the logger's
+// own limits, beyond which any reading alarms.
+ExcursionLimits limitsFor(const ExcursionProfile& p, const LoggerLimits& logger) {
+    if (p.name != "logger") return limitsOf(p);
+    ExcursionLimits limits;
+    limits.low = logger.low;
+    limits.high = logger.high;
+    limits.rules = {{AlarmRuleKind::Single, ExcursionSide::High, limits.high, 0},
+                    {AlarmRuleKind::Single, ExcursionSide::Low, limits.low, 0}};
+    return limits;
 }
 
 QJsonObject profileJson(const ExcursionProfile& p) {
@@ -79,6 +91,37 @@ void setRow(QTableWidget* table, int row, const std::vector<std::string>& cells)
 std::string loggerIdentity(const ResultsState& state, const QString& description) {
     return chart::loggerIdentity(state.images().thermochronId, modelName(state.results().tcType),
                                  description.toStdString());
+}
+
+std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
+    std::vector<ExcursionProfile> profiles;
+    for (const ExcursionProfile& builtIn : builtInProfiles()) {
+        ExcursionProfile p = builtIn;
+        const std::string section = profileSection(p.name);
+        if (ini && ini->hasSection(section)) {
+            std::string error;
+            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
+                                               ini->value(section, "High").value_or(""),
+                                               ini->value(section, "Rules").value_or(""), error))
+                p = std::move(*stored);
+        }
+        profiles.push_back(std::move(p));
+    }
+    return profiles;
+}
+
+std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini) {
+    const std::string name = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    if (name.empty()) return std::nullopt;
+    for (const ExcursionProfile& p : settingsProfiles(ini)) {
+        if (p.name != name) continue;
+        std::vector<OnlineDelayRule> rules;
+        for (const AlarmRule& r : p.rules)
+            if (r.kind == AlarmRuleKind::Single)
+                rules.push_back({r.side == ExcursionSide::High, r.threshold, r.minutes * 60});
+        return rules;
+    }
+    return std::nullopt;
 }
 
 SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRecord) {
@@ -149,6 +192,13 @@ SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRe
     saveProfile_ = new QPushButton(tx("Save profile", "RSSumSaveProfile"));
     saveProfile_->setObjectName("btnSaveProfile");
     form->addRow(QString(), saveProfile_);
+    onlineChoice_ = new QComboBox;
+    onlineChoice_->setObjectName("cmbOnlineProfile");
+    onlineChoice_->setProperty("computed", true); // profile names
+    onlineChoice_->setToolTip(tx("The online list alarms by the profile's single-event rules, so "
+                                 "that a short door opening does not alarm",
+                                 "RSSumOnlineTip"));
+    form->addRow(tx("Online list alarms:", "RSSumOnlineProfile"), onlineChoice_);
     side->addWidget(box);
     reportButton_ = new QPushButton(tx("Summary report (PDF)...", "RSSumReportButton"));
     reportButton_->setObjectName("btnSummaryReport");
@@ -159,6 +209,9 @@ SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRe
     connect(profileChoice_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < static_cast<int>(profiles_.size()))
             chooseProfile(profiles_[static_cast<std::size_t>(index)].name);
+    });
+    connect(onlineChoice_, &QComboBox::activated, this, [this](int index) {
+        chooseOnlineProfile(onlineChoice_->itemData(index).toString().toStdString());
     });
     connect(saveProfile_, &QPushButton::clicked, this,
             [this] { editProfile(lowEdit_->text(), highEdit_->text(), rulesEdit_->text()); });
@@ -187,18 +240,8 @@ void SummaryTab::loadProfiles() {
     ExcursionProfile logger;
     logger.name = "logger";
     profiles_.push_back(logger);
-    for (const ExcursionProfile& builtIn : builtInProfiles()) {
-        ExcursionProfile p = builtIn;
-        if (ini && ini->hasSection(profileSection(p.name))) {
-            const std::string section = profileSection(p.name);
-            std::string error;
-            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
-                                               ini->value(section, "High").value_or(""),
-                                               ini->value(section, "Rules").value_or(""), error))
-                p = std::move(*stored); // a damaged entry leaves the built-in profile
-        }
+    for (ExcursionProfile& p : settingsProfiles(ini))
         profiles_.push_back(std::move(p));
-    }
     const std::string chosen =
         ini ? ini->value(SettingsSection, "Profile").value_or("logger") : "logger";
     chosen_ = 0;
@@ -209,6 +252,25 @@ void SummaryTab::loadProfiles() {
         profileChoice_->addItem(
             p.name == "logger" ? tx("Logger's alarm limits", "RSSumLoggerLimits") : qs(p.name));
     profileChoice_->setCurrentIndex(chosen_);
+
+    const std::string online =
+        ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    onlineChoice_->clear();
+    onlineChoice_->addItem(tx("Loggers' own limits", "RSSumOnlineOwnLimits"), QString());
+    for (const ExcursionProfile& p : profiles_)
+        if (p.name != "logger") onlineChoice_->addItem(qs(p.name), qs(p.name));
+    onlineChoice_->setCurrentIndex(std::max(0, onlineChoice_->findData(qs(online))));
+}
+
+bool SummaryTab::chooseOnlineProfile(const std::string& name) {
+    const int index = onlineChoice_->findData(qs(name));
+    if (index < 0) return false;
+    IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
+    const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    onlineChoice_->setCurrentIndex(index);
+    if (old == name) return true;
+    keepChoice(OnlineProfileKey, "online list alarm profile", old, name);
+    return true;
 }
 
 bool SummaryTab::chooseProfile(const std::string& name) {
@@ -217,16 +279,7 @@ bool SummaryTab::chooseProfile(const std::string& name) {
         const std::string old = profile().name;
         chosen_ = static_cast<int>(i);
         profileChoice_->setCurrentIndex(chosen_);
-        if (old != name) {
-            if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
-                ini->write(SettingsSection, "Profile", name);
-            QJsonObject details;
-            details["setting"] = "summary profile";
-            details["old"] = qs(old);
-            details["new"] = qs(name);
-            recordChange("setting changed",
-                         QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
-        }
+        if (old != name) keepChoice("Profile", "summary profile", old, name);
         evaluate();
         return true;
     }
@@ -268,6 +321,18 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     return true;
 }
 
+void SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
+                            const std::string& name) {
+    if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
+        ini->write(SettingsSection, key, name);
+    QJsonObject details;
+    details["setting"] = setting;
+    details["old"] = qs(old);
+    details["new"] = qs(name);
+    recordChange("setting changed",
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+}
+
 void SummaryTab::recordChange(const std::string& action, const std::string& details) {
     const std::string folder = hooks_.auditFolder ? hooks_.auditFolder() : std::string();
     evidence::AuditRecord record;
@@ -280,6 +345,12 @@ void SummaryTab::recordChange(const std::string& action, const std::string& deta
         hooks_.tellError(
             tx("The change was made but is not in the audit trail: %1", "RSSumNotInTrail")
                 .arg(qs(error)));
+}
+
+std::string SummaryTab::degrees(double celsius, bool exact) const {
+    if (hooks_.unit && hooks_.unit() == TempFormat::Fahrenheit)
+        return formatStatistic(celsius * 1.8 + 32) + " \xC2\xB0" + "F";
+    return (exact ? thresholdText(celsius) : formatStatistic(celsius)) + " " + std::string(Degrees);
 }
 
 void SummaryTab::showMission(const ResultsRecord& record) {
@@ -314,7 +385,6 @@ void SummaryTab::fillProfileEditor() {
 }
 
 void SummaryTab::evaluate() {
-    ExcursionLimits limits;
     std::vector<ExcursionSample> samples;
     int64_t interval = 0;
     if (haveMission_) {
@@ -322,16 +392,7 @@ void SummaryTab::evaluate() {
         samples = temperatureSamples(*record_);
         interval = sampleIntervalSeconds(record_->mission);
     }
-    const ExcursionProfile& p = profile();
-    if (p.name == "logger") {
-        // The logger's own limits: any reading beyond them alarms.
-        limits.low = loggerLimits_.low;
-        limits.high = loggerLimits_.high;
-        limits.rules = {{AlarmRuleKind::Single, ExcursionSide::High, limits.high, 0},
-                        {AlarmRuleKind::Single, ExcursionSide::Low, limits.low, 0}};
-    } else {
-        limits = limitsOf(p);
-    }
+    const ExcursionLimits limits = limitsFor(profile(), loggerLimits_);
     report_ = evaluateExcursions(samples, interval, limits);
     fillProfileEditor();
 
@@ -342,16 +403,16 @@ void SummaryTab::evaluate() {
                             : alarm       ? "color: #c00000;"
                                           : "color: #007a1f;");
     const ExcursionSummary& s = report_.summary;
-    QString figures = tx("Range %1 to %2 \u00B0C, %3 readings, one every %4", "RSSumRange")
-                          .arg(qs(thresholdText(limits.low)), qs(thresholdText(limits.high)))
+    QString figures = tx("Range %1 to %2, %3 readings, one every %4", "RSSumRangeUnit")
+                          .arg(qs(degrees(limits.low, true)), qs(degrees(limits.high, true)))
                           .arg(s.readings)
                           .arg(qs(durationWords(interval)));
     if (s.readings > 0) {
         figures += "\n" + tx("Minimum %1 at %2    Maximum %3 at %4", "RSSumMinMax")
-                              .arg(qs(celsius(s.min)), qs(timeText(s.minAt)), qs(celsius(s.max)),
+                              .arg(qs(degrees(s.min)), qs(timeText(s.minAt)), qs(degrees(s.max)),
                                    qs(timeText(s.maxAt)));
         figures += "\n" + tx("Mean %1    MKT %2 (activation energy %3 kJ/mol)", "RSSumMeanMkt")
-                              .arg(qs(celsius(s.mean)), qs(celsius(s.mkt)),
+                              .arg(qs(degrees(s.mean)), qs(degrees(s.mkt)),
                                    qs(thresholdText(limits.activationEnergy)));
     }
     figures +=
@@ -365,9 +426,9 @@ void SummaryTab::evaluate() {
         const Excursion& e = report_.excursions[i];
         setRow(excursions_, static_cast<int>(i),
                {std::string(e.side == ExcursionSide::High ? "above " : "below ") +
-                    thresholdText(e.threshold) + " " + std::string(Degrees),
+                    degrees(e.threshold, true),
                 timeText(e.start), timeText(e.end), durationWords(e.durationSeconds),
-                std::to_string(e.readings), celsius(e.peak), timeText(e.peakAt)});
+                std::to_string(e.readings), degrees(e.peak), timeText(e.peakAt)});
     }
     excursions_->resizeColumnsToContents();
     rules_->setRowCount(static_cast<int>(report_.alarms.size()));
@@ -397,7 +458,7 @@ void SummaryTab::excursionChosen(int row) {
     chart_->zoomToX(shades.front().fromX, shades.front().toX);
 }
 
-bool SummaryTab::writeReport(const std::string& file, std::string& error) {
+void SummaryTab::buildReport(chart::ReportDocument& document) {
     chart::SummaryPage page;
     page.identity = hooks_.identity ? hooks_.identity() : std::string();
     page.setup = chart::missionSetup(*record_);
@@ -407,7 +468,6 @@ bool SummaryTab::writeReport(const std::string& file, std::string& error) {
         page.profile.high = loggerLimits_.high;
     }
     page.report = report_;
-    chart::ReportDocument document;
     IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
     ReportTexts texts;
     chart::setSettingsTexts(texts, ini);
@@ -415,7 +475,73 @@ bool SummaryTab::writeReport(const std::string& file, std::string& error) {
         chart::reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
     chart::buildSummaryReport(document, page, texts.web, chart::reportLogo(folders.program),
                               chart_);
+}
+
+bool SummaryTab::writeReport(const std::string& file, std::string& error) {
+    chart::ReportDocument document;
+    buildReport(document);
     return document.writePdf(file, error);
+}
+
+void SummaryTab::printReport() {
+    if (!haveMission_) {
+        if (hooks_.tellError)
+            hooks_.tellError(
+                tx("Open a results file or download a logger first.", "RSSumNoMissionToPrint"));
+        return;
+    }
+    if (!hooks_.showReport) {
+        saveReport();
+        return;
+    }
+    chart::ReportDocument document;
+    buildReport(document);
+    hooks_.showReport(document);
+}
+
+void SummaryTab::addPrintActions(QMenu* print) {
+    if (!print) return;
+    print->addAction(tx("Summary", "RSSumPrintSummary"), this, &SummaryTab::printReport);
+    print->addAction(tx("Mapping of the selected files...", "RSSumPrintMapping"), this,
+                     &SummaryTab::saveMappingReport);
+}
+
+bool SummaryTab::writeMappingReport(const std::vector<std::string>& files, const std::string& out,
+                                    std::string& error) {
+    Mapping mapping;
+    std::vector<MultigraphSeries> series;
+    const ExcursionProfile& chosen = profile();
+    for (const std::string& file : files) {
+        LoadedResults loaded = loadResults(std::filesystem::path(file), ThermochronOptions{});
+        if (!loaded.ok()) {
+            error = file + ": " + loaded.message();
+            return false;
+        }
+        const ResultsRecord& record = loaded.session().results();
+        const ExcursionReport report =
+            evaluateExcursions(temperatureSamples(record), sampleIntervalSeconds(record.mission),
+                               limitsFor(chosen, loggerAlarmLimits(record)));
+        chart::addMappingLogger(mapping, series, file, loaded, report, std::nullopt, std::nullopt);
+    }
+    rankMapping(mapping);
+    return chart::renderMappingFile(mapping, series, out, error);
+}
+
+void SummaryTab::saveMappingReport() {
+    const std::vector<std::string> files =
+        hooks_.selectedFiles ? hooks_.selectedFiles() : std::vector<std::string>{};
+    if (files.empty()) {
+        if (hooks_.tellError)
+            hooks_.tellError(tx("Choose the results files to compare in the file list first.",
+                                "RSSumChooseFiles"));
+        return;
+    }
+    if (!hooks_.saveFile) return;
+    const QString file = hooks_.saveFile("mapping.pdf", tx("PDF files (*.pdf)", "RSSumPdfFiles"));
+    if (file.isEmpty()) return;
+    std::string error;
+    if (!writeMappingReport(files, file.toStdString(), error) && hooks_.tellError)
+        hooks_.tellError(qs(error));
 }
 
 void SummaryTab::saveReport() {

@@ -11,11 +11,14 @@
 
 #include "analysis/excursion_profiles.h"
 #include "analysis/excursions.h"
+#include "reader/online_watch.h"
+#include "thermochron/models.h"
 #include "thermochron/results_record.h"
 
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 
@@ -31,13 +35,22 @@ class IniFile;
 }
 namespace fw::chart {
 class LogChart;
-}
+class ReportDocument;
+} // namespace fw::chart
 
 namespace fw {
 class ResultsState;
 }
 
 namespace fw::app {
+
+// The built-in profiles as the settings keep them (an edited one replaces its built-in; a
+// damaged entry leaves the built-in).
+std::vector<ExcursionProfile> settingsProfiles(IniFile* ini);
+// The online list's alarm rules: the single-event rules of the profile the settings choose for
+// it ([Summary] OnlineProfile); nullopt (the loggers' own limits) when none is chosen or the
+// name is not a profile.
+std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini);
 
 // "Logger <registration> (<model>), <description>": who the Summary is about.
 std::string loggerIdentity(const ResultsState& state, const QString& description);
@@ -53,6 +66,12 @@ public:
         std::function<std::string()> identity;
         // Where the audit trail is written (the user's data folder when empty).
         std::function<std::string()> auditFolder;
+        // Shows a printed report (the window's print preview).
+        std::function<void(chart::ReportDocument& report)> showReport;
+        // The results files chosen in the window's file list, for the mapping.
+        std::function<std::vector<std::string>()> selectedFiles;
+        // The window's display unit (°C when unset or raw counts).
+        std::function<TempFormat()> unit;
     };
 
     explicit SummaryTab(QWidget* parent = nullptr);
@@ -72,6 +91,9 @@ public:
     const ExcursionProfile& profile() const;
     // Chooses a profile by name (false: none of that name); the choice is kept.
     bool chooseProfile(const std::string& name);
+    // The profile whose single-event rules the online list's alarms follow ("" for the
+    // loggers' own limits); false when no profile has that name. The choice is kept.
+    bool chooseOnlineProfile(const std::string& name);
     // Replaces the chosen profile's limits and rules (not the logger's); false with the
     // reason shown when the texts do not make a profile.
     bool editProfile(const QString& low, const QString& high, const QString& rules);
@@ -80,6 +102,17 @@ public:
 
     // Writes the Summary report as a PDF; false with `error` set.
     bool writeReport(const std::string& file, std::string& error);
+    // The Print menu's entries: "Summary" (the Summary report shown to be printed) and
+    // "Mapping of the selected files..." (the files chosen in the file list).
+    void addPrintActions(QMenu* print);
+    // The Summary report shown by the showReport hook (a PDF asked for without it).
+    void printReport();
+    // The mapping report of `files` (as frostwick-cli mapping makes it, each file judged by the
+    // chosen profile, or by its logger's own limits) written as a PDF; false with `error` set.
+    bool writeMappingReport(const std::vector<std::string>& files, const std::string& out,
+                            std::string& error);
+    // Asks where to write the mapping of the files chosen in the file list, and writes it.
+    void saveMappingReport();
 
 signals:
     // An excursion was chosen: the graph, zoomed to it, should be shown.
@@ -91,7 +124,14 @@ private:
     void fillProfileEditor();
     void excursionChosen(int row);
     void saveReport();
+    void buildReport(chart::ReportDocument& document);
     void recordChange(const std::string& action, const std::string& details);
+    // A profile choice kept under `key` of the settings and recorded with its old and new value.
+    void keepChoice(const char* key, const char* setting, const std::string& old,
+                    const std::string& name);
+    // A temperature given in °C as the window shows it, with its unit ("46.4 °F"); `exact`
+    // keeps a °C limit's shortest exact text.
+    std::string degrees(double celsius, bool exact = false) const;
 
     Hooks hooks_;
     chart::LogChart* chart_ = nullptr;
@@ -108,6 +148,7 @@ private:
     QTableWidget* excursions_ = nullptr;
     QTableWidget* rules_ = nullptr;
     QComboBox* profileChoice_ = nullptr;
+    QComboBox* onlineChoice_ = nullptr;
     QLineEdit* lowEdit_ = nullptr;
     QLineEdit* highEdit_ = nullptr;
     QLineEdit* rulesEdit_ = nullptr;

@@ -73,21 +73,8 @@ int runMapping(std::span<const std::string> args, std::ostream& out, std::ostrea
         const ResultsRecord& record = loaded.session().results();
         const auto evaluated = evaluateFile(Verb, command->excursion, record, err);
         if (!evaluated) return ExitUsage;
-        MappingRow row;
-        row.file = file;
-        row.registration = loaded.loadResult().registration;
-        row.description = loaded.details().loggerDescription;
-        row.summary = evaluated->report.summary;
-        row.excursions = static_cast<int>(evaluated->report.excursions.size());
-        mapping.rows.push_back(std::move(row));
-        MultigraphSeries s;
-        s.title = std::filesystem::path(file).filename().string();
-        for (const ExcursionSample& sample :
-             temperatureSamples(record, command->excursion.from, command->excursion.to)) {
-            s.x.push_back(sample.time);
-            s.y.push_back(sample.celsius);
-        }
-        series.push_back(std::move(s));
+        chart::addMappingLogger(mapping, series, file, loaded, evaluated->report,
+                                command->excursion.from, command->excursion.to);
     }
     rankMapping(mapping);
 

@@ -59,6 +59,10 @@ std::optional<double> latestSampleTime(const DecodedStatus& s) {
     return s.missionStart + double(s.missionCount - 1) * period;
 }
 
+int64_t sampleIntervalOf(const DecodedStatus& s) {
+    return s.sampleRate <= 0 ? 0 : int64_t(s.sampleRate) * (s.sampleRateSeconds ? 1 : 60);
+}
+
 std::string resolutionText(double resolution) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", resolution);
@@ -209,7 +213,9 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
             // During a mission the temperature register holds the latest sample; the logger
             // flags a sample at or beyond a threshold, and so does the scan.
             r.state = "Logging";
-            r.temperatureTime = latestSampleTime(statusOf(r.family, regs));
+            const DecodedStatus status = statusOf(r.family, regs);
+            r.temperatureTime = latestSampleTime(status);
+            r.intervalSeconds = sampleIntervalOf(status);
             if (!r.temperatureTime) return r; // no sample yet: the register is not this mission's
             const uint8_t count = regs[Ds1921CurrentTemperature];
             r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, false);
@@ -246,7 +252,9 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
     const int count =
         highRes ? regs[Ds1922LatestHigh] * 8 + regs[Ds1922LatestLow] / 32 : regs[Ds1922LatestHigh];
     r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, highRes);
-    r.temperatureTime = latestSampleTime(statusOf(r.family, regs, regs2));
+    const DecodedStatus status = statusOf(r.family, regs, regs2);
+    r.temperatureTime = latestSampleTime(status);
+    r.intervalSeconds = sampleIntervalOf(status);
     r.state = formatNumber3(*r.temperatureC);
     if (regs[Ds1922LatestHigh] < regs[Ds1922LowLimit])
         r.alarm = OnlineAlarm::Low;

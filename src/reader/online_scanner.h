@@ -42,6 +42,7 @@ struct OnlineReading {
     bool running = false; // a mission runs
     std::optional<double> temperatureC;
     std::optional<double> temperatureTime; // when it was measured (days, the logger's clock)
+    int64_t intervalSeconds = 0;           // a running mission's sample interval
     std::string state;      // "Logging", "Stopped", the temperature as "0.###", or "??"
     std::string resolution; // the model's resolution ("0.5", "0.125", "0.0625"), or empty
     std::string type;       // the short model text ("L51", "H", ..., "DS1922L"), or empty

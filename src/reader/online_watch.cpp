@@ -70,7 +70,8 @@ std::vector<std::string> OnlineWatch::update(const std::vector<OnlineReading>& s
             if (store_.read) e->lastRead = store_.read(r.registration).value_or(0);
             newlyLogging.push_back(r.registration);
         }
-        e->alarm = r.read                             ? r.alarm
+        e->alarm = r.read && rules_                   ? delayedAlarm(*e, r, now)
+                   : r.read                           ? r.alarm
                    : e->alarm == OnlineAlarm::Missing ? OnlineAlarm::None
                                                       : e->alarm;
     }
@@ -82,6 +83,36 @@ std::vector<std::string> OnlineWatch::update(const std::vector<OnlineReading>& s
         if (e.missedScans >= MissingAfterScans) e.alarm = OnlineAlarm::Missing;
     }
     return newlyLogging;
+}
+
+void OnlineWatch::setDelayRules(std::optional<std::vector<OnlineDelayRule>> rules) {
+    if (rules == rules_) return;
+    rules_ = std::move(rules);
+    for (OnlineEntry& e : entries_)
+        e.beyondSince.clear();
+}
+
+OnlineAlarm OnlineWatch::delayedAlarm(OnlineEntry& e, const OnlineReading& r, double now) const {
+    const std::vector<OnlineDelayRule>& rules = *rules_;
+    e.beyondSince.resize(rules.size());
+    const bool measured = r.running && r.temperatureC;
+    const double at = r.temperatureTime.value_or(now);
+    OnlineAlarm alarm = OnlineAlarm::None;
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const OnlineDelayRule& rule = rules[i];
+        std::optional<double>& since = e.beyondSince[i];
+        const bool beyond = measured && (rule.high ? *r.temperatureC > rule.thresholdC
+                                                   : *r.temperatureC < rule.thresholdC);
+        if (!beyond) {
+            since.reset();
+            continue;
+        }
+        if (!since || at < *since) since = at;
+        const int64_t lasted = std::llround((at - *since) * 86400.0) + r.intervalSeconds;
+        if (lasted >= rule.delaySeconds && alarm == OnlineAlarm::None)
+            alarm = rule.high ? OnlineAlarm::High : OnlineAlarm::Low;
+    }
+    return alarm;
 }
 
 std::string OnlineWatch::displayName(const OnlineReading& reading) {

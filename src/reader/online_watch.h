@@ -15,6 +15,16 @@
 //            "<description> not seen since <time>".
 // A logger without a description is named by its registration text.
 //
+// Delay rules: instead of the loggers' own limits, the alarms may follow single-event rules
+// (a side, a threshold and a delay), so that a short door opening does not alarm. A reading is
+// beyond a high threshold when it is greater than it, beyond a low one when it is less (at the
+// threshold is in range). Each entry keeps, per rule, when its current run beyond the
+// threshold began (the first such reading's time on the logger's clock, or the scan's time
+// for a reading without one); the rule alarms once the run lasts the delay or longer, a
+// reading standing for one sample interval as in the mission's summary: the time from the
+// run's first reading to the latest one, plus one interval. A reading back in range, a logger
+// not running, or a logger clock going back (a new mission) ends the run.
+//
 // Automatic download: an entry is due when it was running at the last scan and its last
 // download lies more than the download period back (a period of 0 makes every running logger
 // due at every scan). Last-download times come from and go to `store` (by registration
@@ -38,6 +48,16 @@ struct OnlineEntry {
     double lastSeen = 0;     // date-time it last answered
     double lastRead = 0;     // date-time of its last automatic download (0: never)
     OnlineAlarm alarm = OnlineAlarm::None;
+    // Per delay rule: when the current run beyond its threshold began (date-time).
+    std::vector<std::optional<double>> beyondSince;
+};
+
+// A single-event rule of the online list (see above).
+struct OnlineDelayRule {
+    bool high = true;
+    double thresholdC = 0;
+    int64_t delaySeconds = 0;
+    friend bool operator==(const OnlineDelayRule&, const OnlineDelayRule&) = default;
 };
 
 class OnlineWatch {
@@ -60,6 +80,11 @@ public:
     const OnlineEntry* entry(const std::string& registration) const;
     void clear() { entries_.clear(); }
 
+    // The delay rules the alarms follow; nullopt (the default): each logger's own limits, as
+    // the scan flags them. Changing the rules starts every run afresh.
+    void setDelayRules(std::optional<std::vector<OnlineDelayRule>> rules);
+    const std::optional<std::vector<OnlineDelayRule>>& delayRules() const { return rules_; }
+
     std::string summaryText() const;
     std::string alarmText() const;
     bool anyAlarm() const;
@@ -78,8 +103,11 @@ public:
 
 private:
     OnlineEntry* find(const std::string& registration);
+    // The alarm of a read reading under the delay rules, the entry's runs brought up to date.
+    OnlineAlarm delayedAlarm(OnlineEntry& entry, const OnlineReading& reading, double now) const;
 
     LastReadStore store_;
+    std::optional<std::vector<OnlineDelayRule>> rules_;
     std::vector<OnlineEntry> entries_;
 };
 

@@ -61,6 +61,25 @@ bool renderReportFile(const ReportRequest& request, std::string& error) {
     return document.writePdf(request.out, error);
 }
 
+void addMappingLogger(Mapping& mapping, std::vector<MultigraphSeries>& series,
+                      const std::string& file, LoadedResults& loaded, const ExcursionReport& report,
+                      std::optional<double> from, std::optional<double> to) {
+    MappingRow row;
+    row.file = file;
+    row.registration = loaded.loadResult().registration;
+    row.description = loaded.details().loggerDescription;
+    row.summary = report.summary;
+    row.excursions = static_cast<int>(report.excursions.size());
+    mapping.rows.push_back(std::move(row));
+    MultigraphSeries s;
+    s.title = std::filesystem::path(file).filename().string();
+    for (const ExcursionSample& sample : temperatureSamples(loaded.session().results(), from, to)) {
+        s.x.push_back(sample.time);
+        s.y.push_back(sample.celsius);
+    }
+    series.push_back(std::move(s));
+}
+
 bool renderMappingFile(const Mapping& mapping, std::span<const MultigraphSeries> series,
                        const std::filesystem::path& out, std::string& error) {
     const auto app = offscreenApplication();

@@ -10,7 +10,9 @@
 #include "thermochron/conversion.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace fw::chart {
 
@@ -31,6 +33,13 @@ struct ReportRequest {
 
 // Lays out and writes the report; false with `error` set when it cannot.
 bool renderReportFile(const ReportRequest& request, std::string& error);
+
+// One logger's part of a mapping: its row (named by `file`, its summary and excursions from
+// `report`, the logger's evaluation over from..to) and its temperatures over from..to as a
+// series of the overlay.
+void addMappingLogger(Mapping& mapping, std::vector<MultigraphSeries>& series,
+                      const std::string& file, LoadedResults& loaded, const ExcursionReport& report,
+                      std::optional<double> from, std::optional<double> to);
 
 // The mapping report of several loggers, `series` (one per row, in °C over device date-times)
 // overlaid in one graph; false with `error` set when it cannot be written.

@@ -143,6 +143,30 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
     EXPECT_EQ(beeps, 1);
 }
 
+TEST_F(LoggerListTest, WithDelayRulesAShortExcursionDoesNotAlarm) {
+    // Above 8 °C for 30 minutes; the loggers sample every 10 minutes.
+    options.delayRules = std::vector<OnlineDelayRule>{{true, 8.0, 1800}};
+    auto* fridge = running(sim::Model::DS1922L, "Fridge", 12.0);
+    list->updateList();
+    EXPECT_EQ(cellOf(fridge, Alarm), "") << "a door opening";
+    scanAfter(600);
+    EXPECT_EQ(cellOf(fridge, Alarm), "");
+    EXPECT_TRUE(balloons.empty());
+    scanAfter(600);
+    EXPECT_EQ(cellOf(fridge, Alarm), "High 12\u00B0");
+    ASSERT_EQ(balloons.size(), 1u);
+    EXPECT_EQ(balloons[0].second, "Fridge High 12\u00B0\r\n");
+
+    // No profile: the logger's own limits alarm at once, as before.
+    options.delayRules.reset();
+    fridge->profile().baseC = 5.0;
+    scanAfter(600);
+    EXPECT_EQ(cellOf(fridge, Alarm), "");
+    fridge->profile().baseC = 12.0;
+    scanAfter(600);
+    EXPECT_EQ(cellOf(fridge, Alarm), "High 12\u00B0");
+}
+
 TEST_F(LoggerListTest, ALoggerMissingForTwoScansIsAnAlarm) {
     auto* fridge = running(sim::Model::DS1922L, "Fridge", 5.0);
     list->updateList();

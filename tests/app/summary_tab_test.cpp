@@ -2,6 +2,7 @@
 // chooser and editor (kept in the settings, recorded in the audit trail), and an excursion
 // chosen zooming the Log tab's graph.
 
+#include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/summary_tab.h"
@@ -9,9 +10,13 @@
 #include "evidence/audit_trail.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "support/run_process.h"
+#include "thermochron/conversion.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -100,6 +105,23 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_FALSE(tab.editProfile("9", "2", ""));
     EXPECT_FALSE(errors().isEmpty());
 
+    // The online list's alarms: the loggers' own limits until a profile is chosen for it, then
+    // that profile's single-event rules as edited, the choice recorded.
+    EXPECT_FALSE(app::onlineDelayRules(settings_.get()));
+    ASSERT_TRUE(tab.chooseOnlineProfile("who-shipping"));
+    const auto shipping = app::onlineDelayRules(settings_.get());
+    ASSERT_TRUE(shipping);
+    EXPECT_EQ(*shipping, (std::vector<OnlineDelayRule>{{true, 45, 3600}, {false, -0.5, 3600}}))
+        << "the cumulative rules are left out";
+    ASSERT_TRUE(tab.chooseOnlineProfile("vaccine"));
+    EXPECT_EQ(app::onlineDelayRules(settings_.get()),
+              (std::vector<OnlineDelayRule>{{true, 8, 7200}}));
+    EXPECT_EQ(trail().back().details,
+              R"({"new":"vaccine","old":"who-shipping","setting":"online list alarm profile"})");
+    EXPECT_FALSE(tab.chooseOnlineProfile("nothing"));
+    ASSERT_TRUE(tab.chooseOnlineProfile(""));
+    EXPECT_FALSE(app::onlineDelayRules(settings_.get()));
+
     // The Summary report from the tab: a real PDF.
     std::string error;
     const auto pdf = tmp_.file("summary.pdf");
@@ -131,6 +153,83 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_TRUE(zoomed.contains(start)) << zoomed.lower << " " << zoomed.upper << " " << start;
     QTest::qWait(50);
     w->grab().toImage().save("/tmp/h1_summary_graph.png");
+}
+
+TEST_F(SummaryTabTest, ValuesInTheDisplayUnit) {
+    LoadedResults loaded = loadResults(fridge().writeIn(tmp_, "fridge.sav"), ThermochronOptions{});
+    ASSERT_TRUE(loaded.ok());
+    SummaryTab tab;
+    TempFormat unit = TempFormat::Fahrenheit;
+    SummaryTab::Hooks hooks;
+    hooks.unit = [&] { return unit; };
+    tab.setHooks(std::move(hooks));
+    tab.showMission(loaded.session().results());
+    auto* figures = tab.findChild<QLabel*>("lblSummaryFigures");
+    auto* excursions = tab.findChild<QTableWidget*>("tblExcursions");
+    // 2 and 8 °C, minimum 1 °C, maximum and the first excursion's peak 9 °C.
+    EXPECT_TRUE(figures->text().startsWith("Range 35.6 \u00B0F to 46.4 \u00B0F"))
+        << figures->text().toStdString();
+    EXPECT_TRUE(figures->text().contains("Minimum 33.8 \u00B0F")) << figures->text().toStdString();
+    EXPECT_TRUE(figures->text().contains("Maximum 48.2 \u00B0F"));
+    EXPECT_EQ(excursions->item(0, 0)->text(), "above 46.4 \u00B0F");
+    EXPECT_EQ(excursions->item(0, 5)->text(), "48.2 \u00B0F");
+
+    unit = TempFormat::Raw; // counts are shown in °C here
+    tab.showMission(loaded.session().results());
+    EXPECT_TRUE(figures->text().startsWith("Range 2 \u00B0C to 8 \u00B0C"))
+        << figures->text().toStdString();
+    EXPECT_EQ(excursions->item(0, 5)->text(), "9.0 \u00B0C");
+}
+
+TEST_F(SummaryTabTest, PrintMenuShowsTheSummaryAndMapsTheFilesChosenInTheList) {
+    const auto folder = tmp_.file("mapped");
+    std::filesystem::create_directories(folder);
+    const auto warm = folder / "warm.sav";
+    std::filesystem::rename(fridge().writeIn(tmp_, "warm.sav"), warm);
+    auto cool = fridge();
+    cool.serial({0x57, 0x34, 0x12, 0x00, 0x00, 0x00});
+    cool.log(std::vector<uint8_t>(40, 88)); // 4 °C throughout
+    std::filesystem::rename(cool.writeIn(tmp_, "cool.sav"), folder / "cool.sav");
+    const auto pdf = tmp_.file("mapping.pdf");
+    auto env = environment();
+    env.dialogs.saveFile = [&](const QString&, const QString&) {
+        return QString::fromStdString(pdf.string());
+    };
+    auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
+    auto* print = w->findChild<QMenu*>("Print1");
+    ASSERT_TRUE(print);
+    const auto trigger = [&](const QString& text) {
+        for (QAction* a : print->actions())
+            if (a->text() == text) return a->trigger(), true;
+        return false;
+    };
+
+    // No mission yet: said so, nothing printed.
+    ASSERT_TRUE(trigger("Summary"));
+    EXPECT_EQ(reportsShown_, 0);
+    EXPECT_EQ(errors().size(), 1);
+    w->reloadFile(QString::fromStdString(warm.string()));
+    ASSERT_TRUE(trigger("Summary"));
+    EXPECT_EQ(reportsShown_, 1);
+
+    // Nothing chosen in the file list, then both files: the mapping as a real PDF.
+    app::FileListWidget& list = *w->fileList();
+    settings_->setValue("FormControl", "Location", folder.string()); // the list's folder
+    list.updateFileList();
+    ASSERT_EQ(list.fileList->model()->rowCount(), 2);
+    list.fileList->clearSelection();
+    ASSERT_TRUE(trigger("Mapping of the selected files..."));
+    EXPECT_EQ(errors().size(), 2);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    list.fileList->selectAll();
+    ASSERT_EQ(list.selectedFileNames().size(), 2u);
+    ASSERT_TRUE(trigger("Mapping of the selected files..."));
+    EXPECT_EQ(errors().size(), 2) << errors().join("\n").toStdString();
+    const std::string text =
+        test::runProcess({"/usr/bin/pdftotext", "-layout", pdf.string(), "-"}).out;
+    EXPECT_NE(text.find("Hottest"), std::string::npos) << text;
+    EXPECT_NE(text.find("warm.sav"), std::string::npos) << text;
+    EXPECT_NE(text.find("cool.sav"), std::string::npos) << text;
 }
 
 } // namespace

@@ -157,6 +157,53 @@ TEST_F(OnlineScanTest, AlarmsLastWhileOutOfRangeAndAMissingLoggerIsAnAlarmAfterT
     EXPECT_EQ(watch.alarmText(), "");
 }
 
+TEST_F(OnlineScanTest, DelayRulesAlarmOnlyOnceARunLastsItsDelay) {
+    // Above 8 °C for an hour, below 2 °C for a quarter of an hour; samples every 10 minutes.
+    watch.setDelayRules(std::vector<OnlineDelayRule>{{true, 8.0, 3600}, {false, 2.0, 900}});
+    auto* fridge = running(sim::Model::DS1922L, "Fridge", 12.0);
+    auto* cold = running(sim::Model::DS1921G, "Cold room", 1.5);
+    auto* atLimit = running(sim::Model::DS1921G, "At the limit", 8.0); // the logger flags it
+    const auto alarmOf = [&](const sim::SimLogger* l) {
+        return watch.entry(l->registrationText())->alarm;
+    };
+    struct Step {
+        int advanceSeconds;
+        OnlineAlarm fridge, cold;
+    } steps[] = {
+        {0, OnlineAlarm::None, OnlineAlarm::None},   // one reading beyond each: 10 minutes
+        {300, OnlineAlarm::None, OnlineAlarm::None}, // the same sample again
+        {300, OnlineAlarm::None, OnlineAlarm::Low},  // 20 minutes below 2 °C
+        {1800, OnlineAlarm::None, OnlineAlarm::Low}, // 50 minutes above 8 °C
+        {600, OnlineAlarm::High, OnlineAlarm::Low},  // 60 minutes: the delay reached
+    };
+    for (const Step& step : steps) {
+        scanAt(step.advanceSeconds);
+        SCOPED_TRACE(step.advanceSeconds);
+        EXPECT_EQ(alarmOf(fridge), step.fridge);
+        EXPECT_EQ(alarmOf(cold), step.cold);
+        EXPECT_EQ(alarmOf(atLimit), OnlineAlarm::None) << "a reading at a threshold is in range";
+    }
+    EXPECT_NE(watch.alarmText().find("Fridge High 12\xC2\xB0"), std::string::npos);
+
+    // A door opening: back in range ends the run, and the next one starts from nothing.
+    fridge->profile().baseC = 5.0;
+    scanAt(600);
+    EXPECT_EQ(alarmOf(fridge), OnlineAlarm::None);
+    fridge->profile().baseC = 12.0;
+    for (int i = 0; i < 5; ++i) {
+        scanAt(600);
+        EXPECT_EQ(alarmOf(fridge), OnlineAlarm::None) << "after " << (i + 1) * 10 << " minutes";
+    }
+    scanAt(600);
+    EXPECT_EQ(alarmOf(fridge), OnlineAlarm::High);
+
+    // Without rules the loggers' own limits decide again, at the next scan.
+    watch.setDelayRules(std::nullopt);
+    scanAt(600);
+    EXPECT_EQ(alarmOf(atLimit), OnlineAlarm::High);
+    EXPECT_EQ(alarmOf(fridge), OnlineAlarm::High);
+}
+
 TEST_F(OnlineScanTest, ALoggerFoundTwiceInOneScanKeepsOneEntry) {
     auto* l = running(sim::Model::DS1922L, "Fridge", 5.0);
     auto one = scanner.readLogger(l->registrationText());
