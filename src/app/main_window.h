@@ -239,6 +239,7 @@ public:
     void reloadFile(const QString& fileName);
     void saveFile(const QString& fileName);
     void checkSave();
+    std::string evidencePort() const;
     void acceptFiles(const QStringList& files);
     // The local files of a drop.
     static QStringList droppedFiles(const QMimeData* mime);
@@ -504,6 +505,7 @@ private:
     std::shared_ptr<sim::SimNetwork> network_;
     std::unique_ptr<ReaderEngine> engine_;
     std::unique_ptr<desk::ResultsSession> session_;
+    class EvidenceStatus* evidence_ = nullptr; // seals, the audit trail, the seal status line
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
     Subscriptions engineEvents_;               // the window's own engine events
     // A save's fallback name takes the same sequence number as the file naming.
