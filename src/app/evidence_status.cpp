@@ -1,12 +1,19 @@
 #include "app/evidence_status.h"
 
 #include "app/qt_strings.h"
+#include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "evidence/file_evidence.h"
+#include "evidence/workstation.h"
 #include "store/audit_trail_store.h"
+#include "thermochron/memory_image.h"
+#include "thermochron/models.h"
+#include "thermochron/offset_block.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QWidget>
 #include <vector>
@@ -124,6 +131,62 @@ void EvidenceStatus::recordOutput(const std::string& action, const QString& outp
                   &warnings);
     for (const std::string& w : warnings)
         warn(w);
+}
+
+namespace {
+
+std::string compact(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonObject oldNew(const QJsonValue& before, const QJsonValue& after) {
+    return QJsonObject{{"old", before}, {"new", after}};
+}
+
+} // namespace
+
+void EvidenceStatus::watch(desk::InsertFlow* insert) {
+    connect(insert, &desk::InsertFlow::loggerActed, this,
+            [this](const std::string& action, const std::string& registration) {
+                recordLoggerAction(action, registration);
+            });
+}
+
+void EvidenceStatus::recordProgram(const std::string& registration, int code, int oldLow,
+                                   int oldHigh, int newLow, int newHigh) {
+    const auto limits = [code](int low, int high) {
+        return QJsonObject{{"low_c", countToC(low, code, 0, 0, 0, 0, false)},
+                           {"high_c", countToC(high, code, 0, 0, 0, 0, false)}};
+    };
+    // The logger's clock was set to this computer's time: the zone it runs on from now.
+    const WorkstationTime now = workstationTimeNow();
+    QJsonObject details{{"result", "mission started"},
+                        {"changes", QJsonObject{{"alarm_limits", oldNew(limits(oldLow, oldHigh),
+                                                                        limits(newLow, newHigh))}}},
+                        {"clock_set_to", "local time"},
+                        {"time_zone", qs(now.timeZone)},
+                        {"utc_offset_minutes", now.utcOffsetMinutes}};
+    recordLoggerAction("program", registration, compact(details));
+}
+
+void EvidenceStatus::recordOffset(const std::string& registration, const ThermochronImages& images,
+                                  double newOffsetC) {
+    const std::span<const uint8_t> ram = images.familyCode == FamilyDS1922
+                                             ? std::span<const uint8_t>(images.ds1922.ramPages)
+                                             : std::span<const uint8_t>(images.ds1921.ramPages);
+    const auto page14 = ram.subspan(0x1C0, 32);
+    const std::optional<double> old = readOffsetBlock(page14);
+    const QJsonObject details{
+        {"changes",
+         QJsonObject{{"offset_c", oldNew(old ? QJsonValue(*old) : QJsonValue(), newOffsetC)}}}};
+    recordLoggerAction("set_offset", registration, compact(details));
+}
+
+void EvidenceStatus::recordDescription(const std::string& registration, const std::string& before,
+                                       const std::string& after) {
+    recordLoggerAction(
+        "description_changed", registration,
+        compact(QJsonObject{{"description", oldNew(qs(before), qs(after))}, {"file", file_}}));
 }
 
 std::string EvidenceStatus::reportEvidence(const QString& file) const {

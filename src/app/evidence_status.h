@@ -15,9 +15,13 @@
 class QLabel;
 class QWidget;
 
-namespace fw::desk {
-class ResultsSession;
+namespace fw {
+struct ThermochronImages;
 }
+namespace fw::desk {
+class InsertFlow;
+class ResultsSession;
+} // namespace fw::desk
 
 namespace fw::app {
 
@@ -41,6 +45,18 @@ public:
     // (a JSON object, or empty).
     void recordLoggerAction(const std::string& action, const std::string& registration,
                             const std::string& details = {});
+    // The logger actions the insert flow does (stop, restart).
+    void watch(desk::InsertFlow* insert);
+    // A mission written to the logger `registration` of model `code`: the alarm limits it
+    // had and gets (raw counts), and this computer's zone, which its clock now runs on.
+    void recordProgram(const std::string& registration, int code, int oldLow, int oldHigh,
+                       int newLow, int newHigh);
+    // The temperature offset stored in the logger: `images` as read before the write.
+    void recordOffset(const std::string& registration, const ThermochronImages& images,
+                      double newOffsetC);
+    // The description of the results on screen changed from `before` to `after`.
+    void recordDescription(const std::string& registration, const std::string& before,
+                           const std::string& after);
     // An output written from the results file `source` (export, report, print, e-mail).
     void recordOutput(const std::string& action, const QString& output, const QString& source,
                       const std::string& details = {});

@@ -255,6 +255,7 @@ void MainWindow::build() {
     evidence_ = new EvidenceStatus(
         session_.get(), [this] { return evidencePort(); }, this);
     statusBar()->addWidget(evidence_->label());
+    evidence_->watch(insert_.get());
     downloadProgress_ = named(new QProgressBar(this), "DownloadProgress");
     downloadProgress_->setMaximumWidth(220);
     downloadProgress_->setVisible(false);

@@ -449,6 +449,8 @@ private:
     bool workbookAfterSave() const override;
     void tellReport(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void reportStatus(const QString& text) override { setStatusPanel(text); }
+    std::string reportEvidence() const override;
+    void outputWritten(const std::string& action, const QString& file) override;
     void reportControlChanged(QWidget* control) override { saveToIni(control); }
     QWidget* buildHomeTab();
     void buildActions();

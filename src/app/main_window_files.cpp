@@ -239,6 +239,14 @@ void MainWindow::doSaveExecute(bool saveAs) {
                                   : naming_->newResultsFileName(saveAs));
 }
 
+std::string MainWindow::reportEvidence() const {
+    return evidence_->reportEvidence(evidence_->currentFile());
+}
+
+void MainWindow::outputWritten(const std::string& action, const QString& file) {
+    evidence_->recordOutput(action, file, evidence_->currentFile());
+}
+
 // The port the window downloads through, as seals name it.
 std::string MainWindow::evidencePort() const {
     if (env_.network || env_.demo) return "sim";

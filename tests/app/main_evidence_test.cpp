@@ -5,6 +5,7 @@
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
+#include "app/evidence_status.h"
 #include "app/main_window.h"
 #include "evidence/audit_trail.h"
 #include "evidence/seal.h"
@@ -14,6 +15,8 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <cstdlib>
 #include <fstream>
@@ -24,14 +27,9 @@ namespace {
 
 class MainEvidenceTest : public test::SimulatedReaderFixture {
 protected:
-    MainEvidenceTest() {
-        setenv("XDG_DATA_HOME", tmp_.file("data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1);
-    }
-    ~MainEvidenceTest() override {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_CONFIG_HOME");
-    }
+    // The settings' results database (none here) is read from the user's settings file.
+    MainEvidenceTest() { setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1); }
+    ~MainEvidenceTest() override { unsetenv("XDG_CONFIG_HOME"); }
 
     // frostwick-cli ARGS with this test's data folder: its exit status and output.
     std::pair<int, std::string> cli(const QStringList& args) {
@@ -45,7 +43,7 @@ protected:
     static QLabel* sealLine(MainWindow& w) { return w.findChild<QLabel*>("SealStatus"); }
 
     std::vector<evidence::AuditEntry> trail() const {
-        return evidence::AuditLog(tmp_.file("data/frostwick/audit.log")).entries();
+        return evidence::AuditLog(dataHome_.file("frostwick/audit.log")).entries();
     }
 
     // A logger with a finished mission downloaded and saved by the window.
@@ -106,6 +104,21 @@ TEST_F(MainEvidenceTest, AnOpenedFileShowsItsSealStatus) {
     w->reloadFile(saved);
     EXPECT_TRUE(sealLine(*w)->text().startsWith("Original as downloaded on "));
     EXPECT_FALSE(sealLine(*w)->styleSheet().contains("color"));
+
+    // A report of it carries its hash and seal status, and printing it is in the trail.
+    const auto seal = evidence::readSeal(saved.toStdString());
+    ASSERT_TRUE(seal);
+    const std::string footer = w->findChild<EvidenceStatus*>()->reportEvidence(saved);
+    EXPECT_EQ(footer.rfind("SHA-256 " + seal->sha256 + "\nOriginal as downloaded on ", 0), 0u)
+        << footer;
+    EXPECT_NE(footer.find("Times on the logger's clock"), std::string::npos);
+    test::MainWindowPeer::reportFolder(*w) = QString::fromStdString(
+        (std::filesystem::path(FW_SOURCE_DIR) / "data" / "reports").string());
+    w->menuBar()->findChild<QMenu*>("Print1")->actions()[2]->trigger();
+    EXPECT_EQ(reportsShown_, 1);
+    ASSERT_FALSE(trail().empty());
+    EXPECT_EQ(trail().back().action, "print");
+    EXPECT_NE(trail().back().details.find(seal->sha256), std::string::npos);
 
     {
         std::fstream f(saved.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
