@@ -1,6 +1,7 @@
 // Creation of the main window: tabs, actions, menus, the Home tab and the status line.
 #include "sim/sim_network.h"
 
+#include "app/evidence_status.h"
 #include "app/log_graph_panel.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
@@ -253,6 +254,10 @@ void MainWindow::build() {
 
     statusText_ = named(new QLabel(this), "StatusBar1");
     statusBar()->addWidget(statusText_, 1);
+    evidence_ = new EvidenceStatus(
+        session_.get(), [this] { return evidencePort(); }, this);
+    statusBar()->addWidget(evidence_->label());
+    evidence_->watch(insert_.get());
     downloadProgress_ = named(new QProgressBar(this), "DownloadProgress");
     downloadProgress_->setMaximumWidth(220);
     downloadProgress_->setVisible(false);

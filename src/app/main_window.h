@@ -239,6 +239,7 @@ public:
     void reloadFile(const QString& fileName);
     void saveFile(const QString& fileName);
     void checkSave();
+    std::string evidencePort() const;
     void acceptFiles(const QStringList& files);
     // The local files of a drop.
     static QStringList droppedFiles(const QMimeData* mime);
@@ -448,6 +449,8 @@ private:
     bool workbookAfterSave() const override;
     void tellReport(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void reportStatus(const QString& text) override { setStatusPanel(text); }
+    std::string reportEvidence() const override;
+    void outputWritten(const std::string& action, const QString& file) override;
     void reportControlChanged(QWidget* control) override { saveToIni(control); }
     QWidget* buildHomeTab();
     void buildActions();
@@ -504,6 +507,7 @@ private:
     std::shared_ptr<sim::SimNetwork> network_;
     std::unique_ptr<ReaderEngine> engine_;
     std::unique_ptr<desk::ResultsSession> session_;
+    class EvidenceStatus* evidence_ = nullptr; // seals, the audit trail, the seal status line
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
     Subscriptions engineEvents_;               // the window's own engine events
     // A save's fallback name takes the same sequence number as the file naming.

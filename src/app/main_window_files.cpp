@@ -1,5 +1,6 @@
 // Results files in the main window: reload, save, the save check, drag and drop and the
 // command line.
+#include "app/evidence_status.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
@@ -83,6 +84,7 @@ bool MainWindow::readFile(const QString& fileName) {
         doStart_->setEnabled(false);
         refreshActionStates(true, false, true, 0);
         setCaptionReloaded(fileName);
+        evidence_->fileOpened(fileName);
         break;
     }
     }
@@ -195,6 +197,7 @@ void MainWindow::saveFile(const QString& fileName) {
         }
         s.hasSaved = true;
         s.savedMission = s.missionKey();
+        evidence_->fileSaved(qPath(r.writtenTo), r.registration);
         if (r.outcome == SaveOutcome::SavedToFallback) {
             // The results are safe under the fallback name; say where they went.
             tell(boxIcon(r.icon), qs(r.message).replace("\r\n", "\n"));
@@ -235,6 +238,21 @@ void MainWindow::saveFile(const QString& fileName) {
 void MainWindow::doSaveExecute(bool saveAs) {
     saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs)
                                   : naming_->newResultsFileName(saveAs));
+}
+
+std::string MainWindow::reportEvidence() const {
+    return evidence_->reportEvidence(evidence_->currentFile());
+}
+
+void MainWindow::outputWritten(const std::string& action, const QString& file) {
+    evidence_->recordOutput(action, file, evidence_->currentFile());
+}
+
+// The port the window downloads through, as seals name it.
+std::string MainWindow::evidencePort() const {
+    if (env_.network || env_.demo) return "sim";
+    const int port = optPort();
+    return port == 0 ? "usb" : "serial " + std::to_string(port);
 }
 
 void MainWindow::checkSave() {

@@ -1,6 +1,7 @@
 // Mission programming from the main window: the Settings tab and its Start, the Reprogram
 // view, bulk programming, "Change description" on the results in memory, the "Adjust offset"
 // panel of the Details view and the "Memory Usage" window.
+#include "app/evidence_status.h"
 #include "app/form_state.h"
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
@@ -202,12 +203,15 @@ void MainWindow::doStartExecute() {
         ask(QMessageBox::Warning, clearingQuestion(held), QMessageBox::Yes | QMessageBox::No) !=
             QMessageBox::Yes)
         return;
+    const DecodedStatus before = summarizeStatus(images());
     const double now = nowLocal();
     if (const auto why = missions_->start(request, texts, now, ini())) {
         tell(QMessageBox::Warning, QString::fromStdString(*why));
         return;
     }
     if (missions_->lastWrite().ok) {
+        evidence_->recordProgram(engine_->thermochronId(), engine_->getType(), before.lowThreshold,
+                                 before.highThreshold, request.lowCount, request.highCount);
         const QString started = startedText(request, now, *missionPanel_, session_->options());
         setStatusPanel(started);
         if (!missions_->bulk()) tell(QMessageBox::Information, started);
@@ -283,6 +287,7 @@ void MainWindow::changeDescription() {
     std::string edited = "*"; // marks a description changed after the download
     edited += answer->toStdString();
     structure.storeSlot(1, position, edited, buffer);
+    evidence_->recordDescription(im.thermochronId, old, edited);
     std::copy(buffer.begin(), buffer.end(), ram.begin());
     // Shown and saved as for a reloaded file.
     session_->hasSaved = false;
@@ -295,7 +300,10 @@ void MainWindow::changeDescription() {
 
 void MainWindow::setOffset() {
     if (laterIfDeviceBusy([this] { setOffset(); })) return;
+    const ThermochronImages before = images();
     missions_->writeOffset(spinOffset_->value()); // said on the status line
+    if (missions_->lastWrite().ok)
+        evidence_->recordOffset(engine_->thermochronId(), before, spinOffset_->value());
     panelOffset_->setVisible(false);
     // The page is read back and the details show what the logger holds now.
     session_->justConnected2 = true;

@@ -151,6 +151,7 @@ std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
                       host_.reportDescription().toStdString();
     job.texts.details = host_.detailsPaneText().toStdString();
     job.texts.status = host_.statusPaneText().toStdString();
+    job.texts.evidence = host_.reportEvidence();
     auto document = std::make_unique<chart::ReportDocument>();
     std::string error;
     if (!chart::buildReport(job, graph.chart(), *document, error)) {
@@ -161,7 +162,10 @@ std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
 }
 
 void ReportOutputs::printReport() {
-    if (auto document = makeReport()) showReport(*document);
+    if (auto document = makeReport()) {
+        showReport(*document);
+        host_.outputWritten("print", {});
+    }
 }
 
 QString ReportOutputs::askSaveName(const QString& start, const QString& filter) {
@@ -178,8 +182,10 @@ void ReportOutputs::saveReportPdf() {
     std::string error;
     if (!document->writePdf(fsPath(file), error))
         host_.tellReport(QMessageBox::Critical, qs(error));
-    else
+    else {
         host_.reportStatus(file);
+        host_.outputWritten("report", file);
+    }
 }
 
 void ReportOutputs::showReport(chart::ReportDocument& document) {
@@ -337,6 +343,7 @@ bool ReportOutputs::reportWritten(const ExportResult& r, const QString& fileName
         return false;
     }
     host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
+    host_.outputWritten("export", fileName);
     return true;
 }
 

@@ -71,6 +71,15 @@ public:
     virtual void reportStatus(const QString& text) = 0;
     // A report control changed: kept in the settings.
     virtual void reportControlChanged(QWidget* control) = 0;
+    // The evidence lines every page of a report carries (the results file's hash, seal
+    // status, signatures, and the basis of its times).
+    virtual std::string reportEvidence() const { return {}; }
+    // An output was written ("export", "report", "print") to `file` (empty for a print), for
+    // the audit trail.
+    virtual void outputWritten(const std::string& action, const QString& file) {
+        (void)action;
+        (void)file;
+    }
 };
 
 // Where the outputs go; each unset member: the real dialog or program.

@@ -3,12 +3,13 @@
 #include "cli/json_text.h"
 #include "core/ini_file.h"
 #include "evidence/audit_trail.h"
+#include "evidence/file_evidence.h"
 #include "evidence/seal.h"
 #include "evidence/sha256.h"
 #include "evidence/signer.h"
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
-#include "store/results_database.h"
+#include "store/audit_trail_store.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 #include "thermochron/thermochron_options.h"
@@ -40,85 +41,14 @@ fs::path dataFolder() {
     return userDataFolder();
 }
 
-std::string absoluteName(const std::string& file) {
-    std::error_code ec;
-    const fs::path full = fs::weakly_canonical(fs::absolute(file, ec), ec);
-    return ec ? file : full.string();
-}
-
-// The results database the settings put in use ([FormControl] UseDatabase and DatabaseName,
-// as the desktop program has them); "" for none.
-std::string databaseInUse() {
-    const auto settings = openUserSettings();
-    if (!settings || !readIniBool("FormControl", "UseDatabase", settings.get(), false)) return {};
-    return readIniString("FormControl", "DatabaseName", settings.get(), "");
-}
-
-// The audit trail: in the results database when one is in use, else in the user's file.
-class Trail {
-public:
-    Trail() : address_(databaseInUse()) {}
-
-    // An entry the database cannot take goes into the file, so that nothing goes unrecorded;
-    // `warning` says so.
-    bool append(const AuditRecord& record, std::string* error, std::string* warning) {
-        if (!address_.empty()) {
-            ResultsDatabase db;
-            const bool stored =
-                db.open(address_) &&
-                db.appendAuditEntry([&](long long lastSeq, const std::string& line) {
-                    std::optional<AuditEntry> last;
-                    if (lastSeq > 0) {
-                        // A damaged last entry: the next one follows its number.
-                        last = parseEntry(line).value_or(AuditEntry{});
-                        last->seq = lastSeq;
-                    }
-                    const AuditEntry e = nextAuditEntry(record, last);
-                    return std::pair(e.seq, entryJson(e));
-                });
-            if (stored) return true;
-            *warning = "the results database's audit trail cannot be written (" + db.lastError() +
-                       "): recorded in " + file().string();
-        }
-        return AuditLog(file()).append(record, error);
-    }
-
-    std::vector<AuditEntry> entries(std::string* error = nullptr) const {
-        if (address_.empty()) return AuditLog(file()).entries(error);
-        ResultsDatabase db;
-        std::vector<AuditEntry> all;
-        const auto lines = db.open(address_) ? db.auditEntries() : std::nullopt;
-        if (!lines) {
-            if (error) *error = address_ + ": " + db.lastError();
-            return all;
-        }
-        for (const std::string& line : *lines)
-            all.push_back(entryOfLine(line));
-        return all;
-    }
-
-private:
-    static fs::path file() { return auditLogPath(dataFolder()); }
-    std::string address_;
-};
-
-// The seal of `file` kept in the audit trail by its download, for a file whose seal file is
-// gone: the newest download entry of the same file.
-std::optional<Seal> sealFromTrail(const std::string& file) {
-    const auto entries = Trail().entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->action == "download" && it->file == file)
-            if (auto seal = parseSeal(it->details)) return seal;
-    return std::nullopt;
-}
-
 // Appends `record` to the user's audit trail; a trail that cannot be written is a warning on
 // `err`, and what was done stands.
 void appendToTrail(const AuditRecord& record, std::ostream& err) {
-    std::string error, warning;
-    if (!Trail().append(record, &error, &warning))
-        err << "frostwick-cli: warning: not in the audit trail: " << error << '\n';
-    if (!warning.empty()) err << "frostwick-cli: warning: " << warning << '\n';
+    std::vector<std::string> warnings;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    evidence::appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        err << "frostwick-cli: warning: " << w << '\n';
 }
 
 // The logger's clock as downloaded into `file`; nullopt when the file does not load or the
@@ -142,45 +72,11 @@ std::string offsetText(int minutes) {
 }
 
 std::vector<std::string> keysTrustedHere(std::string* error) {
-    std::vector<std::string> keys = trustedKeys(keyFolder(dataFolder()));
-    if (const auto own = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), error))
-        keys.push_back(own->publicKeyHex());
-    return keys;
+    return evidence::keysTrustedHere(dataFolder(), error);
 }
 
-// `file` against its seal, with the keys trusted here; a file whose seal file is gone (copied
-// without one) against the seal its download's entry in the trail holds.
 std::optional<Verification> verifyHere(const std::string& file, std::string* error) {
-    const std::vector<std::string> keys = keysTrustedHere(error);
-    auto v = verifyFile(file, keys, error);
-    if (v && !v->seal) {
-        if (auto seal = sealFromTrail(absoluteName(file))) {
-            v->status = sealStatus(*seal, v->sha256, keys);
-            v->seal = std::move(seal);
-        }
-    }
-    return v;
-}
-
-std::string verdict(const Verification& v) {
-    switch (v.status) {
-    case SealStatus::Original: {
-        std::string text = "Original as downloaded on ";
-        text += v.seal->downloadedAt;
-        text += " by ";
-        text += v.seal->user;
-        text += " on ";
-        text += v.seal->host;
-        return text;
-    }
-    case SealStatus::Altered:
-        return "Altered since it was downloaded";
-    case SealStatus::BadSignature:
-        return "Seal not made by this or a trusted workstation: origin unknown";
-    case SealStatus::Unsealed:
-        break;
-    }
-    return "No seal: origin unknown";
+    return evidence::verifyHere(file, dataFolder(), AuditTrailStore::inUse(), error);
 }
 
 // Each signature of the seal, valid when it signs the file as it is now.
@@ -241,42 +137,32 @@ std::optional<std::string> passphrase(bool confirm, std::ostream& err) {
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
                                         const std::string& port, std::ostream& err,
                                         const std::string& adapter, std::time_t clockReadAt) {
-    std::string error;
-    const auto key = WorkstationKey::loadOrCreate(keyFolder(dataFolder()), &error);
-    std::optional<Seal> seal;
-    if (key) {
-        SealPlace place;
-        if (const auto clock = clockReadAt != 0 ? loggerClockOf(file) : std::nullopt) {
-            appendIsoDateTime(place.loggerClock, *clock);
-            place.loggerClock.pop_back(); // no zone: the 'Z' goes
-            place.clockAheadSeconds =
-                std::llround((*clock - fromUnixSeconds(double(clockReadAt))) * 86400.0);
-        }
-        place.registration = registration;
-        place.port = port;
-        place.adapter = !adapter.empty()          ? adapter
-                        : port.starts_with("sim") ? "simulated network"
-                        : port.starts_with("usb") ? "DS2490"
-                                                  : "DS2480B";
-        seal = sealFile(file, place, *key, &error);
+    SealPlace place;
+    if (const auto clock = clockReadAt != 0 ? loggerClockOf(file) : std::nullopt) {
+        appendIsoDateTime(place.loggerClock, *clock);
+        place.loggerClock.pop_back(); // no zone: the 'Z' goes
+        place.clockAheadSeconds =
+            std::llround((*clock - fromUnixSeconds(double(clockReadAt))) * 86400.0);
     }
-    if (!seal || !writeSeal(file, *seal, &error)) {
+    place.registration = registration;
+    place.port = port;
+    place.adapter = !adapter.empty() ? adapter : adapterOfPort(port);
+    std::string error;
+    std::vector<std::string> warnings;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    const auto seal = sealDownloadedFile(file, place, dataFolder(), trail, &error, &warnings);
+    for (const std::string& w : warnings)
+        err << "frostwick-cli: warning: " << w << '\n';
+    if (!seal) {
         err << "frostwick-cli: warning: " << file << " was saved but not sealed: " << error << '\n';
         return std::nullopt;
     }
-    AuditRecord record;
-    record.action = "download";
-    record.registration = registration;
-    record.file = absoluteName(file);
-    record.sha256 = seal->sha256;
-    record.details = sealJson(*seal);
-    appendToTrail(record, err);
     return seal->sha256;
 }
 
 ClockAnchor clockAnchorOf(const std::string& file) {
     auto seal = readSeal(file);
-    if (!seal) seal = sealFromTrail(absoluteName(file));
+    if (!seal) seal = sealFromTrail(AuditTrailStore::inUse(), absoluteName(file));
     if (seal && seal->clockOffsetMinutes)
         return {*seal->clockOffsetMinutes, seal->clockDriftSeconds, false};
     const auto clock = loggerClockOf(file);
@@ -284,24 +170,7 @@ ClockAnchor clockAnchorOf(const std::string& file) {
 }
 
 std::string reportEvidence(const std::string& file, TimeBasis basis) {
-    std::string error;
-    const auto v = verifyHere(file, &error);
-    std::string text;
-    if (v) {
-        text = "SHA-256 " + v->sha256 + "\n" + verdict(*v) + "\n";
-        if (v->seal)
-            for (const FileSignature& s : v->seal->signatures) {
-                std::string meaning = s.meaning;
-                if (!meaning.empty()) meaning[0] = static_cast<char>(std::toupper(meaning[0]));
-                const std::string& at = s.signedAt;
-                text += meaning + " by " + s.signer + " on " + at.substr(0, 10) + " " +
-                        (at.size() >= 16 ? at.substr(11, 5) : std::string()) + " UTC";
-                if (!s.reason.empty()) text += " (" + s.reason + ")";
-                if (!signatureValid(keyFolder(dataFolder()), v->sha256, s))
-                    text += ": not valid for this file";
-                text += "\n";
-            }
-    }
+    std::string text = evidenceLines(file, dataFolder(), AuditTrailStore::inUse());
     switch (basis) {
     case TimeBasis::Logger:
         text += "Times on the logger's clock";
@@ -329,21 +198,7 @@ void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostr
 
 void recordAction(const std::string& action, const std::string& file, const std::string& source,
                   std::ostream& err, const std::string& details) {
-    AuditRecord record;
-    record.action = action;
-    record.file = absoluteName(file);
-    record.sha256 = sha256OfFile(file, nullptr).value_or("");
-    JsonObject what;
-    if (!source.empty()) {
-        what.text("source", absoluteName(source))
-            .text("source_sha256", sha256OfFile(source, nullptr).value_or(""));
-        if (const auto seal = readSeal(source)) record.registration = seal->registration;
-    } else if (const auto seal = readSeal(file)) {
-        record.registration = seal->registration;
-    }
-    if (!details.empty()) what.raw("details", details);
-    record.details = what.str();
-    appendToTrail(record, err);
+    appendToTrail(actionRecord(action, file, source, details), err);
 }
 
 void recordLoggerAction(const std::string& action, const std::string& registration,
@@ -487,7 +342,7 @@ std::string entryLine(const AuditEntry& e) {
 } // namespace
 
 int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    const Trail log;
+    const AuditTrailStore log = AuditTrailStore::inUse();
     if (!args.empty() && args[0] == "verify") {
         if (args.size() > 1) {
             err << "frostwick-cli audit verify: takes no options\n";

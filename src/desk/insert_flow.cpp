@@ -180,6 +180,7 @@ void InsertFlow::restartLogging() {
     MissionWriter writer(engine_);
     lastWrite = writer.restart();
     justProgrammed = true;
+    if (lastWrite.ok) emit loggerActed("restart", engine_.thermochronId());
     status(lastWrite.message); // "Done", or what the logger holds instead
     engine_.checkMission();
 }
@@ -189,6 +190,7 @@ void InsertFlow::doEndNow(bool ask) {
     if (ask && !(questions_ && questions_->confirmStop())) return;
     status(translate("Stopping Thermochron", "RSStoppingThermocron"));
     engine_.stopCurrentMission();
+    emit loggerActed("stop", engine_.thermochronId());
     if (recorder) {
         std::vector<std::string> values;
         for (int n = 1; n <= session_.descriptions().numberSlots(); ++n)

@@ -144,6 +144,9 @@ public:
                                   bool humidityModel, double now);
 
 signals:
+    // A logger action done for the audit trail: "stop" (asked for; the logger answers on
+    // the status line) or "restart" (written), on the logger `registration`.
+    void loggerActed(const std::string& action, const std::string& registration);
     // Tabs: hide Log and Actions, show Details and bring it forward; hide Log; show the tabs
     // the state asks for.
     void showDetailsTabRequested();

@@ -293,8 +293,10 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     EXPECT_EQ(nextNumber(), "2");
     ASSERT_TRUE(fw::test::ui(w).doSave->isEnabled());
     fw::test::ui(w).doSave->trigger();
+    // The download is sealed; saved again it is a copy, not the original.
     EXPECT_EQ(savedNames(),
-              (std::vector<std::string>{"0001 Walk-in__2.sav", "0002 Walk-in__2.sav"}));
+              (std::vector<std::string>{"0001 Walk-in__2.sav", "0001 Walk-in__2.sav.seal",
+                                        "0002 Walk-in__2.sav"}));
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
 }
 

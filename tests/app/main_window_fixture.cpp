@@ -4,13 +4,22 @@
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
 
+#include <cstdlib>
+
 namespace fw::test {
 
 MainWindowFixture::MainWindowFixture(bool makeSaves) {
     qtApp();
+    // The workstation's key and the audit trail of the window's downloads stay in the test's
+    // folder.
+    setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
     if (makeSaves) std::filesystem::create_directories(saves());
     settings_ = std::make_unique<IniFile>(tmp_.file("frostwick.ini"));
     settings_->setValue("FormControl", "Location", saves().string());
+}
+
+MainWindowFixture::~MainWindowFixture() {
+    unsetenv("XDG_DATA_HOME");
 }
 
 app::MainWindowEnvironment MainWindowFixture::environment() {

@@ -67,6 +67,7 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     // makeSaves false: the "saves" folder is left for the window to make at start.
     explicit MainWindowFixture(bool makeSaves = true);
+    ~MainWindowFixture() override;
 
     std::filesystem::path saves() const { return tmp_.file("saves"); }
     // The settings, the reader engine made but never started, every message recorded.
@@ -76,6 +77,7 @@ protected:
     QStringList errors() const;
 
     TempDir tmp_;
+    TempDir dataHome_; // XDG_DATA_HOME: the workstation's key and the audit trail
     std::unique_ptr<IniFile> settings_;
     std::vector<Message> messages_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok; // what every message box answers

@@ -1,0 +1,198 @@
+#include "app/evidence_status.h"
+
+#include "app/qt_strings.h"
+#include "desk/insert_flow.h"
+#include "desk/results_session.h"
+#include "evidence/file_evidence.h"
+#include "evidence/workstation.h"
+#include "store/audit_trail_store.h"
+#include "thermochron/memory_image.h"
+#include "thermochron/models.h"
+#include "thermochron/offset_block.h"
+#include "thermochron/thermochron_options.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QWidget>
+#include <vector>
+
+namespace fw::app {
+
+using namespace fw::evidence;
+
+EvidenceStatus::EvidenceStatus(desk::ResultsSession* session, std::function<std::string()> port,
+                               QWidget* parent)
+    : QObject(parent), port_(std::move(port)) {
+    label_ = named(new QLabel(parent), "SealStatus");
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (session)
+        connect(session, &desk::ResultsSession::readingsDecoded, this, [this, session] {
+            // Readings decoded while no file is being read are a download's.
+            if (session->readingFile) return;
+            downloaded_ = true;
+            file_.clear();
+            show({}, true);
+        });
+}
+
+std::filesystem::path EvidenceStatus::dataFolder() {
+    return userDataFolder();
+}
+
+void EvidenceStatus::warn(const std::string& what) const {
+    qWarning().noquote() << "frostwick: warning:" << qs(what);
+}
+
+void EvidenceStatus::show(const QString& text, bool good) {
+    original_ = good && !text.isEmpty();
+    label_->setText(text);
+    label_->setStyleSheet(good ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+}
+
+QString EvidenceStatus::statusText() const {
+    return label_->text();
+}
+
+void EvidenceStatus::fileOpened(const QString& file) {
+    downloaded_ = false;
+    file_ = file;
+    refresh();
+}
+
+void EvidenceStatus::refresh() {
+    if (file_.isEmpty()) return show({}, true);
+    std::string error;
+    const auto v =
+        verifyHere(fsPath(file_).string(), dataFolder(), AuditTrailStore::inUse(), &error);
+    if (!v) return show({}, true);
+    switch (v->status) {
+    case SealStatus::Original:
+        return show(tx("Original as downloaded on %1 by %2 on %3", "RSSealOriginal")
+                        .arg(qs(v->seal->downloadedAt), qs(v->seal->user), qs(v->seal->host)),
+                    true);
+    case SealStatus::Altered:
+        return show(tx("Altered since it was downloaded", "RSSealAltered"), false);
+    case SealStatus::BadSignature:
+        return show(
+            tx("Seal not made by this or a trusted workstation: origin unknown", "RSSealUntrusted"),
+            false);
+    case SealStatus::Unsealed:
+        break;
+    }
+    show(tx("No seal: origin unknown", "RSSealNone"), false);
+}
+
+void EvidenceStatus::fileSaved(const QString& file, const std::string& registration) {
+    const std::string name = fsPath(file).string();
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    if (downloaded_) {
+        SealPlace place;
+        place.registration = registration;
+        place.port = port_ ? port_() : std::string();
+        place.adapter = adapterOfPort(place.port);
+        std::string error;
+        if (!sealDownloadedFile(name, place, dataFolder(), trail, &error, &warnings))
+            warn(name + " was saved but not sealed: " + error);
+        // A second save of the same download is a copy, not the original.
+        downloaded_ = false;
+    }
+    AuditRecord record = actionRecord("save", name, {});
+    if (record.registration.empty()) record.registration = registration;
+    appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+    file_ = file;
+    refresh();
+}
+
+void EvidenceStatus::recordLoggerAction(const std::string& action, const std::string& registration,
+                                        const std::string& details) {
+    AuditRecord record;
+    record.action = action;
+    record.registration = registration;
+    record.details = details.empty() ? "{}" : details;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+}
+
+void EvidenceStatus::recordOutput(const std::string& action, const QString& output,
+                                  const QString& source, const std::string& details) {
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    appendToTrail(trail,
+                  actionRecord(action, fsPath(output).string(),
+                               source.isEmpty() ? std::string() : fsPath(source).string(), details),
+                  &warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+}
+
+namespace {
+
+std::string compact(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QJsonObject oldNew(const QJsonValue& before, const QJsonValue& after) {
+    return QJsonObject{{"old", before}, {"new", after}};
+}
+
+} // namespace
+
+void EvidenceStatus::watch(desk::InsertFlow* insert) {
+    connect(insert, &desk::InsertFlow::loggerActed, this,
+            [this](const std::string& action, const std::string& registration) {
+                recordLoggerAction(action, registration);
+            });
+}
+
+void EvidenceStatus::recordProgram(const std::string& registration, int code, int oldLow,
+                                   int oldHigh, int newLow, int newHigh) {
+    const auto limits = [code](int low, int high) {
+        return QJsonObject{{"low_c", countToC(low, code, 0, 0, 0, 0, false)},
+                           {"high_c", countToC(high, code, 0, 0, 0, 0, false)}};
+    };
+    // The logger's clock was set to this computer's time: the zone it runs on from now.
+    const WorkstationTime now = workstationTimeNow();
+    QJsonObject details{{"result", "mission started"},
+                        {"changes", QJsonObject{{"alarm_limits", oldNew(limits(oldLow, oldHigh),
+                                                                        limits(newLow, newHigh))}}},
+                        {"clock_set_to", "local time"},
+                        {"time_zone", qs(now.timeZone)},
+                        {"utc_offset_minutes", now.utcOffsetMinutes}};
+    recordLoggerAction("program", registration, compact(details));
+}
+
+void EvidenceStatus::recordOffset(const std::string& registration, const ThermochronImages& images,
+                                  double newOffsetC) {
+    const std::span<const uint8_t> ram = images.familyCode == FamilyDS1922
+                                             ? std::span<const uint8_t>(images.ds1922.ramPages)
+                                             : std::span<const uint8_t>(images.ds1921.ramPages);
+    const auto page14 = ram.subspan(0x1C0, 32);
+    const std::optional<double> old = readOffsetBlock(page14);
+    const QJsonObject details{
+        {"changes",
+         QJsonObject{{"offset_c", oldNew(old ? QJsonValue(*old) : QJsonValue(), newOffsetC)}}}};
+    recordLoggerAction("set_offset", registration, compact(details));
+}
+
+void EvidenceStatus::recordDescription(const std::string& registration, const std::string& before,
+                                       const std::string& after) {
+    recordLoggerAction(
+        "description_changed", registration,
+        compact(QJsonObject{{"description", oldNew(qs(before), qs(after))}, {"file", file_}}));
+}
+
+std::string EvidenceStatus::reportEvidence(const QString& file) const {
+    if (file.isEmpty()) return {};
+    return evidenceLines(fsPath(file).string(), dataFolder(), AuditTrailStore::inUse()) +
+           "Times on the logger's clock";
+}
+
+} // namespace fw::app
