@@ -5,7 +5,10 @@
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
+#include "app/offset_panel.h"
 #include "app/qt_strings.h"
+#include "app/reader_port.h"
+#include "app/status_line.h"
 
 #include "app/actions_tab.h"
 #include "app/app_globals.h"
@@ -40,7 +43,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -82,6 +84,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
+    port_ = std::make_unique<ReaderPort>(*engine_, *provider_);
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
@@ -249,16 +252,7 @@ void MainWindow::build() {
 
     buildMenus();
 
-    statusText_ = named(new QLabel(this), "StatusBar1");
-    statusBar()->addWidget(statusText_, 1);
-    downloadProgress_ = named(new QProgressBar(this), "DownloadProgress");
-    downloadProgress_->setMaximumWidth(220);
-    downloadProgress_->setVisible(false);
-    statusBar()->addPermanentWidget(downloadProgress_);
-    downloadCancel_ = named(new QPushButton("Cancel", this), "DownloadCancel");
-    downloadCancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
-    downloadCancel_->setVisible(false);
-    statusBar()->addPermanentWidget(downloadCancel_);
+    status_ = new StatusLine(this);
     setLed(false);
 
     shutdownTimer_ = named(new QTimer(this), "ShutdownTimer");
@@ -361,7 +355,7 @@ QWidget* MainWindow::buildDetailsTab() {
             writeIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
-    buildOffsetPanel(tab, tab->column());
+    offset_ = new OffsetPanel(tab, tab->column());
     return tab;
 }
 

@@ -4,12 +4,13 @@
 #include "app/device_io_runner.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/offset_panel.h"
 #include "app/qt_strings.h"
+#include "app/status_line.h"
 #include "app/summary_tab.h"
 #include "app/tray_icon.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
-#include "core/log.h"
 #include "core/translate.h"
 #include "thermochron/status_decoding.h"
 
@@ -156,14 +157,13 @@ void MainWindow::noDeviceState() {
     session_->displayLog = false;
     tabControl_->setCurrentWidget(tabHome_);
     showTabs();
-    panelOffset_->setVisible(false);
+    offset_->closePanel();
     showOffsetButton();
     updateSettingsEnabled();
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
-    FW_LOG(log::Tag::App, log::Level::Info, "Status: " + text.toStdString());
-    statusText_->setText(tx("Status: ", "RSStatus") + text);
+    status_->setText(text);
 }
 
 void MainWindow::setLed(bool busy) {
