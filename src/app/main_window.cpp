@@ -10,6 +10,7 @@
 #include "app/reader_port.h"
 #include "app/status_line.h"
 
+#include "app/action_panel.h"
 #include "app/actions_tab.h"
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
@@ -38,12 +39,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -197,27 +195,9 @@ void MainWindow::build() {
     buildActions();
 
     // Top panel: the main actions and the LED.
-    auto* panel = named(new QWidget(central), "Panel1");
-    auto* top = new QHBoxLayout(panel);
-    top->setContentsMargins(0, 0, 0, 0);
-    for (QAction* action : {doStart_, doRead_, doEnd_, doLoad_, doSave_}) {
-        auto* button = new QPushButton(panel);
-        button->setObjectName(action->objectName() + "Btn");
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-        button->setMinimumWidth(110);
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] {
-            button->setText(action->text());
-            button->setEnabled(action->isEnabled());
-        });
-        top->addWidget(button);
-    }
-    top->addStretch(1);
-    led_ = named(new QLabel(panel), "Led");
-    led_->setFixedSize(18, 18);
-    top->addWidget(led_);
-    layout->addWidget(panel);
+    actionPanel_ =
+        named(new ActionPanel({doStart_, doRead_, doEnd_, doLoad_, doSave_}, central), "Panel1");
+    layout->addWidget(actionPanel_);
 
     tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();

@@ -109,6 +109,7 @@ class FileListWidget;
 class HarvexListWindow;
 class MemoryUsageDialog;
 class MissionSettingsPanel;
+class ActionPanel;
 class OffsetPanel;
 class ReaderPort;
 class StatusLine;
@@ -369,11 +370,11 @@ private:
     QWidget* readerAbsent_ = nullptr;
     QWidget* pnlUpdate_ = nullptr;
     QPushButton* btnUpgrade_ = nullptr;
-    QWidget* fileListHost_ = nullptr; // the saved-results file list goes here
-    StatusLine* status_ = nullptr;    // the status text, the download's progress and Cancel
-    QLabel* led_ = nullptr;
-    QLabel* restartLabel_ = nullptr;               // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel_ = nullptr;             // sample rate, rollover, limits (enableSettings)
+    QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
+    StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
+    ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
+    QLabel* restartLabel_ = nullptr;     // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel_ = nullptr;   // sample rate, rollover, limits (enableSettings)
     MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
     QPushButton* btnDontReprogram_ = nullptr;
     QAction* changeDescription_ = nullptr; // "Change description" (results in memory)

@@ -1,5 +1,6 @@
 // The main window's modes: tabs, the action-state table, the status line, the LED, the
 // options it reads, activation and exit.
+#include "app/action_panel.h"
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
 #include "app/logger_list_window.h"
@@ -167,11 +168,7 @@ void MainWindow::setStatusPanel(const QString& text) {
 }
 
 void MainWindow::setLed(bool busy) {
-    const char* colour = busy ? "#00ff00" : "#0000ff";
-    led_->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
-                                "border-radius:9px;")
-                            .arg(colour));
-    led_->setProperty("busy", busy);
+    actionPanel_->setLed(busy);
 }
 
 void MainWindow::setDisplayBasedOnType() {

@@ -2,6 +2,7 @@
 // The main window's controls for tests: the window keeps them private, its peer hands them
 // out by reference (ui(window).doRead).
 
+#include "app/action_panel.h"
 #include "app/demo_reader_panel.h"
 #include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
@@ -95,7 +96,7 @@ struct MainWindowPeer {
           autoStart(w.autoStart_), pnlInstructions(w.pnlInstructions_),
           instructionPages(w.instructionPages_), readerPresent(w.readerPresent_),
           readerAbsent(w.readerAbsent_), pnlUpdate(w.pnlUpdate_), btnUpgrade(w.btnUpgrade_),
-          fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.led_),
+          fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.actionPanel_->led()),
           downloadProgress(w.status_->progressBar()), downloadCancel(w.status_->cancelButton()),
           restartLabel1(w.restartLabel_), settingsPanel(w.settingsPanel_),
           shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_->menu()),
@@ -158,7 +159,7 @@ struct MainWindowPeer {
     QPushButton*& btnUpgrade;
     QWidget*& fileListHost;
     QLabel* statusText;
-    QLabel*& led;
+    QLabel* led;
     QProgressBar* downloadProgress;
     QPushButton* downloadCancel;
     QLabel*& restartLabel1;
