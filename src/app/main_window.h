@@ -5,7 +5,7 @@
 // actions say and allow.
 //
 // The window is split by responsibility:
-//   main_window.cpp        creation: tabs bound to the window, actions, menus, status line
+//   main_window.cpp        creation: tabs bound to the window, actions, menus
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
@@ -16,8 +16,10 @@
 // desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
 // printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
 // and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming, EscortReader and
-// HelpMenu; each asks the window through its host interface. OffsetPanel is the Details
-// tab's "Adjust offset"; the details and status panes show their documents by showDocument
+// HelpMenu; each asks the window through its host interface. ReaderPort sets up the engine's
+// port and checks the adapter's access; ActionPanel holds the main actions' buttons and the
+// LED, StatusLine the status text and the download's progress, OffsetPanel the Details tab's
+// "Adjust offset"; the details and status panes show their documents by showDocument
 // (pane_document.h).
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
