@@ -6,9 +6,13 @@
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
+#include "app/offset_panel.h"
 #include "app/qt_strings.h"
+#include "app/reader_port.h"
+#include "app/status_line.h"
 #include "app/tab_cycler.h"
 
+#include "app/action_panel.h"
 #include "app/actions_tab.h"
 #include "app/app_globals.h"
 #include "app/demo_reader_panel.h"
@@ -37,13 +41,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -84,6 +84,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
+    port_ = std::make_unique<ReaderPort>(*engine_, *provider_);
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
@@ -196,27 +197,9 @@ void MainWindow::build() {
     buildActions();
 
     // Top panel: the main actions and the LED.
-    auto* panel = named(new QWidget(central), "Panel1");
-    auto* top = new QHBoxLayout(panel);
-    top->setContentsMargins(0, 0, 0, 0);
-    for (QAction* action : {doStart_, doRead_, doEnd_, doLoad_, doSave_}) {
-        auto* button = new QPushButton(panel);
-        button->setObjectName(action->objectName() + "Btn");
-        button->setText(action->text());
-        button->setEnabled(action->isEnabled());
-        button->setMinimumWidth(110);
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] {
-            button->setText(action->text());
-            button->setEnabled(action->isEnabled());
-        });
-        top->addWidget(button);
-    }
-    top->addStretch(1);
-    led_ = named(new QLabel(panel), "Led");
-    led_->setFixedSize(18, 18);
-    top->addWidget(led_);
-    layout->addWidget(panel);
+    actionPanel_ =
+        named(new ActionPanel({doStart_, doRead_, doEnd_, doLoad_, doSave_}, central), "Panel1");
+    layout->addWidget(actionPanel_);
 
     tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();
@@ -252,20 +235,11 @@ void MainWindow::build() {
 
     buildMenus();
 
-    statusText_ = named(new QLabel(this), "StatusBar1");
-    statusBar()->addWidget(statusText_, 1);
+    status_ = new StatusLine(this);
     evidence_ = new EvidenceStatus(
         session_.get(), [this] { return evidencePort(); }, this);
     statusBar()->addWidget(evidence_->label());
     evidence_->watch(insert_.get());
-    downloadProgress_ = named(new QProgressBar(this), "DownloadProgress");
-    downloadProgress_->setMaximumWidth(220);
-    downloadProgress_->setVisible(false);
-    statusBar()->addPermanentWidget(downloadProgress_);
-    downloadCancel_ = named(new QPushButton("Cancel", this), "DownloadCancel");
-    downloadCancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
-    downloadCancel_->setVisible(false);
-    statusBar()->addPermanentWidget(downloadCancel_);
     setLed(false);
 
     shutdownTimer_ = named(new QTimer(this), "ShutdownTimer");
@@ -369,7 +343,7 @@ QWidget* MainWindow::buildDetailsTab() {
             writeIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
-    buildOffsetPanel(tab, tab->column());
+    offset_ = new OffsetPanel(tab, tab->column());
     return tab;
 }
 

@@ -5,7 +5,7 @@
 // actions say and allow.
 //
 // The window is split by responsibility:
-//   main_window.cpp        creation: tabs bound to the window, actions, menus, status line
+//   main_window.cpp        creation: tabs bound to the window, actions, menus
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
@@ -15,14 +15,19 @@
 // What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
 // desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
 // printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
-// and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming and EscortReader;
-// each asks the window through its host interface.
+// and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming, EscortReader and
+// HelpMenu; each asks the window through its host interface. ReaderPort sets up the engine's
+// port and checks the adapter's access; ActionPanel holds the main actions' buttons and the
+// LED, StatusLine the status text and the download's progress, OffsetPanel the Details tab's
+// "Adjust offset"; the details and status panes show their documents by showDocument
+// (pane_document.h).
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
 #include "analysis/graph_data.h"
 #include "analysis/time_analysis.h"
 #include "app/escort_reader.h"
+#include "app/help_menu.h"
 #include "app/mail_link.h"
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
@@ -46,15 +51,12 @@
 #include <span>
 
 class QAction;
-class QBoxLayout;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -106,11 +108,13 @@ class DemoReaderPanel;
 class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
-class HelpWindow;
 class HarvexListWindow;
 class MemoryUsageDialog;
-class RevisionDialog;
 class MissionSettingsPanel;
+class ActionPanel;
+class OffsetPanel;
+class ReaderPort;
+class StatusLine;
 class LoggerListWindow;
 class TrayIcon;
 enum class ListDisplayMode;
@@ -169,9 +173,6 @@ struct MainWindowEnvironment {
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-// Help > "About": the product title, its version and what it is for.
-QString aboutText(const QString& productName);
-
 class MainWindow : public QMainWindow,
                    private desk::InsertQuestions,
                    private desk::ListQuestions,
@@ -180,7 +181,8 @@ class MainWindow : public QMainWindow,
                    private MailHost,
                    private NamingHost,
                    private ReadingsHost,
-                   private EscortHost {
+                   private EscortHost,
+                   private HelpHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -263,7 +265,7 @@ public:
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
     // The manual at a topic (help_window.h); the topic of the tab on show.
     void showHelp(int topic);
-    int activeTabHelpTopic() const;
+    int activeTabHelpTopic() const override;
     void showRevisionHistory();
 
     // --- Home tab's file list -------------------------------------------------------------
@@ -371,45 +373,29 @@ private:
     QWidget* readerAbsent_ = nullptr;
     QWidget* pnlUpdate_ = nullptr;
     QPushButton* btnUpgrade_ = nullptr;
-    QWidget* fileListHost_ = nullptr; // the saved-results file list goes here
-    QLabel* statusText_ = nullptr;
-    QLabel* led_ = nullptr;
-    QProgressBar* downloadProgress_ = nullptr;
-    QPushButton* downloadCancel_ = nullptr;        // beside the progress bar while a download runs
-    QLabel* restartLabel_ = nullptr;               // "To restart, press Stop first." (Settings tab)
-    QWidget* settingsPanel_ = nullptr;             // sample rate, rollover, limits (enableSettings)
+    QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
+    StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
+    ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
+    QLabel* restartLabel_ = nullptr;     // "To restart, press Stop first." (Settings tab)
+    QWidget* settingsPanel_ = nullptr;   // sample rate, rollover, limits (enableSettings)
     MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
     QPushButton* btnDontReprogram_ = nullptr;
     QAction* changeDescription_ = nullptr; // "Change description" (results in memory)
-    QPushButton* btnAdjustOffset_ = nullptr;
-    QWidget* panelOffset_ = nullptr;
-    QDoubleSpinBox* spinOffset_ = nullptr;
+    OffsetPanel* offset_ = nullptr;        // "Adjust offset" on the Details tab
     QTimer* shutdownTimer_ = nullptr;
     DemoReaderPanel* demoPanel_ = nullptr;
-    QMenu* help_ = nullptr;
-    QAction* writeLanguageTemplate_ = nullptr;
-    QAction* saveCommLog_ = nullptr;
-    // The manual, the web site, the update check, the history and the about box.
-    void addSupportCommands();
+    HelpMenu* help_ = nullptr; // the Help menu (help_menu.h)
+    void tellHelp(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void showPlugInHint();
-    QAction* helpTopics_ = nullptr;
-    QAction* manual_ = nullptr;
-    QAction* webSite_ = nullptr;
-    QAction* checkForUpdates_ = nullptr;
-    QAction* revisionHistory_ = nullptr;
-    QAction* about_ = nullptr;
     // The update check: a newer version shows the "Update available" button, and when the
     // user asked the answer is on the status line (main_window_help.cpp).
     desk::UpdateCheck* updates_ = nullptr;
     void bindUpdateCheck();
-    HelpWindow* helpForm_ = nullptr;         // made on first use
-    RevisionDialog* revisionForm_ = nullptr; // made on first use
 
     void build();
     QWidget* buildDetailsTab();
     // Mission programming (main_window_mission.cpp).
     QWidget* buildSettingsTab();
-    void buildOffsetPanel(QWidget* tab, QBoxLayout* layout);
     void bindMission();
     void doStartExecute();
     void doBulkProgramExecute();
@@ -493,6 +479,9 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
     void tell(QMessageBox::Icon icon, const QString& text) { ask(icon, text, QMessageBox::Ok); }
+    // Input box (title, prompt, proposal): the text entered, nullopt when cancelled.
+    std::optional<QString> askText(const QString& title, const QString& prompt,
+                                   const QString& proposal, bool password = false);
     // File naming of new results files (results_file_naming.h).
     std::unique_ptr<ResultsFileNaming> naming_;
     std::string namingDescription() const override; // the first description slot's value
@@ -533,7 +522,7 @@ private:
     void checkAdapterAccess();
     void startDeviceWatch();
     DeviceChangeWatcher* deviceWatcher_ = nullptr;
-    QString adapterAccessMessage_; // what to do while the adapter's device cannot be opened
+    std::unique_ptr<ReaderPort> port_; // the engine's port and the adapter's access check
 
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;

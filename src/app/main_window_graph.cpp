@@ -9,11 +9,6 @@
 #include "app/summary_tab.h"
 #include "core/translate.h"
 
-#include <QItemSelectionModel>
-#include <QTableView>
-
-#include <climits>
-
 namespace fw::app {
 
 void MainWindow::bindLogGraph() {
@@ -38,27 +33,9 @@ void MainWindow::bindLogGraph() {
     LogGraphPanel::Hooks hooks;
     hooks.settings = [this] { return ini(); };
     hooks.table = [this] { return &logModel_->table(); };
-    hooks.selectedRows = [this]() -> std::pair<int, int> {
-        const QItemSelectionModel* selection = commLog_->selectionModel();
-        if (!selection || !selection->hasSelection()) return {-1, -1};
-        int top = INT_MAX, bottom = -1;
-        for (const QItemSelectionRange& range : selection->selection()) {
-            top = std::min(top, range.top());
-            bottom = std::max(bottom, range.bottom());
-        }
-        return {top, bottom};
-    };
-    hooks.selectRows = [this](int first, int last) {
-        QItemSelectionModel* selection = commLog_->selectionModel();
-        if (!selection) return;
-        const QModelIndex top = logModel_->index(first, 0);
-        const QModelIndex bottom = logModel_->index(last, logModel_->columnCount() - 1);
-        selection->select(QItemSelection(top, bottom),
-                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        selection->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
-        commLog_->scrollTo(top);
-    };
-    hooks.refreshTable = [this] { commLog_->viewport()->update(); };
+    hooks.selectedRows = [this] { return readings_->selectedRows(); };
+    hooks.selectRows = [this](int first, int last) { readings_->selectRows(first, last); };
+    hooks.refreshTable = [this] { readings_->repaint(); };
     hooks.saveFile = env_.dialogs.saveFile;
     hooks.tellError = [this](const QString& text) { tell(QMessageBox::Critical, text); };
     hooks.copyToMultigraph = [this](const MultigraphSeries& source, int toSeries,

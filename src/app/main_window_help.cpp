@@ -1,66 +1,18 @@
-// The Help menu's manual, about box, revision history, web site and update check, and the
-// Home tab's instruction links that explain rather than act.
+// The Help menu bound to the window (help_menu.h), the update check, and the Home tab's
+// instruction links that explain rather than act.
+#include "app/help_menu.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
-#include "app/revision_dialog.h"
 #include "core/version.h"
 #include "desk/update_check.h"
 
-#include <QAction>
 #include <QDesktopServices>
-#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
-#include <exception>
 
 namespace fw::app {
-
-namespace {
-constexpr const char* ProductSite = "https://frostwick.example.org/";
-} // namespace
-
-QString aboutText(const QString& productName) {
-    return productName + "\n" + tx("Version:", "RSVersion") + " " + kVersion + "\n\n" +
-           tx("Downloads, programs and analyses 1-Wire temperature loggers.", "RSAboutPurpose") +
-           "\n" + "Qt " + qVersion();
-}
-
-void MainWindow::addSupportCommands() {
-    auto make = [this](const char* name, const QString& caption) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        return action;
-    };
-    helpTopics_ = make("HelpTopics1", "Help on this &tab");
-    helpTopics_->setShortcut(QKeySequence::HelpContents);
-    helpTopics_->setToolTip("The manual's page about the tab on show");
-    manual_ = make("Manual1", "&Manual");
-    webSite_ = make("WebSite1", "frostwick.example.org");
-    checkForUpdates_ = make("CheckForUpdates1", "Check For Updates");
-    revisionHistory_ = make("RevisionHistory1", "&Revision history");
-    about_ = make("About1", "&About");
-    connect(helpTopics_, &QAction::triggered, this, [this] { showHelp(activeTabHelpTopic()); });
-    connect(manual_, &QAction::triggered, this, [this] { showHelp(HelpIntro); });
-    connect(webSite_, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(ProductSite)); });
-    connect(checkForUpdates_, &QAction::triggered, this, [this] { updates_->ask(ini(), true); });
-    connect(revisionHistory_, &QAction::triggered, this, &MainWindow::showRevisionHistory);
-    connect(about_, &QAction::triggered, this,
-            [this] { tell(QMessageBox::Information, aboutText(productName_)); });
-
-    // The manual first; the support commands after the ones already there.
-    QAction* first = help_->actions().value(0);
-    help_->insertAction(first, manual_);
-    help_->insertAction(first, helpTopics_);
-    help_->insertSeparator(first);
-    help_->addSeparator();
-    help_->addAction(checkForUpdates_);
-    help_->addAction(webSite_);
-    help_->addAction(revisionHistory_);
-    help_->addAction(about_);
-}
 
 int MainWindow::activeTabHelpTopic() const {
     const QWidget* tab = tabControl_->currentWidget();
@@ -74,21 +26,11 @@ int MainWindow::activeTabHelpTopic() const {
 }
 
 void MainWindow::showHelp(int topic) {
-    try {
-        if (!helpForm_) helpForm_ = new HelpWindow(helpFolder(), this);
-    } catch (const std::exception&) {
-        tell(QMessageBox::Critical, tx("Error creating help form. ", "RSHelpFormError"));
-        return;
-    }
-    helpForm_->showTopic(topic);
-    helpForm_->activateWindow();
+    help_->showHelp(topic);
 }
 
 void MainWindow::showRevisionHistory() {
-    if (!revisionForm_) revisionForm_ = new RevisionDialog(helpFolder(), this);
-    revisionForm_->show();
-    revisionForm_->raise();
-    revisionForm_->activateWindow();
+    help_->showRevisionHistory();
 }
 
 void MainWindow::showPlugInHint() {
@@ -101,6 +43,7 @@ void MainWindow::showPlugInHint() {
 
 void MainWindow::bindUpdateCheck() {
     updates_ = new desk::UpdateCheck(this);
+    connect(help_, &HelpMenu::updateCheckRequested, this, [this] { updates_->ask(ini(), true); });
     connect(updates_, &desk::UpdateCheck::newerVersion, this,
             [this](const QString& remote, bool asked) {
                 btnUpgrade_->setVisible(true);

@@ -1,19 +1,17 @@
 // The main window's language and the settings it keeps control by control: the language
-// chosen in the options (applied once, at creation), the Help menu's language template, the
+// chosen in the options (applied once, at creation), the Help menu (help_menu.h), the
 // main-window controls saved as they are clicked (saveToIni) and the web address, login and
 // password fields kept as they are typed.
 #include "app/form_state.h"
+#include "app/help_menu.h"
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
 #include "core/ini_file.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace fw::app {
 
@@ -30,24 +28,9 @@ void MainWindow::applyLanguageOption() {
 }
 
 void MainWindow::buildHelpMenu() {
-    help_ = menuBar()->addMenu("&Help");
-    help_->setObjectName("Help1");
-    writeLanguageTemplate_ = new QAction("&Write language template...", this);
-    writeLanguageTemplate_->setObjectName("WriteLanguageTemplate1");
-    writeLanguageTemplate_->setToolTip("Write Custom.ini: every caption and message of the "
-                                       "program, ready to be translated");
-    connect(writeLanguageTemplate_, &QAction::triggered, this, [this] {
-        writeLanguageTemplateCommand(
-            this, [this](QMessageBox::Icon icon, const QString& text) { tell(icon, text); });
-    });
-    help_->addAction(writeLanguageTemplate_);
-    saveCommLog_ = new QAction("&Save communication log...", this);
-    saveCommLog_->setObjectName("SaveCommLog1");
-    saveCommLog_->setToolTip("Save the latest exchanges with the 1-Wire adapter to a file, for "
-                             "a bug report");
-    connect(saveCommLog_, &QAction::triggered, this, &MainWindow::saveCommunicationLog);
-    help_->addAction(saveCommLog_);
-    addSupportCommands();
+    help_ = new HelpMenu(this, *this, productName_);
+    connect(help_, &HelpMenu::saveCommunicationLogRequested, this,
+            &MainWindow::saveCommunicationLog);
 }
 
 void MainWindow::saveToIni(QWidget* sender) {

@@ -1,5 +1,5 @@
 // The main window's answers to its database and mail links: the password dialog, the
-// description edits, "Send directly".
+// description edits, "Send directly"; the input box every question of the window uses.
 
 #include "app/main_window.h"
 #include "app/mission_settings_panel.h"
@@ -12,12 +12,17 @@
 namespace fw::app {
 
 std::optional<QString> MainWindow::askPassword(const QString& prompt) {
-    if (env_.dialogs.text) return env_.dialogs.text(productName_, prompt, {});
+    return askText(productName_, prompt, {}, true);
+}
+
+std::optional<QString> MainWindow::askText(const QString& title, const QString& prompt,
+                                           const QString& proposal, bool password) {
+    if (env_.dialogs.text) return env_.dialogs.text(title, prompt, proposal);
     bool ok = false;
-    const QString p =
-        QInputDialog::getText(this, productName_, prompt, QLineEdit::Password, {}, &ok);
+    const QString text = QInputDialog::getText(
+        this, title, prompt, password ? QLineEdit::Password : QLineEdit::Normal, proposal, &ok);
     if (!ok) return std::nullopt;
-    return p;
+    return text;
 }
 
 QLineEdit* MainWindow::descriptionEdit(int n) const {

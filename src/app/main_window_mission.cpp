@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
+#include "app/offset_panel.h"
 #include "app/qt_strings.h"
 #include "app/settings_tab.h"
 #include "core/date_time.h"
@@ -99,48 +100,9 @@ QWidget* MainWindow::buildSettingsTab() {
     return tab;
 }
 
-void MainWindow::buildOffsetPanel(QWidget* tab, QBoxLayout* layout) {
-    btnAdjustOffset_ =
-        named(new QPushButton(tx("Adjust offset", "RSAdjustOffset"), tab), "BtnAdjustOffset");
-    btnAdjustOffset_->setVisible(false);
-    panelOffset_ = named(new QWidget(tab), "PanelOffset");
-    auto* pl = new QHBoxLayout(panelOffset_);
-    pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(new QLabel(tx("Offset (\xC2\xB0"
-                                "C):",
-                                "RSOffsetCaption"),
-                             panelOffset_));
-    spinOffset_ = named(new QDoubleSpinBox(panelOffset_), "SpinOffset");
-    spinOffset_->setDecimals(1);
-    spinOffset_->setRange(-2.0, 2.0);
-    spinOffset_->setSingleStep(0.1);
-    spinOffset_->setValue(0);
-    pl->addWidget(spinOffset_);
-    auto* set = named(new QPushButton(tx("Set", "RSSetOffset"), panelOffset_), "Button6");
-    auto* cancel = named(new QPushButton(tx("Cancel", "RSCancel"), panelOffset_), "Button7");
-    pl->addWidget(set);
-    pl->addWidget(cancel);
-    pl->addStretch(1);
-    panelOffset_->setVisible(false);
-    auto* row = new QHBoxLayout;
-    row->addWidget(btnAdjustOffset_);
-    row->addWidget(panelOffset_, 1);
-    row->addStretch(1);
-    layout->addLayout(row);
-    connect(btnAdjustOffset_, &QPushButton::clicked, this, [this] {
-        panelOffset_->setVisible(true);
-        btnAdjustOffset_->setVisible(false);
-    });
-    connect(set, &QPushButton::clicked, this, &MainWindow::setOffset);
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        panelOffset_->setVisible(false);
-        showOffsetButton();
-    });
-}
-
 void MainWindow::showOffsetButton() {
-    btnAdjustOffset_->setVisible(session_->options().offsetAllowed && panelOffset_->isHidden() &&
-                                 insert_->deviceMode == 2 && !session_->readingFile);
+    offset_->showButton(session_->options().offsetAllowed && insert_->deviceMode == 2 &&
+                        !session_->readingFile);
 }
 
 void MainWindow::bindMission() {
@@ -161,6 +123,8 @@ void MainWindow::bindMission() {
     connect(changeDescription_, &QAction::triggered, this, &MainWindow::changeDescription);
     connect(insert_.get(), &desk::InsertFlow::startRequested, this, [this] { doStartExecute(); });
     connect(missions_, &desk::MissionProgrammer::statusChanged, this, &MainWindow::setStatusPanel);
+    connect(offset_, &OffsetPanel::setRequested, this, &MainWindow::setOffset);
+    connect(offset_, &OffsetPanel::cancelled, this, &MainWindow::showOffsetButton);
 }
 
 // Every logger put on is programmed at once while bulk programming is on and Start is enabled;
@@ -233,17 +197,9 @@ void MainWindow::doBulkProgramExecute() {
     missions_->setBulk(true);
     refreshStartCaption();
     const QString proposal = QString::number(missions_->bulkCount());
-    std::optional<QString> answer;
-    if (env_.dialogs.text) {
-        answer = env_.dialogs.text(tx("Bulk program start", "RSBulkProgramStart"),
-                                   tx("Starting number", "RSStartingNumber"), proposal);
-    } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(
-            this, tx("Bulk program start", "RSBulkProgramStart"),
-            tx("Starting number", "RSStartingNumber"), QLineEdit::Normal, proposal, &ok);
-        if (ok) answer = text;
-    }
+    const std::optional<QString> answer =
+        askText(tx("Bulk program start", "RSBulkProgramStart"),
+                tx("Starting number", "RSStartingNumber"), proposal);
     // Only a number made of digits replaces the counter (an empty answer keeps it).
     if (answer) missions_->setBulkCount(*answer);
 }
@@ -258,39 +214,16 @@ void MainWindow::refreshStartCaption() {
 // --- Change description ----------------------------------------------------------------------
 
 void MainWindow::changeDescription() {
-    ThermochronImages& im = images();
-    if (!session_->devicePresent || !session_->displayLog) return; // no results in memory
-    const bool large = im.familyCode == FamilyDS1922;
-    std::span<uint8_t> ram =
-        large ? std::span<uint8_t>(im.ds1922.ramPages) : std::span<uint8_t>(im.ds1921.ramPages);
-    DescriptionSlots& structure = session_->descriptions();
-    const int bytes =
-        std::min(structure.getNumberPages() * 32, int(DescriptionSlots::UserMemoryLimit));
-    std::vector<uint8_t> buffer(ram.begin(), ram.begin() + bytes);
-    int position = 0;
-    const std::string old = structure.processSlot(1, position, buffer);
-    std::optional<QString> answer;
-    if (env_.dialogs.text) {
-        answer = env_.dialogs.text(tx("Change description", "RSChangeDescriptionTitle"),
-                                   tx("Please enter the new description", "RSNewDescription"),
-                                   QString::fromStdString(old));
-    } else {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(this, tx("Change description", "RSChangeDescriptionTitle"),
-                                  tx("Please enter the new description", "RSNewDescription"),
-                                  QLineEdit::Normal, QString::fromStdString(old), &ok);
-        if (ok) answer = text;
-    }
-    if (!answer || answer->isEmpty() || answer->toStdString() == old) return;
-    position = 0;
-    std::string edited = "*"; // marks a description changed after the download
+    const std::optional<std::string> old = session_->firstDescription();
+    if (!old) return; // no results in memory
+    const std::optional<QString> answer =
+        askText(tx("Change description", "RSChangeDescriptionTitle"),
+                tx("Please enter the new description", "RSNewDescription"), qs(*old));
+    if (!answer || !session_->changeFirstDescription(answer->toStdString())) return;
+    std::string edited = "*"; // as the session marks a description changed after the download
     edited += answer->toStdString();
-    structure.storeSlot(1, position, edited, buffer);
-    evidence_->recordDescription(im.thermochronId, old, edited);
-    std::copy(buffer.begin(), buffer.end(), ram.begin());
+    evidence_->recordDescription(engine_->thermochronId(), *old, edited);
     // Shown and saved as for a reloaded file.
-    session_->hasSaved = false;
     showDetails();
     doSave_->setEnabled(true);
     saveAs_->setEnabled(true);
@@ -301,10 +234,10 @@ void MainWindow::changeDescription() {
 void MainWindow::setOffset() {
     if (laterIfDeviceBusy([this] { setOffset(); })) return;
     const ThermochronImages before = images();
-    missions_->writeOffset(spinOffset_->value()); // said on the status line
+    missions_->writeOffset(offset_->value()); // said on the status line
     if (missions_->lastWrite().ok)
-        evidence_->recordOffset(engine_->thermochronId(), before, spinOffset_->value());
-    panelOffset_->setVisible(false);
+        evidence_->recordOffset(engine_->thermochronId(), before, offset_->value());
+    offset_->closePanel();
     // The page is read back and the details show what the logger holds now.
     session_->justConnected2 = true;
     session_->thermochronReaderCheckMissionComplete();

@@ -1,26 +1,21 @@
 // The reader engine bound to the window: the port, the insert flow (connected and
 // disconnected loggers, LED, status texts, read errors, the insert rule, the removal timer,
 // downloads, adapters plugged in or removed) tied to the window's controls, the download
-// progress bar, and the check that the adapter's device can be opened.
-#include "sim/sim_network.h"
-
+// progress bar; the port and the adapter's access check are ReaderPort's (reader_port.h).
 #include "app/device_change_watcher.h"
 #include "app/device_io_runner.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
+#include "app/reader_port.h"
+#include "app/status_line.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "desk/online_watch.h"
-#include "onewire/adapter_access.h"
-#include "onewire/port_name.h"
-#include "onewire/port_setup.h"
-#include "sim/sim_port.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -29,18 +24,9 @@
 namespace fw::app {
 
 void MainWindow::setUpPort() {
-    ReaderEngine& e = *engine_;
-    e.bindDriver();
+    engine_->bindDriver();
     if (env_.network || env_.demo) {
-        network_ = env_.network;
-        if (!network_) {
-            network_ = sim::SimNetwork::builtInDemo();
-            // The demo starts with an empty reader: the simulated reader panel puts loggers on.
-            for (const std::string& rom : network_->registrations())
-                network_->setOnBus(rom, false);
-        }
-        sim::attachSimNetwork(*provider_, network_, 0);
-        e.selectPort(onewire::PortTypeSim, 0);
+        network_ = port_->useSimulated(env_.network);
         return;
     }
     const int port = optPort();
@@ -48,34 +34,12 @@ void MainWindow::setUpPort() {
         readerDisabledAtStart_ = true;
         return;
     }
-    onewire::PortSpec spec;
-    if (port == 0) {
-        spec.kind = onewire::PortKind::Usb;
-        spec.portType = onewire::PortTypeUsb;
-        spec.scanUsb = true;
-    } else {
-        spec.kind = onewire::PortKind::Serial;
-        spec.portType = onewire::PortTypeSerial;
-        spec.portNum = static_cast<int16_t>(port);
-    }
-    onewire::prepareAdapterPort(*provider_, spec);
-    if (env_.ports) env_.ports(*provider_);
-    onewire::selectPort(e, spec);
+    port_->useAdapter(port, env_.ports);
     checkAdapterAccess();
 }
 
 void MainWindow::checkAdapterAccess() {
-    adapterAccessMessage_.clear();
-    const int16_t type = static_cast<int16_t>(engine_->commPortType());
-    if (type != onewire::PortTypeSerial && type != onewire::PortTypeUsb) return;
-    // The USB search leaves no port number when it found no adapter it may open: the first
-    // adapter then tells whether one is there and whether this user may open it.
-    const auto num = static_cast<int16_t>(std::max(engine_->commPort(), 0));
-    const onewire::AdapterAccessResult result =
-        onewire::checkAdapterAccess(type, num, provider_->devicePath(type, num));
-    if (result.access == onewire::AdapterAccess::Ready) return;
-    adapterAccessMessage_ = QString::fromStdString(result.message);
-    setStatusPanel(adapterAccessMessage_);
+    if (const QString message = port_->checkAccess(); !message.isEmpty()) setStatusPanel(message);
 }
 
 void MainWindow::startDeviceWatch() {
@@ -175,10 +139,8 @@ void MainWindow::bindReader() {
         const QString status = QString::fromStdString(text);
         setStatusPanel(status);
         // While the adapter's device cannot be opened, say what to do beside "not found".
-        if (status.endsWith("Reader found.") && status != "Reader not found.")
-            adapterAccessMessage_.clear();
-        else if (status == "Reader not found." && !adapterAccessMessage_.isEmpty())
-            setStatusPanel(status + ' ' + adapterAccessMessage_);
+        if (const QString hint = port_->notFoundHint(status); !hint.isEmpty())
+            setStatusPanel(status + ' ' + hint);
     });
     connect(f, &InsertFlow::ledChanged, this,
             [this](uint32_t colour) { setLed(colour == desk::LedBusyColour); });
@@ -195,15 +157,7 @@ void MainWindow::bindReader() {
         else
             QApplication::beep();
     });
-    connect(f, &InsertFlow::downloadProgress, this, [this](int done, int total) {
-        if (!downloadCancel_->isVisible()) {
-            downloadCancel_->setText(tx("Cancel", "RSCancelDownload"));
-            downloadCancel_->setVisible(true);
-        }
-        downloadProgress_->setVisible(true);
-        downloadProgress_->setMaximum(std::max(total, 1));
-        downloadProgress_->setValue(std::min(done, std::max(total, 1)));
-    });
+    connect(f, &InsertFlow::downloadProgress, status_, &StatusLine::showProgress);
     connect(f, &InsertFlow::settingChanged, this, [this](const std::string& key, bool value) {
         if (IniFile* settings = ini()) {
             writeIniBool("Global", key, settings, value);
@@ -211,19 +165,12 @@ void MainWindow::bindReader() {
         }
     });
     // A run begun on a serial port has no USB driver yet; the adapter found is checked.
-    connect(f, &InsertFlow::usbSearchStarting, this, [this] {
-        onewire::PortSpec usb;
-        usb.kind = onewire::PortKind::Usb;
-        usb.portType = onewire::PortTypeUsb;
-        usb.scanUsb = true;
-        onewire::prepareAdapterPort(*provider_, usb);
-    });
+    connect(f, &InsertFlow::usbSearchStarting, this, [this] { port_->prepareUsbSearch(); });
     connect(f, &InsertFlow::usbSearched, this, [this] { checkAdapterAccess(); });
 
     engineEvents_.on(engine_->events.onDownloadEnded, [this](DownloadEnd how) {
         online_->downloadEnded(how == DownloadEnd::Complete);
-        downloadProgress_->setVisible(false);
-        downloadCancel_->setVisible(false);
+        status_->endProgress();
         if (how == DownloadEnd::Complete) return;
         if (insert_->deviceMode == 2) refreshConnectedActions();
         if (how == DownloadEnd::DeviceGone)
@@ -233,7 +180,7 @@ void MainWindow::bindReader() {
             setStatusPanel(tx("The download failed.", "RSDownloadFailed"));
     });
     // Served in the middle of a page read too: the engine stops at the next page.
-    connect(downloadCancel_, &QPushButton::clicked, this, [this] { engine_->cancelDownload(); });
+    connect(status_, &StatusLine::cancelRequested, this, [this] { engine_->cancelDownload(); });
     connect(doRead_, &QAction::triggered, this, [this] {
         if (laterIfDeviceBusy([this] { doRead_->trigger(); })) return;
         loadInsertSettings();

@@ -1,15 +1,17 @@
 // The main window's modes: tabs, the action-state table, the status line, the LED, the
 // options it reads, activation and exit.
+#include "app/action_panel.h"
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/offset_panel.h"
 #include "app/qt_strings.h"
+#include "app/status_line.h"
 #include "app/summary_tab.h"
 #include "app/tray_icon.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
-#include "core/log.h"
 #include "core/translate.h"
 #include "thermochron/status_decoding.h"
 
@@ -156,22 +158,17 @@ void MainWindow::noDeviceState() {
     session_->displayLog = false;
     tabControl_->setCurrentWidget(tabHome_);
     showTabs();
-    panelOffset_->setVisible(false);
+    offset_->closePanel();
     showOffsetButton();
     updateSettingsEnabled();
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
-    FW_LOG(log::Tag::App, log::Level::Info, "Status: " + text.toStdString());
-    statusText_->setText(tx("Status: ", "RSStatus") + text);
+    status_->setText(text);
 }
 
 void MainWindow::setLed(bool busy) {
-    const char* colour = busy ? "#00ff00" : "#0000ff";
-    led_->setStyleSheet(QString("background-color:%1; border:1px solid #202020; "
-                                "border-radius:9px;")
-                            .arg(colour));
-    led_->setProperty("busy", busy);
+    actionPanel_->setLed(busy);
 }
 
 void MainWindow::setDisplayBasedOnType() {

@@ -23,6 +23,9 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+#include <climits>
+
 namespace fw::app {
 
 ReadingsTableActions::ReadingsTableActions(
@@ -154,6 +157,32 @@ void ReadingsTableActions::tableToFile() {
                 "location: ",
                 "RSFailedSaveTable") +
                  name);
+}
+
+std::pair<int, int> ReadingsTableActions::selectedRows() const {
+    const QItemSelectionModel* selection = view_.selectionModel();
+    if (!selection || !selection->hasSelection()) return {-1, -1};
+    int top = INT_MAX, bottom = -1;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        top = std::min(top, range.top());
+        bottom = std::max(bottom, range.bottom());
+    }
+    return {top, bottom};
+}
+
+void ReadingsTableActions::selectRows(int first, int last) {
+    QItemSelectionModel* selection = view_.selectionModel();
+    if (!selection) return;
+    const QModelIndex top = model_.index(first, 0);
+    const QModelIndex bottom = model_.index(last, model_.columnCount() - 1);
+    selection->select(QItemSelection(top, bottom),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(top, QItemSelectionModel::NoUpdate);
+    view_.scrollTo(top);
+}
+
+void ReadingsTableActions::repaint() {
+    view_.viewport()->update();
 }
 
 } // namespace fw::app

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QLineEdit;
 class QTableView;
@@ -59,6 +60,12 @@ public:
     // "Export": to the file named in `location`, which then names the next file.
     void setExportLocation(QLineEdit* location) { fileLocation_ = location; }
     void exportButton();
+
+    // The graph's view of the table: the rows selected (first, last; -1, -1 for none), a
+    // range of rows selected and scrolled to, the table painted again.
+    std::pair<int, int> selectedRows() const;
+    void selectRows(int first, int last);
+    void repaint();
 
 private:
     void tell(QMessageBox::Icon icon, const QString& text) {

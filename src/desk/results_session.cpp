@@ -4,6 +4,10 @@
 #include "thermochron/memory_image.h"
 #include "thermochron/status_decoding.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace fw::desk {
 
 ResultsSession::ResultsSession(ThermochronImages& images, QObject* parent)
@@ -154,6 +158,45 @@ bool ResultsSession::processLoadedFile(bool largeImage) {
     }
     readingFile = wasReading;
     return ok;
+}
+
+// --- Change description --------------------------------------------------------------------
+
+namespace {
+
+// The user memory of the image in use, as far as descriptions may reach.
+std::vector<uint8_t> userMemoryCopy(ThermochronImages& im, const DescriptionSlots& structure,
+                                    std::span<uint8_t>& ram) {
+    const bool large = im.familyCode == FamilyDS1922;
+    ram = large ? std::span<uint8_t>(im.ds1922.ramPages) : std::span<uint8_t>(im.ds1921.ramPages);
+    const int bytes =
+        std::min(structure.getNumberPages() * 32, int(DescriptionSlots::UserMemoryLimit));
+    return {ram.begin(), ram.begin() + bytes};
+}
+
+} // namespace
+
+std::optional<std::string> ResultsSession::firstDescription() {
+    if (!devicePresent || !displayLog) return std::nullopt; // no results in memory
+    std::span<uint8_t> ram;
+    const std::vector<uint8_t> buffer = userMemoryCopy(images(), descriptions(), ram);
+    int position = 0;
+    return descriptions().processSlot(1, position, buffer);
+}
+
+bool ResultsSession::changeFirstDescription(const std::string& text) {
+    const std::optional<std::string> old = firstDescription();
+    if (!old || text.empty() || text == *old) return false;
+    DescriptionSlots& structure = descriptions();
+    std::span<uint8_t> ram;
+    std::vector<uint8_t> buffer = userMemoryCopy(images(), structure, ram);
+    int position = 0;
+    std::string edited = "*"; // marks a description changed after the download
+    edited += text;
+    structure.storeSlot(1, position, edited, buffer);
+    std::copy(buffer.begin(), buffer.end(), ram.begin());
+    hasSaved = false;
+    return true;
 }
 
 } // namespace fw::desk

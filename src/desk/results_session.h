@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fw::desk {
@@ -77,6 +78,14 @@ public:
     // hasSaved, the completion of the image's family. `largeImage`: the image in use is
     // ds1922. Returns false when a step failed (the caller shows its message).
     bool processLoadedFile(bool largeImage);
+
+    // "Change description" on the results in memory: the first description slot as the
+    // image's user memory holds it; nullopt when no results are in memory.
+    std::optional<std::string> firstDescription();
+    // Stores `text` in the first slot of the results in memory, marked "*" as changed after
+    // the download; the results then count as unsaved. False, and nothing changes, when no
+    // results are in memory or `text` is empty or what the slot holds.
+    bool changeFirstDescription(const std::string& text);
 
     // --- Window-side state (names as the main window knows them) -------------------------
     bool readingFile = false; // a results file is being processed

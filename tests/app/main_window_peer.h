@@ -2,6 +2,7 @@
 // The main window's controls for tests: the window keeps them private, its peer hands them
 // out by reference (ui(window).doRead).
 
+#include "app/action_panel.h"
 #include "app/demo_reader_panel.h"
 #include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
@@ -9,6 +10,8 @@
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
 #include "app/multigraph_window.h"
+#include "app/offset_panel.h"
+#include "app/status_line.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
 #include "desk/mission_programmer.h"
@@ -93,18 +96,19 @@ struct MainWindowPeer {
           autoStart(w.autoStart_), pnlInstructions(w.pnlInstructions_),
           instructionPages(w.instructionPages_), readerPresent(w.readerPresent_),
           readerAbsent(w.readerAbsent_), pnlUpdate(w.pnlUpdate_), btnUpgrade(w.btnUpgrade_),
-          fileListHost(w.fileListHost_), statusText(w.statusText_), led(w.led_),
-          downloadProgress(w.downloadProgress_), downloadCancel(w.downloadCancel_),
+          fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.actionPanel_->led()),
+          downloadProgress(w.status_->progressBar()), downloadCancel(w.status_->cancelButton()),
           restartLabel1(w.restartLabel_), settingsPanel(w.settingsPanel_),
-          shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_),
-          writeLanguageTemplate1(w.writeLanguageTemplate_), saveCommLog1(w.saveCommLog_),
-          missionPanel(w.missionPanel_), btnDontReprogram(w.btnDontReprogram_),
-          changedescription1(w.changeDescription_), btnAdjustOffset(w.btnAdjustOffset_),
-          panelOffset(w.panelOffset_), spinOffset(w.spinOffset_),
-          bulkProgramCount(w.missions_->bulkCount()), lastWrite(w.missions_->lastWrite()),
-          memoryUsageHook(w.memoryUsageHook_), logGraph(w.logGraph_), multigraph(w.multigraph_),
-          mailDialog(w.mail_->dialog()), findEdit(w.database_->findEdit()),
-          findBtn(w.database_->findButton()), emailBtn(w.mail_->emailButton()) {}
+          shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_->menu()),
+          writeLanguageTemplate1(w.help_->writeLanguageTemplate()),
+          saveCommLog1(w.help_->saveCommLog()), missionPanel(w.missionPanel_),
+          btnDontReprogram(w.btnDontReprogram_), changedescription1(w.changeDescription_),
+          btnAdjustOffset(w.offset_->button()), panelOffset(w.offset_->panel()),
+          spinOffset(w.offset_->spin()), bulkProgramCount(w.missions_->bulkCount()),
+          lastWrite(w.missions_->lastWrite()), memoryUsageHook(w.memoryUsageHook_),
+          logGraph(w.logGraph_), multigraph(w.multigraph_), mailDialog(w.mail_->dialog()),
+          findEdit(w.database_->findEdit()), findBtn(w.database_->findButton()),
+          emailBtn(w.mail_->emailButton()) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     QTabWidget*& tabControl;
@@ -154,23 +158,23 @@ struct MainWindowPeer {
     QWidget*& pnlUpdate;
     QPushButton*& btnUpgrade;
     QWidget*& fileListHost;
-    QLabel*& statusText;
-    QLabel*& led;
-    QProgressBar*& downloadProgress;
-    QPushButton*& downloadCancel;
+    QLabel* statusText;
+    QLabel* led;
+    QProgressBar* downloadProgress;
+    QPushButton* downloadCancel;
     QLabel*& restartLabel1;
     QWidget*& settingsPanel;
     QTimer*& shutdownTimer;
     app::DemoReaderPanel*& demoPanel;
-    QMenu*& help1;
-    QAction*& writeLanguageTemplate1;
-    QAction*& saveCommLog1;
+    QMenu* help1;
+    QAction* writeLanguageTemplate1;
+    QAction* saveCommLog1;
     app::MissionSettingsPanel*& missionPanel;
     QPushButton*& btnDontReprogram;
     QAction*& changedescription1;
-    QPushButton*& btnAdjustOffset;
-    QWidget*& panelOffset;
-    QDoubleSpinBox*& spinOffset;
+    QPushButton* btnAdjustOffset;
+    QWidget* panelOffset;
+    QDoubleSpinBox* spinOffset;
     const int& bulkProgramCount;
     const WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;

@@ -5,11 +5,13 @@
 #include "desk/results_session.h"
 #include "support/results_file_builder.h"
 #include "thermochron/calibration_table.h"
+#include "thermochron/description_slots.h"
 #include "thermochron/models.h"
 #include "thermochron/offset_block.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -298,6 +300,38 @@ TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
     EXPECT_FALSE(h.happened("read page 14"));
     // A file's results are shown in one go: nothing else runs in between.
     EXPECT_FALSE(h.happened("between stages"));
+}
+
+// "Change description": only the results in memory change (the first slot, marked as edited
+// after the download), and only for a new, non-empty text.
+TEST(ChangeDescription, EditsTheFirstSlotOfTheResultsInMemory) {
+    Harness h;
+    h.put(ds1921Mission());
+    auto& s = *h.session;
+    s.descriptions().stringToSlots(s.options().memoryStructure);
+    std::array<uint8_t, DescriptionSlots::UserMemoryLimit> memory{};
+    int position = 0;
+    ASSERT_TRUE(s.descriptions().storeSlot(1, position, "Dairy", memory));
+    std::copy(memory.begin(), memory.end(), h.images->ds1921.ramPages.begin());
+    s.hasSaved = true;
+    EXPECT_EQ(s.firstDescription(), std::nullopt) << "no results in memory";
+    EXPECT_FALSE(s.changeFirstDescription("Dairy 2"));
+
+    s.devicePresent = true;
+    s.displayLog = true;
+    EXPECT_EQ(s.firstDescription(), "Dairy");
+    const auto before = h.images->ds1921.ramPages;
+    for (const char* unchanged : {"", "Dairy"})
+        EXPECT_FALSE(s.changeFirstDescription(unchanged)) << unchanged;
+    EXPECT_EQ(h.images->ds1921.ramPages, before);
+    EXPECT_TRUE(s.hasSaved);
+
+    EXPECT_TRUE(s.changeFirstDescription("Dairy 2"));
+    const auto& ram = h.images->ds1921.ramPages;
+    EXPECT_EQ(std::string(ram.begin(), ram.begin() + 8), "*Dairy 2");
+    EXPECT_EQ(ram[8], 0x01) << "padded to the slot";
+    EXPECT_EQ(s.firstDescription(), "*Dairy 2");
+    EXPECT_FALSE(s.hasSaved) << "the edited results are not saved yet";
 }
 
 } // namespace

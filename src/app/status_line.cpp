@@ -1,0 +1,50 @@
+#include "app/status_line.h"
+
+#include "app/qt_strings.h"
+#include "core/log.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace fw::app {
+
+StatusLine::StatusLine(QMainWindow* window) : QObject(window) {
+    statusText_ = named(new QLabel(window), "StatusBar1");
+    window->statusBar()->addWidget(statusText_, 1);
+    downloadProgress_ = named(new QProgressBar(window), "DownloadProgress");
+    downloadProgress_->setMaximumWidth(220);
+    downloadProgress_->setVisible(false);
+    window->statusBar()->addPermanentWidget(downloadProgress_);
+    downloadCancel_ = named(new QPushButton("Cancel", window), "DownloadCancel");
+    downloadCancel_->setShortcut(QKeySequence(Qt::Key_Escape)); // only while it shows
+    downloadCancel_->setVisible(false);
+    window->statusBar()->addPermanentWidget(downloadCancel_);
+    connect(downloadCancel_, &QPushButton::clicked, this, &StatusLine::cancelRequested);
+}
+
+void StatusLine::setText(const QString& text) {
+    FW_LOG(log::Tag::App, log::Level::Info, "Status: " + text.toStdString());
+    statusText_->setText(tx("Status: ", "RSStatus") + text);
+}
+
+void StatusLine::showProgress(int done, int total) {
+    if (!downloadCancel_->isVisible()) {
+        downloadCancel_->setText(tx("Cancel", "RSCancelDownload"));
+        downloadCancel_->setVisible(true);
+    }
+    downloadProgress_->setVisible(true);
+    downloadProgress_->setMaximum(std::max(total, 1));
+    downloadProgress_->setValue(std::min(done, std::max(total, 1)));
+}
+
+void StatusLine::endProgress() {
+    downloadProgress_->setVisible(false);
+    downloadCancel_->setVisible(false);
+}
+
+} // namespace fw::app
