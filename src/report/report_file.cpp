@@ -42,7 +42,9 @@ bool renderReportFile(const ReportRequest& request, std::string& error) {
         drawChart();
         const auto shades = excursionShades(*request.graph.data, request.summary.report.excursions);
         chart.setExcursionShades(shades);
-        buildSummaryReport(document, request.summary, job.texts.web, job.logo, &chart);
+        SummaryPage page = request.summary;
+        page.evidence = request.evidence;
+        buildSummaryReport(document, page, job.texts.web, job.logo, &chart);
     } else {
         job.content = request.kind == ReportKind::Table  ? ReportContent::Table
                       : request.kind == ReportKind::Both ? ReportContent::Both

@@ -19,6 +19,7 @@ struct SummaryPage {
     ExcursionProfile profile;
     ExcursionReport report;
     double activationEnergy = 83.14472;
+    std::string evidence; // every page's evidence lines: the file's hash, seal and signatures
 };
 
 // "Logger 1F00000012345621 (DS1921G), Fridge 3": who the page is about.

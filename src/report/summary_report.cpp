@@ -32,12 +32,16 @@ std::string row(std::initializer_list<std::string> cells, bool header = false) {
     return html + "</tr>";
 }
 
-std::string footer(std::string_view left, std::string_view web, std::string_view dateTime) {
+std::string footer(std::string_view left, std::string_view web, std::string_view dateTime,
+                   std::string_view evidence = {}) {
     std::string html = "{{#PageFooter}}<table width=\"100%\" style=\"font-size: 8pt\"><tr><td>" +
                        htmlEscaped(left) + "</td>";
     if (!web.empty()) html += "<td>" + htmlEscaped(web) + "</td>";
     html += "<td align=\"right\">" + htmlEscaped(dateTime) +
-            " &#8212; {{Page}}/{{Pages}}</td></tr></table>{{/PageFooter}}</body></html>";
+            " &#8212; {{Page}}/{{Pages}}</td></tr></table>";
+    if (!evidence.empty())
+        html += "<p style=\"font-size:7pt\">" + htmlEscaped(evidence, true) + "</p>";
+    html += "{{/PageFooter}}</body></html>";
     return html;
 }
 
@@ -155,7 +159,7 @@ std::string summaryReportHtml(const SummaryPage& page, std::string_view web,
         html += row({label, value});
     html += "</table>";
 
-    return html + footer(page.identity, web, dateTime);
+    return html + footer(page.identity, web, dateTime, page.evidence);
 }
 
 void buildSummaryReport(ReportDocument& document, const SummaryPage& page, const std::string& web,

@@ -427,8 +427,8 @@ TEST(CliEvidence, ChangesOfLimitsOffsetAndImportsAreInTheTrailWithOldNewAndReaso
     EXPECT_EQ(runCli({"audit", "verify"}).status, 0);
 }
 
-// A printed report carries on every page the file's hash and seal, each signature as the
-// signer made it, and the basis of its times.
+// A printed report, the Summary report too, carries on every page the file's hash and seal, each
+// signature as the signer made it, and the basis of its times.
 TEST(CliEvidence, ReportsCarryTheHashSealAndSignaturesOnEveryPage) {
     Workstation here;
     const fs::path file = here.work() / "m.sav";
@@ -440,34 +440,37 @@ TEST(CliEvidence, ReportsCarryTheHashSealAndSignaturesOnEveryPage) {
                   .status,
               0);
     ::unsetenv("FROSTWICK_SIGN_PASSPHRASE");
-    const fs::path pdf = here.work() / "m.pdf";
     // As the program runs: the report's templates are found beside it.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    const auto r =
-        test::runCliProgram({"report", file.string(), "-o", pdf.string(), "--type", "both"});
-    if (r.err.find("no report library") != std::string::npos)
-        GTEST_SKIP() << "a build without Qt writes no report";
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string text = test::runProcess({"/usr/bin/pdftotext", pdf.string(), "-"}).out;
-    const std::string sha256 = verifyJson(file, 0)["sha256"];
-    const auto count = [&](const std::string& what) {
-        int n = 0;
-        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    };
-    const int pages = count("\f");
-    ASSERT_GE(pages, 2) << text;
-    EXPECT_EQ(count(sha256.substr(0, 16)), pages) << text;
-    EXPECT_EQ(count("Original as downloaded on"), pages);
-    EXPECT_EQ(count("Times on the logger's clock"), pages);
-    const std::regex approved("Approved by Ann Smith on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC "
-                              "\\(batch 7 released\\)");
-    EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), approved),
-                            std::sregex_iterator()),
-              pages)
-        << text;
+    for (const char* type : {"both", "summary"}) {
+        SCOPED_TRACE(type);
+        const fs::path pdf = here.work() / (std::string(type) + ".pdf");
+        const auto r =
+            test::runCliProgram({"report", file.string(), "-o", pdf.string(), "--type", type});
+        if (r.err.find("no report library") != std::string::npos)
+            GTEST_SKIP() << "a build without Qt writes no report";
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string text = test::runProcess({"/usr/bin/pdftotext", pdf.string(), "-"}).out;
+        const std::string sha256 = verifyJson(file, 0)["sha256"];
+        const auto count = [&](const std::string& what) {
+            int n = 0;
+            for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        const int pages = count("\f");
+        ASSERT_GE(pages, 2) << text;
+        EXPECT_EQ(count(sha256.substr(0, 16)), pages) << text;
+        EXPECT_EQ(count("Original as downloaded on"), pages);
+        EXPECT_EQ(count("Times on the logger's clock"), pages);
+        const std::regex approved("Approved by Ann Smith on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC "
+                                  "\\(batch 7 released\\)");
+        EXPECT_EQ(std::distance(std::sregex_iterator(text.begin(), text.end(), approved),
+                                std::sregex_iterator()),
+                  pages)
+            << text;
+    }
 }
 
 } // namespace
