@@ -83,6 +83,7 @@ public:
     // reset, AdapterSearchFailed when every pass failed, AdapterNoAnswer when the adapter did.
     int searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
                    std::span<uint8_t, 8> discrepancies, uint8_t searchCommand = 0xF0);
+    using Link::searchPass; // the generic pass stays callable beside the accelerator's
 
     // Last failure (0 when the last operation succeeded).
     int lastError() const { return lastError_; }
