@@ -13,20 +13,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace fw {
 namespace {
 
 using namespace fw::onewire;
 
-// The rig's view of an opened adapter: counts its closing, and with `bitByBit` drives it as
+// The rig's view of an opened adapter: tells its closing, and with `bitByBit` drives it as
 // a plain bit-level adapter (searches bit by bit through the generic triplet, three bit
 // commands a step, as they would go without the adapter's own search command).
 class RigLink final : public Link {
 public:
-    RigLink(std::unique_ptr<Link> inner, bool bitByBit, int& closes)
-        : inner_(std::move(inner)), bitByBit_(bitByBit), closes_(closes) {}
-    ~RigLink() override { ++closes_; }
+    RigLink(std::unique_ptr<Link> inner, bool bitByBit, std::function<void()> closed)
+        : inner_(std::move(inner)), bitByBit_(bitByBit), closed_(std::move(closed)) {}
+    ~RigLink() override { closed_(); } // the adapter is still there to be asked
     ResetResult reset() override { return inner_->reset(); }
     int touchBit(bool bit) override { return inner_->touchBit(bit); }
     int touchByte(uint8_t byte) override { return inner_->touchByte(byte); }
@@ -45,7 +46,7 @@ public:
 private:
     std::unique_ptr<Link> inner_;
     bool bitByBit_;
-    int& closes_;
+    std::function<void()> closed_;
 };
 
 struct UsbRig {
@@ -57,11 +58,13 @@ struct UsbRig {
             auto bus = net->makeLink();
             auto emu = std::make_unique<Ds2490Emulator>(*bus);
             emu->faults().controlsTimeOut = silent;
-            emus.push_back(emu.get());
+            Ds2490Emulator* adapter = emu.get();
+            emus.push_back(adapter);
             buses.push_back(std::move(bus)); // the emulator's bus outlives the link
             OpenedPort opened = openDs2490Port(std::move(emu));
             if (opened.link)
-                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit, closes);
+                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit,
+                                                        [this, adapter] { closing(adapter); });
             return opened;
         });
         dev.bindDriver();
@@ -71,9 +74,22 @@ struct UsbRig {
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
     std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
     std::vector<std::unique_ptr<Link>> buses;
-    std::vector<Ds2490Emulator*> emus; // owned by their links
-    int opens = 0;                     // adapters opened
-    bool silent = false;               // adapters opened from now on let control requests time out
+    std::vector<Ds2490Emulator*> emus; // the open ones, owned by their links
+    struct Figures {
+        std::chrono::milliseconds time{0};
+        long transfers = 0;
+        long controlRequests = 0;
+    } closedFigures; // of the adapters closed since
+    // An adapter is closed: its figures are kept, and it is forgotten before it goes.
+    void closing(Ds2490Emulator* adapter) {
+        ++closes;
+        closedFigures.time += adapter->elapsed();
+        closedFigures.transfers += adapter->transfers();
+        closedFigures.controlRequests += static_cast<long>(adapter->calls().size());
+        emus.erase(std::remove(emus.begin(), emus.end(), adapter), emus.end());
+    }
+    int opens = 0;       // adapters opened
+    bool silent = false; // adapters opened from now on let control requests time out
     // Every adapter, the open ones and those opened from now on, stops answering.
     void silence() {
         silent = true;
@@ -82,20 +98,20 @@ struct UsbRig {
     }
     // The time the adapters made the driver wait.
     std::chrono::milliseconds adapterTime() const {
-        std::chrono::milliseconds t{0};
+        std::chrono::milliseconds t = closedFigures.time;
         for (const auto* e : emus)
             t += e->elapsed();
         return t;
     }
     int closes = 0; // and closed again
     long transfers() const {
-        long n = 0;
+        long n = closedFigures.transfers;
         for (const auto* e : emus)
             n += e->transfers();
         return n;
     }
     long controlRequests() const {
-        long n = 0;
+        long n = closedFigures.controlRequests;
         for (const auto* e : emus)
             n += static_cast<long>(e->calls().size());
         return n;
