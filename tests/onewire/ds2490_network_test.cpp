@@ -13,21 +13,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 
 namespace fw {
 namespace {
 
 using namespace fw::onewire;
 
-// The rig's view of an opened adapter: tells its closing, and with `bitByBit` drives it as
+// The rig's view of an opened adapter: counts its closing, and with `bitByBit` drives it as
 // a plain bit-level adapter (searches bit by bit through the generic triplet, three bit
 // commands a step, as they would go without the adapter's own search command).
 class RigLink final : public Link {
 public:
-    RigLink(std::unique_ptr<Link> inner, bool bitByBit, std::function<void()> closed)
-        : inner_(std::move(inner)), bitByBit_(bitByBit), closed_(std::move(closed)) {}
-    ~RigLink() override { closed_(); } // the adapter is still there to be asked
+    RigLink(std::unique_ptr<Link> inner, bool bitByBit, int& closes)
+        : inner_(std::move(inner)), bitByBit_(bitByBit), closes_(closes) {}
+    ~RigLink() override { ++closes_; }
     ResetResult reset() override { return inner_->reset(); }
     int touchBit(bool bit) override { return inner_->touchBit(bit); }
     int touchByte(uint8_t byte) override { return inner_->touchByte(byte); }
@@ -46,7 +45,32 @@ public:
 private:
     std::unique_ptr<Link> inner_;
     bool bitByBit_;
-    std::function<void()> closed_;
+    int& closes_;
+};
+
+// An adapter the rig keeps, lent to the driver: its figures can be read after its link closed
+// it or a failed opening let go of it.
+class LentAdapter final : public usb::UsbTransport {
+public:
+    explicit LentAdapter(Ds2490Emulator& adapter) : adapter_(adapter) {}
+    int control(uint8_t request, uint16_t value, uint16_t index) override {
+        return adapter_.control(request, value, index);
+    }
+    int bulkOut(std::span<const uint8_t> data, int timeoutMs) override {
+        return adapter_.bulkOut(data, timeoutMs);
+    }
+    int bulkIn(std::span<uint8_t> data, int timeoutMs) override {
+        return adapter_.bulkIn(data, timeoutMs);
+    }
+    int readStatus(std::span<uint8_t> data, int timeoutMs) override {
+        return adapter_.readStatus(data, timeoutMs);
+    }
+    int clearHalt(uint8_t endpoint) override { return adapter_.clearHalt(endpoint); }
+    int selectAltSetting(int alternate) override { return adapter_.selectAltSetting(alternate); }
+    std::chrono::steady_clock::time_point now() const override { return adapter_.now(); }
+
+private:
+    Ds2490Emulator& adapter_;
 };
 
 struct UsbRig {
@@ -58,13 +82,12 @@ struct UsbRig {
             auto bus = net->makeLink();
             auto emu = std::make_unique<Ds2490Emulator>(*bus);
             emu->faults().controlsTimeOut = silent;
-            Ds2490Emulator* adapter = emu.get();
-            emus.push_back(adapter);
+            emus.push_back(emu.get());
+            adapters.push_back(std::move(emu));
             buses.push_back(std::move(bus)); // the emulator's bus outlives the link
-            OpenedPort opened = openDs2490Port(std::move(emu));
+            OpenedPort opened = openDs2490Port(std::make_unique<LentAdapter>(*emus.back()));
             if (opened.link)
-                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit,
-                                                        [this, adapter] { closing(adapter); });
+                opened.link = std::make_unique<RigLink>(std::move(opened.link), bitByBit, closes);
             return opened;
         });
         dev.bindDriver();
@@ -72,24 +95,14 @@ struct UsbRig {
         dev.sleep = [network](int ms) { network->advance(ms / 1000.0); };
     }
     std::shared_ptr<sim::SimNetwork> net = std::make_shared<sim::SimNetwork>(test::benchStart());
-    std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
+    // Every adapter ever opened and its bus, kept past its link (which may live in the
+    // provider).
     std::vector<std::unique_ptr<Link>> buses;
-    std::vector<Ds2490Emulator*> emus; // the open ones, owned by their links
-    struct Figures {
-        std::chrono::milliseconds time{0};
-        long transfers = 0;
-        long controlRequests = 0;
-    } closedFigures; // of the adapters closed since
-    // An adapter is closed: its figures are kept, and it is forgotten before it goes.
-    void closing(Ds2490Emulator* adapter) {
-        ++closes;
-        closedFigures.time += adapter->elapsed();
-        closedFigures.transfers += adapter->transfers();
-        closedFigures.controlRequests += static_cast<long>(adapter->calls().size());
-        emus.erase(std::remove(emus.begin(), emus.end(), adapter), emus.end());
-    }
-    int opens = 0;       // adapters opened
-    bool silent = false; // adapters opened from now on let control requests time out
+    std::vector<std::unique_ptr<Ds2490Emulator>> adapters;
+    std::shared_ptr<PortProvider> provider = std::make_shared<PortProvider>();
+    std::vector<Ds2490Emulator*> emus; // every adapter opened, in `adapters`
+    int opens = 0;                     // adapters opened
+    bool silent = false;               // adapters opened from now on let control requests time out
     // Every adapter, the open ones and those opened from now on, stops answering.
     void silence() {
         silent = true;
@@ -98,20 +111,20 @@ struct UsbRig {
     }
     // The time the adapters made the driver wait.
     std::chrono::milliseconds adapterTime() const {
-        std::chrono::milliseconds t = closedFigures.time;
+        std::chrono::milliseconds t{0};
         for (const auto* e : emus)
             t += e->elapsed();
         return t;
     }
     int closes = 0; // and closed again
     long transfers() const {
-        long n = closedFigures.transfers;
+        long n = 0;
         for (const auto* e : emus)
             n += e->transfers();
         return n;
     }
     long controlRequests() const {
-        long n = closedFigures.controlRequests;
+        long n = 0;
         for (const auto* e : emus)
             n += static_cast<long>(e->calls().size());
         return n;
