@@ -170,11 +170,18 @@ std::string durationWords(int64_t seconds) {
     return text;
 }
 
+std::string celsiusText(double celsius) {
+    std::string text = formatStatistic(celsius);
+    text += ' ';
+    text += DegreesCelsius;
+    return text;
+}
+
 std::string alarmRuleWords(const AlarmRule& rule) {
-    const std::string where = std::string(rule.side == ExcursionSide::High ? "above " : "below ") +
-                              thresholdText(rule.threshold) +
-                              " \xC2\xB0"
-                              "C";
+    std::string where = rule.side == ExcursionSide::High ? "above " : "below ";
+    where += thresholdText(rule.threshold);
+    where += ' ';
+    where += DegreesCelsius;
     const std::string time = durationWords(rule.minutes * 60);
     if (rule.minutes == 0) return "Alarm at any reading " + where;
     if (rule.kind == AlarmRuleKind::Single)

@@ -55,6 +55,10 @@ std::string alarmRuleWords(const AlarmRule& rule);
 std::string durationWords(int64_t seconds);
 // A temperature's shortest exact text ("8", "-0.5").
 std::string thresholdText(double celsius);
+inline constexpr std::string_view DegreesCelsius = "\xC2\xB0"
+                                                   "C";
+// A measured temperature as the statistics write it, with its unit: "5.06 °C".
+std::string celsiusText(double celsius);
 // "high" / "low", "single" / "cumulative".
 std::string_view sideName(ExcursionSide side);
 std::string_view ruleKindName(AlarmRuleKind kind);

@@ -45,6 +45,13 @@ void EvidenceStatus::warn(const std::string& what) const {
     qWarning().noquote() << "frostwick: warning:" << qs(what);
 }
 
+void EvidenceStatus::append(AuditStore& trail, const AuditRecord& record,
+                            std::vector<std::string> warnings) const {
+    appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+}
+
 void EvidenceStatus::show(const QString& text, bool good) {
     original_ = good && !text.isEmpty();
     label_->setText(text);
@@ -101,9 +108,7 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
     }
     AuditRecord record = actionRecord("save", name, {});
     if (record.registration.empty()) record.registration = registration;
-    appendToTrail(trail, record, &warnings);
-    for (const std::string& w : warnings)
-        warn(w);
+    append(trail, record, std::move(warnings));
     file_ = file;
     refresh();
 }
@@ -115,22 +120,15 @@ void EvidenceStatus::recordLoggerAction(const std::string& action, const std::st
     record.registration = registration;
     record.details = details.empty() ? "{}" : details;
     AuditTrailStore trail = AuditTrailStore::inUse();
-    std::vector<std::string> warnings;
-    appendToTrail(trail, record, &warnings);
-    for (const std::string& w : warnings)
-        warn(w);
+    append(trail, record);
 }
 
 void EvidenceStatus::recordOutput(const std::string& action, const QString& output,
                                   const QString& source, const std::string& details) {
     AuditTrailStore trail = AuditTrailStore::inUse();
-    std::vector<std::string> warnings;
-    appendToTrail(trail,
-                  actionRecord(action, fsPath(output).string(),
-                               source.isEmpty() ? std::string() : fsPath(source).string(), details),
-                  &warnings);
-    for (const std::string& w : warnings)
-        warn(w);
+    append(trail,
+           actionRecord(action, fsPath(output).string(),
+                        source.isEmpty() ? std::string() : fsPath(source).string(), details));
 }
 
 namespace {
@@ -171,11 +169,7 @@ void EvidenceStatus::recordProgram(const std::string& registration, int code, in
 
 void EvidenceStatus::recordOffset(const std::string& registration, const ThermochronImages& images,
                                   double newOffsetC) {
-    const std::span<const uint8_t> ram = images.familyCode == FamilyDS1922
-                                             ? std::span<const uint8_t>(images.ds1922.ramPages)
-                                             : std::span<const uint8_t>(images.ds1921.ramPages);
-    const auto page14 = ram.subspan(0x1C0, 32);
-    const std::optional<double> old = readOffsetBlock(page14);
+    const std::optional<double> old = readOffsetBlock(userPage14(images));
     const QJsonObject details{
         {"changes",
          QJsonObject{{"offset_c", oldNew(old ? QJsonValue(*old) : QJsonValue(), newOffsetC)}}}};

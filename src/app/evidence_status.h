@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QWidget;
@@ -18,6 +19,10 @@ class QWidget;
 namespace fw {
 struct ThermochronImages;
 }
+namespace fw::evidence {
+class AuditStore;
+struct AuditRecord;
+} // namespace fw::evidence
 namespace fw::desk {
 class InsertFlow;
 class ResultsSession;
@@ -78,6 +83,10 @@ public:
 
 private:
     void warn(const std::string& what) const;
+    // Appends `record` to the trail; what went wrong (with `warnings` already gathered) is
+    // logged, and the action stands.
+    void append(evidence::AuditStore& trail, const evidence::AuditRecord& record,
+                std::vector<std::string> warnings = {}) const;
     void show(const QString& text, bool good);
 
     QLabel* label_ = nullptr;

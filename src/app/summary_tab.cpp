@@ -36,8 +36,6 @@ namespace fw::app {
 namespace {
 
 constexpr const char* SettingsSection = "Summary";
-constexpr std::string_view Degrees = "\xC2\xB0"
-                                     "C";
 
 std::string profileSection(const std::string& name) {
     return "Profile " + name;
@@ -124,7 +122,7 @@ std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini) {
     return std::nullopt;
 }
 
-SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent), record_(new ResultsRecord) {
+SummaryTab::SummaryTab(QWidget* parent) : QWidget(parent) {
     setObjectName("tabSummary");
     auto* layout = new QHBoxLayout(this);
 
@@ -350,17 +348,17 @@ void SummaryTab::recordChange(const std::string& action, const std::string& deta
 std::string SummaryTab::degrees(double celsius, bool exact) const {
     if (hooks_.unit && hooks_.unit() == TempFormat::Fahrenheit)
         return formatStatistic(celsius * 1.8 + 32) + " \xC2\xB0" + "F";
-    return (exact ? thresholdText(celsius) : formatStatistic(celsius)) + " " + std::string(Degrees);
+    return (exact ? thresholdText(celsius) : formatStatistic(celsius)) + " " +
+           std::string(DegreesCelsius);
 }
 
 void SummaryTab::showMission(const ResultsRecord& record) {
-    *record_ = record;
-    haveMission_ = true;
+    record_ = std::make_unique<ResultsRecord>(record);
     evaluate();
 }
 
 void SummaryTab::clearMission() {
-    haveMission_ = false;
+    record_.reset();
     evaluate();
 }
 
@@ -387,7 +385,7 @@ void SummaryTab::fillProfileEditor() {
 void SummaryTab::evaluate() {
     std::vector<ExcursionSample> samples;
     int64_t interval = 0;
-    if (haveMission_) {
+    if (record_) {
         loggerLimits_ = loggerAlarmLimits(*record_);
         samples = temperatureSamples(*record_);
         interval = sampleIntervalSeconds(record_->mission);
@@ -397,11 +395,9 @@ void SummaryTab::evaluate() {
     fillProfileEditor();
 
     const bool alarm = report_.alarm();
-    verdict_->setText(haveMission_ ? qs(verdictHeadline(report_))
-                                   : tx("No mission shown", "RSSumNoMission"));
-    verdict_->setStyleSheet(!haveMission_ ? QString()
-                            : alarm       ? "color: #c00000;"
-                                          : "color: #007a1f;");
+    verdict_->setText(record_ ? qs(verdictHeadline(report_))
+                              : tx("No mission shown", "RSSumNoMission"));
+    verdict_->setStyleSheet(!record_ ? QString() : alarm ? "color: #c00000;" : "color: #007a1f;");
     const ExcursionSummary& s = report_.summary;
     QString figures = tx("Range %1 to %2, %3 readings, one every %4", "RSSumRangeUnit")
                           .arg(qs(degrees(limits.low, true)), qs(degrees(limits.high, true)))
@@ -441,9 +437,9 @@ void SummaryTab::evaluate() {
         if (o.triggered) rules_->item(static_cast<int>(i), 1)->setForeground(QColor(0xc0, 0, 0));
     }
     rules_->resizeColumnsToContents();
-    reportButton_->setEnabled(haveMission_);
+    reportButton_->setEnabled(record_ != nullptr);
 
-    if (chart_ && haveMission_) {
+    if (chart_ && record_) {
         const auto shades = chart::excursionShades(chart_->graphData(), report_.excursions);
         chart_->setExcursionShades(shades);
     }
@@ -461,7 +457,7 @@ void SummaryTab::excursionChosen(int row) {
 void SummaryTab::buildReport(chart::ReportDocument& document) {
     chart::SummaryPage page;
     page.identity = hooks_.identity ? hooks_.identity() : std::string();
-    page.setup = chart::missionSetup(*record_);
+    if (record_) page.setup = chart::missionSetup(*record_);
     page.profile = profile();
     if (page.profile.name == "logger") {
         page.profile.low = loggerLimits_.low;
@@ -484,7 +480,7 @@ bool SummaryTab::writeReport(const std::string& file, std::string& error) {
 }
 
 void SummaryTab::printReport() {
-    if (!haveMission_) {
+    if (!record_) {
         if (hooks_.tellError)
             hooks_.tellError(
                 tx("Open a results file or download a logger first.", "RSSumNoMissionToPrint"));

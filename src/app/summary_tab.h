@@ -135,8 +135,7 @@ private:
 
     Hooks hooks_;
     chart::LogChart* chart_ = nullptr;
-    std::unique_ptr<ResultsRecord> record_;
-    bool haveMission_ = false;
+    std::unique_ptr<ResultsRecord> record_; // the mission shown; none: no verdict
     std::vector<ExcursionProfile> profiles_;
     int chosen_ = 0;
     ExcursionReport report_;

@@ -12,13 +12,6 @@ namespace fw::cli {
 
 namespace {
 
-constexpr std::string_view Degrees = "\xC2\xB0"
-                                     "C";
-
-std::string celsiusText(double value) {
-    return formatStatistic(value) + " " + std::string(Degrees);
-}
-
 std::string nullOr(bool present, const std::string& json) {
     return present ? json : "null";
 }
@@ -218,7 +211,7 @@ void printExcursionsText(const std::string& file, const ExcursionProfile& profil
     const ExcursionSummary& s = r.summary;
     out << "File: " << file << '\n'
         << "Profile: " << profile.name << ", range " << thresholdText(profile.low) << " to "
-        << thresholdText(profile.high) << ' ' << Degrees << '\n';
+        << thresholdText(profile.high) << ' ' << DegreesCelsius << '\n';
     if (r.alarm())
         out << "Verdict: ALARM (" << r.triggeredCount() << " of " << r.alarms.size()
             << " rules triggered)\n";
@@ -238,7 +231,7 @@ void printExcursionsText(const std::string& file, const ExcursionProfile& profil
     out << "Excursions: " << r.excursions.size() << '\n';
     for (const Excursion& e : r.excursions)
         out << "  " << (e.side == ExcursionSide::High ? "above " : "below ")
-            << thresholdText(e.threshold) << ' ' << Degrees << ": " << jsonDateTime(e.start)
+            << thresholdText(e.threshold) << ' ' << DegreesCelsius << ": " << jsonDateTime(e.start)
             << " to " << jsonDateTime(e.end) << ", " << durationWords(e.durationSeconds) << " ("
             << e.readings << (e.readings == 1 ? " reading" : " readings") << "), peak "
             << celsiusText(e.peak) << " at " << jsonDateTime(e.peakAt) << '\n';
@@ -250,7 +243,7 @@ void printExcursionsText(const std::string& file, const ExcursionProfile& profil
         else
             out << "not triggered";
         out << (o.rule.side == ExcursionSide::High ? "; time above " : "; time below ")
-            << thresholdText(o.rule.threshold) << ' ' << Degrees << ": "
+            << thresholdText(o.rule.threshold) << ' ' << DegreesCelsius << ": "
             << durationWords(o.totalSeconds) << '\n';
     }
     out << "How it is counted:\n";

@@ -424,13 +424,7 @@ int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostr
     const InterruptScope interruptible;
     if (const int status = findLogger(*session, a.device, err); status != ExitOk) return status;
     // The offset page as read from the logger before the write (null: none stored).
-    const ThermochronImages& images = session->engine->images;
-    const auto page14 =
-        std::span<const uint8_t>(images.familyCode == FamilyDS1922 ? images.ds1922.ramPages.data()
-                                                                   : images.ds1921.ramPages.data(),
-                                 0x200)
-            .subspan(0x1C0, 32);
-    const std::optional<double> old = readOffsetBlock(page14);
+    const std::optional<double> old = readOffsetBlock(userPage14(session->engine->images));
     MissionWriter writer = makeWriter(*session);
     const WriteOutcome o = writer.writeOffset(*offset);
     const std::string changes =

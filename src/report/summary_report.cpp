@@ -13,23 +13,20 @@ namespace fw::chart {
 
 namespace {
 
-constexpr std::string_view Degrees = "\xC2\xB0"
-                                     "C";
-
-std::string celsius(double value) {
-    return formatStatistic(value) + " " + std::string(Degrees);
-}
-
 std::string cell(std::string_view text, bool header = false) {
     const char* tag = header ? "th" : "td";
     return std::string("<") + tag + " align=\"left\">" + htmlEscaped(text) + "</" + tag + ">";
 }
 
-std::string row(std::initializer_list<std::string> cells, bool header = false) {
-    std::string html = "<tr>";
-    for (const std::string& c : cells)
+std::string cells(std::initializer_list<std::string> texts, bool header = false) {
+    std::string html;
+    for (const std::string& c : texts)
         html += cell(c, header);
-    return html + "</tr>";
+    return html;
+}
+
+std::string row(std::initializer_list<std::string> texts, bool header = false) {
+    return "<tr>" + cells(texts, header) + "</tr>";
 }
 
 std::string footer(std::string_view left, std::string_view web, std::string_view dateTime,
@@ -76,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> missionSetup(const ResultsRecor
     return {
         {"Sample rate", "one reading every " + durationWords(sampleIntervalSeconds(m))},
         {"Logger's alarm limits", thresholdText(limits.low) + " to " + thresholdText(limits.high) +
-                                      " " + std::string(Degrees)},
+                                      " " + std::string(DegreesCelsius)},
         {"Mission start", summaryTime(m.missionStart)},
         {"Time basis", "the logger's own clock, as set when the mission was programmed (no "
                        "time zone is stored)"},
@@ -106,17 +103,17 @@ std::string summaryReportHtml(const SummaryPage& page, std::string_view web,
     html +=
         "<p align=\"center\">" +
         htmlEscaped("Profile " + page.profile.name + ": range " + thresholdText(page.profile.low) +
-                    " to " + thresholdText(page.profile.high) + " " + std::string(Degrees)) +
+                    " to " + thresholdText(page.profile.high) + " " + std::string(DegreesCelsius)) +
         "</p>";
 
     html += TableOpen;
     html += row({"Readings",
                  std::to_string(s.readings) + ", one every " + durationWords(r.intervalSeconds)});
     if (s.readings > 0) {
-        html += row({"Minimum", celsius(s.min) + " at " + summaryTime(s.minAt)});
-        html += row({"Maximum", celsius(s.max) + " at " + summaryTime(s.maxAt)});
-        html += row({"Mean", celsius(s.mean)});
-        html += row({"MKT", celsius(s.mkt) + " (activation energy " +
+        html += row({"Minimum", celsiusText(s.min) + " at " + summaryTime(s.minAt)});
+        html += row({"Maximum", celsiusText(s.max) + " at " + summaryTime(s.maxAt)});
+        html += row({"Mean", celsiusText(s.mean)});
+        html += row({"MKT", celsiusText(s.mkt) + " (activation energy " +
                                 thresholdText(page.activationEnergy) + " kJ/mol)"});
     }
     html += row({"Time in range", durationWords(s.inRangeSeconds)});
@@ -137,7 +134,7 @@ std::string summaryReportHtml(const SummaryPage& page, std::string_view web,
             html += row({std::string(e.side == ExcursionSide::High ? "above " : "below ") +
                              thresholdText(e.threshold),
                          summaryTime(e.start), summaryTime(e.end), durationWords(e.durationSeconds),
-                         std::to_string(e.readings), celsius(e.peak), summaryTime(e.peakAt)});
+                         std::to_string(e.readings), celsiusText(e.peak), summaryTime(e.peakAt)});
         html += "</table>";
     }
 
@@ -182,12 +179,11 @@ std::string mappingReportHtml(const Mapping& mapping, std::string_view web,
         const auto& hot = mapping.rows[static_cast<std::size_t>(mapping.hottest)].summary;
         const auto& cold = mapping.rows[static_cast<std::size_t>(mapping.coldest)].summary;
         html += TableOpen;
-        html += row({"Hottest", named(mapping.hottest) + ": " + celsius(hot.max) + " at " +
+        html += row({"Hottest", named(mapping.hottest) + ": " + celsiusText(hot.max) + " at " +
                                     summaryTime(hot.maxAt)});
-        html += row({"Coldest", named(mapping.coldest) + ": " + celsius(cold.min) + " at " +
+        html += row({"Coldest", named(mapping.coldest) + ": " + celsiusText(cold.min) + " at " +
                                     summaryTime(cold.minAt)});
-        html += row(
-            {"Spread of the means", formatStatistic(mapping.spread) + " " + std::string(Degrees)});
+        html += row({"Spread of the means", celsiusText(mapping.spread)});
         html += "</table>";
     }
     if (withChart) html += "<p>{{Chart1}}</p>";
@@ -198,24 +194,19 @@ std::string mappingReportHtml(const Mapping& mapping, std::string_view web,
         const MappingRow& r = mapping.rows[i];
         const ExcursionSummary& s = r.summary;
         const bool any = s.readings > 0;
-        // The file's colour in the overlay graph.
+        // The file, with its colour in the overlay graph.
+        std::string file = htmlEscaped(r.file);
         if (withChart && i < static_cast<std::size_t>(MultigraphChart::SeriesCount))
-            html += "<tr><td><font color=\"" +
-                    MultigraphChart::seriesColour(static_cast<int>(i)).name().toStdString() +
-                    "\">&#9632;</font> " + htmlEscaped(r.file) + "</td>" +
-                    row({r.registration + (r.description.empty() ? "" : ", " + r.description),
-                         any ? celsius(s.min) + " at " + summaryTime(s.minAt) : "-",
-                         any ? celsius(s.max) + " at " + summaryTime(s.maxAt) : "-",
-                         any ? celsius(s.mean) : "-", any ? celsius(s.mkt) : "-",
-                         durationWords(s.inRangeSeconds), std::to_string(r.excursions)})
-                        .substr(4);
-        else
-            html +=
-                row({r.file, r.registration + (r.description.empty() ? "" : ", " + r.description),
-                     any ? celsius(s.min) + " at " + summaryTime(s.minAt) : "-",
-                     any ? celsius(s.max) + " at " + summaryTime(s.maxAt) : "-",
-                     any ? celsius(s.mean) : "-", any ? celsius(s.mkt) : "-",
-                     durationWords(s.inRangeSeconds), std::to_string(r.excursions)});
+            file = "<font color=\"" +
+                   MultigraphChart::seriesColour(static_cast<int>(i)).name().toStdString() +
+                   "\">&#9632;</font> " + file;
+        html += "<tr><td align=\"left\">" + file + "</td>" +
+                cells({r.registration + (r.description.empty() ? "" : ", " + r.description),
+                       any ? celsiusText(s.min) + " at " + summaryTime(s.minAt) : "-",
+                       any ? celsiusText(s.max) + " at " + summaryTime(s.maxAt) : "-",
+                       any ? celsiusText(s.mean) : "-", any ? celsiusText(s.mkt) : "-",
+                       durationWords(s.inRangeSeconds), std::to_string(r.excursions)}) +
+                "</tr>";
     }
     html += "</table><p style=\"font-size: 8pt\">";
     for (const std::string& line : excursionCountingText())

@@ -231,4 +231,15 @@ std::vector<uint8_t> HarvexMissionBig::toBytes() const {
     return recordBytes(*this);
 }
 
+std::span<const uint8_t> userMemory(const ThermochronImages& images) {
+    const std::span<const uint8_t> ram = images.familyCode == FamilyDS1922
+                                             ? std::span<const uint8_t>(images.ds1922.ramPages)
+                                             : std::span<const uint8_t>(images.ds1921.ramPages);
+    return ram.first(0x200);
+}
+
+std::span<const uint8_t> userPage14(const ThermochronImages& images) {
+    return userMemory(images).subspan(0x1C0, 32);
+}
+
 } // namespace fw

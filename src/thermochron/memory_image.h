@@ -189,4 +189,9 @@ struct ThermochronImages {
     bool operator==(const ThermochronImages&) const = default;
 };
 
+// User memory (device 0x0000-0x01FF) of the image in use.
+std::span<const uint8_t> userMemory(const ThermochronImages& images);
+// Its page 14 (device 0x01C0-0x01DF): a stored offset or the user calibration table.
+std::span<const uint8_t> userPage14(const ThermochronImages& images);
+
 } // namespace fw

@@ -10,16 +10,6 @@
 
 namespace fw {
 
-namespace {
-
-// User memory of the image in use.
-std::span<const uint8_t> userMemory(const ThermochronImages& images) {
-    return images.familyCode == FamilyDS1922 ? std::span<const uint8_t>(images.ds1922.ramPages)
-                                             : std::span<const uint8_t>(images.ds1921.ramPages);
-}
-
-} // namespace
-
 ResultsState::ResultsState(ThermochronImages& images)
     : images_(images), results_(std::make_unique<ResultsRecord>()) {}
 
@@ -33,7 +23,7 @@ void ResultsState::decodeRegisters() {
 
 std::array<uint8_t, 32> ResultsState::userPage14FromImage() const {
     std::array<uint8_t, 32> page{};
-    std::copy_n(userMemory(images_).begin() + 0x1C0, 32, page.begin());
+    std::ranges::copy(fw::userPage14(images_), page.begin());
     return page;
 }
 
