@@ -359,8 +359,8 @@ int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream&
                 << "): " << broken->why << '\n';
             return ExitNotOriginal;
         }
-        out << "The audit trail holds: " << entries.size() << " entries, none changed or "
-            << "removed\n";
+        out << "The audit trail holds: " << entries.size()
+            << (entries.size() == 1 ? " entry" : " entries") << ", none changed or removed\n";
         return ExitOk;
     }
     std::optional<std::string> from, to, registration;
