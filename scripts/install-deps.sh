@@ -19,6 +19,7 @@ packages=(
   qtkeychain-qt6-dev
   libsodium-dev
   poppler-utils
+  qemu-system-x86 busybox-static cpio kmod usbutils
 )
 
 missing=()

@@ -63,6 +63,7 @@ public:
     const std::vector<ControlCall>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
     size_t pendingIn() const { return in_.size(); }
+    size_t pendingOut() const { return out_.size(); }
     int bulkInCount() const { return bulkIns_; }
     // Every transfer asked of the adapter: control requests, bulk and status reads and writes.
     long transfers() const { return transfers_; }
