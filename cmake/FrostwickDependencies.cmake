@@ -67,7 +67,9 @@ if(FW_WITH_QT)
   endforeach()
 endif()
 
-# Tools that the tests, the package build and the scripts run.
+# Tools that the tests, the package build and the scripts run. The kernel rig's tools
+# (qemu-system-x86, busybox-static, cpio, kmod, usbutils: scripts/install-deps.sh) are not
+# required: without them its scenarios are skipped and say why (tests/kernel/rig.sh).
 fw_need_program(FW_PYTHON3 python3 python3)
 fw_need_program(FW_PDFTOTEXT pdftotext poppler-utils)
 fw_need_program(FW_UNZIP unzip unzip)

@@ -3,6 +3,7 @@
 #include "cli/cli_interrupt.h"
 #include "core/log_sinks.h"
 #include "core/translate.h"
+#include "onewire/adapter_access.h"
 #include "onewire/port_setup.h"
 #include "sim/sim_port.h"
 
@@ -84,6 +85,16 @@ std::string DeviceSession::adapterFailure() const {
 
 std::string DeviceSession::failureText() const {
     std::string failure = adapterFailure();
+    if (failure.empty() && engine->portType == onewire::PortTypeUsb) {
+        // A USB adapter this user may not open: what to do about it, not "not found".
+        const auto nodes = onewire::listAdapterNodes();
+        for (const auto& n : nodes)
+            if (n.kind == onewire::AdapterNode::Kind::Usb && !n.mayOpen)
+                return onewire::checkAdapterAccess(onewire::PortTypeUsb,
+                                                   static_cast<int16_t>(n.usbPort))
+                           .message +
+                       "\n" + onewire::adapterReport(nodes);
+    }
     return failure.empty() ? lastStatus : failure;
 }
 

@@ -48,7 +48,8 @@ struct DeviceSession {
     std::vector<std::string> listLoggers();
     // A sentence naming the adapter when it stopped answering; else empty.
     std::string adapterFailure() const;
-    // What went wrong, for the last line: adapterFailure() when there is one, else lastStatus.
+    // What went wrong, for the last line: adapterFailure() when there is one, else what to do
+    // about a USB adapter this user may not open, else lastStatus.
     std::string failureText() const;
 };
 

@@ -1,6 +1,7 @@
 #include "onewire/usb_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <libusb.h>
 
@@ -23,6 +24,17 @@ int statusOf(int libusbError) {
     default:
         return UsbIoError;
     }
+}
+
+// libusb reports a standard request that timed out in the kernel (clear halt, set interface)
+// as LIBUSB_ERROR_OTHER; one that failed only after the system's whole time-out is an adapter
+// that does not answer on endpoint 0.
+int standardRequestStatus(int libusbError, std::chrono::steady_clock::time_point start) {
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (libusbError == LIBUSB_ERROR_OTHER &&
+        waited >= std::chrono::milliseconds(UsbStandardRequestTimeoutMs * 9 / 10))
+        return UsbTimeout;
+    return statusOf(libusbError);
 }
 
 struct Context {
@@ -102,12 +114,14 @@ public:
         return r < 0 ? statusOf(r) : done;
     }
     int clearHalt(uint8_t endpoint) override {
+        const auto start = std::chrono::steady_clock::now();
         const int r = libusb_clear_halt(h_, endpoint);
-        return r < 0 ? statusOf(r) : UsbOk;
+        return r < 0 ? standardRequestStatus(r, start) : UsbOk;
     }
     int selectAltSetting(int alternate) override {
+        const auto start = std::chrono::steady_clock::now();
         const int r = libusb_set_interface_alt_setting(h_, 0, alternate);
-        return r < 0 ? statusOf(r) : UsbOk;
+        return r < 0 ? standardRequestStatus(r, start) : UsbOk;
     }
 
 private:

@@ -23,6 +23,8 @@
 #include <linux/usb/ch9.h>
 #include <linux/usb/gadgetfs.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -32,8 +34,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
+#include <span>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -65,7 +69,8 @@ void endpoint(std::vector<uint8_t>& v, uint8_t address, uint8_t attributes, uint
 std::vector<uint8_t> configuration() {
     std::vector<uint8_t> c = {USB_DT_CONFIG_SIZE, USB_DT_CONFIG, 0, 0, 1, 1, 0, 0x80, 50};
     for (uint8_t alt = 0; alt < 4; ++alt) {
-        c.insert(c.end(), {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, 0, alt, 3, 0xFF, 0xFF, 0xFF, 0});
+        c.insert(c.end(),
+                 {USB_DT_INTERFACE_SIZE, USB_DT_INTERFACE, 0, alt, 3, 0xFF, 0xFF, 0xFF, 0});
         endpoint(c, usb::EndpointStatus, USB_ENDPOINT_XFER_INT, StatusPacket, 1);
         endpoint(c, usb::EndpointBulkOut, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
         endpoint(c, usb::EndpointBulkIn, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
@@ -90,6 +95,13 @@ std::vector<uint8_t> deviceDescriptor() {
 
 void onSignal(int) {}
 
+long ms() {
+    static const auto start = std::chrono::steady_clock::now();
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count());
+}
+
 struct Gadget {
     std::string dir;
     std::shared_ptr<sim::SimNetwork> net;
@@ -99,11 +111,14 @@ struct Gadget {
     std::condition_variable changed;
     int ep0 = -1;
     bool configured = false;
-    // The status packet generation: bumped by each vendor request; the status thread notes
-    // the generation its queued packet was made in.
+    // The status packet generation: bumped by each vendor request. A packet is made only when
+    // one is wanted (after a vendor request, or while the adapter is busy), never while a
+    // request is being carried out; one queued before a request is taken back first.
     long generation = 0;
-    long queuedGeneration = -1;
-    std::vector<uint8_t> carried; // result bytes of a packet taken back, sent with the next
+    bool wanted = true;
+    bool holding = false;
+    bool statusQueued = false;
+    std::vector<uint8_t> carried;  // result bytes of a packet taken back, sent with the next
     std::vector<uint8_t> inQueued; // EP3 bytes taken from the adapter, not yet read
     long flushes = 0;              // receive-buffer flushes (queued EP3 bytes are dropped)
     pthread_t statusThread{}, inThread{};
@@ -112,6 +127,7 @@ struct Gadget {
     long silentAfter = -1;
     long unplugAfter = -1;
     std::string countFile;
+    bool trace = false; // every transfer on standard error
     // Counts: what the host asked of the adapter.
     std::atomic<long> vendorRequests{0}, standardRequests{0}, statusPackets{0}, bulkOuts{0},
         bulkIns{0};
@@ -156,7 +172,8 @@ struct Gadget {
             size_t n = 0;
             long made = 0;
             {
-                std::lock_guard lock(m);
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] { return (wanted && !holding) || !running; });
                 std::array<uint8_t, StatusPacket> st{};
                 const int r = emu->readStatus(st, 0);
                 if (r < d::StatusSize) return;
@@ -169,18 +186,38 @@ struct Gadget {
                     if (n < p.size()) p[n++] = st[size_t(i)];
                 carried.clear();
                 made = generation;
-                queuedGeneration = made;
+                // A busy adapter is asked again; an idle one answers once per request.
+                wanted = !(st[d::StatusFlags] & d::FlagIdle);
+                statusQueued = true;
             }
             changed.notify_all();
+            if (trace)
+                std::fprintf(stderr, "gadget: %ld status built gen %ld in %u\n", ms(), made,
+                             p[d::StatusInBuffer]);
             const ssize_t w = ::write(fd, p.data(), n);
+            const int error = errno;
+            {
+                std::lock_guard lock(m);
+                statusQueued = false;
+            }
+            changed.notify_all();
+            errno = error;
+            if (w < 0 && trace)
+                std::fprintf(stderr, "gadget: %ld status write: %s\n", ms(), strerror(errno));
             if (w >= 0) {
                 ++statusPackets;
+                if (trace)
+                    std::fprintf(stderr,
+                                 "gadget: %ld status gen %ld flags %02x comm %u in %u +%zu\n", ms(),
+                                 made, p[d::StatusFlags], p[d::StatusCommBuffer],
+                                 p[d::StatusInBuffer], n - d::StatusSize);
                 continue;
             }
             if (errno == EINTR) {
                 // Taken back: its result bytes go with the next packet.
                 std::lock_guard lock(m);
                 carried.assign(p.begin() + d::StatusSize, p.begin() + std::ptrdiff_t(n));
+                wanted = true;
                 continue;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -214,8 +251,11 @@ struct Gadget {
             std::lock_guard lock(m);
             if (w >= 0) {
                 ++bulkIns;
+                if (trace)
+                    std::fprintf(stderr, "gadget: %ld bulk in %zd of %zu\n", ms(), w, data.size());
                 inQueued.erase(inQueued.begin(),
-                               inQueued.begin() + std::min<ptrdiff_t>(w, ptrdiff_t(inQueued.size())));
+                               inQueued.begin() +
+                                   std::min<ptrdiff_t>(w, ptrdiff_t(inQueued.size())));
             } else if (errno == EINTR && flushes != flushed) {
                 inQueued.clear();
             } else if (errno != EINTR) {
@@ -234,6 +274,7 @@ struct Gadget {
                 continue;
             }
             ++bulkOuts;
+            if (trace) std::fprintf(stderr, "gadget: %ld bulk out %zd\n", ms(), r);
             {
                 std::lock_guard lock(m);
                 emu->bulkOut(std::span(buf).first(size_t(r)), 0);
@@ -245,13 +286,24 @@ struct Gadget {
     void configure() {
         if (configured) return;
         configured = true;
-        const int status = openEndpoint("ep5in-int", usb::EndpointStatus, USB_ENDPOINT_XFER_INT,
-                                        StatusPacket, 1);
+        const int status =
+            openEndpoint("ep5in-int", usb::EndpointStatus, USB_ENDPOINT_XFER_INT, StatusPacket, 1);
         const int out = openEndpoint("ep2out-bulk", usb::EndpointBulkOut, USB_ENDPOINT_XFER_BULK,
                                      BulkPacket, 0);
-        const int in = openEndpoint("ep6in-bulk", usb::EndpointBulkIn, USB_ENDPOINT_XFER_BULK,
-                                    BulkPacket, 0);
-        if (status < 0 || out < 0 || in < 0) std::exit(2);
+        const int in =
+            openEndpoint("ep6in-bulk", usb::EndpointBulkIn, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
+        // dummy_hcd completes a short IN request at once and keeps its data in a one-packet
+        // FIFO shared by the whole device, out of the program's reach: a status packet put
+        // there could not be taken back. A byte on an endpoint the host never reads keeps that
+        // FIFO full for good, so every IN request waits for the host.
+        const int plug = openEndpoint("ep11in-bulk", 0x84, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
+        if (status < 0 || out < 0 || in < 0 || plug < 0) std::exit(2);
+        std::thread([plug] {
+            const uint8_t b = 0;
+            (void)!::write(plug, &b, 1);
+            pause();
+        }).detach();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::thread s([this, status] { statusLoop(status); });
         std::thread o([this, out] { outLoop(out); });
         std::thread i([this, in] { inLoop(in); });
@@ -284,12 +336,22 @@ struct Gadget {
         bool flush = false;
         {
             std::unique_lock lock(m);
+            holding = true;
+            // The packet queued before this request would tell the host an old state.
+            for (int i = 0; i < 500 && statusQueued; ++i) {
+                pthread_kill(statusThread, SIGUSR1);
+                changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return !statusQueued; });
+            }
             if (c.bRequest == d::CommCmd) {
                 const size_t need = outBytesNeeded(value, index);
                 changed.wait_for(lock, std::chrono::milliseconds(500),
                                  [&] { return emu->pendingOut() >= need; });
             }
             r = emu->control(c.bRequest, value, index);
+            if (trace)
+                std::fprintf(stderr, "gadget: %ld request %u %04x %04x -> %d (out %zu in %zu)\n",
+                             ms(), c.bRequest, value, index, r, emu->pendingOut(),
+                             emu->pendingIn());
             if (c.bRequest == d::ControlCmd &&
                 (value == d::CtlResetDevice || value == d::CtlFlushRcvBuffer)) {
                 ++flushes;
@@ -298,22 +360,12 @@ struct Gadget {
                 flush = true;
             }
             ++generation;
+            wanted = true;
+            holding = false;
         }
         changed.notify_all();
         if (flush) pthread_kill(inThread, SIGUSR1);
-        refreshStatus();
         return r >= 0;
-    }
-
-    void refreshStatus() {
-        if (!configured) return;
-        std::unique_lock lock(m);
-        const long want = generation;
-        for (int i = 0; i < 200 && queuedGeneration < want; ++i) {
-            pthread_kill(statusThread, SIGUSR1);
-            changed.wait_for(lock, std::chrono::milliseconds(2),
-                             [&] { return queuedGeneration >= want; });
-        }
     }
 
     void ack() {
@@ -410,8 +462,9 @@ void onTerm(int) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s GADGETFS_DIR NETWORK.json [--silent-after N] "
-                             "[--unplug-after N] [--count FILE]\n",
+        std::fprintf(stderr,
+                     "usage: %s GADGETFS_DIR NETWORK.json [--silent-after N] "
+                     "[--unplug-after N] [--count FILE]\n",
                      argv[0]);
         return 1;
     }
@@ -425,6 +478,8 @@ int main(int argc, char** argv) {
             g.unplugAfter = std::atol(argv[i + 1]);
         else if (a == "--count")
             g.countFile = argv[i + 1];
+        else if (a == "--trace")
+            g.trace = std::string(argv[i + 1]) == "1";
     }
     std::string error;
     g.net = sim::SimNetwork::fromFile(argv[2], error);

@@ -1,3 +1,160 @@
 #!/bin/bash
-echo "RIG: scenarios start"
-uname -a
+# Runs in the guest (the host's root file system, read-only): brings up dummy_hcd and
+# gadgetfs from the unpacked kernel, then each scenario against the DS2490 gadget. Each
+# scenario leaves RESULTS/NAME.status ("pass" or "fail: why"), NAME.log and a line in
+# times.txt. Arguments: the scenarios to run (default: all).
+set -u
+cli=$RIG_CLI gadget=$RIG_GADGET res=$RIG_RESULTS
+net=$RIG_SOURCE/tests/kernel/network.json
+logger=A300000090243641
+kmod() { /sbin/modprobe -d "$RIG_KROOT" -S "$RIG_RELEASE" "$@"; }
+export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/.config XDG_DATA_HOME=/tmp/home/.local/share
+mkdir -p "$HOME" /tmp/work && chmod 777 /tmp/work
+
+kmod dummy_hcd is_high_speed=0 && kmod gadgetfs || { echo "RIG: modules failed"; exit 1; }
+mkdir -p /dev/gadget && mount -t gadgetfs gadgetfs /dev/gadget || { echo "RIG: no gadgetfs"; exit 1; }
+
+# RIG_USBMON=1: every USB transfer of the run in RESULTS/usbmon.txt (debugging).
+if [ "${RIG_USBMON:-0}" = 1 ] && kmod usbmon; then
+  mount -t debugfs debugfs /sys/kernel/debug 2>/dev/null
+  cat /sys/kernel/debug/usb/usbmon/0u >"$res/usbmon.txt" &
+fi
+gadget_pid=
+# start_gadget [gadget options]: the DS2490 on the bus, enumerated, within 30 s.
+start_gadget() {
+  "$gadget" /dev/gadget "$net" "$@" 2>>"$log" &
+  gadget_pid=$!
+  for _ in $(seq 300); do
+    grep -qs 2490 /sys/bus/usb/devices/*/idProduct && return 0
+    sleep 0.1
+  done
+  echo "the gadget did not enumerate" >>"$log"
+  return 1
+}
+stop_gadget() {
+  [ -n "$gadget_pid" ] || return 0
+  kill -TERM "$gadget_pid" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$gadget_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$gadget_pid" 2>/dev/null
+  wait "$gadget_pid" 2>/dev/null
+  gadget_pid=
+  for _ in $(seq 100); do
+    grep -qs 2490 /sys/bus/usb/devices/*/idProduct || return 0
+    sleep 0.1
+  done
+}
+# run NAME COMMAND...: the command's output into the log; its exit status and time kept.
+run() {
+  local name=$1; shift
+  local t0=$(date +%s.%N)
+  echo "\$ $*" >>"$log"
+  timeout 180 "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err"
+  rc=$?
+  secs=$(echo "$(date +%s.%N) - $t0" | bc 2>/dev/null || echo "?")
+  cat "/tmp/work/$name.out" "/tmp/work/$name.err" >>"$log"
+  echo "  exit $rc after ${secs} s" >>"$log"
+  return 0
+}
+fail() { failure=${failure:-$1}; echo "FAIL: $1" >>"$log"; }
+expect_exit() { [ "$rc" = "$1" ] || fail "$2: exit $rc, expected $1"; }
+# same_export NAME FILE: the file exports exactly as the download without the kernel.
+same_export() {
+  "$cli" export "$2" >"/tmp/work/$1.txt" 2>>"$log" || { fail "$1: export failed"; return; }
+  diff -u /tmp/work/reference.txt "/tmp/work/$1.txt" >>"$log" || fail "$1: the export differs from the reference"
+}
+begin() {
+  name=$1 log=$res/$1.log failure= t_begin=$(date +%s.%N)
+  : >"$log"
+  echo "RIG: scenario $name"
+}
+finish() {
+  stop_gadget
+  local secs=$(echo "$(date +%s.%N) - $t_begin" | bc)
+  echo "$name ${secs}s" >>"$res/times.txt"
+  echo "${failure:+fail: }${failure:-pass}" >"$res/$name.status"
+}
+
+# The reference: the same network downloaded without the kernel.
+log=$res/reference.log
+"$cli" download --port "sim:$net" --device "$logger" -o /tmp/work/reference.sav >>"$log" 2>&1 &&
+  "$cli" export /tmp/work/reference.sav >/tmp/work/reference.txt 2>>"$log" ||
+  echo "RIG: the reference download failed"
+
+scenario_ds2490_usbfs() {
+  begin ds2490_usbfs
+  start_gadget --count "$res/usbfs_scan.count" || { finish; return; }
+  run scan "$cli" scan --port usb
+  expect_exit 0 scan
+  grep -q "$logger" /tmp/work/scan.out && grep -q 3700000090244921 /tmp/work/scan.out ||
+    fail "scan: not both loggers listed"
+  stop_gadget
+  start_gadget --count "$res/usbfs_download.count" || { finish; return; }
+  run download "$cli" download --port usb --device "$logger" -o /tmp/work/usbfs.sav
+  expect_exit 0 download
+  same_export usbfs /tmp/work/usbfs.sav
+  stop_gadget
+  echo "download through the gadget: $(cat "$res/usbfs_download.count" 2>/dev/null)" >>"$log"
+  start_gadget || { finish; return; }
+  run program "$cli" program --port usb --device "$logger" --rate 5 --desc "Kernel rig"
+  expect_exit 0 program
+  run rescan "$cli" scan --port usb --json
+  expect_exit 0 "scan after program"
+  grep -q '"mission_running": *true' /tmp/work/rescan.out || fail "program: the mission does not run"
+  finish
+}
+
+scenario_ds2490_kernel_driver() {
+  begin ds2490_kernel_driver
+  kmod ds2490 || { fail "modprobe ds2490"; finish; return; }
+  start_gadget || { finish; return; }
+  for _ in $(seq 100); do
+    ls /sys/bus/usb/drivers/DS9490R/ 2>/dev/null | grep -q ':1.0' && break
+    sleep 0.1
+  done
+  ls /sys/bus/usb/drivers/DS9490R/ | grep -q ':1.0' || fail "the kernel's ds2490 driver did not bind"
+  run scan "$cli" scan --port usb
+  expect_exit 0 scan
+  grep -q "$logger" /tmp/work/scan.out || fail "scan: the logger is not listed"
+  run download "$cli" download --port usb --device "$logger" -o /tmp/work/kdriver.sav
+  expect_exit 0 download
+  same_export kdriver /tmp/work/kdriver.sav
+  stop_gadget
+  /sbin/rmmod ds2490 wire 2>>"$log"
+  finish
+}
+
+scenario_ds2490_silent() {
+  begin ds2490_silent
+  start_gadget --silent-after 0 || { finish; return; }
+  run scan "$cli" scan --port usb
+  expect_exit 3 scan
+  grep -q "stopped answering" /tmp/work/scan.err || fail "scan: no sentence naming the adapter"
+  awk -v s="$secs" 'BEGIN { exit !(s < 30) }' || fail "scan: ${secs} s, more than 30 s"
+  finish
+}
+
+scenario_ds2490_unplugged() {
+  begin ds2490_unplugged
+  start_gadget --unplug-after 12 || { finish; return; }
+  run download "$cli" download --port usb --device "$logger" -o /tmp/work/unplugged.sav
+  expect_exit 3 download
+  [ -e /tmp/work/unplugged.sav ] && fail "download: a file was saved"
+  [ -s /tmp/work/download.err ] || fail "download: no message"
+  finish
+}
+
+scenario_ds2490_no_access() {
+  begin ds2490_no_access
+  start_gadget || { finish; return; }
+  mkdir -p /tmp/nobody && chown 65534:65534 /tmp/nobody
+  run scan setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp/nobody \
+    XDG_CONFIG_HOME=/tmp/nobody/.config "$cli" scan --port usb
+  expect_exit 3 scan
+  grep -q udev /tmp/work/scan.err && grep -q dialout /tmp/work/scan.err ||
+    fail "scan: the message names neither the udev rule nor the dialout group"
+  finish
+}
+
+for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access}; do
+  "scenario_$s"
+done

@@ -45,7 +45,7 @@ read -r kroot release <<<"$kernel"
 # The plan the guest runs, with the paths it needs (the host's root is the guest's).
 cat >"$dir/results/plan.sh" <<PLAN
 export RIG_SOURCE='$src' RIG_CLI='$cli' RIG_GADGET='$gadget'
-export RIG_KROOT='$kroot' RIG_RELEASE='$release' RIG_RESULTS=/tmp/results
+export RIG_KROOT='$kroot' RIG_RELEASE='$release' RIG_RESULTS=/tmp/results RIG_USBMON=${RIG_USBMON:-0}
 exec /bin/bash '$here/guest-scenarios.sh' ${RIG_SCENARIOS:-}
 PLAN
 
