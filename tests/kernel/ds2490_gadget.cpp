@@ -121,6 +121,7 @@ struct Gadget {
     std::vector<uint8_t> carried;  // result bytes of a packet taken back, sent with the next
     std::vector<uint8_t> inQueued; // EP3 bytes taken from the adapter, not yet read
     long flushes = 0;              // receive-buffer flushes (queued EP3 bytes are dropped)
+    bool inWriting = false;        // EP3 bytes are queued for the host
     pthread_t statusThread{}, inThread{};
     std::atomic<bool> running{true};
     // Settings
@@ -231,8 +232,10 @@ struct Gadget {
             long flushed = 0;
             {
                 std::unique_lock lock(m);
-                changed.wait_for(lock, std::chrono::milliseconds(50),
-                                 [&] { return emu->pendingIn() > 0 || !inQueued.empty(); });
+                changed.wait_for(lock, std::chrono::milliseconds(50), [&] {
+                    return !holding && (emu->pendingIn() > 0 || !inQueued.empty());
+                });
+                if (holding) continue;
                 if (inQueued.empty() && emu->pendingIn() > 0) {
                     std::array<uint8_t, BulkPacket> buf{};
                     const int r = emu->bulkIn(buf, 0);
@@ -240,6 +243,7 @@ struct Gadget {
                 }
                 data = inQueued;
                 flushed = flushes;
+                inWriting = !data.empty();
             }
             if (data.empty()) continue;
             if (unplugAfter >= 0 && bulkIns >= unplugAfter) {
@@ -248,19 +252,24 @@ struct Gadget {
                 std::_Exit(0);
             }
             const ssize_t w = ::write(fd, data.data(), data.size());
-            std::lock_guard lock(m);
-            if (w >= 0) {
-                ++bulkIns;
-                if (trace)
-                    std::fprintf(stderr, "gadget: %ld bulk in %zd of %zu\n", ms(), w, data.size());
-                inQueued.erase(inQueued.begin(),
-                               inQueued.begin() +
-                                   std::min<ptrdiff_t>(w, ptrdiff_t(inQueued.size())));
-            } else if (errno == EINTR && flushes != flushed) {
-                inQueued.clear();
-            } else if (errno != EINTR) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const int error = errno;
+            {
+                std::lock_guard lock(m);
+                inWriting = false;
+                if (w >= 0) {
+                    ++bulkIns;
+                    if (trace)
+                        std::fprintf(stderr, "gadget: %ld bulk in %zd of %zu\n", ms(), w,
+                                     data.size());
+                    // Bytes a flush dropped meanwhile are gone already.
+                    if (flushes == flushed)
+                        inQueued.erase(inQueued.begin(),
+                                       inQueued.begin() +
+                                           std::min<ptrdiff_t>(w, ptrdiff_t(inQueued.size())));
+                }
             }
+            changed.notify_all();
+            if (w < 0 && error != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -333,7 +342,6 @@ struct Gadget {
         ++vendorRequests;
         const uint16_t value = le16toh(c.wValue), index = le16toh(c.wIndex);
         int r = 0;
-        bool flush = false;
         {
             std::unique_lock lock(m);
             holding = true;
@@ -341,6 +349,14 @@ struct Gadget {
             for (int i = 0; i < 500 && statusQueued; ++i) {
                 pthread_kill(statusThread, SIGUSR1);
                 changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return !statusQueued; });
+            }
+            // A flush drops the bytes queued for the host: they are taken back first.
+            const bool flushing = c.bRequest == d::ControlCmd &&
+                                  (value == d::CtlResetDevice || value == d::CtlFlushRcvBuffer);
+            if (flushing) ++flushes;
+            for (int i = 0; i < 500 && flushing && inWriting; ++i) {
+                pthread_kill(inThread, SIGUSR1);
+                changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return !inWriting; });
             }
             if (c.bRequest == d::CommCmd) {
                 const size_t need = outBytesNeeded(value, index);
@@ -352,19 +368,15 @@ struct Gadget {
                 std::fprintf(stderr, "gadget: %ld request %u %04x %04x -> %d (out %zu in %zu)\n",
                              ms(), c.bRequest, value, index, r, emu->pendingOut(),
                              emu->pendingIn());
-            if (c.bRequest == d::ControlCmd &&
-                (value == d::CtlResetDevice || value == d::CtlFlushRcvBuffer)) {
-                ++flushes;
+            if (flushing) {
                 inQueued.clear();
                 carried.clear();
-                flush = true;
             }
             ++generation;
             wanted = true;
             holding = false;
         }
         changed.notify_all();
-        if (flush) pthread_kill(inThread, SIGUSR1);
         return r >= 0;
     }
 

@@ -3,7 +3,10 @@
 #   rig.sh boot   SOURCE BUILD RIG_DIR CLI GADGET   one guest boot that runs every scenario
 #   rig.sh result SOURCE BUILD RIG_DIR SCENARIO     one scenario's outcome (77: skipped)
 # The boot writes RIG_DIR/results/SCENARIO.status ("pass" or "fail: why") and .log; where
-# the machine cannot boot a guest it writes RIG_DIR/skipped with the reason instead.
+# the machine cannot boot a guest it writes RIG_DIR/skipped with the reason instead, and
+# every test of the rig reports itself skipped (77). RIG_SCENARIOS: the scenarios to run
+# (default: all); RIG_USBMON=1: the guest's USB traffic in RIG_DIR/results/usbmon.txt;
+# RIG_QEMU: the emulator to run.
 set -uo pipefail
 mode=$1 src=$2 build=$3 dir=$4
 here=$src/tests/kernel
@@ -29,9 +32,10 @@ mkdir -p "$dir/results"
 skip() {
   echo "$1" >"$dir/skipped"
   echo "SKIPPED: $1"
-  exit 0
+  exit 77
 }
-for tool in qemu-system-x86_64:qemu-system-x86 cpio:cpio modprobe:kmod; do
+qemu=${RIG_QEMU:-qemu-system-x86_64}
+for tool in "$qemu":qemu-system-x86 cpio:cpio modprobe:kmod; do
   command -v "${tool%%:*}" >/dev/null || skip "no ${tool%%:*} (Debian package ${tool#*:}): the kernel scenarios need it"
 done
 [ -x /bin/busybox ] && file -L /bin/busybox | grep -q static ||
@@ -50,7 +54,7 @@ exec /bin/bash '$here/guest-scenarios.sh' ${RIG_SCENARIOS:-}
 PLAN
 
 start=$(date +%s)
-timeout 840 qemu-system-x86_64 -accel tcg,thread=multi -cpu max -m 2G -smp 2 -nographic \
+timeout 840 "$qemu" -accel tcg,thread=multi -cpu max -m 2G -smp 2 -nographic \
   -nic none -no-reboot -kernel "$kroot/boot/vmlinuz-$release" -initrd "$dir/initramfs.cpio.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
