@@ -17,6 +17,7 @@
 // acknowledged, so the host never reads a state older than its last command.
 
 #include "emulators/ds2490_emulator.h"
+#include "kernel/gadgetfs_device.h"
 #include "onewire/ds2490_protocol.h"
 #include "sim/sim_network.h"
 
@@ -48,21 +49,10 @@ namespace {
 using namespace fw;
 using namespace fw::onewire;
 namespace d = fw::onewire::ds2490;
+using fw::gadget::endpoint;
 
 constexpr uint8_t BulkPacket = 64;
 constexpr uint8_t StatusPacket = 32;
-
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x & 0xFF));
-    v.push_back(uint8_t(x >> 8));
-}
-
-void endpoint(std::vector<uint8_t>& v, uint8_t address, uint8_t attributes, uint16_t size,
-              uint8_t interval) {
-    v.insert(v.end(), {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, address, attributes});
-    put16(v, size);
-    v.push_back(interval);
-}
 
 // The full-speed configuration: one interface, alternate settings 0 to 3, each with the
 // three endpoints (the packet sizes of setting 3, so the endpoints never change size).
@@ -75,22 +65,8 @@ std::vector<uint8_t> configuration() {
         endpoint(c, usb::EndpointBulkOut, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
         endpoint(c, usb::EndpointBulkIn, USB_ENDPOINT_XFER_BULK, BulkPacket, 0);
     }
-    c[2] = uint8_t(c.size() & 0xFF);
-    c[3] = uint8_t(c.size() >> 8);
-    // The real configuration descriptor is 9 bytes long: USB_DT_CONFIG_SIZE.
-    c[0] = USB_DT_CONFIG_SIZE;
+    gadget::finishConfiguration(c);
     return c;
-}
-
-std::vector<uint8_t> deviceDescriptor() {
-    std::vector<uint8_t> v = {USB_DT_DEVICE_SIZE, USB_DT_DEVICE};
-    put16(v, 0x0110);
-    v.insert(v.end(), {0xFF, 0xFF, 0xFF, 8});
-    put16(v, usb::Ds2490Vendor);
-    put16(v, usb::Ds2490Product);
-    put16(v, 0x0001);
-    v.insert(v.end(), {0, 0, 0, 1});
-    return v;
 }
 
 void onSignal(int) {}
@@ -109,7 +85,7 @@ struct Gadget {
     std::unique_ptr<Ds2490Emulator> emu;
     std::mutex m;
     std::condition_variable changed;
-    int ep0 = -1;
+    gadget::Controller ep0;
     bool configured = false;
     // The status packet generation: bumped by each vendor request. A packet is made only when
     // one is wanted (after a vendor request, or while the adapter is busy), never while a
@@ -150,20 +126,7 @@ struct Gadget {
 
     int openEndpoint(const char* name, uint8_t address, uint8_t attributes, uint16_t size,
                      uint8_t interval) {
-        const std::string path = dir + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDWR);
-        if (fd < 0) {
-            std::fprintf(stderr, "gadget: cannot open %s: %s\n", path.c_str(), strerror(errno));
-            return -1;
-        }
-        std::vector<uint8_t> v = {1, 0, 0, 0};
-        endpoint(v, address, attributes, size, interval);
-        if (::write(fd, v.data(), v.size()) < 0) {
-            std::fprintf(stderr, "gadget: cannot configure %s: %s\n", name, strerror(errno));
-            ::close(fd);
-            return -1;
-        }
-        return fd;
+        return gadget::openEndpoint(dir, name, address, attributes, size, interval);
     }
 
     // EP1: the adapter's state, one packet at a time.
@@ -380,19 +343,8 @@ struct Gadget {
         return r >= 0;
     }
 
-    void ack() {
-        char dummy = 0;
-        if (::read(ep0, &dummy, 0) < 0 && errno != EIDRM)
-            std::fprintf(stderr, "gadget: ack failed: %s\n", strerror(errno));
-    }
-    void stall(const usb_ctrlrequest& c) {
-        char dummy = 0;
-        if (c.bRequestType & USB_DIR_IN) {
-            (void)!::read(ep0, &dummy, 0);
-        } else {
-            (void)!::write(ep0, &dummy, 0);
-        }
-    }
+    void ack() { ep0.ack(); }
+    void stall(const usb_ctrlrequest& c) { ep0.stall(c); }
 
     void setup(const usb_ctrlrequest& c) {
         const uint8_t type = c.bRequestType & USB_TYPE_MASK;
@@ -430,35 +382,11 @@ struct Gadget {
     }
 
     int run() {
-        const std::string path = dir + "/dummy_udc";
-        ep0 = ::open(path.c_str(), O_RDWR);
-        if (ep0 < 0) {
-            std::fprintf(stderr, "gadget: cannot open %s: %s\n", path.c_str(), strerror(errno));
+        if (!ep0.open(dir, configuration(),
+                      gadget::deviceDescriptor(usb::Ds2490Vendor, usb::Ds2490Product, 0x0001)))
             return 2;
-        }
-        std::vector<uint8_t> all = {0, 0, 0, 0};
-        const auto conf = configuration();
-        const auto dev = deviceDescriptor();
-        all.insert(all.end(), conf.begin(), conf.end());
-        all.insert(all.end(), dev.begin(), dev.end());
-        if (::write(ep0, all.data(), all.size()) < 0) {
-            std::fprintf(stderr, "gadget: descriptors refused: %s\n", strerror(errno));
-            return 2;
-        }
         std::fprintf(stderr, "gadget: DS2490 ready\n");
-        while (running) {
-            std::array<usb_gadgetfs_event, 5> ev{};
-            const ssize_t r = ::read(ep0, ev.data(), sizeof(ev));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EIDRM) continue;
-                std::fprintf(stderr, "gadget: ep0: %s\n", strerror(errno));
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            for (size_t i = 0; i < size_t(r) / sizeof(ev[0]); ++i)
-                if (ev[i].type == GADGETFS_SETUP) setup(ev[i].u.setup);
-        }
+        ep0.serve([this](const usb_ctrlrequest& c) { setup(c); });
         return 0;
     }
 };

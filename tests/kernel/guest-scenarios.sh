@@ -28,7 +28,7 @@ start_gadget() {
     grep -qs 2490 /sys/bus/usb/devices/*/idProduct && return 0
     sleep 0.1
   done
-  echo "the gadget did not enumerate" >>"$log"
+  fail "the gadget did not enumerate"
   return 1
 }
 stop_gadget() {
@@ -39,7 +39,7 @@ stop_gadget() {
   wait "$gadget_pid" 2>/dev/null
   gadget_pid=
   for _ in $(seq 100); do
-    grep -qs 2490 /sys/bus/usb/devices/*/idProduct || return 0
+    grep -qs '2490\|6001' /sys/bus/usb/devices/*/idProduct || return 0
     sleep 0.1
   done
 }
@@ -155,6 +155,42 @@ scenario_ds2490_no_access() {
   finish
 }
 
-for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access}; do
+# The FTDI bridge, bound by ftdi_sio as /dev/ttyUSB0, with the DS2480B behind it.
+start_ftdi() {
+  "$RIG_FTDI_GADGET" /dev/gadget "$net" 2>>"$log" &
+  gadget_pid=$!
+  for _ in $(seq 300); do
+    [ -c /dev/ttyUSB0 ] && return 0
+    sleep 0.1
+  done
+  fail "ftdi_sio made no /dev/ttyUSB0"
+  return 1
+}
+# ftdi_download SPEED RATE: a download at that 1-Wire speed, the line at RATE bit/s.
+ftdi_download() {
+  begin "ftdi_$1"
+  start_ftdi || { finish; return; }
+  run download "$cli" download --port /dev/ttyUSB0 --device "$logger" --speed "$2" \
+    -o "/tmp/work/ftdi_$1.sav"
+  expect_exit 0 download
+  same_export "ftdi_$1" "/tmp/work/ftdi_$1.sav"
+  grep -q "line at $3 bit/s" "$log" || fail "download: the line never ran at $3 bit/s"
+  finish
+}
+scenario_ftdi_download() { ftdi_download download standard 9600; }
+scenario_ftdi_overdrive() { ftdi_download overdrive overdrive 115200; }
+scenario_ftdi_program() {
+  begin ftdi_program
+  start_ftdi || { finish; return; }
+  run program "$cli" program --port /dev/ttyUSB0 --device "$logger" --rate 5 --desc "Kernel rig"
+  expect_exit 0 program
+  run rescan "$cli" scan --port /dev/ttyUSB0 --json
+  expect_exit 0 "scan after program"
+  grep -q '"mission_running": *true' /tmp/work/rescan.out || fail "program: the mission does not run"
+  finish
+}
+
+kmod ftdi_sio || echo "RIG: no ftdi_sio"
+for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access ftdi_download ftdi_overdrive ftdi_program}; do
   "scenario_$s"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kernel rig's two faces for ctest:
-#   rig.sh boot   SOURCE BUILD RIG_DIR CLI GADGET   one guest boot that runs every scenario
+#   rig.sh boot   SOURCE BUILD RIG_DIR CLI DS2490_GADGET FTDI_GADGET
+#                                                   one guest boot that runs every scenario
 #   rig.sh result SOURCE BUILD RIG_DIR SCENARIO     one scenario's outcome (77: skipped)
 # The boot writes RIG_DIR/results/SCENARIO.status ("pass" or "fail: why") and .log; where
 # the machine cannot boot a guest it writes RIG_DIR/skipped with the reason instead, and
@@ -25,7 +26,7 @@ if [ "$mode" = result ]; then
   exit
 fi
 
-cli=$5 gadget=$6
+cli=$5 gadget=$6 ftdi=$7
 mkdir -p "$dir"
 rm -rf "$dir/results" "$dir/skipped"
 mkdir -p "$dir/results"
@@ -48,7 +49,7 @@ read -r kroot release <<<"$kernel"
 
 # The plan the guest runs, with the paths it needs (the host's root is the guest's).
 cat >"$dir/results/plan.sh" <<PLAN
-export RIG_SOURCE='$src' RIG_CLI='$cli' RIG_GADGET='$gadget'
+export RIG_SOURCE='$src' RIG_CLI='$cli' RIG_GADGET='$gadget' RIG_FTDI_GADGET='$ftdi'
 export RIG_KROOT='$kroot' RIG_RELEASE='$release' RIG_RESULTS=/tmp/results RIG_USBMON=${RIG_USBMON:-0}
 exec /bin/bash '$here/guest-scenarios.sh' ${RIG_SCENARIOS:-}
 PLAN
