@@ -21,6 +21,7 @@ if [ "$mode" = result ]; then
   log=$dir/results/$scenario.log
   [ -f "$log" ] && cat "$log"
   status=$(cat "$dir/results/$scenario.status" 2>/dev/null || echo "fail: the scenario did not run (see $dir/console.log)")
+  grep "^$scenario " "$dir/results/times.txt" 2>/dev/null
   echo "$scenario: $status"
   [ "$status" = pass ]
   exit
