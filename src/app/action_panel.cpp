@@ -97,6 +97,7 @@ ActionPanel::ActionPanel(std::initializer_list<QAction*> actions, QWidget* paren
         button->setText(action->text());
         button->setEnabled(action->isEnabled());
         button->setToolTip(buttonTip(*action));
+        button->setProperty("computedHint", true); // from translated messages
         button->setMinimumWidth(110);
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, button, [button, action] {
@@ -110,6 +111,7 @@ ActionPanel::ActionPanel(std::initializer_list<QAction*> actions, QWidget* paren
     led_ = named(new QLabel(this), "Led");
     led_->setFixedSize(18, 18);
     led_->setAccessibleName(tx("Reader light", "RSReaderLight"));
+    led_->setProperty("computedHint", true);
     top->addWidget(led_);
 }
 
