@@ -57,6 +57,35 @@ void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const 
     }
 }
 
+void fitIntervalToRows(MultigraphRange& range) {
+    // Rows are filled while their time lies before the end: the span over the step, rounded
+    // up, and the last of them must stay below the limit.
+    const auto fits = [&](double step) {
+        return std::ceil((range.to - range.from) / step - 1e-9) < MaxResampledRows;
+    };
+    if (range.to <= range.from || fits(range.step())) return;
+    constexpr int StepsSeconds[] = {1,     2,      5,      10,     15,     20,    30,
+                                    60,    120,    300,    600,    900,    1200,  1800,
+                                    3600,  7200,   10800,  14400,  21600,  28800, 43200,
+                                    86400, 172800, 259200, 345600, 432000, 518400};
+    const double current = range.step() * SecondsPerDay;
+    for (const int seconds : StepsSeconds) {
+        if (seconds + 1e-6 < current) continue;
+        const bool inSeconds = seconds < 60;
+        const MultigraphRange candidate{range.from, range.to, inSeconds ? seconds : seconds / 60,
+                                        inSeconds ? IntervalUnit::Seconds : IntervalUnit::Minutes};
+        if (fits(candidate.step())) {
+            range.interval = candidate.interval;
+            range.unit = candidate.unit;
+            return;
+        }
+    }
+    // Beyond the steps: whole days, as few as fit (the interval box stops at 9999 minutes).
+    const double days = std::ceil((range.to - range.from) / (MaxResampledRows - 1));
+    range.interval = std::min(9999, static_cast<int>(days) * 1440);
+    range.unit = IntervalUnit::Minutes;
+}
+
 std::string rangeAnalysisText(std::span<const MultigraphSeries> series, double from, double to,
                               const TimeAnalysisSettings& profile) {
     std::string text;

@@ -33,6 +33,12 @@ struct MultigraphRange {
 
 void addToRange(MultigraphRange& range, bool firstOfComparison, std::span<const double> x);
 
+// Raises the interval, when the range at it needs more rows than an export holds
+// (MaxResampledRows), to the first of the usual steps (1, 2, 5, 10, 15, 20, 30 seconds;
+// 1, 2, 5, 10, 15, 20, 30 minutes; 1, 2, 3, 4, 6, 8, 12 hours; 1 to 6 days) at or above it
+// that fits. An interval that fits is kept.
+void fitIntervalToRows(MultigraphRange& range);
+
 // One series of a comparison: its points (x in days, y in the unit it was shown in), each
 // point's colour (0x00BBGGRR), each reading in °C where it is a temperature, and how it
 // is drawn.

@@ -10,6 +10,7 @@
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -251,6 +252,21 @@ std::vector<std::string> FileListWidget::selectedFileNames() const {
     for (const int row : rows)
         files.push_back(model_->entries()[static_cast<std::size_t>(row)].fileName.toStdString());
     return files;
+}
+
+bool FileListWidget::selectFile(const QString& fileName) {
+    const QFileInfo wanted(fileName);
+    const auto& rows = model_->entries();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (QFileInfo(rows[i].fileName) != wanted) continue;
+        const QModelIndex index = model_->index(static_cast<int>(i), 0);
+        fileList->setCurrentIndex(index);
+        fileList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        fileList->scrollTo(index);
+        return true;
+    }
+    return false;
 }
 
 void FileListWidget::viewSelectedClick() {

@@ -58,6 +58,9 @@ public:
     QString selectedFileName() const;
     // Full paths of every selected row, in the list's order (several may be chosen).
     std::vector<std::string> selectedFileNames() const;
+    // Selects the row of `fileName` (the same file, however its path is written) and shows
+    // it; false when the list does not hold it.
+    bool selectFile(const QString& fileName);
 
     // Shows a folder in the system's file browser; replaceable (tests). Default: the desktop's
     // handler for the folder.

@@ -104,6 +104,8 @@ void setCaption(QObject* o, const QString& text) {
 }
 
 std::optional<QString> hintOf(const QObject* o) {
+    // Tooltips the program builds from translated messages (property "computedHint").
+    if (o->property("computedHint").toBool()) return std::nullopt;
     if (auto* a = qobject_cast<const QAction*>(o))
         return a->toolTip() == a->text().remove('&') ? QString() : a->toolTip();
     if (auto* w = qobject_cast<const QWidget*>(o)) return w->toolTip();

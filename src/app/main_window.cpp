@@ -103,6 +103,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 
     build();
     buildTray();
+    listModeSeen_ = optModeSettings();
     bindSession();
     setUpPort();
     bindReader();
@@ -275,6 +276,7 @@ void MainWindow::buildActions() {
     doBulkProgram_ = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
     doOptions_ = make("DoOptions", "Options", {});
     doTrayIcon_ = make("DoTrayIcon", "Minimise to tray", {});
+    doOnlineList_ = make("DoOnlineList", "Online logger list", {});
     doExit_ = make("DoExit", "Exit", {});
     homeTabOptions_ = make("HomeTabOptions", "Home Tab Options", {});
 
@@ -328,6 +330,7 @@ void MainWindow::buildMenus() {
     tools->addAction(doOptions_);
     tools->addAction(homeTabOptions_);
     tools->addAction(doHarvex_);
+    tools->addAction(doOnlineList_);
     tools->addAction(doDiagnostics_);
     buildHelpMenu();
 }

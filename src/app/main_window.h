@@ -288,6 +288,10 @@ public:
     LoggerListWindow* createOnlineList();
     LoggerListWindow* onlineList() const { return onlineList_.get(); }
     void showOnlineList(bool stayOnTop);
+    // Tools > "Online logger list": the list shown as the options' "List view" says.
+    void openOnlineList();
+    // Options that switched the reading mode to the online list open it (once per switch).
+    void followListMode();
     TrayIcon& trayIcon() { return *tray_; }
     // "Minimise to tray": the windows hidden, the tray icon shown with a "Waiting" balloon.
     void minimiseToTray();
@@ -347,6 +351,7 @@ private:
     QAction* doBulkProgram_ = nullptr;
     QAction* doOptions_ = nullptr;
     QAction* doTrayIcon_ = nullptr;
+    QAction* doOnlineList_ = nullptr;
     QAction* doExit_ = nullptr;
     QAction* homeTabOptions_ = nullptr;
 
@@ -469,10 +474,12 @@ private:
     void showReadError(const desk::ReadErrorDetails& details);
     void readingsDecoded(const ResultsRecord& record);
     void bindLogGraph();
+    std::string multigraphTitle(bool humidity) const;
     void showResults();
 
     void doLoadExecute();
-    void doSaveExecute(bool saveAs);
+    void doSaveExecute(bool saveAs, bool withoutDialog = false);
+    void saveDownload();
     void doExitExecute();
     void setCaptionReloaded(const QString& fileName);
 
@@ -562,6 +569,7 @@ private:
     void buildTray();
     TrayIcon* tray_ = nullptr;
     std::unique_ptr<LoggerListWindow> onlineList_;
+    int listModeSeen_ = 0; // the reading mode (ModeSettings) the window last acted on
     // The list's hand-overs and its automatic cycle's save and next logger.
     desk::OnlineWatch* online_ = nullptr;
 

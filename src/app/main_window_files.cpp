@@ -1,8 +1,10 @@
 // Results files in the main window: reload, save, the save check, drag and drop and the
 // command line.
 #include "app/evidence_status.h"
+#include "app/file_list_widget.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/options_dialog.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
@@ -213,14 +215,15 @@ void MainWindow::saveFile(const QString& fileName) {
         online_->fileSaved();
         setStatusPanel(tx("Results saved in file:", "RSSavedIn ") + " " + fileName);
         refreshFileList();
+        if (fileList_) fileList_->selectFile(fileName);
         // The file is safe; the database and the mail server are served on their own threads,
         // each step's failure said and the next one taken all the same.
-        const bool unattended = online_->unattended();
-        database_->recordSavedFile(fileName, [this, fileName, unattended] {
-            mail_->autoEmail(fileName, [this, fileName, unattended] {
-                // The online list's automatic downloads go on unattended: the status line
-                // says it.
-                if (!unattended)
+        // The message is left out when the online list downloads unattended or the options
+        // say so; the status line and the file list show where the file went.
+        const bool quiet = online_->unattended() || !optFlag(kShowSavedMessageKey, true);
+        database_->recordSavedFile(fileName, [this, fileName, quiet] {
+            mail_->autoEmail(fileName, [this, fileName, quiet] {
+                if (!quiet)
                     tell(QMessageBox::Information,
                          tx("Results saved in file:", "RSSavedIn ") + "\n" + fileName);
             });
@@ -235,9 +238,15 @@ void MainWindow::saveFile(const QString& fileName) {
 
 // Save and "Save as...": the name the naming options build from the logger's description,
 // without and with the save dialog. An empty name (cancelled, or no data folder) saves nothing.
-void MainWindow::doSaveExecute(bool saveAs) {
+void MainWindow::doSaveExecute(bool saveAs, bool withoutDialog) {
     saveFile(env_.resultsFileName ? env_.resultsFileName(saveAs)
-                                  : naming_->newResultsFileName(saveAs));
+                                  : naming_->newResultsFileName(saveAs, withoutDialog));
+}
+
+// The save of a download: as Save, but with "Save downloads without the dialog" the naming
+// options name the file and no save dialog is shown.
+void MainWindow::saveDownload() {
+    doSaveExecute(false, optFlag(kSaveWithoutDialogKey, false));
 }
 
 std::string MainWindow::reportEvidence() const {
@@ -260,13 +269,13 @@ void MainWindow::checkSave() {
     if (!s.hasSaved) {
         switch (optAutoSave()) {
         case 1:
-            doSaveExecute(false);
+            saveDownload();
             break;
         case 2:
             if (ask(QMessageBox::Question,
                     tx("Results not saved yet. Do you want to save them now?", "RSSaveResults"),
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-                doSaveExecute(false);
+                saveDownload();
             break;
         default:
             break;

@@ -4,12 +4,23 @@
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
+#include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "app/report_outputs.h"
 #include "app/summary_tab.h"
 #include "core/translate.h"
 
 namespace fw::app {
+
+// A copied series is named after its logger: its description, else its registration number;
+// a humidity series says so.
+std::string MainWindow::multigraphTitle(bool humidity) const {
+    QString name = loggerDescription_.trimmed();
+    if (name.isEmpty()) name = qs(engine_->thermochronId()).trimmed();
+    if (name.isEmpty()) name = tx("Temperature log", "RSTemperatureLog");
+    if (humidity) name = tx("%1 (humidity)", "RSMgHumiditySeries").arg(name);
+    return name.toStdString();
+}
 
 void MainWindow::bindLogGraph() {
     multigraph_ = std::make_unique<MultigraphWindow>();
@@ -41,9 +52,7 @@ void MainWindow::bindLogGraph() {
     hooks.copyToMultigraph = [this](const MultigraphSeries& source, int toSeries,
                                     const QString& xTitle, TimeFormat format) {
         MultigraphSeries titled = source;
-        const QString description = loggerDescription_.trimmed();
-        titled.title = description.isEmpty() ? translate("Temperature log", "RSTemperatureLog")
-                                             : description.toStdString();
+        titled.title = multigraphTitle(source.rightAxis);
         if (multigraph_->isHidden()) multigraph_->show();
         return multigraph_->copySeries(titled, toSeries, xTitle, format);
     };

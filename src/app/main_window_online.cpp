@@ -24,9 +24,10 @@ void MainWindow::buildTray() {
         if (onlineList_) onlineList_->downloadAll();
     };
     connect(doTrayIcon_, &QAction::triggered, this, &MainWindow::minimiseToTray);
+    connect(doOnlineList_, &QAction::triggered, this, &MainWindow::openOnlineList);
     connect(online_, &desk::OnlineWatch::insertSettingsNeeded, this,
             &MainWindow::loadInsertSettings);
-    connect(online_, &desk::OnlineWatch::saveRequested, this, [this] { doSaveExecute(false); });
+    connect(online_, &desk::OnlineWatch::saveRequested, this, [this] { saveDownload(); });
     connect(online_, &desk::OnlineWatch::listFileSaved, this, [this] {
         if (onlineList_) onlineList_->fileSaved();
     });
@@ -71,6 +72,17 @@ void MainWindow::showOnlineList(bool stayOnTop) {
     list->setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTop);
     list->show();
     list->raise();
+}
+
+void MainWindow::openOnlineList() {
+    showOnlineList(readIniInteger("FormControl", "ListSettings", ini(), 0) != 0);
+    onlineList_->activateWindow();
+}
+
+void MainWindow::followListMode() {
+    const int mode = optModeSettings();
+    if (mode != 0 && listModeSeen_ == 0) openOnlineList();
+    listModeSeen_ = mode;
 }
 
 void MainWindow::minimiseToTray() {

@@ -176,6 +176,7 @@ void MainWindow::setDisplayBasedOnType() {
     // Options saved in the options window take effect from here on.
     if (IniFile* settings = ini()) session_->options().load(*settings);
     loadInsertSettings();
+    followListMode();
     if (optLoggerType() == 0 && optPort() != -1) connectReader();
     showTab(tcCalibration_, false);
 }

@@ -202,6 +202,9 @@ bool MultigraphWindow::copySeries(const MultigraphSeries& source, int toSeries,
     }
     MultigraphRange r = range();
     addToRange(r, toSeries == 1, source.x);
+    // The interval the spacing suggests may need more rows than an export holds over a long
+    // range: the export offered at once is one that can be written.
+    fitIntervalToRows(r);
     setRange(r);
     logChart_->setTimeAxis(xTitle, format);
     MultigraphSeries& target = series_[toSeries - 1];

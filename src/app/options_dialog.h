@@ -163,6 +163,12 @@ private:
 // existing one is deleted first). Any failure: false.
 bool locationIsWritable(const QString& folder);
 
+// Options beside "On download" (section FormControl): a download's save names its file by the
+// filename format without the save dialog (default off); the "Results saved in file:" message
+// after a save (default on).
+inline constexpr const char* kSaveWithoutDialogKey = "ChkSaveWithoutDialog";
+inline constexpr const char* kShowSavedMessageKey = "ChkShowSavedMessage";
+
 // The options window of this run (null before start-up has created it).
 OptionsDialog* optionsForm();
 

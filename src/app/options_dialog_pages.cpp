@@ -214,6 +214,11 @@ constexpr Ctl kSave[] = {
 constexpr Ctl kSave2[] = {
     {K::Radio, "OptAutoSave", "On download", 0, 0, 1,
      "Don't do anything|Automatically save results|Ask to save results if not saved"},
+    {K::Check, kSaveWithoutDialogKey, "Save downloads without the dialog", 0, 0, 0, "", "", false,
+     "A download's results file is named by the filename format and saved in the data "
+     "folder straight away; the status line and the file list show it."},
+    {K::Check, kShowSavedMessageKey, "Show the \"Results saved\" message", 0, 0, 1, "", "", false,
+     "After each save, a message names the file; the status line names it either way."},
     {K::Check, "ChkConfirmLocation", "Confirm before save", 0, 0, 1},
     {K::Edit, "AutoEmail", "Automatically email"},
     {K::Edit, "SmtpServer", "Mail server (smtp://HOST:PORT)"},

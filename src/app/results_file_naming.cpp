@@ -87,10 +87,11 @@ FileNameOptions ResultsFileNaming::options() const {
     return o;
 }
 
-QString ResultsFileNaming::newResultsFileName(bool saveAs) {
+QString ResultsFileNaming::newResultsFileName(bool saveAs, bool withoutDialog) {
     const std::string description = host_.namingDescription();
-    const std::filesystem::path path =
-        fileNamer_.getFileName(description, saveAs, options(), description);
+    FileNameOptions o = options();
+    if (withoutDialog) o.confirmBeforeSave = false;
+    const std::filesystem::path path = fileNamer_.getFileName(description, saveAs, o, description);
     return qPath(path);
 }
 

@@ -50,7 +50,9 @@ public:
     void setUpDataFolder();
     FileNameOptions options() const;
     // The name of a new results file (the save dialog first with `saveAs`); empty: cancelled.
-    QString newResultsFileName(bool saveAs);
+    // `withoutDialog`: no save dialog even when "Confirm before save" is ticked (a download's
+    // save with "Save downloads without the dialog"); `saveAs` still shows it.
+    QString newResultsFileName(bool saveAs, bool withoutDialog = false);
     // The name of a file the collector downloaded.
     std::filesystem::path collectorFileName(const std::string& description);
 

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,12 +26,22 @@ SaveLocationDialog::SaveLocationDialog(const OptionsEnvironment& environment, QW
     setObjectName("FrmSaveLocation");
     setWindowTitle("Save file location");
     auto* v = new QVBoxLayout(this);
+    note = new QLabel(msg("Choose the folder your downloaded results files are saved in; you can "
+                          "change it later in Options.",
+                          "RSSaveLocationNote"),
+                      this);
+    note->setObjectName("LblLocationNote");
+    note->setWordWrap(true);
+    v->addWidget(note);
     rgLocation = new RadioGroup("Location", this);
     rgLocation->setObjectName("RGLocation");
-    rgLocation->setItems(
-        {"Application data directory:  " + QDir::toNativeSeparators(appDataChoice()),
-         "My documents" + QString(QDir::separator()) + "Frostwick", "Custom location",
-         "Application directory:  " + QDir::toNativeSeparators(programChoice())});
+    QStringList items{"Application data directory:  " + QDir::toNativeSeparators(appDataChoice()),
+                      "My documents" + QString(QDir::separator()) + "Frostwick", "Custom location"};
+    // The program's folder is offered only where this user may write (an installed program's
+    // folder is the system's).
+    if (programChoiceOffered())
+        items << "Application directory:  " + QDir::toNativeSeparators(programChoice());
+    rgLocation->setItems(items);
     v->addWidget(rgLocation);
     auto* row = new QHBoxLayout;
     location = new QLineEdit(this);
@@ -70,6 +82,11 @@ QString SaveLocationDialog::appDataChoice() const {
 
 QString SaveLocationDialog::documentsChoice() const {
     return env_.documentsFolder + "Frostwick";
+}
+
+bool SaveLocationDialog::programChoiceOffered() const {
+    const QFileInfo folder(programChoice());
+    return !programChoice().isEmpty() && folder.isDir() && folder.isWritable();
 }
 
 QString SaveLocationDialog::programChoice() const {

@@ -1,13 +1,15 @@
 #pragma once
 // SaveLocationDialog: "Save file location", the choice of the folder results files are saved
 // in: the application data folder, a Frostwick folder in the documents, a custom folder or the
-// program's folder. "&Save" checks that files can be made there and hands the folder back.
+// program's folder (only when writable). A sentence above the choice says what it is for.
+// "&Save" checks that files can be made there and hands the folder back.
 
 #include "app/options_dialog.h"
 
 #include <QDialog>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -31,6 +33,8 @@ public:
     QString appDataChoice() const;   // application data + "frostwick" + separator
     QString documentsChoice() const; // documents + "Frostwick"
     QString programChoice() const;   // the program's folder, no trailing separator
+    // The program's folder is listed only when it is a folder this user may write in.
+    bool programChoiceOffered() const;
 
     // "&Save": the chosen folder, tested; accepted: handed to `onChosen` and the window closes.
     void btnSaveClick();
@@ -38,6 +42,7 @@ public:
     // Receives the accepted folder.
     std::function<void(const QString& folder)> onChosen;
 
+    QLabel* note = nullptr; // what the window is for, in one sentence
     RadioGroup* rgLocation = nullptr;
     QLineEdit* location = nullptr;
     QToolButton* btnBrowse = nullptr;

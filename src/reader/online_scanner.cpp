@@ -26,6 +26,7 @@ constexpr int CalibrationSlots = 7;
 
 // Where the registers the scan shows sit in the register page.
 constexpr int Ds1921CurrentTemperature = ds1921::pageOffset(ds1921::RegTemperature);
+constexpr int Ds1921Control = ds1921::pageOffset(ds1921::RegControl);
 constexpr int Ds1921LowThreshold = ds1921::pageOffset(ds1921::RegLow);
 constexpr int Ds1921HighThreshold = ds1921::pageOffset(ds1921::RegHigh);
 constexpr int Ds1922LatestLow = ds1922::pageOffset(ds1922::RegLatestTemp);
@@ -51,12 +52,24 @@ DecodedStatus statusOf(int family, std::span<const uint8_t, 32> regs,
     return summarizeStatus(*images);
 }
 
-// When the latest sample of the running mission was taken, on the logger's clock: the
-// mission's first sample and whole sample periods after it. None before the first sample.
+// When sample `index` (from 0) of the running mission was taken, on the logger's clock: the
+// mission's first sample and whole sample periods after it.
+double sampleTime(const DecodedStatus& s, int64_t index) {
+    const double period = s.sampleRate / (s.sampleRateSeconds ? 86400.0 : 1440.0);
+    return s.missionStart + double(index) * period;
+}
+
+// When the latest sample of the running mission was taken. None before the first sample.
 std::optional<double> latestSampleTime(const DecodedStatus& s) {
     if (s.missionCount <= 0 || s.sampleRate <= 0 || s.missionStart <= 0) return std::nullopt;
-    const double period = s.sampleRate / (s.sampleRateSeconds ? 86400.0 : 1440.0);
-    return s.missionStart + double(s.missionCount - 1) * period;
+    return sampleTime(s, s.missionCount - 1);
+}
+
+// The number (from 0) of the latest sample a running DS1921 kept in its log: the latest one,
+// unless the log filled up without rollover and the mission goes on without logging.
+int64_t latestLoggedDs1921Sample(const DecodedStatus& s, bool rollover) {
+    const int64_t latest = s.missionCount - 1;
+    return rollover ? latest : std::min<int64_t>(latest, ds1921::LogSize - 1);
 }
 
 int64_t sampleIntervalOf(const DecodedStatus& s) {
@@ -214,10 +227,18 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
             // flags a sample at or beyond a threshold, and so does the scan.
             r.state = "Logging";
             const DecodedStatus status = statusOf(r.family, regs);
-            r.temperatureTime = latestSampleTime(status);
             r.intervalSeconds = sampleIntervalOf(status);
-            if (!r.temperatureTime) return r; // no sample yet: the register is not this mission's
-            const uint8_t count = regs[Ds1921CurrentTemperature];
+            if (!latestSampleTime(status)) return r; // no sample yet
+            // No conversion can be forced during a mission, and the temperature register is
+            // the forced conversions' readout; the latest reading is the latest the mission
+            // logged, read from the log memory (one page).
+            const int64_t sample =
+                latestLoggedDs1921Sample(status, (regs[Ds1921Control] & ds1921::RO) != 0);
+            const int address = ds1921::Log + int(sample % ds1921::LogSize);
+            std::array<uint8_t, 32> log{};
+            if (readPage(address / 32, log) != DeviceStatus::Success) return r;
+            const uint8_t count = log[std::size_t(address % 32)];
+            r.temperatureTime = sampleTime(status, sample);
             r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, false);
             r.state = formatNumber3(*r.temperatureC);
             if (count <= regs[Ds1921LowThreshold])

@@ -3,10 +3,10 @@
 // online logger list and `frostwick-cli monitor` watch them. For every DS1921 (family 0x21),
 // then every DS1922/DS1923 (0x41) found, it reads the description (user memory page 0) and
 // the register page and says what the logger does:
-//   - a DS1921 with a running mission: its temperature register, which holds the mission's
-//     latest sample (no conversion is forced: it would disturb the mission), checked against
-//     the alarm thresholds as the logger checks its samples (equal to a threshold is an
-//     alarm); "Logging" until the first sample is taken;
+//   - a DS1921 with a running mission: the latest sample in its log memory (no conversion
+//     can be forced during a mission, and the temperature register only holds the forced
+//     conversions' result), checked against the alarm thresholds as the logger checks its
+//     samples (equal to a threshold is an alarm); "Logging" until the first sample is taken;
 //   - an idle DS1921: a forced conversion, the wait, and the current temperature register;
 //   - a running DS1922/DS1923: the latest temperature register, checked against the mission's
 //     alarm limits (on the raw bytes: equal to a limit is in range);

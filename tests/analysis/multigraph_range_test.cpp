@@ -1,7 +1,9 @@
 #include "analysis/multigraph_range.h"
+#include "analysis/resampling.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace fw;
@@ -76,4 +78,47 @@ TEST(MultigraphRange, FurtherSeriesWidenTheRangeAndMayLowerTheInterval) {
         EXPECT_DOUBLE_EQ(r.to, std::max(Start + 200 * Second,
                                         Start + (50 + (c.count - 1) * c.spacing) * Second));
     }
+}
+
+TEST(MultigraphRange, AnIntervalNeedingTooManyRowsIsRaisedToAUsualStepThatFits) {
+    struct Case {
+        double days;
+        int interval;
+        IntervalUnit unit;
+        int fitted;
+        IntervalUnit fittedUnit;
+    };
+    const auto S = IntervalUnit::Seconds;
+    const auto M = IntervalUnit::Minutes;
+    const Case cases[] = {
+        {13, 1, M, 1, M},       // 18,720 rows: kept
+        {14, 7, M, 7, M},       // fits: an unusual interval is kept too
+        {14, 1, M, 2, M},       // 29/11-13/12 at a minute: 20,160 rows
+        {1, 1, S, 5, S},        // 86,400 rows; 2 s still 43,200
+        {2, 7, S, 10, S},       // raised from where it was, not from the bottom of the steps
+        {400, 1, M, 30, M},     // 576,000 minutes
+        {36525, 1, M, 2880, M}, // a century: two days
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.days);
+        MultigraphRange r{Start, Start + c.days, c.interval, c.unit};
+        fitIntervalToRows(r);
+        EXPECT_EQ(r.interval, c.fitted);
+        EXPECT_EQ(r.unit, c.fittedUnit);
+        EXPECT_DOUBLE_EQ(r.from, Start);
+        // The export at the fitted interval is written, over a series covering the range.
+        ResampleSeries s;
+        s.title = "Fridge";
+        for (double x = Start; x <= Start + c.days; x += std::max(r.step(), c.days / 1000)) {
+            s.x.push_back(x);
+            s.y.push_back(4);
+        }
+        const ResampleOutcome out = resample(std::span(&s, 1), r.from, r.to, r.step());
+        EXPECT_TRUE(out.table) << out.message;
+    }
+    // An empty or reversed range changes nothing.
+    MultigraphRange empty{Start, Start, 1, IntervalUnit::Seconds};
+    fitIntervalToRows(empty);
+    EXPECT_EQ(empty.interval, 1);
+    EXPECT_EQ(empty.unit, IntervalUnit::Seconds);
 }

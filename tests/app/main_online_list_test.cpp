@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -112,6 +113,41 @@ TEST_F(MainOnlineListTest, DetailsShowTheLoggerHandedOverAndTheTrayHidesAndShows
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(list->isVisible());
     list->hide();
+}
+
+// The list opens from the Tools menu, and by itself when the options switch the reading mode
+// to it (the window takes new options on when it is activated again); once per switch, so a
+// list the user closed stays closed.
+TEST_F(MainOnlineListTest, TheListOpensFromItsMenuAndWhenItsModeIsChosen) {
+    settings_->setValue("FormControl", "ModeSettings", "0");
+    auto w = window();
+    w->show();
+    EXPECT_EQ(w->onlineList(), nullptr);
+    w->setDisplayBasedOnType(); // the same options: nothing opens
+    EXPECT_EQ(w->onlineList(), nullptr);
+
+    settings_->setValue("FormControl", "ModeSettings", "1");
+    w->setDisplayBasedOnType();
+    ASSERT_NE(w->onlineList(), nullptr);
+    EXPECT_TRUE(w->onlineList()->isVisible());
+    w->onlineList()->hide();
+    w->setDisplayBasedOnType();
+    EXPECT_FALSE(w->onlineList()->isVisible());
+
+    auto* tools = w->findChild<QMenu*>("Tools1");
+    ASSERT_NE(tools, nullptr);
+    QAction* open = w->findChild<QAction*>("DoOnlineList");
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(tools->actions().contains(open));
+    EXPECT_EQ(open->text(), "Online logger list");
+    open->trigger();
+    EXPECT_TRUE(w->onlineList()->isVisible());
+    // "List view" 1 keeps it on top.
+    w->onlineList()->hide();
+    settings_->setValue("FormControl", "ListSettings", "1");
+    open->trigger();
+    EXPECT_TRUE(w->onlineList()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->onlineList()->hide();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
+#include "app/file_list_widget.h"
 #include "app/main_window.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -200,6 +201,49 @@ TEST_F(MainSaveNamingTest, ConfirmBeforeSaveShowsTheSaveDialogWhichKeepsItsFolde
     EXPECT_EQ(dialogs_.size(), 4u);
     EXPECT_EQ(savedNames().size(), 1u);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
+}
+
+// The two options beside "On download": a download's save without the save dialog, and the
+// "Results saved" message; each combination, with "Confirm before save" ticked.
+TEST_F(MainSaveNamingTest, DownloadSaveWithoutTheDialogAndWithoutTheSavedMessage) {
+    struct Case {
+        bool withoutDialog;
+        bool message;
+    };
+    auto w = window();
+    for (const Case c :
+         {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.withoutDialog ? "no dialog" : "dialog") +
+                     (c.message ? ", message" : ", no message"));
+        fs::remove_all(saves());
+        fs::create_directories(saves());
+        settings_->setValue("Global", "NextDBNumber", "1");
+        set("ChkSaveWithoutDialog", c.withoutDialog ? "1" : "0");
+        set("ChkShowSavedMessage", c.message ? "1" : "0");
+        const QString file = q(saves() / "0001 Fridge_3.sav");
+        dialogs_.clear();
+        saveAnswers_ = {file}; // the dialog, when shown, takes the name proposed
+        messages_.clear();
+
+        reloadAndAutoSave(*w, "Fridge 3");
+
+        EXPECT_EQ(dialogs_.size(), c.withoutDialog ? 0u : 1u);
+        EXPECT_EQ(savedNames(), std::vector<std::string>{"0001 Fridge_3.sav"});
+        EXPECT_EQ(nextNumber(), "2");
+        EXPECT_EQ(texts().contains("Results saved in file:\n" + file), c.message)
+            << texts().join("|").toStdString();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("|").toStdString();
+        // Either way the status line and the file list say where the file went.
+        EXPECT_EQ(fw::test::ui(*w).statusText->text(), "Status: Results saved in file: " + file);
+        ASSERT_NE(w->fileList(), nullptr);
+        EXPECT_EQ(w->fileList()->selectedFileName(), file);
+    }
+    // Save itself keeps "Confirm before save": the dialog is shown.
+    set("ChkSaveWithoutDialog", "1");
+    dialogs_.clear();
+    fw::test::ui(*w).doSave->setEnabled(true);
+    fw::test::ui(*w).doSave->trigger();
+    EXPECT_EQ(dialogs_.size(), 1u);
 }
 
 TEST_F(MainSaveNamingTest, DataFolderIsMadeAtStartOrRefused) {

@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <deque>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fw::app {
 namespace {
@@ -157,6 +158,59 @@ TEST_F(MainWindowTest, ActionStateTable) {
         EXPECT_EQ(fw::test::ui(*w).doRead->isEnabled(), c.readOn);
         EXPECT_EQ(fw::test::ui(*w).doLoad->isEnabled(), c.reloadOn);
     }
+}
+
+// The action buttons' captions are states: each button's tooltip says what it does, then
+// what the state shown means (or that it cannot be used now); the reader light's says what its
+// colours mean and which one it shows.
+TEST_F(MainWindowTest, ActionButtonsAndTheReaderLightExplainThemselves) {
+    struct Case {
+        bool present, running, saved;
+        int samples;
+        const char* button;
+        const char* meaning; // the tooltip's second line starts so; empty: no second line
+    };
+    const Case cases[] = {
+        {false, false, false, 0, "DoStartBtn", "\"No device\": no logger is on the reader"},
+        {false, false, false, 0, "DoReadBtn", "\"No device\": "},
+        {false, false, false, 0, "DoEndBtn", "\"No device\": "},
+        {false, false, false, 0, "DoLoadBtn", ""},
+        {false, false, false, 0, "DoSaveBtn", "Not available now"},
+        {true, false, true, 0, "DoStartBtn", "\"Saved file\": the results on screen come from"},
+        {true, true, false, 12, "DoStartBtn", "\"Already running\": "},
+        {true, true, false, 12, "DoEndBtn", ""},
+        {true, false, false, 12, "DoEndBtn", "\"Not running\": "},
+        {true, false, false, 12, "DoLoadBtn", "\"Remove device to load\": "},
+        {true, false, false, 12, "DoReadBtn", ""},
+        {true, false, false, 0, "DoReadBtn", "\"No readings\": "},
+    };
+    const std::map<std::string, QString> purposes = {{"DoStartBtn", "Start: clears the logger"},
+                                                     {"DoReadBtn", "Read: downloads"},
+                                                     {"DoEndBtn", "End: stops the mission"},
+                                                     {"DoLoadBtn", "Load: opens a saved"},
+                                                     {"DoSaveBtn", "Save: saves the results"}};
+    auto w = window();
+    fw::test::ui(*w).doSave->setEnabled(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.meaning);
+        w->refreshActionStates(c.present, c.running, c.saved, c.samples);
+        const auto* button = w->findChild<QPushButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        const QStringList lines = button->toolTip().split('\n');
+        EXPECT_TRUE(lines[0].startsWith(purposes.at(c.button))) << lines[0].toStdString();
+        ASSERT_EQ(lines.size(), *c.meaning ? 2 : 1) << button->toolTip().toStdString();
+        if (*c.meaning) {
+            EXPECT_TRUE(lines[1].startsWith(c.meaning)) << lines[1].toStdString();
+        }
+    }
+
+    const QLabel* led = fw::test::ui(*w).led;
+    EXPECT_TRUE(led->toolTip().startsWith("Reader light: green while"))
+        << led->toolTip().toStdString();
+    EXPECT_TRUE(led->toolTip().contains("Blue now: waiting"));
+    w->setLed(true);
+    EXPECT_TRUE(led->toolTip().contains("Green now: busy"));
+    EXPECT_EQ(led->accessibleName(), "Reader light");
 }
 
 TEST_F(MainWindowTest, CaptionsShortcutsAndNames) {

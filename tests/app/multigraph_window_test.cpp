@@ -167,6 +167,47 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_EQ(m.series(1).x.size(), 30u);
 }
 
+TEST_F(MultigraphTest, SeriesAreNamedAfterTheirLoggerAndTheExportOfferedFitsTheRange) {
+    auto w = window();
+    MultigraphWindow& m = *test::ui(*w).multigraph;
+    // A logger without a description: its registration number; its humidity says so (and so
+    // is no second copy of the same title to ask about).
+    w->reloadFile(write(test::ds1923Mission(30), "h.sav"));
+    const std::string registration = w->reader().thermochronId();
+    ASSERT_FALSE(registration.empty());
+    copy(*w);
+    EXPECT_EQ(m.series(1).title, registration);
+    spin(*w, "FromSeries")->setValue(2);
+    copy(*w);
+    EXPECT_EQ(m.series(2).title, registration + " (humidity)");
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text.toStdString();
+
+    // A fortnight every 10 minutes, then a download every minute: a 1-minute grid over the
+    // fortnight needs 20,160 rows, so the interval offered is 2 minutes and the export is
+    // written.
+    MultigraphSeries fortnight, minutes;
+    fortnight.title = "Cold room";
+    for (int i = 0; i <= 14 * 144; ++i) {
+        fortnight.x.push_back(at(2026, 11, 29, 0, 0) + i / 144.0);
+        fortnight.y.push_back(4);
+    }
+    minutes.title = "Van 7";
+    for (int i = 0; i < 2000; ++i) {
+        minutes.x.push_back(at(2026, 12, 11, 0, 0) + i / 1440.0);
+        minutes.y.push_back(5);
+    }
+    ASSERT_TRUE(m.copySeries(fortnight, 1, "Date/time", TimeFormat::Absolute));
+    EXPECT_EQ(m.range().interval, 10);
+    ASSERT_TRUE(m.copySeries(minutes, 2, "Date/time", TimeFormat::Absolute));
+    EXPECT_EQ(m.range().interval, 2);
+    EXPECT_EQ(m.range().unit, IntervalUnit::Minutes);
+    saveAnswer_ = QString::fromStdString(tmp_.file("fortnight.csv").string());
+    messages_.clear();
+    test::MultigraphWindowPeer::exportTable(m);
+    EXPECT_TRUE(messages_.empty()) << messages_.front().text.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(tmp_.file("fortnight.csv")));
+}
+
 TEST_F(MultigraphTest, ResultsFilesGoToFreeSeriesAndExport) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;

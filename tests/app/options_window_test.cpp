@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,12 +91,13 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
                                                          {"TA_Reach1", 0}})
         EXPECT_EQ(w->number(n.name, -99), n.value) << n.name;
     for (const char* on : {"ChkConfirmLocation", "ShowSettings", "ShowSetup", "UseWindowsColours",
-                           "TA_DirectionUp", "TA_Use1"})
+                           "TA_DirectionUp", "TA_Use1", kShowSavedMessageKey})
         EXPECT_TRUE(w->flag(on)) << on;
     for (const char* off :
          {"AutomaticDownloadChk", "FastDownload", "ChkCalibrate", "ChkOffsetAllowed", "ShowProfile",
           "ShowHistogram", "ShowAlarms", "UseDatabase", "LogFixed", "LogDescription",
-          "HideFastStart", "DisableSettingChanges", "DisableStart", "TA_Use2"})
+          "HideFastStart", "DisableSettingChanges", "DisableStart", "TA_Use2",
+          kSaveWithoutDialogKey})
         EXPECT_FALSE(w->flag(off, true)) << off;
     EXPECT_EQ(w->text("Location"), env_.documentsFolder);
     EXPECT_EQ(w->text("OptDisplayText"), "°C");
@@ -270,6 +273,29 @@ TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
     EXPECT_TRUE(std::filesystem::is_directory(tmp_.file("docs") / "Frostwick"));
     EXPECT_EQ(w->location->text(), env_.documentsFolder + "Frostwick");
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(OptionsTest, SaveLocationWindowSaysWhatItIsForAndOffersTheProgramFolderOnlyWhenWritable) {
+    SaveLocationDialog writable(env_);
+    EXPECT_TRUE(writable.note->text().startsWith("Choose the folder your downloaded results"));
+    EXPECT_FALSE(writable.note->isHidden());
+    ASSERT_EQ(writable.rgLocation->count(), 4);
+    EXPECT_TRUE(writable.rgLocation->itemText(SaveLocationDialog::Program)
+                    .startsWith("Application directory:  "));
+
+    // A program folder files cannot be made in is not offered: a missing one, and one without
+    // write permission (as an installed program's is; root may write anywhere).
+    env_.programFolder = q(tmp_.file("no such folder")) + "/";
+    EXPECT_EQ(SaveLocationDialog(env_).rgLocation->items(), writable.rgLocation->items().mid(0, 3));
+    env_.programFolder = q(tmp_.file("program")) + "/";
+    std::filesystem::permissions(tmp_.file("program"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const bool root = QFileInfo(q(tmp_.file("program"))).isWritable();
+    const int offered = SaveLocationDialog(env_).rgLocation->count();
+    std::filesystem::permissions(tmp_.file("program"), std::filesystem::perms::owner_all);
+    if (!root) {
+        EXPECT_EQ(offered, 3);
+    }
 }
 
 TEST_F(OptionsTest, StoredIndexesStayInsideTheirListsAndSecurityUnlocks) {

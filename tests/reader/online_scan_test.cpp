@@ -83,8 +83,8 @@ TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
         OnlineAlarm alarm;
     } cases[] = {
         {idle21, "21.5", "0.125", "H", OnlineAlarm::None},
-        // A running DS1921: the latest sample from its temperature register; the logger
-        // flags a sample at or beyond a threshold, and so does the scan.
+        // A running DS1921: the latest sample in its log; the logger flags a sample at or
+        // beyond a threshold, and so does the scan.
         {run21, "4", "", "", OnlineAlarm::None},
         {high21, "12", "", "", OnlineAlarm::High},
         {atHigh21, "8", "", "", OnlineAlarm::High},
@@ -124,6 +124,34 @@ TEST_F(OnlineScanTest, EachKindOfLoggerShowsWhatItDoes) {
               (std::vector<std::string>{"Freezer 1 High 12\xC2\xB0", "Freezer 2 High 8\xC2\xB0",
                                         "Freezer 3 Low 1.5\xC2\xB0", "Fridge 3 High 12\xC2\xB0",
                                         "Fridge 5 Low 1.5\xC2\xB0"}));
+}
+
+// A running DS1921 cannot take a forced conversion, and its temperature register holds the
+// last forced one; its temperature is the latest sample its mission logged, dated by it.
+TEST_F(OnlineScanTest, ARunningDs1921ShowsTheLatestSampleItsLogHolds) {
+    auto* fridge = running(sim::Model::DS1921G, "Fridge 1", 4.0);
+    // The register keeps a conversion forced before the mission (21.5 °C).
+    fridge->memoryForTest()[0x211] = uint8_t((21.5 + 40) * 2);
+    // A log that filled up without rollover: the mission goes on, the log keeps its first
+    // 2048 samples.
+    auto* full = bench.net->addLogger(sim::Model::DS1921G);
+    sim::MissionSetup m;
+    m.rateSeconds = 60;
+    m.start = int64_t(bench.net->now()) - 60 * 2099;
+    for (int i = 0; i < 2100; ++i)
+        m.temperaturesC.push_back(i < 2048 ? 3.0 : 9.0);
+    ASSERT_EQ(full->recordMission(m, int64_t(bench.net->now())), "");
+
+    const auto scan = scanner.scan();
+    const OnlineReading& f = find(scan, fridge->registrationText());
+    EXPECT_EQ(f.state, "4");
+    ASSERT_TRUE(f.temperatureTime);
+    EXPECT_NEAR(*f.temperatureTime, today(), 0.5 / Day);
+    const OnlineReading& l = find(scan, full->registrationText());
+    EXPECT_TRUE(l.running);
+    EXPECT_EQ(l.state, "3");
+    ASSERT_TRUE(l.temperatureTime);
+    EXPECT_NEAR(*l.temperatureTime, today() - 52.0 * 60 / Day, 0.5 / Day); // sample 2048 of 2100
 }
 
 TEST_F(OnlineScanTest, AlarmsLastWhileOutOfRangeAndAMissingLoggerIsAnAlarmAfterTwoScans) {
