@@ -255,7 +255,7 @@ TEST_F(LogGraphTest, ReadingsStayClearOfThePlotsEdgesAndHumidityHasALegend) {
                 names << item->plottable()->name();
         EXPECT_EQ(names.size(), 2);
         EXPECT_TRUE(names.value(0).startsWith("Temperature")) << names.join('|').toStdString();
-        EXPECT_TRUE(names.value(1).contains("%RH")) << names.join('|').toStdString();
+        EXPECT_TRUE(names.value(1).startsWith("Humidity")) << names.join('|').toStdString();
     }
 }
 

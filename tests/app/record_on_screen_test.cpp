@@ -201,10 +201,12 @@ TEST_F(RecordOnScreenTest, TemperaturesNameTheirUnitOnTheWindow) {
             const auto line = std::find_if(pane.begin(), pane.end(),
                                            [&](const QString& l) { return l.contains(label); });
             ASSERT_NE(line, pane.end()) << label;
-            EXPECT_EQ(line->count(QString::fromUtf8("\xC2\xB0")), unit.isEmpty() ? 0 : 1)
-                << line->toStdString();
+            // The pane lays the label and its value out in two columns.
+            const QString text = std::next(line) == pane.end() ? *line : *line + *std::next(line);
+            EXPECT_EQ(text.count(QString::fromUtf8("\xC2\xB0")), unit.isEmpty() ? 0 : 1)
+                << text.toStdString();
             if (!unit.isEmpty()) {
-                EXPECT_TRUE(line->trimmed().endsWith(unit)) << line->toStdString();
+                EXPECT_TRUE(text.trimmed().endsWith(unit)) << text.toStdString();
             }
         }
         EXPECT_EQ(ui(*w).theLog->model()->headerData(1, Qt::Horizontal).toString(),
