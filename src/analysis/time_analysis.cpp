@@ -452,6 +452,44 @@ TimeAnalysisOutcome runTimeAnalysis(const TimeAnalysisSettings& settings, Analys
     return out;
 }
 
+std::vector<AnalysisLine> verdictLines(const TimeAnalysisOutcome& outcome, AnalysisType type,
+                                       const TimeAnalysisSettings& settings) {
+    std::string word;
+    switch (outcome.verdict) {
+    case AnalysisVerdict::Passed:
+        word = translate("passed", "RSVerdictPassed");
+        break;
+    case AnalysisVerdict::Failed:
+        word = translate("failed", "RSVerdictFailed");
+        break;
+    case AnalysisVerdict::Undecided:
+        word = translate("undecided", "RSVerdictUndecided");
+        break;
+    }
+    std::vector<AnalysisLine> lines;
+    lines.push_back(
+        {0, withArgument(translate("Result: %1", "RSAnalysisResult"), "<b>" + word + "</b>")});
+    // A cycle that began says in its own lines how it ended.
+    if (!outcome.stages.empty() || outcome.lines.size() < 2) return lines;
+    if (type == AnalysisType::Listeria) {
+        lines.push_back({1, translate("No reading was above 58 \xC2\xB0"
+                                      "C: no cooking cycle began.",
+                                      "RSNoListeriaCycle")});
+    } else {
+        lines.push_back({1, translate("No stage reached its target", "RSNoStageReached")});
+        const std::string pattern =
+            settings.directionUp
+                ? translate("No reading rose above the start temperature of %1 \xC2\xB0"
+                            "C.",
+                            "RSNoReadingAboveStart")
+                : translate("No reading fell below the start temperature of %1 \xC2\xB0"
+                            "C.",
+                            "RSNoReadingBelowStart");
+        lines.push_back({1, withArgument(pattern, std::to_string(settings.startTemperature))});
+    }
+    return lines;
+}
+
 std::string plainText(const AnalysisLine& line) {
     std::string text = line.text;
     for (std::string_view tag : {"<b>", "</b>"})
@@ -461,12 +499,17 @@ std::string plainText(const AnalysisLine& line) {
     return std::string(static_cast<std::size_t>(3 * line.level), ' ') + text;
 }
 
-std::string plainReport(const TimeAnalysisOutcome& outcome) {
+std::string plainLines(std::span<const AnalysisLine> lines) {
     std::string text;
-    for (const AnalysisLine& line : outcome.lines) {
+    for (const AnalysisLine& line : lines) {
         text += "\r\n";
         text += plainText(line);
     }
+    return text;
+}
+
+std::string plainReport(const TimeAnalysisOutcome& outcome) {
+    std::string text = plainLines(outcome.lines);
     // The verdict last, worded as `analyse` prints it.
     text += "\r\nResult: ";
     text += analysisVerdictName(outcome.verdict);

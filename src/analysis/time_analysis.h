@@ -124,6 +124,16 @@ TimeAnalysisOutcome runTimeAnalysis(const TimeAnalysisSettings& settings, Analys
 // A report line as plain text: its indent and text without the "<b>" markup.
 std::string plainText(const AnalysisLine& line);
 
+// The verdict as the window states it after the report, translated: "Result: <b>passed</b>"
+// (failed, undecided) and, when no cycle began, why: for the time analysis "No stage reached
+// its target" with the start temperature no reading passed; for 6D Listeria that no reading
+// was above 58 °C.
+std::vector<AnalysisLine> verdictLines(const TimeAnalysisOutcome& outcome, AnalysisType type,
+                                       const TimeAnalysisSettings& settings);
+
+// Lines as plain text, each after a CR LF (as `text` lays them out).
+std::string plainLines(std::span<const AnalysisLine> lines);
+
 // The whole report as plain text, laid out as `text` (a CR LF before every line) and ending
 // with the verdict ("Result: passed"), for the printed analysis report and the multigraph's
 // message.

@@ -517,6 +517,13 @@ void LogGraphPanel::showAlarms(const ResultsRecord& record) {
     if (alarmChart_) chart::fillAlarmChart(*alarmChart_, record, colours_);
 }
 
+void LogGraphPanel::redrawTabCharts(const ResultsRecord& record,
+                                    const ThermochronOptions& options) {
+    options_.histogramFormat = options.histogramFormat;
+    showHistogram(record);
+    showAlarms(record);
+}
+
 std::pair<double, double> LogGraphPanel::displayLimits() const {
     const TempFormat unit = data_.unit;
     return {limitValue(graphSlider_->low(), data_.modelCode, unit).value_or(graphSlider_->low()),
@@ -731,11 +738,14 @@ void LogGraphPanel::analyseRows(int first, int last) {
     statistics_ = tableStatistics(*table, options_, first, last, riProductType_);
     const Statistics& s = statistics_;
     countText_->setText(tx("Count", "RSCount") + ":" + QString::number(s.count));
+    // Temperatures name their unit (raw counts have none).
+    const QString unit = temperatureUnit(options_.tempFormat);
     auto number = [](double v) { return QString::fromStdString(formatStatistic(v)); };
-    minValue_->setText(tx("Min", "RSMin ") + ":" + number(s.min));
-    maxValue_->setText(tx("Max", "RSMax") + ":" + number(s.max));
-    avgText_->setText(tx("Avg", "RSAvg") + ":" + number(s.mean));
-    mktText_->setText(tx("MKT", "RSMKT") + ":" + number(s.mkt));
+    auto degrees = [&](double v) { return unit.isEmpty() ? number(v) : number(v) + " " + unit; };
+    minValue_->setText(tx("Min", "RSMin ") + ":" + degrees(s.min));
+    maxValue_->setText(tx("Max", "RSMax") + ":" + degrees(s.max));
+    avgText_->setText(tx("Avg", "RSAvg") + ":" + degrees(s.mean));
+    mktText_->setText(tx("MKT", "RSMKT") + ":" + degrees(s.mkt));
     xValueText3_->setText(tx("From", "RSFrom") + ": " + qs(s.fromText));
     xValueText4_->setText(tx("To", "RSTo") + ": " + qs(s.toText));
     riTxt_->setText(tx("RI", "RSRI") + ": " + number(s.ri));

@@ -92,6 +92,9 @@ public:
     // the normal colour, against the slider's present limits.
     void showReadings(GraphData data);
     void showAlarms(const ResultsRecord& record);
+    // The histogram and alarm charts drawn again from the mission on screen with `options`
+    // (the options window was put away: its histogram format is in force at once).
+    void redrawTabCharts(const ResultsRecord& record, const ThermochronOptions& options);
 
     // The limit recolouring the 5-second timer runs (public for the window's tests).
     void recolourByLimits();

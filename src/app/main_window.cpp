@@ -290,14 +290,10 @@ void MainWindow::buildActions() {
         pnlInstructions_->setVisible(true);
         tabControl_->setCurrentWidget(tabHome_);
     });
-    const QString later = tx("This arrives in a later version.", "RSArrivesLater");
-    connect(doOptions_, &QAction::triggered, this, [this, later] {
-        const std::function<void()>& open =
-            env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
-        if (open)
-            open();
-        else
-            tell(QMessageBox::Information, later);
+    connect(doOptions_, &QAction::triggered, this, [this] {
+        if (!openOptions())
+            tell(QMessageBox::Information,
+                 tx("This arrives in a later version.", "RSArrivesLater"));
     });
     connect(doHarvex_, &QAction::triggered, this, &MainWindow::openHarvexList);
     changeDescription_ = make("Changedescription1", "Change description", {});

@@ -231,6 +231,12 @@ public:
     void readEscort() { escort_->readLive(); }
     void setLed(bool busy);
     void setDisplayBasedOnType();
+    // "Options": the options window shown, watched until it is put away; false when this run
+    // has none.
+    bool openOptions();
+    // The options window was put away: the options it saved are in force, and the tabs and
+    // the Histogram and Alarms charts follow them at once.
+    void optionsClosed();
     void enableSettings(bool enabled);
     void selectInstructionsPage(const QString& commsStatus);
 

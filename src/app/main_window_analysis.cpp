@@ -21,7 +21,11 @@ TimeAnalysisSettings MainWindow::timeAnalysisSettings() const {
 }
 
 void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> series) {
-    analysis_ = runTimeAnalysis(timeAnalysisSettings(), type, series);
+    const TimeAnalysisSettings settings = timeAnalysisSettings();
+    analysis_ = runTimeAnalysis(settings, type, series);
+    // The window states the verdict after the report, and why when no cycle began.
+    for (AnalysisLine& line : verdictLines(analysis_, type, settings))
+        analysis_.lines.push_back(std::move(line));
     analysisShown_ = true;
     showStatus();
     tabControl_->setCurrentWidget(detailsTab_);
@@ -29,13 +33,11 @@ void MainWindow::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
     resultsTxt_->ensureCursorVisible();
 
     showAnalysisReport(QString::fromStdString(chart::analysisDescription(outputs_->detailsText())),
-                       QString::fromStdString(plainReport(analysis_)));
+                       QString::fromStdString(plainLines(analysis_.lines)));
 }
 
 void MainWindow::configureAnalysis() {
-    const std::function<void()>& open =
-        env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
-    if (open) open();
+    openOptions();
     if (OptionsDialog* options = optionsForm()) options->displayTimeAnalysis();
 }
 

@@ -75,6 +75,7 @@ void MainWindow::showDetails() {
     input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
     input.tcOffset = session_->tcOffset;
     input.options = &session_->options();
+    input.windowPanes = true;
     const DetailsResult d = buildDetails(input, session_->descriptions());
 
     tcType_ = d.tcType;
@@ -121,6 +122,7 @@ void MainWindow::showReadError(const desk::ReadErrorDetails& details) {
 void MainWindow::readingsDecoded(const ResultsRecord& record) {
     logModel_->beginChange();
     logModel_->table().build(record, session_->options());
+    logModel_->setTemperatureFormat(record.temperatureLogged ? record.format : TempFormat::Raw);
     logModel_->endChange();
     logGraph_->showMission(record, session_->options());
     summaryTab_->showMission(record);

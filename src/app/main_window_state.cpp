@@ -3,9 +3,11 @@
 #include "app/action_panel.h"
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
+#include "app/log_graph_panel.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/offset_panel.h"
+#include "app/options_dialog.h"
 #include "app/qt_strings.h"
 #include "app/status_line.h"
 #include "app/summary_tab.h"
@@ -66,6 +68,24 @@ QString MainWindow::saveLocation() const {
     // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
     return QString::fromStdString(
         expandMyDocuments(location.toStdString(), documents.toStdString()));
+}
+
+bool MainWindow::openOptions() {
+    const std::function<void()>& open =
+        env_.showOptions ? env_.showOptions : mainWindowOptionsOpener();
+    if (!open) return false;
+    open();
+    if (OptionsDialog* options = optionsForm())
+        connect(options, &OptionsDialog::closed, this, &MainWindow::optionsClosed,
+                Qt::UniqueConnection);
+    return true;
+}
+
+void MainWindow::optionsClosed() {
+    if (laterIfDeviceBusy([this] { optionsClosed(); })) return;
+    if (IniFile* settings = ini()) session_->options().load(*settings);
+    showTabs();
+    if (session_->displayLog) logGraph_->redrawTabCharts(session_->results(), session_->options());
 }
 
 // --- Tabs and actions ---------------------------------------------------------------------

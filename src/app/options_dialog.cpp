@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -423,6 +424,11 @@ void OptionsDialog::closeEvent(QCloseEvent* event) {
     // The close box is "Cancel": the window is only hidden.
     event->ignore();
     hide();
+}
+
+void OptionsDialog::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) emit closed();
 }
 
 void OptionsDialog::keyPressEvent(QKeyEvent* event) {

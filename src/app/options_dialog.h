@@ -132,9 +132,12 @@ public:
 signals:
     // Any control changed its value (the new value is already in force).
     void optionsChanged();
+    // The window was put away (saved, cancelled or closed): what it saved is in force.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Escape is Cancel.
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -5,6 +5,7 @@
 // language files).
 
 #include "core/translate.h"
+#include "thermochron/models.h"
 
 #include <QAnyStringView>
 #include <QString>
@@ -23,6 +24,22 @@ inline QString qs(const std::string& text) {
 template <class W> W* named(W* widget, QAnyStringView name) {
     widget->setObjectName(name);
     return widget;
+}
+
+// The unit a temperature in `format` is shown in on the window: "°C", "°F", or nothing for
+// raw counts.
+inline QString temperatureUnit(TempFormat format) {
+    switch (format) {
+    case TempFormat::Celsius:
+        return QString::fromUtf8("\xC2\xB0"
+                                 "C");
+    case TempFormat::Fahrenheit:
+        return QString::fromUtf8("\xC2\xB0"
+                                 "F");
+    case TempFormat::Raw:
+        break;
+    }
+    return {};
 }
 
 inline std::filesystem::path fsPath(const QString& name) {

@@ -1,5 +1,7 @@
 #include "app/readings_table_model.h"
 
+#include "app/qt_strings.h"
+
 namespace fw::app {
 
 namespace {
@@ -28,8 +30,16 @@ QVariant ReadingsTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant ReadingsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return qs(table_.headerText(section));
-    return section + 1;
+    if (orientation != Qt::Horizontal) return section + 1;
+    QString heading = qs(table_.headerText(section));
+    if (const QString unit = temperatureUnit(format_); section == 1 && !unit.isEmpty())
+        heading += " (" + unit + ")";
+    return heading;
+}
+
+void ReadingsTableModel::setTemperatureFormat(TempFormat format) {
+    format_ = format;
+    emit headerDataChanged(Qt::Horizontal, 1, 1);
 }
 
 } // namespace fw::app

@@ -24,9 +24,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // The unit the readings are in: the Reading column's heading names it ("Reading (°C)"),
+    // on screen only (copies and exports keep the table's own heading).
+    void setTemperatureFormat(TempFormat format);
 
 private:
     ReadingsTable table_;
+    TempFormat format_ = TempFormat::Raw;
 };
 
 } // namespace fw::app

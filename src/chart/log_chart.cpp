@@ -3,13 +3,17 @@
 #include "core/atomic_file.h"
 #include "core/translate.h"
 #include "thermochron/log_decoding.h"
+#include "thermochron/models.h"
+#include "thermochron/readings_table.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace fw::chart {
@@ -35,6 +39,15 @@ Qt::BrushStyle brushOf(int styleIndex) {
         break;
     }
     return Qt::SolidPattern;
+}
+
+// The axis stretched, where it must, to leave a twentieth of its span beyond the data on
+// either side: the highest and lowest readings never sit on the plot's edge.
+QCPRange withMargin(QCPRange axis, const QCPRange& data) {
+    const double pad = axis.size() * 0.05;
+    axis.lower = std::min(axis.lower, data.lower - pad);
+    axis.upper = std::max(axis.upper, data.upper + pad);
+    return axis;
 }
 
 } // namespace
@@ -113,6 +126,13 @@ double dataX(double key, TimeFormat format) {
 LogChart::LogChart(QWidget* parent) : QCustomPlot(parent) {
     setObjectName("LogChart");
     styleChart(*this);
+    // The legend names the temperature and the humidity lines when both are drawn.
+    setAutoAddPlottableToLegend(false);
+    legend->setVisible(false);
+    legend->setFont(QFont(font().family(), 8));
+    legend->setBrush(QColor(255, 255, 255, 220));
+    legend->setTextColor(Qt::black);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     addLayer("bands", layer("main"), QCustomPlot::limBelow);
     depth_ = addGraph();
     depth_->setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
@@ -247,6 +267,16 @@ void LogChart::setGraph(const GraphData& data, double lowLimit, double highLimit
     humidity_->setVisible(hasHumidity);
     yAxis2->setVisible(hasHumidity);
     yAxis2->setLabel(qs(data_.humidityTitle));
+    legend->clearItems();
+    if (hasHumidity) {
+        QCPGraph* temperature = series_[static_cast<std::size_t>(PointColour::Normal)];
+        temperature->setName(data_.yTitle.empty() ? qs(translate("Temperature", "RSTemperature"))
+                                                  : qs(data_.yTitle));
+        temperature->addToLegend();
+        humidity_->setName(data_.humidityTitle.empty() ? QString("%RH") : qs(data_.humidityTitle));
+        humidity_->addToLegend();
+    }
+    legend->setVisible(hasHumidity);
 
     // Automatic ranges, then the left axis extended to a cold-chain range.
     bool found = false;
@@ -259,10 +289,10 @@ void LogChart::setGraph(const GraphData& data, double lowLimit, double highLimit
         y = QCPRange(*lo, *hi);
     }
     const AxisRange left = extendLeftAxis(rangeOf(y), lowC, highC, lowLimit_, highLimit_);
-    yAxis->setRange(widened(rangeOf(left)));
+    yAxis->setRange(widened(withMargin(rangeOf(left), y)));
     if (hasHumidity) {
-        QCPRange h = humidity_->getValueRange(found);
-        yAxis2->setRange(widened(found ? h : QCPRange(0, 100)));
+        const QCPRange h = humidity_->getValueRange(found);
+        yAxis2->setRange(widened(found ? withMargin(h, h) : QCPRange(0, 100)));
     }
     fullX_ = xAxis->range();
     fullY_ = yAxis->range();
@@ -486,6 +516,26 @@ void LogChart::resizeEvent(QResizeEvent* event) {
     stale_ = false;
 }
 
+void LogChart::wheelEvent(QWheelEvent* event) {
+    // The wheel zooms the time axis about the time under the cursor: forward in, back out,
+    // never out beyond the whole graph.
+    const double steps = event->angleDelta().y() / 120.0;
+    if (!hasGraph() || steps == 0 || !insidePlot(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    const double factor = std::pow(0.8, steps);
+    const double key = xAxis->pixelToCoord(event->position().x());
+    const QCPRange now = xAxis->range();
+    QCPRange next((now.lower - key) * factor + key, (now.upper - key) * factor + key);
+    if (next.size() >= fullX_.size()) next = fullX_;
+    if (next.size() > fullX_.size() * 1e-6) {
+        xAxis->setRange(next);
+        redraw();
+    }
+    event->accept();
+}
+
 void LogChart::mouseMoveEvent(QMouseEvent* event) {
     QCustomPlot::mouseMoveEvent(event);
     double x = 0, y = 0;
@@ -560,6 +610,63 @@ bool saveChart(QCustomPlot& plot, const std::filesystem::path& file, int width, 
         file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error);
 }
 
+namespace {
+
+// One bar of the histogram chart: its label, its height and its colour class.
+struct HistogramBar {
+    QString label;
+    double value = 0;
+    std::size_t colourClass = 1; // 0 low, 1 normal, 2 high
+};
+
+// A DS1921's own bins, coloured by the bin's lowest raw count against the thresholds.
+std::vector<HistogramBar> loggerBins(const ResultsRecord& record,
+                                     const ThermochronOptions& options) {
+    std::vector<HistogramBar> bars;
+    const TempDisplay display = options.display();
+    for (const HistogramBin& bin : record.histogram) {
+        if (bin.count == 0) continue;
+        HistogramBar bar;
+        bar.label = qs(histogramLabel(bin, record.tcType, record.tcHighRes, display));
+        bar.value = static_cast<double>(histogramValue(
+            bin, options.histogramFormat, record.mission.sampleRate, record.mission.missionCount));
+        if (bin.lowerEdgeCount < record.mission.lowThreshold)
+            bar.colourClass = 0;
+        else if (bin.lowerEdgeCount > record.mission.highThreshold)
+            bar.colourClass = 2;
+        bars.push_back(std::move(bar));
+    }
+    return bars;
+}
+
+// A logger without a histogram of its own: the readings counted as the histogram table counts
+// them, each bin coloured by its lower edge against the thresholds in degrees.
+std::vector<HistogramBar> readingBins(const ResultsRecord& record,
+                                      const ThermochronOptions& options) {
+    std::vector<HistogramBar> bars;
+    const double lowC = countToC(record.mission.lowThreshold, record.tcType, 0, 0, 0, 0, false);
+    const double highC = countToC(record.mission.highThreshold, record.tcType, 0, 0, 0, 0, false);
+    const bool known = isKnownModel(record.tcType);
+    for (const auto& [label, value] : histogramTableRows(record, options)) {
+        HistogramBar bar;
+        bar.label = qs(label);
+        bar.value = std::strtod(value.c_str(), nullptr);
+        // The label is the bin's lower edge in the display unit (raw counts are labelled in
+        // degrees Celsius).
+        const double edge = std::strtod(label.c_str(), nullptr);
+        const double edgeC =
+            options.tempFormat == TempFormat::Fahrenheit ? (edge - 32) * 5 / 9 : edge;
+        if (known && edgeC < lowC - 1e-9)
+            bar.colourClass = 0;
+        else if (known && edgeC > highC + 1e-9)
+            bar.colourClass = 2;
+        bars.push_back(std::move(bar));
+    }
+    return bars;
+}
+
+} // namespace
+
 void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
                         const ThermochronOptions& options, const LogColours& colours) {
     plot.clearPlottables();
@@ -576,31 +683,20 @@ void fillHistogramChart(QCustomPlot& plot, const ResultsRecord& record,
         bars[k]->setPen(QPen(c.darker(140)));
         bars[k]->setWidth(0.7);
     }
-    const TempDisplay display = options.display();
     double position = 0, top = 0;
-    if (record.hasHistogram) {
-        for (const HistogramBin& bin : record.histogram) {
-            if (bin.count == 0) continue;
-            ++position;
-            const double value = static_cast<double>(histogramValue(bin, options.histogramFormat,
-                                                                    record.mission.sampleRate,
-                                                                    record.mission.missionCount));
-            std::size_t k = 1;
-            if (bin.lowerEdgeCount < record.mission.lowThreshold)
-                k = 0;
-            else if (bin.lowerEdgeCount > record.mission.highThreshold)
-                k = 2;
-            bars[k]->addData(position, value);
-            // Each bar shows its value above it.
-            auto* mark = new QCPItemText(&plot);
-            mark->position->setCoords(position, value);
-            mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-            mark->setText(QString::number(value));
-            mark->setColor(Qt::black);
-            ticker->addTick(position,
-                            qs(histogramLabel(bin, record.tcType, record.tcHighRes, display)));
-            top = std::max(top, value);
-        }
+    const std::vector<HistogramBar> shown =
+        record.hasHistogram ? loggerBins(record, options) : readingBins(record, options);
+    for (const HistogramBar& bar : shown) {
+        ++position;
+        bars[bar.colourClass]->addData(position, bar.value);
+        // Each bar shows its value above it.
+        auto* mark = new QCPItemText(&plot);
+        mark->position->setCoords(position, bar.value);
+        mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        mark->setText(QString::number(bar.value));
+        mark->setColor(Qt::black);
+        ticker->addTick(position, bar.label);
+        top = std::max(top, bar.value);
     }
     plot.xAxis->setTicker(ticker);
     plot.xAxis->setTickLabelRotation(position > 20 ? 60 : 0);
@@ -656,8 +752,26 @@ void fillAlarmChart(QCustomPlot& plot, const ResultsRecord& record, const LogCol
         const double margin = std::max((last - first) * 0.05, 600.0);
         plot.xAxis->setRange(first - margin, last + margin);
     } else {
-        const double start = chartKey(record.mission.missionStart, TimeFormat::Absolute);
-        plot.xAxis->setRange(start, start + SecondsPerDay);
+        // Nothing to draw: the time axis spans the mission, and the chart says why it is
+        // empty (a logger that keeps no alarm periods is not said to have had no alarm).
+        const auto readings = record.rows();
+        const double start =
+            chartKey(readings.empty() ? record.mission.missionStart : readings.front().time,
+                     TimeFormat::Absolute);
+        const double end =
+            readings.empty() ? start : chartKey(readings.back().time, TimeFormat::Absolute);
+        plot.xAxis->setRange(start, end > start ? end : start + SecondsPerDay);
+        auto* note = new QCPItemText(&plot);
+        note->setObjectName("NoAlarms");
+        note->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note->position->setCoords(0.5, 0.5);
+        note->setPositionAlignment(Qt::AlignCenter);
+        note->setFont(QFont(plot.font().family(), 12));
+        note->setColor(Qt::black);
+        note->setText(record.hasAlarms
+                          ? qs(translate("No alarms in this mission", "RSNoAlarms"))
+                          : qs(translate("This logger keeps no record of its alarm periods.",
+                                         "RSNoAlarmRecord")));
     }
     plot.replot();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // LogChart: the Log tab's graph. Temperature against time with one colour per reading, the
 // limit bands beneath the readings and both limit lines, humidity on the right axis, tags,
-// a cursor read-out, zoom and scroll, and writing the graph to PNG, SVG or PDF.
+// a cursor read-out, zoom (buttons, a dragged rectangle, the mouse wheel on the time axis) and
+// scroll, a legend when humidity is drawn beside the temperature, and writing the graph to
+// PNG, SVG or PDF.
 //
 // It draws what it is given (GraphData, point colours, limits, the colour set); the window
 // owns the rules (analysis/).
@@ -113,6 +115,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The mouse wheel zooms the time axis about the cursor.
+    void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

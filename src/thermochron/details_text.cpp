@@ -62,8 +62,22 @@ struct Builder {
     void cert(std::string line) { r.certificateLines.push_back(std::move(line)); }
 };
 
-std::string thresholdText(int count, int code, double offset, const ThermochronOptions& options) {
-    return tcCountToString(count, code, offset, 0, 0, 0, false, options.display());
+// The display choices of a temperature line: on the window's panes the unit is always named
+// (raw counts have none).
+TempDisplay temperatureDisplay(const DetailsInput& input, const ThermochronOptions& options) {
+    TempDisplay display = options.display();
+    if (input.windowPanes && display.showUnits != 1 && display.format != TempFormat::Raw) {
+        display.showUnits = 1;
+        display.unitText = display.format == TempFormat::Fahrenheit ? " \xC2\xB0"
+                                                                      "F"
+                                                                    : " \xC2\xB0"
+                                                                      "C";
+    }
+    return display;
+}
+
+std::string thresholdText(int count, int code, double offset, const TempDisplay& display) {
+    return tcCountToString(count, code, offset, 0, 0, 0, false, display);
 }
 
 } // namespace
@@ -184,6 +198,15 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     const std::string minText = translate("Min", "RSMin ");
     int64_t intervalSeconds = 0;
     int64_t deviceCount = 0;
+    const TempDisplay shown = temperatureDisplay(input, options);
+    // Lost readings: a status line, or on the window's panes a warning with the battery's.
+    std::string memoryFullWarning;
+    auto memoryFull = [&](const std::string& value) {
+        if (input.windowPanes)
+            memoryFullWarning = value;
+        else
+            b.statusLine("Memory full:", value, true);
+    };
 
     if (!large) {
         // 8. DS1921 status.
@@ -198,9 +221,8 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("", "The initial readings will always be available.");
         }
         b.statusLine("High limit:",
-                     thresholdText(small.highThreshold, code, input.tcOffset, options));
-        b.statusLine("Low limit:",
-                     thresholdText(small.lowThreshold, code, input.tcOffset, options));
+                     thresholdText(small.highThreshold, code, input.tcOffset, shown));
+        b.statusLine("Low limit:", thresholdText(small.lowThreshold, code, input.tcOffset, shown));
         b.statusLine("Start delay:", std::to_string(small.missionDelay) + " ( " + minText + ")");
         r.status.heading("Status");
         r.deviceRunning = small.ongoingMission;
@@ -213,10 +235,8 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                 translate("Stopped", "RSStopped") +
                     ".\tUse the Settings tab to configure the unit and press the Start button.");
         if (small.rolloverOccured)
-            b.statusLine("Memory full:",
-                         yes + (small.rolloverEnabled ? " (earliest log data has been lost)"
-                                                      : " (most recent log data has been lost)"),
-                         true);
+            memoryFull(yes + (small.rolloverEnabled ? " (earliest log data has been lost)"
+                                                    : " (most recent log data has been lost)"));
         else
             b.statusLine("Memory full: ", no + " (no data has been lost)");
         b.statusLine("Mission samples:", std::to_string(small.missionCount));
@@ -272,9 +292,8 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         b.statusLine("Mode:", big.conversion12Bit ? "11 bit  (better resolution, reduced log size)"
                                                   : "8 bit   (maximum log size, lower resolution)");
         b.statusLine("Rollover enabled:", big.rolloverEnabled ? yes : no);
-        b.statusLine("High limit:",
-                     thresholdText(big.highThreshold, code, input.tcOffset, options));
-        b.statusLine("Low limit:", thresholdText(big.lowThreshold, code, input.tcOffset, options));
+        b.statusLine("High limit:", thresholdText(big.highThreshold, code, input.tcOffset, shown));
+        b.statusLine("Low limit:", thresholdText(big.lowThreshold, code, input.tcOffset, shown));
         b.statusLine("Start delay:", std::to_string(big.missionDelay) + " ( " + minText + ")");
         r.status.heading("Status");
         r.deviceRunning = big.ongoingMission;
@@ -286,7 +305,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("",
                          "Use the Settings tab to configure the unit and press the Start button.");
         }
-        if (big.rolloverOccured) {
+        if (big.rolloverOccured && input.windowPanes) {
+            memoryFull(yes + (big.rolloverEnabled ? " (earliest log data has been lost)"
+                                                  : " (most recent log data has been lost)"));
+        } else if (big.rolloverOccured) {
             b.statusLine("Memory full:", yes, true);
             b.statusLine("",
                          big.rolloverEnabled ? "Earliest log data has been lost"
@@ -299,10 +321,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         r.deviceLogged = big.missionCount > 5;
         b.statusLine("Total samples:", std::to_string(big.deviceCount));
         r.tcHighRes = big.conversion12Bit;
-        b.statusLine("Last reading:",
-                     tcCountToString(big.lastTemperature, code, input.tcOffset, 0, 0, 0,
-                                     r.tcHighRes, options.display()),
-                     true);
+        b.statusLine(
+            "Last reading:",
+            tcCountToString(big.lastTemperature, code, input.tcOffset, 0, 0, 0, r.tcHighRes, shown),
+            true);
         intervalSeconds =
             big.sampleRateUnits == 2 ? int64_t{big.sampleRate} : int64_t{big.sampleRate} * 60;
         deviceCount = big.deviceCount;
@@ -310,10 +332,11 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
 
     // 11. Battery check.
     r.batteryWarning = batteryWarning(deviceCount, intervalSeconds);
-    if (!r.batteryWarning.empty()) {
+    if (!r.batteryWarning.empty() || !memoryFullWarning.empty()) {
         r.status.blank();
         r.status.heading("ATTENTION:");
-        b.statusLine("Battery Alert:", r.batteryWarning, true);
+        if (!memoryFullWarning.empty()) b.statusLine("Memory full:", memoryFullWarning, true);
+        if (!r.batteryWarning.empty()) b.statusLine("Battery Alert:", r.batteryWarning, true);
     }
     return r;
 }

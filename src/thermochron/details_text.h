@@ -30,6 +30,10 @@ struct DetailsInput {
     double tcOffset = 0; // stored offset in °C
     const ThermochronOptions* options = nullptr;
     bool offsetPanelVisible = false; // the window's offset panel is showing
+    // The window's panes (not the texts of files and reports): temperatures name their unit
+    // whether or not the options show units, and a full memory is among the warnings under
+    // "ATTENTION:" rather than a status line.
+    bool windowPanes = false;
 };
 
 struct DetailsResult {

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace fw::app {
@@ -227,6 +228,68 @@ TEST_F(LogGraphTest, TagsCursorAndZoom) {
     EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, full.upper);
 }
 
+TEST_F(LogGraphTest, ReadingsStayClearOfThePlotsEdgesAndHumidityHasALegend) {
+    const struct {
+        const char* name;
+        ResultsFileBuilder file;
+        bool humidity;
+    } cases[] = {{"ds1921", ds1921WithAlarms(), false}, {"ds1923", ds1923(), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = reloaded(c.file, "mission.sav");
+        LogChart& chart = *graphUi(panel(*w)).chart;
+        auto clear = [](const QCPRange& axis, const std::vector<double>& values) {
+            ASSERT_FALSE(values.empty());
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            EXPECT_LE(axis.lower, *lo - axis.size() * 0.04) << *lo << " " << axis.lower;
+            EXPECT_GE(axis.upper, *hi + axis.size() * 0.04) << *hi << " " << axis.upper;
+        };
+        clear(chart.yAxis->range(), chart.graphData().y);
+        EXPECT_EQ(chart.legend->visible(), c.humidity);
+        if (!c.humidity) continue;
+        clear(chart.yAxis2->range(), chart.graphData().humidity);
+        ASSERT_EQ(chart.legend->itemCount(), 2);
+        QStringList names;
+        for (int i = 0; i < chart.legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(i)))
+                names << item->plottable()->name();
+        EXPECT_EQ(names.size(), 2);
+        EXPECT_TRUE(names.value(0).startsWith("Temperature")) << names.join('|').toStdString();
+        EXPECT_TRUE(names.value(1).startsWith("Humidity")) << names.join('|').toStdString();
+    }
+}
+
+TEST_F(LogGraphTest, TheMouseWheelZoomsTheTimeAxisAboutTheCursor) {
+    auto w = reloaded(ds1921WithAlarms(), "fridge.sav");
+    LogChart& chart = *graphUi(panel(*w)).chart;
+    const QRect plot = chart.axisRect()->rect();
+    const QCPRange full = chart.xAxis->range(), fullY = chart.yAxis->range();
+    auto wheel = [&](QPoint at, int delta) {
+        QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &event);
+    };
+    const QPoint cursor(plot.left() + plot.width() / 4, plot.center().y());
+    const double under = chart.xAxis->pixelToCoord(cursor.x());
+    wheel(cursor, 120);
+    EXPECT_NEAR(chart.xAxis->range().size(), full.size() * 0.8, full.size() * 1e-9);
+    EXPECT_NEAR(chart.xAxis->pixelToCoord(cursor.x()), under, full.size() * 1e-6)
+        << "the time under the cursor stays under it";
+    EXPECT_EQ(chart.yAxis->range(), fullY) << "the values keep their axis";
+    wheel(cursor, 240);
+    EXPECT_NEAR(chart.xAxis->range().size(), full.size() * 0.64 * 0.8, full.size() * 1e-9);
+    // Outside the plot the wheel does nothing; out again stops at the whole graph.
+    const QCPRange zoomed = chart.xAxis->range();
+    wheel(QPoint(2, 2), 120);
+    EXPECT_EQ(chart.xAxis->range(), zoomed);
+    wheel(cursor, -120 * 6);
+    EXPECT_EQ(chart.xAxis->range(), full);
+    // The buttons' zoom and "undo zoom" work over a wheel zoom.
+    wheel(cursor, 120);
+    graphUi(panel(*w)).button("Button3")->click();
+    EXPECT_EQ(chart.xAxis->range(), full);
+}
+
 // A chart is drawn when it can be seen: one given new readings while hidden shows them,
 // not its old picture, once shown again at the same size.
 TEST(LogChartDrawing, ReadingsGivenWhileHiddenAreDrawnWhenShown) {
@@ -296,7 +359,8 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     ASSERT_TRUE(g.analysePanel->isVisible());
     g.button("AnalyseAllBtn")->click();
     EXPECT_EQ(g.countText->text(), "Count:24");
-    EXPECT_EQ(g.minValue->text(), "Min:0.0");
+    EXPECT_EQ(g.minValue->text(), "Min:0.0 \xC2\xB0"
+                                  "C");
     EXPECT_TRUE(g.icedaysTxt->text().startsWith("Icedays:")) << g.icedaysTxt->text().toStdString();
 
     ui(*w).theLog->selectRow(2);

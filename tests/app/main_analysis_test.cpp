@@ -115,5 +115,57 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
     EXPECT_EQ(options.options->currentIndex(), OptionsDialog::PageTimeAnalysis);
 }
 
+// The window states the verdict after the report, and why when no cycle began: a report of
+// two dates alone tells a user nothing.
+TEST_F(MainAnalysisTest, TheVerdictAndWhyFollowTheReport) {
+    const char* const noStage = "No stage reached its target";
+    const struct {
+        const char* name;
+        const char* startTemperature; // Analysis1 StartTemperature
+        const char* button;
+        std::vector<const char*> shown;
+        std::vector<const char*> notShown;
+    } cases[] = {
+        {"passed", "65", "btnRunTimeAnalysis", {"Result: passed"}, {noStage, "undecided"}},
+        {"never started",
+         "100",
+         "btnRunTimeAnalysis",
+         {"Result: undecided", noStage,
+          "No reading rose above the start temperature of 100 \xC2\xB0"
+          "C."},
+         {"Analysis began"}},
+        {"Listeria", "65", "BtnLysteria", {"Result: passed"}, {noStage}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_->setValue("Analysis1", "StartTemperature", c.startTemperature);
+        MainWindowEnvironment env = environment();
+        MainWindow w("Frostwick", env);
+        w.resize(1366, 768);
+        w.show();
+        w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+        QApplication::processEvents();
+        const QString status = ui(w).resultsTxt->toPlainText();
+        button(w, c.button)->click();
+        const QString report = ui(w).resultsTxt->toPlainText().mid(status.size());
+        const auto printed = test::MainWindowPeer::lastAnalysisReport(w);
+        ASSERT_TRUE(printed);
+        for (const char* line : c.shown) {
+            EXPECT_TRUE(report.contains(QString::fromUtf8(line))) << line << report.toStdString();
+            EXPECT_TRUE(printed->second.contains(QString::fromUtf8(line)))
+                << line << printed->second.toStdString();
+        }
+        for (const char* line : c.notShown)
+            EXPECT_FALSE(report.contains(QString::fromUtf8(line))) << line;
+        // The verdict once, after the report's last date.
+        EXPECT_EQ(printed->second.count("Result: "), 1) << printed->second.toStdString();
+        EXPECT_GT(report.indexOf("Result: "), report.indexOf("Report ends: "));
+        if (std::string_view(c.name) == "never started") {
+            const QString shot = test::screenshotFolder() + "/main_time_analysis_no_stage.png";
+            EXPECT_TRUE(w.grab().save(shot)) << shot.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace fw::app
