@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
+#include "app/time_basis_view.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "desk/online_watch.h"
@@ -70,6 +71,7 @@ bool MainWindow::readFile(const QString& fileName) {
         images().thermochronId = r.registration;
         s.justConnected = true;
         s.justConnected2 = true;
+        timeBasis_->fileAnchored(fileName);
         processed = s.processLoadedFile(r.largeImage()) && s.failedStage().empty();
         if (!processed)
             tell(QMessageBox::Critical,
@@ -241,7 +243,7 @@ void MainWindow::doSaveExecute(bool saveAs) {
 }
 
 std::string MainWindow::reportEvidence() const {
-    return evidence_->reportEvidence(evidence_->currentFile());
+    return evidence_->reportEvidence(evidence_->currentFile(), timeBasis_->basis());
 }
 
 void MainWindow::outputWritten(const std::string& action, const QString& file) {
