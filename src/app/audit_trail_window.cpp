@@ -106,7 +106,7 @@ AuditTrailWindow::~AuditTrailWindow() = default;
 
 bool AuditTrailWindow::refresh() {
     evidence::AuditFilter filter;
-    const auto bound = [this](QLineEdit* e, bool end, std::string& into) {
+    const auto bound = [](QLineEdit* e, bool end, std::string& into) {
         const std::string text = e->text().trimmed().toStdString();
         if (text.empty()) return true;
         const auto t = evidence::auditFilterTime(text, end);
