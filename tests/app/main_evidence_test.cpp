@@ -14,6 +14,7 @@
 #include "evidence/seal.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "screenshots.h"
 #include "store/audit_trail_store.h"
 #include "support/results_file_builder.h"
 
@@ -196,6 +197,7 @@ TEST_F(MainEvidenceTest, SignFromTheWindowIsWhatVerifyLists) {
 
     signer->setCurrentIndex(signer->findData("Ann Smith"));
     passphrase->setText("correct horse");
+    dialog->grab().save(test::screenshotFolder() + "/sign_dialog.png");
     EXPECT_TRUE(dialog->sign());
     EXPECT_TRUE(dialog->problem().isEmpty());
 
@@ -274,6 +276,7 @@ TEST_F(MainEvidenceTest, TheTrailWindowListsFiltersPrintsAndShowsABrokenChain) {
         << t->chainLabel()->text().toStdString();
     EXPECT_TRUE(t->chainLabel()->styleSheet().contains("color"));
     EXPECT_EQ(t->table()->item(0, 0)->foreground().color(), QColor(0xc0, 0x00, 0x00));
+    t->grab().save(test::screenshotFolder() + "/audit_trail_window.png");
     EXPECT_EQ(cli({"audit", "verify"}).first, 1);
 }
 
