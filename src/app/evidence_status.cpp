@@ -1,20 +1,26 @@
 #include "app/evidence_status.h"
 
+#include "app/audit_trail_window.h"
 #include "app/qt_strings.h"
+#include "app/sign_dialog.h"
+#include "core/ini_file.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "evidence/file_evidence.h"
 #include "evidence/workstation.h"
 #include "store/audit_trail_store.h"
+#include "store/time_anchor.h"
 #include "thermochron/memory_image.h"
 #include "thermochron/models.h"
 #include "thermochron/offset_block.h"
 #include "thermochron/thermochron_options.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QWidget>
 #include <vector>
 
@@ -54,6 +60,7 @@ void EvidenceStatus::append(AuditStore& trail, const AuditRecord& record,
 
 void EvidenceStatus::show(const QString& text, bool good) {
     original_ = good && !text.isEmpty();
+    if (sign_) sign_->setEnabled(!file_.isEmpty());
     label_->setText(text);
     label_->setStyleSheet(good ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
 }
@@ -114,11 +121,12 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
 }
 
 void EvidenceStatus::recordLoggerAction(const std::string& action, const std::string& registration,
-                                        const std::string& details) {
+                                        const std::string& details, const std::string& reason) {
     AuditRecord record;
     record.action = action;
     record.registration = registration;
     record.details = details.empty() ? "{}" : details;
+    record.reason = reason;
     AuditTrailStore trail = AuditTrailStore::inUse();
     append(trail, record);
 }
@@ -151,7 +159,8 @@ void EvidenceStatus::watch(desk::InsertFlow* insert) {
 }
 
 void EvidenceStatus::recordProgram(const std::string& registration, int code, int oldLow,
-                                   int oldHigh, int newLow, int newHigh) {
+                                   int oldHigh, int newLow, int newHigh,
+                                   const std::string& reason) {
     const auto limits = [code](int low, int high) {
         return QJsonObject{{"low_c", countToC(low, code, 0, 0, 0, 0, false)},
                            {"high_c", countToC(high, code, 0, 0, 0, 0, false)}};
@@ -164,16 +173,16 @@ void EvidenceStatus::recordProgram(const std::string& registration, int code, in
                         {"clock_set_to", "local time"},
                         {"time_zone", qs(now.timeZone)},
                         {"utc_offset_minutes", now.utcOffsetMinutes}};
-    recordLoggerAction("program", registration, compact(details));
+    recordLoggerAction("program", registration, compact(details), reason);
 }
 
 void EvidenceStatus::recordOffset(const std::string& registration, const ThermochronImages& images,
-                                  double newOffsetC) {
+                                  double newOffsetC, const std::string& reason) {
     const std::optional<double> old = readOffsetBlock(userPage14(images));
     const QJsonObject details{
         {"changes",
          QJsonObject{{"offset_c", oldNew(old ? QJsonValue(*old) : QJsonValue(), newOffsetC)}}}};
-    recordLoggerAction("set_offset", registration, compact(details));
+    recordLoggerAction("set_offset", registration, compact(details), reason);
 }
 
 void EvidenceStatus::recordDescription(const std::string& registration, const std::string& before,
@@ -183,10 +192,67 @@ void EvidenceStatus::recordDescription(const std::string& registration, const st
         compact(QJsonObject{{"description", oldNew(qs(before), qs(after))}, {"file", file_}}));
 }
 
-std::string EvidenceStatus::reportEvidence(const QString& file) const {
-    if (file.isEmpty()) return {};
+std::string EvidenceStatus::reportEvidence(const QString& file, TimeBasis basis) const {
+    // Readings not saved yet have no hash or seal to show, but their times have a basis.
+    if (file.isEmpty()) return timeBasisLine(basis);
     return evidenceLines(fsPath(file).string(), dataFolder(), AuditTrailStore::inUse()) +
-           "Times on the logger's clock";
+           timeBasisLine(basis);
+}
+
+std::optional<std::string> EvidenceStatus::askReason(const IniFile* settings) const {
+    if (!readIniBool("Evidence", "AskReason", settings, false)) return std::string();
+    if (!askText) return std::nullopt;
+    const auto given = askText(
+        tx("Reason for the change", "RSReasonTitle"),
+        tx("The settings ask why this is changed (for the audit trail):", "RSReasonPrompt"));
+    if (!given || given->trimmed().isEmpty()) return std::nullopt;
+    return given->trimmed().toStdString();
+}
+
+void EvidenceStatus::addMenuItems(QMenu* file, QMenu* tools,
+                                  std::function<void(chart::ReportDocument&)> showReport) {
+    showReport_ = std::move(showReport);
+    auto* window = qobject_cast<QWidget*>(parent());
+    sign_ = named(new QAction(tx("Sign...", "RSSignMenu"), window), "DoSign");
+    sign_->setEnabled(!file_.isEmpty());
+    connect(sign_, &QAction::triggered, this, [this] { openSignDialog(); });
+    auto* trail = named(new QAction(tx("Audit trail...", "RSTrailMenu"), window), "DoAuditTrail");
+    connect(trail, &QAction::triggered, this, [this] { openTrailWindow(); });
+    if (file) {
+        // Before the separator that leads to "Exit".
+        QAction* before = nullptr;
+        const auto actions = file->actions();
+        for (QAction* a : actions)
+            if (a->isSeparator()) before = a;
+        file->insertAction(before, sign_);
+    }
+    if (tools) tools->addAction(trail);
+}
+
+SignDialog* EvidenceStatus::openSignDialog() {
+    if (file_.isEmpty()) return nullptr;
+    auto* dialog = new SignDialog(file_, dataFolder(), qobject_cast<QWidget*>(parent()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &SignDialog::signedFile, this, [this](const QString& file) {
+        if (file == file_) refresh();
+    });
+    dialog->open();
+    return dialog;
+}
+
+AuditTrailWindow* EvidenceStatus::openTrailWindow() {
+    if (!trailWindow_) {
+        trailWindow_ = new AuditTrailWindow(
+            [] {
+                return std::unique_ptr<AuditStore>(new AuditTrailStore(AuditTrailStore::inUse()));
+            },
+            showReport_, qobject_cast<QWidget*>(parent()));
+    } else {
+        trailWindow_->refresh();
+    }
+    trailWindow_->show();
+    trailWindow_->raise();
+    return trailWindow_;
 }
 
 } // namespace fw::app

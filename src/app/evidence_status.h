@@ -6,18 +6,27 @@
 // / "No seal: origin unknown"). A trail that cannot be written is a logged warning; the save
 // or the action stands.
 
+#include "thermochron/thermochron_options.h"
+
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace fw {
+class IniFile;
 struct ThermochronImages;
+} // namespace fw
+namespace fw::chart {
+class ReportDocument;
 }
 namespace fw::evidence {
 class AuditStore;
@@ -29,6 +38,9 @@ class ResultsSession;
 } // namespace fw::desk
 
 namespace fw::app {
+
+class AuditTrailWindow;
+class SignDialog;
 
 class EvidenceStatus : public QObject {
     Q_OBJECT
@@ -47,18 +59,24 @@ public:
     void fileSaved(const QString& file, const std::string& registration);
 
     // A logger action (program, start, stop, clear, description, offset ...) with its details
-    // (a JSON object, or empty).
+    // (a JSON object, or empty) and the reason the user gave.
     void recordLoggerAction(const std::string& action, const std::string& registration,
-                            const std::string& details = {});
+                            const std::string& details = {}, const std::string& reason = {});
+
+    // The reason for a change of the logger's settings or of a profile, when `settings` ask
+    // for one ([Evidence] AskReason=1): asked for with `askText`; "" when not asked; nullopt
+    // when the user cancelled or gave none, and then nothing is to be changed.
+    std::optional<std::string> askReason(const IniFile* settings) const;
+    std::function<std::optional<QString>(const QString& title, const QString& prompt)> askText;
     // The logger actions the insert flow does (stop, restart).
     void watch(desk::InsertFlow* insert);
     // A mission written to the logger `registration` of model `code`: the alarm limits it
     // had and gets (raw counts), and this computer's zone, which its clock now runs on.
     void recordProgram(const std::string& registration, int code, int oldLow, int oldHigh,
-                       int newLow, int newHigh);
+                       int newLow, int newHigh, const std::string& reason = {});
     // The temperature offset stored in the logger: `images` as read before the write.
     void recordOffset(const std::string& registration, const ThermochronImages& images,
-                      double newOffsetC);
+                      double newOffsetC, const std::string& reason = {});
     // The description of the results on screen changed from `before` to `after`.
     void recordDescription(const std::string& registration, const std::string& before,
                            const std::string& after);
@@ -67,7 +85,7 @@ public:
                       const std::string& details = {});
 
     // The evidence lines a report of `file` carries (hash, seal status, signatures, times).
-    std::string reportEvidence(const QString& file) const;
+    std::string reportEvidence(const QString& file, TimeBasis basis = TimeBasis::Logger) const;
 
     // The results file on screen ("" for none or a download not saved yet).
     const QString& currentFile() const { return file_; }
@@ -81,6 +99,16 @@ public:
     // Shows the seal status of `file` again (after a signature).
     void refresh();
 
+    // "Sign..." at the end of `file` (enabled while a results file is on screen) and "Audit
+    // trail..." in `tools`; `showReport` shows the trail's printed listing.
+    void addMenuItems(QMenu* file, QMenu* tools,
+                      std::function<void(chart::ReportDocument&)> showReport);
+    // "Sign...": the signature dialog for the results file on screen, shown (not waited for);
+    // null when there is none.
+    SignDialog* openSignDialog();
+    // "Audit trail...": the trail window, shown with the trail as it is now.
+    AuditTrailWindow* openTrailWindow();
+
 private:
     void warn(const std::string& what) const;
     // Appends `record` to the trail; what went wrong (with `warnings` already gathered) is
@@ -90,6 +118,9 @@ private:
     void show(const QString& text, bool good);
 
     QLabel* label_ = nullptr;
+    QAction* sign_ = nullptr;
+    std::function<void(chart::ReportDocument&)> showReport_;
+    AuditTrailWindow* trailWindow_ = nullptr;
     std::function<std::string()> port_;
     QString file_;
     bool downloaded_ = false; // the results on screen came from a logger, not a file

@@ -37,9 +37,17 @@ void MailLink::stop() {
 
 std::function<void()> MailLink::sendEmail(const MailMessage& message, bool direct,
                                           std::function<void(const MailResult&)> done) {
+    // What was sent goes into the audit trail, each attachment with its hash.
+    auto recorded = [this, attachments = message.attachments,
+                     done = std::move(done)](const MailResult& r) {
+        if (r.ok)
+            for (const auto& file : attachments)
+                host_.outputWritten("email", qPath(file));
+        if (done) done(r);
+    };
     return mail_->send(message, direct, desk::mailServerSettings(host_.mailSettings()),
                        readIniBool("FormControl", "SmtpRemember", host_.mailSettings(), false),
-                       std::move(done));
+                       std::move(recorded));
 }
 
 void MailLink::buildEmailButton(QBoxLayout* layout) {

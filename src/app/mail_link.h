@@ -49,6 +49,11 @@ public:
     virtual bool writeReadingsCsv(const QString& csv) = 0;
     virtual void tellMail(QMessageBox::Icon icon, const QString& text) = 0;
     virtual void mailStatus(const QString& text) = 0;
+    // An output was sent ("email") as `file`, for the audit trail.
+    virtual void outputWritten(const std::string& action, const QString& file) {
+        (void)action;
+        (void)file;
+    }
 };
 
 class MailLink : public QObject {

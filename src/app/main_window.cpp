@@ -11,6 +11,7 @@
 #include "app/reader_port.h"
 #include "app/status_line.h"
 #include "app/tab_cycler.h"
+#include "app/time_basis_view.h"
 
 #include "app/action_panel.h"
 #include "app/actions_tab.h"
@@ -241,7 +242,22 @@ void MainWindow::build() {
     evidence_ = new EvidenceStatus(
         session_.get(), [this] { return evidencePort(); }, this);
     statusBar()->addWidget(evidence_->label());
+    evidence_->addMenuItems(
+        menuBar()->findChild<QMenu*>("File1"), menuBar()->findChild<QMenu*>("Tools1"),
+        [this](chart::ReportDocument& report) { outputs_->showReport(report); });
     evidence_->watch(insert_.get());
+    evidence_->askText = [this](const QString& title, const QString& prompt) {
+        return askText(title, prompt, {});
+    };
+    summaryTab_->setReasonAsker([this] { return evidence_->askReason(ini()); });
+    timeBasis_ = new TimeBasisView(
+        session_->options(), [this] { return ini(); }, this);
+    timeBasis_->addMenu(menuBar());
+    connect(timeBasis_, &TimeBasisView::redisplayRequested, this,
+            [this](const ResultsRecord& record) {
+                readingsDecoded(record);
+                if (session_->devicePresent) showDetails();
+            });
     setLed(false);
 
     shutdownTimer_ = named(new QTimer(this), "ShutdownTimer");

@@ -510,6 +510,7 @@ private:
     std::unique_ptr<ReaderEngine> engine_;
     std::unique_ptr<desk::ResultsSession> session_;
     class EvidenceStatus* evidence_ = nullptr; // seals, the audit trail, the seal status line
+    class TimeBasisView* timeBasis_ = nullptr; // the clock times are shown on (View menu)
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
     Subscriptions engineEvents_;               // the window's own engine events
     // A save's fallback name takes the same sequence number as the file naming.

@@ -5,6 +5,7 @@
 #include "app/pane_document.h"
 #include "app/readings_table_model.h"
 #include "app/summary_tab.h"
+#include "app/time_basis_view.h"
 #include "core/translate.h"
 #include "thermochron/details_text.h"
 
@@ -120,11 +121,12 @@ void MainWindow::showReadError(const desk::ReadErrorDetails& details) {
 }
 
 void MainWindow::readingsDecoded(const ResultsRecord& record) {
+    timeBasis_->decoded(record, session_->readingFile ? nullptr : &images());
     logModel_->beginChange();
     logModel_->table().build(record, session_->options());
     logModel_->setTemperatureFormat(record.temperatureLogged ? record.format : TempFormat::Raw);
     logModel_->endChange();
-    logGraph_->showMission(record, session_->options());
+    logGraph_->showMission(timeBasis_->onBasis(record), session_->options());
     summaryTab_->showMission(record);
 }
 

@@ -7,6 +7,7 @@
 #include "app/options_dialog.h"
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
+#include "app/time_basis_view.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "desk/online_watch.h"
@@ -72,6 +73,7 @@ bool MainWindow::readFile(const QString& fileName) {
         images().thermochronId = r.registration;
         s.justConnected = true;
         s.justConnected2 = true;
+        timeBasis_->fileAnchored(fileName);
         processed = s.processLoadedFile(r.largeImage()) && s.failedStage().empty();
         if (!processed)
             tell(QMessageBox::Critical,
@@ -250,7 +252,7 @@ void MainWindow::saveDownload() {
 }
 
 std::string MainWindow::reportEvidence() const {
-    return evidence_->reportEvidence(evidence_->currentFile());
+    return evidence_->reportEvidence(evidence_->currentFile(), timeBasis_->basis());
 }
 
 void MainWindow::outputWritten(const std::string& action, const QString& file) {

@@ -158,6 +158,9 @@ void MainWindow::doStartExecute() {
         tell(QMessageBox::Warning, QString::fromStdString(why));
         return;
     }
+    // Asked for when the settings want a reason with every change: cancelled, nothing written.
+    const std::optional<std::string> reason = evidence_->askReason(ini());
+    if (!reason) return;
     session_->displayConfig = false;
     insert_->autoReprogramming = false;
     checkSave();
@@ -175,7 +178,8 @@ void MainWindow::doStartExecute() {
     }
     if (missions_->lastWrite().ok) {
         evidence_->recordProgram(engine_->thermochronId(), engine_->getType(), before.lowThreshold,
-                                 before.highThreshold, request.lowCount, request.highCount);
+                                 before.highThreshold, request.lowCount, request.highCount,
+                                 *reason);
         const QString started = startedText(request, now, *missionPanel_, session_->options());
         setStatusPanel(started);
         if (!missions_->bulk()) tell(QMessageBox::Information, started);
@@ -233,10 +237,12 @@ void MainWindow::changeDescription() {
 
 void MainWindow::setOffset() {
     if (laterIfDeviceBusy([this] { setOffset(); })) return;
+    const std::optional<std::string> reason = evidence_->askReason(ini());
+    if (!reason) return; // cancelled: nothing written
     const ThermochronImages before = images();
     missions_->writeOffset(offset_->value()); // said on the status line
     if (missions_->lastWrite().ok)
-        evidence_->recordOffset(engine_->thermochronId(), before, offset_->value());
+        evidence_->recordOffset(engine_->thermochronId(), before, offset_->value(), *reason);
     offset_->closePanel();
     // The page is read back and the details show what the logger holds now.
     session_->justConnected2 = true;

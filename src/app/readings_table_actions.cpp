@@ -151,12 +151,15 @@ void ReadingsTableActions::tableToFile() {
     std::string text;
     std::string error;
     if (!tableFileText(kind, model_.table(), base.toStdString(), text) ||
-        !writeFileAtomically(fsPath(name), text, &error))
+        !writeFileAtomically(fsPath(name), text, &error)) {
         tell(QMessageBox::Critical,
              tx("Failed to save. Ensure the filename is valid and you have write access to the "
                 "location: ",
                 "RSFailedSaveTable") +
                  name);
+        return;
+    }
+    host_.outputWritten("export", name);
 }
 
 std::pair<int, int> ReadingsTableActions::selectedRows() const {

@@ -39,6 +39,11 @@ public:
     virtual QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
                                                     QMessageBox::StandardButtons buttons) = 0;
     virtual void reportStatus(const QString& text) = 0;
+    // The table was written to `file` ("export"), for the audit trail.
+    virtual void outputWritten(const std::string& action, const QString& file) {
+        (void)action;
+        (void)file;
+    }
 };
 
 class ReadingsTableActions : public QObject {

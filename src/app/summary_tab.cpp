@@ -301,6 +301,12 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
         return false;
     }
     if (*edited == old) return true;
+    std::string reason;
+    if (askReason_) {
+        const std::optional<std::string> given = askReason_();
+        if (!given) return false; // cancelled: the profile stays as it was
+        reason = *given;
+    }
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
         const std::string section = profileSection(old.name);
         ini->setValue(section, "Low", thresholdText(edited->low));
@@ -314,7 +320,7 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     details["old"] = profileJson(old);
     details["new"] = profileJson(*edited);
     recordChange("profile changed",
-                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString(), reason);
     evaluate();
     return true;
 }
@@ -331,11 +337,13 @@ void SummaryTab::keepChoice(const char* key, const char* setting, const std::str
                  QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
 }
 
-void SummaryTab::recordChange(const std::string& action, const std::string& details) {
+void SummaryTab::recordChange(const std::string& action, const std::string& details,
+                              const std::string& reason) {
     const std::string folder = hooks_.auditFolder ? hooks_.auditFolder() : std::string();
     evidence::AuditRecord record;
     record.action = action;
     record.details = details;
+    record.reason = reason;
     std::string error;
     evidence::AuditLog log(
         evidence::auditLogPath(folder.empty() ? userDataFolder() : std::filesystem::path(folder)));

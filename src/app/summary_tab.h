@@ -77,6 +77,11 @@ public:
     explicit SummaryTab(QWidget* parent = nullptr);
     ~SummaryTab() override;
     void setHooks(Hooks hooks);
+    // Asks the reason for a change of a profile: "" when none is asked, nullopt when the user
+    // cancelled (the profile then stays as it was). Unset: no reason asked.
+    void setReasonAsker(std::function<std::optional<std::string>()> ask) {
+        askReason_ = std::move(ask);
+    }
     // The Log tab's graph: shaded by the excursions, zoomed to the one chosen.
     void setChart(chart::LogChart* chart) { chart_ = chart; }
 
@@ -125,7 +130,8 @@ private:
     void excursionChosen(int row);
     void saveReport();
     void buildReport(chart::ReportDocument& document);
-    void recordChange(const std::string& action, const std::string& details);
+    void recordChange(const std::string& action, const std::string& details,
+                      const std::string& reason = {});
     // A profile choice kept under `key` of the settings and recorded with its old and new value.
     void keepChoice(const char* key, const char* setting, const std::string& old,
                     const std::string& name);
@@ -134,6 +140,7 @@ private:
     std::string degrees(double celsius, bool exact = false) const;
 
     Hooks hooks_;
+    std::function<std::optional<std::string>()> askReason_;
     chart::LogChart* chart_ = nullptr;
     std::unique_ptr<ResultsRecord> record_; // the mission shown; none: no verdict
     std::vector<ExcursionProfile> profiles_;

@@ -10,6 +10,7 @@
 #include "evidence/workstation.h"
 #include "evidence/workstation_key.h"
 #include "store/audit_trail_store.h"
+#include "store/time_anchor.h"
 #include "thermochron/results_file.h"
 #include "thermochron/status_decoding.h"
 #include "thermochron/thermochron_options.h"
@@ -51,28 +52,11 @@ void appendToTrail(const AuditRecord& record, std::ostream& err) {
         err << "frostwick-cli: warning: " << w << '\n';
 }
 
-// The logger's clock as downloaded into `file`; nullopt when the file does not load or the
-// clock holds no date.
-std::optional<DeviceDateTime> loggerClockOf(const std::string& file) {
-    auto images = std::make_unique<ThermochronImages>();
-    ResultsFile results;
-    results.setRegisterDecoder(decodeRegisters);
-    if (!results.load(file, *images).loaded()) return std::nullopt;
-    const double clock = summarizeStatus(*images).clock;
-    // A clock that never ran reads as the fallback date of 1970.
-    if (!isValidDateTime(clock) || clock < fromUnixSeconds(86400.0 * 365)) return std::nullopt;
-    return clock;
-}
-
 std::string offsetText(int minutes) {
     char text[16];
     std::snprintf(text, sizeof text, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+',
                   std::abs(minutes) / 60 % 100, std::abs(minutes) % 60);
     return text;
-}
-
-std::vector<std::string> keysTrustedHere(std::string* error) {
-    return evidence::keysTrustedHere(dataFolder(), error);
 }
 
 std::optional<Verification> verifyHere(const std::string& file, std::string* error) {
@@ -160,29 +144,8 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
     return seal->sha256;
 }
 
-ClockAnchor clockAnchorOf(const std::string& file) {
-    auto seal = readSeal(file);
-    if (!seal) seal = sealFromTrail(AuditTrailStore::inUse(), absoluteName(file));
-    if (seal && seal->clockOffsetMinutes)
-        return {*seal->clockOffsetMinutes, seal->clockDriftSeconds, false};
-    const auto clock = loggerClockOf(file);
-    return {zoneOffsetAtLocal(clock.value_or(nowLocal())).value_or(0), std::nullopt, true};
-}
-
 std::string reportEvidence(const std::string& file, TimeBasis basis) {
-    std::string text = evidenceLines(file, dataFolder(), AuditTrailStore::inUse());
-    switch (basis) {
-    case TimeBasis::Logger:
-        text += "Times on the logger's clock";
-        break;
-    case TimeBasis::Utc:
-        text += "Times in UTC";
-        break;
-    case TimeBasis::Local:
-        text += "Times in local time (" + workstationTimeNow().timeZone + ")";
-        break;
-    }
-    return text;
+    return evidenceLines(file, dataFolder(), AuditTrailStore::inUse()) + timeBasisLine(basis);
 }
 
 void anchorTimes(ThermochronOptions& options, const std::string& file, std::ostream& err) {
@@ -304,31 +267,6 @@ int runKeys(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
 namespace {
 
-// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS][Z]" as a UTC time the trail's times compare with;
-// a date alone is the start of the day (`end`: its last second). Nullopt when malformed.
-std::optional<std::string> trailTime(const std::string& t, bool end) {
-    const auto digits = [&](std::size_t from, std::size_t n) {
-        for (std::size_t i = from; i < from + n; ++i)
-            if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-        return true;
-    };
-    if (!digits(0, 4) || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2))
-        return std::nullopt;
-    if (t.size() == 10) return t + (end ? "T23:59:59Z" : "T00:00:00Z");
-    if (t[10] != 'T' || !digits(11, 2) || t.size() < 16 || t[13] != ':' || !digits(14, 2))
-        return std::nullopt;
-    std::string seconds = ":00";
-    std::size_t at = 16;
-    if (t.size() >= 19 && t[16] == ':' && digits(17, 2)) {
-        seconds = t.substr(16, 3);
-        at = 19;
-    } else if (end) {
-        seconds = ":59";
-    }
-    if (at < t.size() && !(at + 1 == t.size() && t[at] == 'Z')) return std::nullopt;
-    return t.substr(0, 16) + seconds + "Z";
-}
-
 std::string entryLine(const AuditEntry& e) {
     std::string line = e.at;
     std::string seq = "#";
@@ -363,7 +301,7 @@ int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream&
             << (entries.size() == 1 ? " entry" : " entries") << ", none changed or removed\n";
         return ExitOk;
     }
-    std::optional<std::string> from, to, registration;
+    AuditFilter filter;
     bool json = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -371,15 +309,15 @@ int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream&
         if (a == "--json") {
             json = true;
         } else if ((a == "--from" || a == "--to") && hasValue) {
-            const auto t = trailTime(args[++i], a == "--to");
+            const auto t = auditFilterTime(args[++i], a == "--to");
             if (!t) {
                 err << "frostwick-cli audit: " << a << " takes YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]"
                     << " (UTC), not " << args[i] << '\n';
                 return ExitUsage;
             }
-            (a == "--from" ? from : to) = t;
+            (a == "--from" ? filter.from : filter.to) = *t;
         } else if (a == "--registration" && hasValue) {
-            registration = args[++i];
+            filter.registration = args[++i];
         } else {
             err << "frostwick-cli audit: unknown option or missing value: " << a << '\n';
             return ExitUsage;
@@ -393,9 +331,7 @@ int runAudit(std::span<const std::string> args, std::ostream& out, std::ostream&
     }
     JsonArray all;
     for (const AuditEntry& e : entries) {
-        if (e.seq < 0) continue;
-        if ((from && e.at < *from) || (to && e.at > *to)) continue;
-        if (registration && e.registration != *registration) continue;
+        if (!keptByFilter(e, filter)) continue;
         if (json)
             all.raw(entryJson(e));
         else
@@ -461,31 +397,20 @@ int runSign(std::span<const std::string> args, std::ostream& out, std::ostream& 
         return ExitUsage;
     }
     std::string error;
-    auto v = verifyFile(file, keysTrustedHere(&error), &error);
-    if (!v) {
-        err << "frostwick-cli: " << file << ": " << error << '\n';
-        return ExitBadFile;
-    }
-    if (v->status != SealStatus::Original) {
-        err << "frostwick-cli: " << file << " is not signed: " << verdict(*v) << '\n';
-        return ExitRefused;
-    }
-    const auto secret = passphrase(false, err);
-    if (!secret) return ExitRefused;
-    auto signature =
-        signFile(keyFolder(dataFolder()), signer, *secret, v->sha256, meaning, reason, &error);
+    std::vector<std::string> warnings;
+    SignRefusal why = SignRefusal::None;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    const auto signature = signResultsFile(
+        file, {signer, meaning, reason}, [&err] { return passphrase(false, err); }, dataFolder(),
+        trail, &why, &error, &warnings);
+    for (const std::string& w : warnings)
+        err << "frostwick-cli: warning: " << w << '\n';
     if (!signature) {
-        err << "frostwick-cli: " << error << '\n';
-        return ExitRefused;
+        // A missing passphrase was said where it was asked for.
+        if (why != SignRefusal::NoPassphrase) err << "frostwick-cli: " << error << '\n';
+        return why == SignRefusal::Unreadable || why == SignRefusal::NotKept ? ExitBadFile
+                                                                             : ExitRefused;
     }
-    v->seal->signatures.push_back(*signature);
-    if (!writeSeal(file, *v->seal, &error)) {
-        err << "frostwick-cli: the signature could not be kept: " << error << '\n';
-        return ExitBadFile;
-    }
-    appendToTrail({"sign", v->seal->registration, absoluteName(file), v->sha256,
-                   JsonObject().text("signer", signer).text("meaning", meaning).str(), reason},
-                  err);
     out << file << ": " << meaning << " by " << signer << " on " << signature->signedAt << '\n';
     return ExitOk;
 }

@@ -28,16 +28,6 @@ std::optional<std::string> sealDownload(const std::string& file, const std::stri
                                         const std::string& adapter = {},
                                         std::time_t clockReadAt = 0);
 
-// The logger clock's offset from UTC for a results file: what its seal recorded at the
-// download; for a file without one, the offset of this computer's zone at the logger's clock
-// as downloaded, marked assumed (and no drift known).
-struct ClockAnchor {
-    int offsetMinutes = 0;
-    std::optional<int> driftSeconds;
-    bool assumed = true;
-};
-ClockAnchor clockAnchorOf(const std::string& file);
-
 // The evidence a printed report of `file` carries on every page: the file's SHA-256 and what
 // it is against its seal, each signature's manifestation ("Approved by NAME on YYYY-MM-DD
 // hh:mm UTC (reason)"), and the basis of the report's times.

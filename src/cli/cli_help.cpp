@@ -207,7 +207,8 @@ constexpr VerbHelp Help[] = {
      "                      the first logger found\n"
      "  --offset C          the offset in \xC2\xB0"
      "C, -2.0 to 2.0, in steps of 0.1\n"
-     "  --reason TEXT       why, for the audit trail (which records the old and new offset)\n",
+     "  --reason TEXT       why, for the audit trail (which records the old and new offset);\n"
+     "                      required when the settings say [Evidence] AskReason=1\n",
      true, "frostwick-cli set-offset --port sim --offset 0.3\n",
      "--port=PORT --device=REGISTRATION --offset=C --reason=TEXT --verbose --trace", ""},
     {"stats", "minimum, maximum, average, MKT, RI and ice days of a results file",

@@ -5,6 +5,7 @@
 #include "cli/json_text.h"
 #include "core/date_time.h"
 #include "core/translate.h"
+#include "store/time_anchor.h"
 #include "thermochron/conversion.h"
 #include "thermochron/description_slots.h"
 #include "thermochron/ds1922_registers.h"

@@ -411,6 +411,11 @@ int runSetOffset(std::span<const std::string> args, std::ostream& out, std::ostr
         err << "frostwick-cli set-offset: --offset is required\n";
         return ExitUsage;
     }
+    if (!reason && reasonRequired()) {
+        err << "frostwick-cli set-offset: the settings ask for a reason with every change of "
+               "the logger's settings: give --reason TEXT\n";
+        return ExitUsage;
+    }
     if (*offset < -MaxOffsetC - 1e-9 || *offset > MaxOffsetC + 1e-9) {
         err << "frostwick-cli set-offset: Offset " << celsiusText(*offset)
             << " \xC2\xB0"

@@ -229,4 +229,35 @@ std::vector<AuditEntry> AuditLog::entries(std::string* error) const {
     return all;
 }
 
+bool keptByFilter(const AuditEntry& e, const AuditFilter& filter) {
+    if (e.seq < 0) return false;
+    if ((!filter.from.empty() && e.at < filter.from) || (!filter.to.empty() && e.at > filter.to))
+        return false;
+    if (!filter.registration.empty() && e.registration != filter.registration) return false;
+    return filter.action.empty() || e.action == filter.action;
+}
+
+std::optional<std::string> auditFilterTime(const std::string& t, bool end) {
+    const auto digits = [&](std::size_t from, std::size_t n) {
+        for (std::size_t i = from; i < from + n; ++i)
+            if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 4) || t[4] != '-' || !digits(5, 2) || t[7] != '-' || !digits(8, 2))
+        return std::nullopt;
+    if (t.size() == 10) return t + (end ? "T23:59:59Z" : "T00:00:00Z");
+    if (t[10] != 'T' || !digits(11, 2) || t.size() < 16 || t[13] != ':' || !digits(14, 2))
+        return std::nullopt;
+    std::string seconds = ":00";
+    std::size_t at = 16;
+    if (t.size() >= 19 && t[16] == ':' && digits(17, 2)) {
+        seconds = t.substr(16, 3);
+        at = 19;
+    } else if (end) {
+        seconds = ":59";
+    }
+    if (at < t.size() && !(at + 1 == t.size() && t[at] == 'Z')) return std::nullopt;
+    return t.substr(0, 16) + seconds + "Z";
+}
+
 } // namespace fw::evidence

@@ -51,6 +51,17 @@ struct ChainBreak {
 // The first break in `entries` (in their order), or nullopt when the chain holds.
 std::optional<ChainBreak> findChainBreak(const std::vector<AuditEntry>& entries);
 
+// Which entries a listing of the trail keeps: times in UTC ("YYYY-MM-DDTHH:MM:SSZ"), each
+// bound kept; an empty field keeps every entry. Lines that are not entries are never kept.
+struct AuditFilter {
+    std::string from, to, registration, action;
+};
+bool keptByFilter(const AuditEntry& entry, const AuditFilter& filter);
+
+// "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS][Z]" as a UTC time the trail's times compare with;
+// a date alone is the start of the day (`end`: its last second). Nullopt when malformed.
+std::optional<std::string> auditFilterTime(const std::string& text, bool end);
+
 class AuditLog {
 public:
     explicit AuditLog(std::filesystem::path file) : file_(std::move(file)) {}

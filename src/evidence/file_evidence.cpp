@@ -141,4 +141,37 @@ AuditRecord actionRecord(const std::string& action, const std::string& file,
     return record;
 }
 
+std::optional<FileSignature>
+signResultsFile(const std::string& file, const SignRequest& request,
+                const std::function<std::optional<std::string>()>& passphrase,
+                const fs::path& dataFolder, AuditStore& trail, SignRefusal* why, std::string* error,
+                std::vector<std::string>* warnings) {
+    const auto refuse = [&](SignRefusal reason, std::string text) {
+        if (why) *why = reason;
+        if (error) *error = std::move(text);
+        return std::nullopt;
+    };
+    std::string problem;
+    auto v = verifyFile(file, keysTrustedHere(dataFolder, &problem), &problem);
+    if (!v) return refuse(SignRefusal::Unreadable, file + ": " + problem);
+    if (v->status != SealStatus::Original)
+        return refuse(SignRefusal::NotOriginal, file + " is not signed: " + verdict(*v));
+    const std::optional<std::string> secret = passphrase ? passphrase() : std::nullopt;
+    if (!secret) return refuse(SignRefusal::NoPassphrase, "no passphrase given: nothing signed");
+    auto signature = signFile(keyFolder(dataFolder), request.signer, *secret, v->sha256,
+                              request.meaning, request.reason, &problem);
+    if (!signature) return refuse(SignRefusal::Refused, problem);
+    v->seal->signatures.push_back(*signature);
+    if (!writeSeal(file, *v->seal, &problem))
+        return refuse(SignRefusal::NotKept,
+                      std::string("the signature could not be kept: ") + problem);
+    nlohmann::ordered_json what{{"signer", request.signer}, {"meaning", request.meaning}};
+    appendToTrail(
+        trail,
+        {"sign", v->seal->registration, absoluteName(file), v->sha256, what.dump(), request.reason},
+        warnings);
+    if (why) *why = SignRefusal::None;
+    return signature;
+}
+
 } // namespace fw::evidence

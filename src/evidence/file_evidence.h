@@ -7,6 +7,7 @@
 #include "seal.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,5 +61,29 @@ AuditRecord actionRecord(const std::string& action, const std::string& file,
 // Appends `record`; what went wrong goes into `warnings` (the action stands).
 void appendToTrail(AuditStore& trail, const AuditRecord& record,
                    std::vector<std::string>* warnings);
+
+// A person's signature asked for: who signs, with which meaning and reason.
+struct SignRequest {
+    std::string signer, meaning, reason;
+};
+// Why a file was not signed.
+enum class SignRefusal {
+    None,
+    Unreadable,  // the file cannot be read
+    NotOriginal, // altered, unsealed or sealed by an unknown workstation
+    NoPassphrase,
+    Refused, // wrong passphrase, unknown or revoked signer, meaning not in the list
+    NotKept, // the seal file could not be written: nothing signed
+};
+// Signs the sealed, unaltered results `file` as `request` says: the signature goes into its
+// seal file and into `trail` ("sign"). The passphrase is asked for (`passphrase`) only once
+// the file is known to be the original; nullopt from it signs nothing. Nullopt when nothing
+// was signed, with `why` and a sentence in `error`; `warnings` gets what went wrong with the
+// trail (the signature stands).
+std::optional<FileSignature>
+signResultsFile(const std::string& file, const SignRequest& request,
+                const std::function<std::optional<std::string>()>& passphrase,
+                const std::filesystem::path& dataFolder, AuditStore& trail, SignRefusal* why,
+                std::string* error, std::vector<std::string>* warnings);
 
 } // namespace fw::evidence

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -112,6 +113,19 @@ std::optional<Signer> findSigner(const fs::path& keyFolder, const std::string& n
     const auto j = readSigner(keyFolder, name);
     if (!j) return std::nullopt;
     return Signer{name, j->value("public_key", ""), j->value("revoked_at", "")};
+}
+
+std::vector<Signer> allSigners(const fs::path& keyFolder) {
+    std::vector<Signer> all;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(keyFolder / "signers", ec)) {
+        if (entry.path().extension() != ".signer") continue;
+        if (auto signer = findSigner(keyFolder, entry.path().stem().string()))
+            all.push_back(std::move(*signer));
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Signer& a, const Signer& b) { return a.name < b.name; });
+    return all;
 }
 
 bool revokeSigner(const fs::path& keyFolder, const std::string& name, std::string* error) {

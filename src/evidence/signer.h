@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fw::evidence {
 
@@ -28,6 +29,8 @@ bool isSignatureMeaning(std::string_view meaning);
 bool addSigner(const std::filesystem::path& keyFolder, const std::string& name,
                const std::string& passphrase, std::string* error);
 std::optional<Signer> findSigner(const std::filesystem::path& keyFolder, const std::string& name);
+// Every signer made here, revoked ones included, by name.
+std::vector<Signer> allSigners(const std::filesystem::path& keyFolder);
 // Marks the signer revoked from now on: no new signatures, and those dated after now fail.
 bool revokeSigner(const std::filesystem::path& keyFolder, const std::string& name,
                   std::string* error);

@@ -5,6 +5,7 @@
 #include "core/translate.h"
 #include "thermochron/ds1922_registers.h"
 #include "thermochron/models.h"
+#include "thermochron/readings_table.h"
 
 #include <climits>
 #include <cmath>
@@ -17,8 +18,12 @@ namespace {
 
 constexpr std::string_view kThreeBlanks = "   ";
 
-std::string clockText(DeviceDateTime value) {
-    return formatDateTime(DetailsDateTimeFormat, value);
+// The logger's clock on the basis the options show times on (as the readings are).
+std::string clockText(DeviceDateTime value, const ThermochronOptions& options) {
+    if (options.timeBasis == TimeBasis::Logger) return formatDateTime(DetailsDateTimeFormat, value);
+    std::string text;
+    appendAbsoluteTime(text, value, DateTimePattern(DetailsDateTimeFormat), options);
+    return text;
 }
 
 // One of the calibration temperatures: H/2 + L/512 - o.
@@ -211,7 +216,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     if (!large) {
         // 8. DS1921 status.
         r.showCalibrationCertificate = false;
-        b.statusLine("Current Time:", clockText(small.currentDate));
+        b.statusLine("Current Time:", clockText(small.currentDate, options));
         b.statusLine("Sample rate:", std::to_string(small.sampleRate) + " minute(s)");
         if (small.rolloverEnabled) {
             b.statusLine("Rollover enabled:", yes);
@@ -286,7 +291,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
         }
 
         // 10. DS1922/DS1923 status.
-        b.statusLine("Current Time:", clockText(big.currentDate));
+        b.statusLine("Current Time:", clockText(big.currentDate, options));
         b.statusLine("Sample rate:", std::to_string(big.sampleRate) +
                                          (big.sampleRateUnits == 2 ? " Second(s)" : " Minute(s)"));
         b.statusLine("Mode:", big.conversion12Bit ? "11 bit  (better resolution, reduced log size)"

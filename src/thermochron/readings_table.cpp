@@ -35,6 +35,16 @@ bool appendAbsoluteTime(std::string& out, DeviceDateTime loggerTime, const DateT
     return offset && appendIsoDateTime(out, utc + *offset / 1440.0, offset);
 }
 
+std::optional<DeviceDateTime> timeOnBasis(DeviceDateTime loggerTime,
+                                          const ThermochronOptions& options) {
+    if (options.timeBasis == TimeBasis::Logger) return loggerTime;
+    const DeviceDateTime utc = loggerTime - options.clockOffsetMinutes / 1440.0;
+    if (options.timeBasis == TimeBasis::Utc) return utc;
+    const std::optional<int> offset = zoneOffsetAtUtc(utc);
+    if (!offset) return std::nullopt;
+    return utc + *offset / 1440.0;
+}
+
 void appendNumber3(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += formatNumber3(value);

@@ -17,6 +17,7 @@
 #include "thermochron/thermochron_options.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +105,12 @@ std::string readingsToText(const TextTable& readings, int format, bool isHumidit
 // computer's zone (options.timeBasis). False, nothing appended, for an invalid time.
 bool appendAbsoluteTime(std::string& out, DeviceDateTime loggerTime, const DateTimePattern& pattern,
                         const ThermochronOptions& options);
+
+// A time of the logger's clock as a time on the basis the options show: itself on the logger's
+// clock, UTC, or this computer's wall-clock time at that moment (local; nullopt where the zone
+// is unknown).
+std::optional<DeviceDateTime> timeOnBasis(DeviceDateTime loggerTime,
+                                          const ThermochronOptions& options);
 
 // "0.###" of a value, the same text as formatNumber3(), without going through the C library
 // for the common case.

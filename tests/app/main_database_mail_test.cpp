@@ -8,8 +8,11 @@
 #include "app/qt_strings.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "evidence/file_evidence.h"
+#include "evidence/sha256.h"
 #include "main_window_fixture.h"
 #include "screenshots.h"
+#include "store/audit_trail_store.h"
 #include "store/results_database.h"
 #include "support/results_file_builder.h"
 #include "support/silent_server.h"
@@ -194,6 +197,16 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     const std::string text = test::readFileText(csv);
     EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 10) << text; // a line per reading
     EXPECT_FALSE(dialog->isVisible());
+    // Every file mailed is in the audit trail with its hash.
+    std::vector<std::pair<std::string, std::string>> mailed, sentFiles;
+    for (const auto& e : AuditTrailStore::inUse().entries(nullptr))
+        if (e.action == "email") mailed.emplace_back(e.file, e.sha256);
+    for (const std::filesystem::path& f : {files[0], sent, csv})
+        sentFiles.emplace_back(evidence::absoluteName(f.string()),
+                               evidence::sha256OfFile(f, nullptr).value_or("?"));
+    std::sort(mailed.begin(), mailed.end());
+    std::sort(sentFiles.begin(), sentFiles.end());
+    EXPECT_EQ(mailed, sentFiles);
 
     // A refused send says why; the window stays open and the file stays.
     set("SmtpServer", "smtp://127.0.0.1:1");

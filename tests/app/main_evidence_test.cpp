@@ -5,19 +5,32 @@
 #include "emulators/device_bench.h" // before the toolkit's headers
 #include "sim/sim_network.h"
 
+#include "app/audit_trail_window.h"
 #include "app/evidence_status.h"
 #include "app/main_window.h"
+#include "app/sign_dialog.h"
 #include "evidence/audit_trail.h"
+#include "evidence/file_evidence.h"
 #include "evidence/seal.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "screenshots.h"
+#include "store/audit_trail_store.h"
 #include "support/results_file_builder.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTableView>
+#include <QTableWidget>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -136,6 +149,220 @@ TEST_F(MainEvidenceTest, AnOpenedFileShowsItsSealStatus) {
     w->reloadFile(QString::fromStdString(b.writeIn(tmp_, "unsealed.sav").string()));
     EXPECT_EQ(sealLine(*w)->text(), "No seal: origin unknown");
     EXPECT_TRUE(sealLine(*w)->styleSheet().contains("color"));
+}
+
+// "Sign..." signs through the same call as frostwick-cli sign: a wrong passphrase or a revoked
+// signer is said in the dialog with every field kept; a good one is kept with the seal, in the
+// trail, and verify lists it valid.
+TEST_F(MainEvidenceTest, SignFromTheWindowIsWhatVerifyLists) {
+    auto w = window();
+    const QString saved = downloaded(*w);
+    setenv("FROSTWICK_SIGN_PASSPHRASE", "correct horse", 1);
+    ASSERT_EQ(cli({"signer", "add", "Ann Smith"}).first, 0);
+    ASSERT_EQ(cli({"signer", "add", "Bob Jones"}).first, 0);
+    ASSERT_EQ(cli({"signer", "revoke", "Bob Jones"}).first, 0);
+    unsetenv("FROSTWICK_SIGN_PASSPHRASE");
+
+    auto* action = w->findChild<QAction*>("DoSign");
+    ASSERT_TRUE(action);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    auto* dialog = w->findChild<SignDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* signer = dialog->findChild<QComboBox*>("SignSigner");
+    auto* meaning = dialog->findChild<QComboBox*>("SignMeaning");
+    auto* reason = dialog->findChild<QLineEdit*>("SignReason");
+    auto* passphrase = dialog->findChild<QLineEdit*>("SignPassphrase");
+    ASSERT_EQ(signer->count(), 2);
+    EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
+    meaning->setCurrentIndex(meaning->findData("approved"));
+    reason->setText("batch released");
+
+    struct Refusal {
+        const char* signer;
+        const char* passphrase;
+        const char* said;
+    } refusals[] = {{"Ann Smith", "wrong horse", "wrong passphrase"},
+                    {"Bob Jones", "correct horse", "was revoked"}};
+    for (const Refusal& r : refusals) {
+        signer->setCurrentIndex(signer->findData(r.signer));
+        passphrase->setText(r.passphrase);
+        EXPECT_FALSE(dialog->sign());
+        EXPECT_TRUE(dialog->problem().contains(r.said)) << dialog->problem().toStdString();
+        EXPECT_EQ(reason->text(), "batch released");
+        EXPECT_EQ(meaning->currentData().toString(), "approved");
+        EXPECT_TRUE(evidence::readSeal(saved.toStdString())->signatures.empty());
+    }
+    const auto before = trail().size();
+
+    signer->setCurrentIndex(signer->findData("Ann Smith"));
+    passphrase->setText("correct horse");
+    dialog->grab().save(test::screenshotFolder() + "/sign_dialog.png");
+    EXPECT_TRUE(dialog->sign());
+    EXPECT_TRUE(dialog->problem().isEmpty());
+
+    const auto [status, out] = cli({"verify", saved, "--json"});
+    EXPECT_EQ(status, 0) << out;
+    const QJsonArray signatures =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out)).object()["signatures"].toArray();
+    ASSERT_EQ(signatures.size(), 1) << out;
+    const QJsonObject s = signatures[0].toObject();
+    EXPECT_EQ(s["signer"].toString(), "Ann Smith");
+    EXPECT_EQ(s["meaning"].toString(), "approved");
+    EXPECT_EQ(s["reason"].toString(), "batch released");
+    EXPECT_TRUE(s["valid"].toBool());
+    const auto entries = trail();
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_EQ(entries.back().action, "sign");
+    EXPECT_EQ(entries.back().reason, "batch released");
+    EXPECT_EQ(entries.back().registration, registration_);
+    EXPECT_TRUE(sealLine(*w)->text().startsWith("Original as downloaded on "));
+    EXPECT_NE(
+        w->findChild<EvidenceStatus*>()->reportEvidence(saved).find("Approved by Ann Smith on "),
+        std::string::npos);
+}
+
+// The trail window lists the trail, filters it, prints it through the window's report
+// preview, and says in red where a tampered trail breaks.
+TEST_F(MainEvidenceTest, TheTrailWindowListsFiltersPrintsAndShowsABrokenChain) {
+    auto w = window();
+    const QString saved = downloaded(*w);
+    w->reloadFile(saved);
+    auto* open = w->findChild<QAction*>("DoAuditTrail");
+    ASSERT_TRUE(open);
+    open->trigger();
+    auto* t = w->findChild<AuditTrailWindow*>();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isVisible());
+    const auto entries = trail();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(t->table()->rowCount(), int(entries.size()));
+    EXPECT_EQ(
+        t->chainLabel()->text(),
+        QString("The audit trail holds: %1 entries, none changed or removed").arg(entries.size()));
+
+    t->actionBox()->setCurrentIndex(t->actionBox()->findData("save"));
+    ASSERT_EQ(t->table()->rowCount(), 1);
+    EXPECT_EQ(t->table()->item(0, 3)->text(), "save");
+    EXPECT_EQ(t->table()->item(0, 4)->text(), QString::fromStdString(registration_));
+    t->fromEdit()->setText("2001-01-01");
+    t->toEdit()->setText("2001-12-31");
+    EXPECT_TRUE(t->refresh());
+    EXPECT_EQ(t->table()->rowCount(), 0);
+    t->toEdit()->setText("yesterday");
+    EXPECT_FALSE(t->refresh());
+    t->fromEdit()->clear();
+    t->toEdit()->clear();
+    ASSERT_TRUE(t->refresh());
+    ASSERT_EQ(t->table()->rowCount(), 1);
+
+    t->print();
+    EXPECT_EQ(reportsShown_, 1);
+
+    // The save entry edited in the file: the chain breaks there, in red.
+    const auto log = dataHome_.file("frostwick/audit.log");
+    std::string text;
+    {
+        std::ifstream in(log);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = text.rfind("\"file\":\"");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 8, "x");
+    std::ofstream(log, std::ios::trunc) << text;
+    ASSERT_TRUE(t->refresh());
+    EXPECT_TRUE(t->chainLabel()->text().startsWith(
+        QString("The audit trail is broken at line %1 (entry %1): ").arg(entries.size())))
+        << t->chainLabel()->text().toStdString();
+    EXPECT_TRUE(t->chainLabel()->styleSheet().contains("color"));
+    EXPECT_EQ(t->table()->item(0, 0)->foreground().color(), QColor(0xc0, 0x00, 0x00));
+    t->grab().save(test::screenshotFolder() + "/audit_trail_window.png");
+    EXPECT_EQ(cli({"audit", "verify"}).first, 1);
+}
+
+// A logger programmed in Berlin in October on summer time (its clock two hours ahead of UTC),
+// sampling every 30 minutes across the night the clocks go back, downloaded in December: the
+// View menu shows its readings on the logger's clock, in UTC and in local time as
+// `export --time` does, keeps the choice, and reports say which.
+TEST_F(MainEvidenceTest, TheViewMenuShowsTimesOnEachBasisAcrossTheChangeOfTheClocks) {
+    const char* savedZone = std::getenv("TZ");
+    const std::optional<std::string> zone =
+        savedZone ? std::optional<std::string>(savedZone) : std::nullopt;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
+    Ds1922State& big = b.big();
+    big.format = '1';
+    big.currentDate = *encodeDateTime(CivilDateTime{2026, 12, 10, 13, 0, 7});
+    big.ongoingMission = true;
+    big.sampleRate = 30;
+    big.missionStartDate = *encodeDateTime(CivilDateTime{2026, 10, 25, 2, 0, 0});
+    big.missionCount = big.deviceCount = 5;
+    b.log({0x60, 0x61, 0x62, 0x63, 0x64});
+    const std::string file = b.writeIn(tmp_, "berlin.sav").string();
+    // Downloaded when the clock was two hours and 7 s ahead of UTC.
+    evidence::SealPlace place;
+    place.registration = b.registrationText();
+    place.port = "sim";
+    place.clockAheadSeconds = 2 * 3600 + 7;
+    std::string error;
+    AuditTrailStore store = AuditTrailStore::inUse();
+    ASSERT_TRUE(evidence::sealDownloadedFile(file, place, dataHome_.file("frostwick"), store,
+                                             &error, nullptr))
+        << error;
+
+    auto w = window();
+    w->reloadFile(QString::fromStdString(file));
+    const auto times = [&] {
+        std::vector<std::string> all;
+        const QAbstractItemModel* m = test::ui(*w).theLog->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            all.push_back(m->index(r, 0).data().toString().toStdString());
+        return all;
+    };
+    const std::vector<std::string> logger = times();
+    ASSERT_EQ(logger.size(), 5u);
+    EXPECT_NE(logger[0].find("02:00:00"), std::string::npos) << logger[0];
+    EXPECT_NE(logger[2].find("03:00:00"), std::string::npos) << logger[2];
+    struct Case {
+        const char* action;
+        const char* setting;
+        std::vector<std::string> times;
+        const char* footer;
+        const char* clock; // the logger's clock at the download, in the Details
+    } cases[] = {
+        {"ViewUtcTime",
+         "utc",
+         {"2026-10-25T00:00:00Z", "2026-10-25T00:30:00Z", "2026-10-25T01:00:00Z",
+          "2026-10-25T01:30:00Z", "2026-10-25T02:00:00Z"},
+         "Times in UTC",
+         "2026-12-10T11:00:07Z"},
+        // 02:00 and 02:30 come twice on the clock on the wall, never on the screen.
+        {"ViewLocalTime",
+         "local",
+         {"2026-10-25T02:00:00+02:00", "2026-10-25T02:30:00+02:00", "2026-10-25T02:00:00+01:00",
+          "2026-10-25T02:30:00+01:00", "2026-10-25T03:00:00+01:00"},
+         "Times in local time (Europe/Berlin)",
+         "2026-12-10T12:00:07+01:00"},
+        {"ViewLoggerTime", "logger", logger, "Times on the logger's clock", "10/12/2026 13:00:07"}};
+    for (const Case& c : cases) {
+        auto* action = w->findChild<QAction*>(c.action);
+        ASSERT_TRUE(action);
+        action->trigger();
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_EQ(times(), c.times) << c.action;
+        EXPECT_EQ(readIniString("Evidence", "TimeBasis", settings_.get(), ""), c.setting);
+        const QString details =
+            test::ui(*w).detailsTxt->toPlainText() + "\n" + test::ui(*w).resultsTxt->toPlainText();
+        EXPECT_TRUE(details.contains(c.clock)) << details.toStdString();
+        const std::string footer = test::MainWindowPeer::reportEvidence(*w);
+        EXPECT_TRUE(footer.ends_with(c.footer)) << footer;
+    }
+    if (zone)
+        setenv("TZ", zone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -66,6 +66,8 @@ struct MainWindowPeer {
     static app::SummaryTab* summaryTab(app::MainWindow& w) { return w.summaryTab_; }
     // The printed reports' base templates are read from here instead of the program's folder.
     static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
+    // The evidence lines every page of a report printed from the window carries.
+    static std::string reportEvidence(const app::MainWindow& w) { return w.reportEvidence(); }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }

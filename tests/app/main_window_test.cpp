@@ -10,8 +10,10 @@
 #include "app/summary_tab.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "evidence/file_evidence.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
+#include "store/audit_trail_store.h"
 #include "support/results_file_builder.h"
 
 #include <QAction>
@@ -465,6 +467,11 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     const std::string xml = test::readFileText(tmp_.file("t.xml"));
     EXPECT_NE(xml.find("<Reading><DateTime>" + row4 + "</DateTime><Temperature>"),
               std::string::npos);
+    // The text export is in the audit trail.
+    const auto trail = AuditTrailStore::inUse().entries(nullptr);
+    ASSERT_FALSE(trail.empty());
+    EXPECT_EQ(trail.back().action, "export");
+    EXPECT_EQ(trail.back().file, evidence::absoluteName(tmp_.file("t.xml").string()));
     messages_.clear();
     saveAnswer_ = QString::fromStdString(tmp_.file("t.xls").string());
     w->readingsActions().tableToFile();

@@ -12,6 +12,7 @@
 #include "app/mission_settings_panel.h"
 #include "app/range_slider.h"
 #include "core/ini_file.h"
+#include "evidence/audit_trail.h"
 #include "main_window_fixture.h"
 #include "qt_test_app.h"
 #include "store/results_database.h"
@@ -518,6 +519,49 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
     w->session().options().offsetAllowed = false;
     w->insertFlow().showDetails();
     EXPECT_TRUE(u.btnAdjustOffset->isHidden());
+}
+
+// With [Evidence] AskReason=1 an offset or a start asks why: cancelled, nothing is written or
+// recorded; answered, the change is in the trail with its reason.
+TEST_F(MissionWindowTest, AReasonAskedForGuardsTheOffsetAndTheStart) {
+    settings_->setValue("Evidence", "AskReason", "1");
+    auto w = window();
+    auto u = test::ui(*w);
+    sim::SimLogger* logger = putOn(*w, sim::Model::DS1921G);
+    const auto trail = [this] {
+        return evidence::AuditLog(dataHome_.file("frostwick/audit.log")).entries();
+    };
+    const std::size_t before = trail().size();
+
+    u.btnAdjustOffset->click();
+    u.spinOffset->setValue(0.3);
+    answers_ = {std::nullopt};
+    child<QPushButton>(*u.panelOffset, "Button6")->click();
+    EXPECT_NE(logger->memory()[0x1C0 + 3], 0x01) << "nothing written";
+    EXPECT_FALSE(u.panelOffset->isHidden());
+    EXPECT_EQ(trail().size(), before);
+    answers_ = {QString("calibrated against the reference")};
+    child<QPushButton>(*u.panelOffset, "Button6")->click();
+    EXPECT_TRUE(u.lastWrite.ok) << u.lastWrite.message;
+    EXPECT_EQ(logger->memory()[0x1C0 + 3], 0x01);
+    ASSERT_EQ(trail().size(), before + 1);
+    EXPECT_EQ(trail().back().action, "set_offset");
+    EXPECT_EQ(trail().back().reason, "calibrated against the reference");
+    ASSERT_TRUE(runUntil([&] { return w->reader().engineMode == EngineMode::Verify; }));
+
+    u.doReprogram->trigger();
+    child<QPushButton>(*u.missionPanel, "BtnFoodFridge")->click();
+    u.missionPanel->descriptionEdit(1)->setText("Walk-in cooler");
+    answers_ = {QString("  ")}; // no reason is no answer
+    u.doStart->trigger();
+    EXPECT_FALSE(logger->missionInProgress());
+    EXPECT_EQ(trail().size(), before + 1);
+    answers_ = {QString("new cooler")};
+    u.doStart->trigger();
+    EXPECT_TRUE(logger->missionInProgress());
+    ASSERT_EQ(trail().size(), before + 2);
+    EXPECT_EQ(trail().back().action, "program");
+    EXPECT_EQ(trail().back().reason, "new cooler");
 }
 
 TEST_F(MissionWindowTest, MemoryUsageWindowRefusesTooLargeAStructure) {

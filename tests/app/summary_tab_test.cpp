@@ -155,6 +155,35 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     w->grab().toImage().save("/tmp/h1_summary_graph.png");
 }
 
+// With [Evidence] AskReason=1 a profile edit asks why: cancelled, the profile stays as it was
+// and nothing is recorded; answered, the change is recorded with its reason.
+TEST_F(SummaryTabTest, AReasonAskedForGuardsAProfileEdit) {
+    settings_->setValue("Evidence", "AskReason", "1");
+    std::vector<std::optional<QString>> answers{std::nullopt, QString("longer transport")};
+    auto env = environment();
+    env.dialogs.text = [&answers](const QString&, const QString&, const QString&) {
+        std::optional<QString> a;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.erase(answers.begin());
+        }
+        return a;
+    };
+    auto w = std::make_unique<MainWindow>("Frostwick", env);
+    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
+    ASSERT_TRUE(tab.chooseProfile("vaccine"));
+    const std::size_t before = trail().size();
+    EXPECT_FALSE(tab.editProfile("2", "8", "single:high:8:120"));
+    EXPECT_NE(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
+    EXPECT_EQ(trail().size(), before);
+    ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
+    EXPECT_EQ(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
+    ASSERT_EQ(trail().size(), before + 1);
+    EXPECT_EQ(trail().back().action, "profile changed");
+    EXPECT_EQ(trail().back().reason, "longer transport");
+}
+
 TEST_F(SummaryTabTest, ValuesInTheDisplayUnit) {
     LoadedResults loaded = loadResults(fridge().writeIn(tmp_, "fridge.sav"), ThermochronOptions{});
     ASSERT_TRUE(loaded.ok());

@@ -376,7 +376,8 @@ TEST(CliEvidence, ProgrammingRecordsTheZoneOfTheLoggersClock) {
 }
 
 // Changes made on the command line are in the trail with what was there before, and the
-// reason the user gave; the settings may ask for a reason with every change of limits.
+// reason the user gave; the settings may ask for a reason with every change of limits or
+// offset.
 TEST(CliEvidence, ChangesOfLimitsOffsetAndImportsAreInTheTrailWithOldNewAndReason) {
     Workstation here;
     const test::TempDir config;
@@ -402,6 +403,7 @@ TEST(CliEvidence, ChangesOfLimitsOffsetAndImportsAreInTheTrailWithOldNewAndReaso
     fs::create_directories(config.path() / "frostwick");
     write(config.path() / "frostwick" / "frostwick.ini", "[Evidence]\nAskReason=1\n");
     EXPECT_EQ(runCli({"program", "--port", port, "--low", "0", "--high", "5"}).status, 1);
+    EXPECT_EQ(runCli({"set-offset", "--port", port, "--offset", "0.2"}).status, 1);
     if (saved)
         ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
     else
