@@ -61,7 +61,7 @@ void BM_SerialDownloadDS1922L(benchmark::State& state) {
     provider->addPort(PortTypeSerial, 1, [&]() -> std::unique_ptr<Link> {
         auto link = std::make_unique<Ds2480bLink>();
         link->port().setBreakObserver(emu.breakObserver());
-        if (link->open(emu.devicePath()) != AdapterOk) return nullptr;
+        if (link->open(emu.devicePath()) != SerialLinkResult::Ok) return nullptr;
         return link;
     });
     OneWireSession reader(provider);

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.powerUpMs = 0;
         options.attempts = 2;
         Ds2480bLink link(options);
-        if (link.open(name.data()) == AdapterOk) {
+        if (link.open(name.data()) == SerialLinkResult::Ok) {
             link.reset();
             link.touchBit(true);
             link.touchByte(0xCC);

@@ -68,7 +68,7 @@ int listUsages(const std::string& address, const std::string& serial, bool json,
     ResultsDatabase db;
     if (!openFor(db, address, err)) return ExitDatabase;
     const std::vector<UsageSummary> list = db.usages(serial);
-    if (!db.lastError().empty()) {
+    if (db.error()) {
         err << "frostwick-cli: " << db.lastError() << '\n';
         return ExitDatabase;
     }

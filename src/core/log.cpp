@@ -50,6 +50,10 @@ std::string_view tagName(Tag tag) {
         return "cli";
     case Tag::App:
         return "app";
+    case Tag::Store:
+        return "store";
+    case Tag::Mail:
+        return "mail";
     }
     return "?";
 }

@@ -30,8 +30,10 @@ enum class Tag : uint8_t {
     Sim,     // the simulated network
     Cli,     // frostwick-cli
     App,     // the desktop program
+    Store,   // the results database
+    Mail,    // sending results by e-mail
 };
-inline constexpr int TagCount = 6;
+inline constexpr int TagCount = 8;
 
 enum class Level : uint8_t {
     Off = 0,
@@ -42,7 +44,7 @@ enum class Level : uint8_t {
     Trace,   // every exchange on the wire
 };
 
-// "onewire", "wire", "reader", "sim", "cli", "app".
+// "onewire", "wire", "reader", "sim", "cli", "app", "store", "mail".
 std::string_view tagName(Tag tag);
 std::string_view levelName(Level level);
 

@@ -64,7 +64,9 @@ std::string mailtoUrl(const MailMessage& m) {
     return url;
 }
 
-MailResult sendWithDesktop(const MailMessage& m, const std::string& program) {
+namespace {
+
+MailResult hand(const MailMessage& m, const std::string& program) {
     if (!m.to.empty() && !isMailAddress(m.to))
         return {false, "\"" + m.to + "\" is not an e-mail address.", MailError::BadAddress};
     std::vector<std::string> argv{program, "--utf8", "--subject", m.subject, "--body", m.body};
@@ -79,6 +81,12 @@ MailResult sendWithDesktop(const MailMessage& m, const std::string& program) {
     if (status < 0)
         return {false, "No mail program was found (xdg-email, xdg-open).", MailError::NotSetUp};
     return {false, "The desktop's mail program did not take the message.", MailError::Refused};
+}
+
+} // namespace
+
+MailResult sendWithDesktop(const MailMessage& message, const std::string& program) {
+    return logMailResult(hand(message, program));
 }
 
 } // namespace fw

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -35,6 +36,13 @@ struct MailResult {
     std::string error;
     MailError kind = ok ? MailError::None : MailError::Other;
 };
+
+// The kind's name for the log: "bad address", "login", ...
+std::string_view mailErrorName(MailError kind);
+
+// A failed send goes to the log (tag mail) with its kind and sentence; nothing when it went.
+// Returns `result`.
+const MailResult& logMailResult(const MailResult& result);
 
 // True when `address` is one plain e-mail address: an at sign after its first character, a
 // domain after it, no blanks, control characters, angle brackets or commas.

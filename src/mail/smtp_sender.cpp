@@ -256,7 +256,9 @@ std::string encodeSubject(const std::string& subject) {
     return out;
 }
 
-MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
+namespace {
+
+MailResult sendOverSmtp(const SmtpSettings& s, const MailMessage& m) {
     initialiseCurl();
     std::string error;
     const std::optional<SmtpAddress> address = parseSmtpAddress(s.url, error);
@@ -347,6 +349,12 @@ MailResult sendSmtp(const SmtpSettings& s, const MailMessage& m) {
     long response = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
     return failure(code, response, detail);
+}
+
+} // namespace
+
+MailResult sendSmtp(const SmtpSettings& settings, const MailMessage& message) {
+    return logMailResult(sendOverSmtp(settings, message));
 }
 
 } // namespace fw

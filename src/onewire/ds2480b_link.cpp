@@ -1,6 +1,7 @@
 #include "onewire/ds2480b_link.h"
 
 #include "core/crc.h"
+#include "core/log.h"
 #include "onewire/ds2480b_protocol.h"
 #include "onewire/port_provider.h"
 
@@ -31,6 +32,56 @@ constexpr int64_t withMargin(int64_t ns) {
 
 } // namespace
 
+SerialLinkResult serialLinkResult(int serialCode) {
+    switch (serialCode) {
+    case serial::SerialOk:
+        return SerialLinkResult::Ok;
+    case serial::SerialTimeout:
+        return SerialLinkResult::PortTimeout;
+    case serial::SerialIoError:
+        return SerialLinkResult::PortIoError;
+    case serial::SerialNotOpen:
+        return SerialLinkResult::PortNotOpen;
+    case serial::SerialBadBaud:
+        return SerialLinkResult::PortBadBaud;
+    case serial::SerialAccessDenied:
+        return SerialLinkResult::PortAccessDenied;
+    case serial::SerialNoDevice:
+        return SerialLinkResult::PortNoDevice;
+    default:
+        break;
+    }
+    return SerialLinkResult::NoAnswer;
+}
+
+std::string_view text(SerialLinkResult r) {
+    switch (r) {
+    case SerialLinkResult::Ok:
+        return "ok";
+    case SerialLinkResult::NoAnswer:
+        return "the adapter did not answer";
+    case SerialLinkResult::NotOpen:
+        return "no port open";
+    case SerialLinkResult::SearchFailed:
+        return "every search pass came back broken";
+    case SerialLinkResult::SearchEmpty:
+        return "no device answered the reset";
+    case SerialLinkResult::PortTimeout:
+        return "no byte within the time-out";
+    case SerialLinkResult::PortIoError:
+        return "the serial device failed";
+    case SerialLinkResult::PortNotOpen:
+        return "the serial port is not open";
+    case SerialLinkResult::PortBadBaud:
+        return "a rate the serial port cannot be set to";
+    case SerialLinkResult::PortAccessDenied:
+        return "the serial device may not be opened";
+    case SerialLinkResult::PortNoDevice:
+        return "no such serial device";
+    }
+    return "?";
+}
+
 Ds2480bLink::Ds2480bLink() : Ds2480bLink(Options{}) {}
 Ds2480bLink::Ds2480bLink(Options options) : options_(options) {}
 Ds2480bLink::~Ds2480bLink() {
@@ -44,24 +95,24 @@ void Ds2480bLink::Packet::add(uint8_t byte, int64_t ns, bool answersIt) {
     if (answersIt) ++answers;
 }
 
-int Ds2480bLink::open(const std::string& devicePath) {
+SerialLinkResult Ds2480bLink::open(const std::string& devicePath) {
     close();
     const int r = port_.open(devicePath);
     if (r != serial::SerialOk) {
-        lastError_ = r;
-        return r;
+        lastError_ = serialLinkResult(r);
+        return lastError_;
     }
     path_ = devicePath;
     rateFailed_ = {};
     breakIgnored_ = false;
     // A port-powered adapter charges from DTR and RTS, just raised by the open.
     port_.pause(options_.powerUpMs);
-    const int s = setUp(std::max(1, options_.attempts));
-    if (s != AdapterOk) {
+    const SerialLinkResult s = setUp(std::max(1, options_.attempts));
+    if (s != SerialLinkResult::Ok) {
         port_.close();
         return s;
     }
-    return AdapterOk;
+    return SerialLinkResult::Ok;
 }
 
 void Ds2480bLink::close() {
@@ -74,7 +125,7 @@ void Ds2480bLink::close() {
     needResync_ = false;
 }
 
-void Ds2480bLink::fail(int code) {
+void Ds2480bLink::fail(SerialLinkResult code) {
     lastError_ = code;
     needResync_ = true;
 }
@@ -99,13 +150,13 @@ bool Ds2480bLink::masterReset(int attempt) {
     return true;
 }
 
-int Ds2480bLink::calibrate(int attempt) {
-    if (!masterReset(attempt)) return AdapterNoAnswer;
+SerialLinkResult Ds2480bLink::calibrate(int attempt) {
+    if (!masterReset(attempt)) return SerialLinkResult::NoAnswer;
     mode_ = Mode::Command;
     // The first reset command after a master reset only calibrates the adapter's timing to
     // the host's bit rate; it is not executed and gives no answer.
     const uint8_t timing = b::CmdReset;
-    if (port_.write({&timing, 1}) != serial::SerialOk) return AdapterNoAnswer;
+    if (port_.write({&timing, 1}) != serial::SerialOk) return SerialLinkResult::NoAnswer;
     port_.drain();
     port_.pause(4);
     port_.flushInput();
@@ -117,15 +168,15 @@ int Ds2480bLink::calibrate(int attempt) {
     command(p, b::configRead(b::ParamBaud), 0, true);
     command(p, b::CmdSingleBit | b::CmdBitOne | b::SpeedFlexible, b::StandardBusTimes.bit, true);
     std::array<uint8_t, 5> ans{};
-    if (port_.write(p.bytes) != serial::SerialOk) return AdapterNoAnswer;
+    if (port_.write(p.bytes) != serial::SerialOk) return SerialLinkResult::NoAnswer;
     if (port_.read(ans, std::min(options_.idleTimeoutMs, DetectTimeoutMs)) !=
         static_cast<int>(ans.size()))
-        return AdapterNoAnswer;
+        return SerialLinkResult::NoAnswer;
     ++checkBits_; // answered: the check bit went over the bus
     const bool ok = ans[0] == (p.bytes[0] & 0xFE) && ans[1] == (p.bytes[1] & 0xFE) &&
                     ans[2] == (p.bytes[2] & 0xFE) && (ans[3] & 0xF1) == 0 &&
                     ((ans[3] >> 1) & 7) == b::Baud9600 && (ans[4] & 0xF0) == 0x90;
-    return ok ? AdapterOk : AdapterNoAnswer;
+    return ok ? SerialLinkResult::Ok : SerialLinkResult::NoAnswer;
 }
 
 bool Ds2480bLink::tryBaud(uint8_t code) {
@@ -149,24 +200,24 @@ bool Ds2480bLink::tryBaud(uint8_t code) {
     return (ans & 0xF1) == 0 && ((ans >> 1) & 7) == code;
 }
 
-int Ds2480bLink::setUp(int attempts) {
-    int s = AdapterNoAnswer;
+SerialLinkResult Ds2480bLink::setUp(int attempts) {
+    SerialLinkResult s = SerialLinkResult::NoAnswer;
     int attempt = 1;
     for (; attempt <= attempts; ++attempt)
-        if ((s = calibrate(attempt)) == AdapterOk) break;
+        if ((s = calibrate(attempt)) == SerialLinkResult::Ok) break;
     // Found only with the NULL byte: this line's break does not reach the adapter, so every
     // later master reset sends the NULL byte too.
-    if (s == AdapterOk && attempt > 1) breakIgnored_ = true;
-    if (s != AdapterOk) {
-        fail(AdapterNoAnswer);
-        return AdapterNoAnswer;
+    if (s == SerialLinkResult::Ok && attempt > 1) breakIgnored_ = true;
+    if (s != SerialLinkResult::Ok) {
+        fail(SerialLinkResult::NoAnswer);
+        return SerialLinkResult::NoAnswer;
     }
     // The speed already chosen by the 1-Wire layer survives a resynchronisation; ready()
     // moves the line to its rate.
     speedPending_ = speed_ != Speed::Standard;
     needResync_ = false;
-    lastError_ = 0;
-    return AdapterOk;
+    lastError_ = SerialLinkResult::Ok;
+    return SerialLinkResult::Ok;
 }
 
 int Ds2480bLink::lineBaud() const {
@@ -180,20 +231,20 @@ bool Ds2480bLink::moveTo(int baud) {
     if (code != 0xFF && tryBaud(code)) return true;
     // The adapter is in an unknown state: start again at 9,600. When it answers there, the
     // line does not carry the faster rate: stay at 9,600 from now on.
-    if (setUp(2) != AdapterOk) return false;
+    if (setUp(2) != SerialLinkResult::Ok) return false;
     if (code != 0xFF) rateFailed_[code] = true;
     return true;
 }
 
-int Ds2480bLink::ready() {
+SerialLinkResult Ds2480bLink::ready() {
     if (!port_.isOpen()) {
-        lastError_ = AdapterNotOpen;
-        return AdapterNotOpen;
+        lastError_ = SerialLinkResult::NotOpen;
+        return SerialLinkResult::NotOpen;
     }
     // Two attempts: the second with the NULL byte, for a line whose break does not arrive.
-    if (needResync_ && setUp(2) != AdapterOk) return lastError_;
+    if (needResync_ && setUp(2) != SerialLinkResult::Ok) return lastError_;
     if (port_.baud() != lineBaud() && !moveTo(lineBaud())) return lastError_;
-    return AdapterOk;
+    return SerialLinkResult::Ok;
 }
 
 uint8_t Ds2480bLink::speedBits() const {
@@ -254,30 +305,30 @@ bool Ds2480bLink::exchange(const Packet& p, std::span<uint8_t> answers) {
             static_cast<size_t>(std::count(p.answered.begin() + std::ptrdiff_t(sent),
                                            p.answered.begin() + std::ptrdiff_t(end), true));
         if (port_.write(std::span(p.bytes).subspan(sent, end - sent)) != serial::SerialOk) {
-            fail(AdapterNoAnswer);
+            fail(SerialLinkResult::NoAnswer);
             return false;
         }
         const int n = port_.read(answers.subspan(read, expected), options_.idleTimeoutMs);
         if (n != static_cast<int>(expected)) {
-            fail(n < 0 ? n : AdapterNoAnswer);
+            fail(n < 0 ? serialLinkResult(n) : SerialLinkResult::NoAnswer);
             return false;
         }
         sent = end;
         read += expected;
     }
-    lastError_ = 0;
+    lastError_ = SerialLinkResult::Ok;
     return true;
 }
 
 ResetResult Ds2480bLink::reset() {
-    if (ready() != AdapterOk) return ResetResult::Failed;
+    if (ready() != SerialLinkResult::Ok) return ResetResult::Failed;
     Packet p;
     command(p, b::CmdReset | speedBits(), busTimes().reset, true);
     speedPending_ = false;
     uint8_t ans = 0;
     if (!exchange(p, {&ans, 1})) return ResetResult::Failed;
     if ((ans & 0xC0) != 0xC0) {
-        fail(AdapterNoAnswer);
+        fail(SerialLinkResult::NoAnswer);
         return ResetResult::Failed;
     }
     switch (ans & 3) {
@@ -292,21 +343,21 @@ ResetResult Ds2480bLink::reset() {
 }
 
 int Ds2480bLink::touchBit(bool bit) {
-    if (ready() != AdapterOk) return -1;
+    if (ready() != SerialLinkResult::Ok) return -1;
     Packet p;
     command(p, b::CmdSingleBit | (bit ? b::CmdBitOne : 0) | speedBits(), busTimes().bit, true);
     speedPending_ = false;
     uint8_t ans = 0;
     if (!exchange(p, {&ans, 1})) return -1;
     if ((ans & b::FunctionMask) != b::FunctionBit) {
-        fail(AdapterNoAnswer);
+        fail(SerialLinkResult::NoAnswer);
         return -1;
     }
     return ans & 1;
 }
 
 int Ds2480bLink::touchByte(uint8_t byte) {
-    if (ready() != AdapterOk) return -1;
+    if (ready() != SerialLinkResult::Ok) return -1;
     Packet p;
     applySpeed(p);
     data(p, byte, busTimes().byte);
@@ -316,7 +367,7 @@ int Ds2480bLink::touchByte(uint8_t byte) {
 }
 
 int Ds2480bLink::block(std::span<uint8_t> bytes) {
-    if (ready() != AdapterOk) return 0;
+    if (ready() != SerialLinkResult::Ok) return 0;
     size_t done = 0;
     std::array<uint8_t, BlockChunk> ans{};
     while (done < bytes.size()) {
@@ -334,7 +385,7 @@ int Ds2480bLink::block(std::span<uint8_t> bytes) {
 
 TripletResult Ds2480bLink::triplet(bool preferred) {
     TripletResult r;
-    if (ready() != AdapterOk) return r;
+    if (ready() != SerialLinkResult::Ok) return r;
     // Both read slots in one exchange, then the write slot.
     Packet p;
     const uint8_t readSlot = b::CmdSingleBit | b::CmdBitOne | speedBits();
@@ -345,7 +396,7 @@ TripletResult Ds2480bLink::triplet(bool preferred) {
     if (!exchange(p, ans)) return r;
     if ((ans[0] & b::FunctionMask) != b::FunctionBit ||
         (ans[1] & b::FunctionMask) != b::FunctionBit) {
-        fail(AdapterNoAnswer);
+        fail(SerialLinkResult::NoAnswer);
         return r;
     }
     r.idBit = ans[0] & 1;
@@ -369,12 +420,15 @@ bool Ds2480bLink::setSpeed(Speed speed) {
     return true;
 }
 
-int Ds2480bLink::searchOnce(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                            std::span<uint8_t, 8> discrepancies, uint8_t searchCommand) {
+SerialLinkResult Ds2480bLink::searchOnce(std::span<const uint8_t, 8> preferred,
+                                         std::span<uint8_t, 8> rom,
+                                         std::span<uint8_t, 8> discrepancies,
+                                         uint8_t searchCommand) {
     const ResetResult presence = reset();
     if (presence == ResetResult::Failed) return lastError_;
-    if (presence != ResetResult::Presence) return AdapterSearchEmpty;
-    if (touchByte(searchCommand) != searchCommand) return lastError_ ? lastError_ : AdapterNoAnswer;
+    if (presence != ResetResult::Presence) return SerialLinkResult::SearchEmpty;
+    if (touchByte(searchCommand) != searchCommand)
+        return lastError_ != SerialLinkResult::Ok ? lastError_ : SerialLinkResult::NoAnswer;
     Packet p;
     command(p, b::CmdSearchAccelOn | speedBits(), 0, false);
     speedPending_ = false;
@@ -399,14 +453,16 @@ int Ds2480bLink::searchOnce(std::span<const uint8_t, 8> preferred, std::span<uin
     }
     // Both flags of the last position set: the devices stopped answering part way.
     const bool errorPattern = (ans[15] & 0xC0) == 0xC0;
-    return errorPattern || crc8(rom) != 0 ? AdapterSearchFailed : AdapterOk;
+    return errorPattern || crc8(rom) != 0 ? SerialLinkResult::SearchFailed : SerialLinkResult::Ok;
 }
 
-int Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                            std::span<uint8_t, 8> discrepancies, uint8_t searchCommand) {
-    if (const int s = ready(); s != AdapterOk) return s;
-    int s = AdapterSearchFailed;
-    for (int pass = 0; pass < 3 && s == AdapterSearchFailed; ++pass)
+SerialLinkResult Ds2480bLink::searchPass(std::span<const uint8_t, 8> preferred,
+                                         std::span<uint8_t, 8> rom,
+                                         std::span<uint8_t, 8> discrepancies,
+                                         uint8_t searchCommand) {
+    if (const SerialLinkResult s = ready(); s != SerialLinkResult::Ok) return s;
+    SerialLinkResult s = SerialLinkResult::SearchFailed;
+    for (int pass = 0; pass < 3 && s == SerialLinkResult::SearchFailed; ++pass)
         s = searchOnce(preferred, rom, discrepancies, searchCommand);
     return s;
 }
@@ -418,9 +474,17 @@ void registerSerialAdapterDriver(PortProvider& provider, serial::SerialPortMap m
                            const std::string path = map.count(portNum) || devicePath.empty()
                                                         ? serial::serialDevicePath(portNum, map)
                                                         : devicePath;
+                           if (path.empty()) return opened;
                            auto link = std::make_unique<Ds2480bLink>();
-                           if (!path.empty() && link->open(path) == AdapterOk)
+                           const SerialLinkResult r = link->open(path);
+                           if (r == SerialLinkResult::Ok) {
                                opened.link = std::move(link);
+                           } else if (log::enabled(log::Tag::OneWire, log::Level::Verbose)) {
+                               const std::string_view why = text(r);
+                               log::writef(log::Tag::OneWire, log::Level::Verbose,
+                                           "serial 1-Wire adapter on %s not opened: %.*s",
+                                           path.c_str(), static_cast<int>(why.size()), why.data());
+                           }
                            return opened;
                        });
 }

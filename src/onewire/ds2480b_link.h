@@ -26,15 +26,29 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fw::onewire {
 
-inline constexpr int AdapterOk = 1;
-inline constexpr int AdapterNoAnswer = -10; // the adapter did not answer (or answered nonsense)
-inline constexpr int AdapterNotOpen = -11;
-inline constexpr int AdapterSearchFailed = -12; // every search pass came back broken
-inline constexpr int AdapterSearchEmpty = 0;    // no device answered the reset
+// What an operation of the serial adapter came to (open, searchPass, lastError()).
+enum class SerialLinkResult : int8_t {
+    Ok,
+    NoAnswer,     // the adapter did not answer (or answered nonsense)
+    NotOpen,      // no port open
+    SearchFailed, // every search pass came back broken
+    SearchEmpty,  // no device answered the reset
+    // The serial port failed (its serial::Serial* codes):
+    PortTimeout,      // no byte within the time-out
+    PortIoError,      // the device failed (unplugged, hung up)
+    PortNotOpen,      // no port open
+    PortBadBaud,      // a rate the port cannot be set to
+    PortAccessDenied, // the device node exists but may not be opened
+    PortNoDevice,     // no such device node
+};
+// The value for a serial::Serial* failure code (NoAnswer for one it does not know).
+SerialLinkResult serialLinkResult(int serialCode);
+std::string_view text(SerialLinkResult r);
 
 class PortProvider;
 
@@ -55,9 +69,9 @@ public:
     explicit Ds2480bLink(Options options);
     ~Ds2480bLink() override;
 
-    // Opens the device and sets the adapter up. Returns AdapterOk, a serial::Serial* code
-    // (no device, access denied, ...) or AdapterNoAnswer.
-    int open(const std::string& devicePath);
+    // Opens the device and sets the adapter up: Ok, a Port* value (no device, access
+    // denied, ...) or NoAnswer.
+    SerialLinkResult open(const std::string& devicePath);
     void close();
     bool isOpen() const { return port_.isOpen(); }
 
@@ -76,17 +90,17 @@ public:
     // One Search ROM pass through the adapter's search accelerator: reset, the search
     // command `searchCommand` (0xF0, or 0xEC for the alarm search), then the 64 positions.
     // `preferred` holds the direction to take at each conflict (bit n of the ROM: byte n/8,
-    // bit n%8); on AdapterOk `rom` holds the device addressed (its CRC checked) and
+    // bit n%8); on Ok `rom` holds the device addressed (its CRC checked) and
     // `discrepancies` the bit positions where devices differed. A pass that comes back with
     // the error pattern (both bits of the last position set: nobody answered to the end) or
-    // a bad CRC is repeated, up to three passes. AdapterSearchEmpty when nobody answered the
-    // reset, AdapterSearchFailed when every pass failed, AdapterNoAnswer when the adapter did.
-    int searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                   std::span<uint8_t, 8> discrepancies, uint8_t searchCommand = 0xF0);
+    // a bad CRC is repeated, up to three passes. SearchEmpty when nobody answered the reset,
+    // SearchFailed when every pass failed, NoAnswer (or a Port* value) when the adapter did.
+    SerialLinkResult searchPass(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                                std::span<uint8_t, 8> discrepancies, uint8_t searchCommand = 0xF0);
     using Link::searchPass; // the generic pass stays callable beside the accelerator's
 
-    // Last failure (0 when the last operation succeeded).
-    int lastError() const { return lastError_; }
+    // Last failure (Ok when the last operation succeeded).
+    SerialLinkResult lastError() const { return lastError_; }
 
 private:
     enum class Mode { Command, Data };
@@ -100,13 +114,13 @@ private:
         void add(uint8_t byte, int64_t ns, bool answers);
     };
 
-    int setUp(int attempts); // reset, calibration and settings at 9,600 bit/s
+    SerialLinkResult setUp(int attempts); // reset, calibration and settings at 9,600 bit/s
     bool masterReset(int attempt);
-    int calibrate(int attempt);
+    SerialLinkResult calibrate(int attempt);
     bool tryBaud(uint8_t code);
-    bool moveTo(int baud); // changes the line rate with the adapter
-    int lineBaud() const;  // the rate the current speed wants
-    int ready();           // resynchronises, and sets the rate for the speed
+    bool moveTo(int baud);    // changes the line rate with the adapter
+    int lineBaud() const;     // the rate the current speed wants
+    SerialLinkResult ready(); // resynchronises, and sets the rate for the speed
     uint8_t speedBits() const;
     const ds2480b::BusTimes& busTimes() const;
     void command(Packet& p, uint8_t cmd, int64_t busNs, bool answers);
@@ -116,9 +130,9 @@ private:
     size_t fitting(const Packet& p, size_t from) const;
     // Sends the packet and reads its answers; false (and a resync pending) on failure.
     bool exchange(const Packet& p, std::span<uint8_t> answers);
-    int searchOnce(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                   std::span<uint8_t, 8> discrepancies, uint8_t searchCommand);
-    void fail(int code);
+    SerialLinkResult searchOnce(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                                std::span<uint8_t, 8> discrepancies, uint8_t searchCommand);
+    void fail(SerialLinkResult code);
 
     Options options_;
     serial::SerialPort port_;
@@ -130,7 +144,7 @@ private:
     std::array<bool, 4> rateFailed_{}; // rates the line did not carry, by code
     bool breakIgnored_ = false;        // the adapter came back only with the NULL byte
     long checkBits_ = 0;               // the set-ups' check bits that reached the bus
-    int lastError_ = 0;
+    SerialLinkResult lastError_ = SerialLinkResult::Ok;
 };
 
 // Registers the serial adapter driver for port type 5: port n opens the device path the

@@ -27,6 +27,24 @@ int Ds2490Link::control(uint8_t request, uint16_t value, uint16_t index) {
     return noted(t_->control(request, value, index));
 }
 
+std::string_view text(UsbLinkResult r) {
+    switch (r) {
+    case UsbLinkResult::Ok:
+        return "ok";
+    case UsbLinkResult::NoDevice:
+        return "no device answered";
+    case UsbLinkResult::NoAnswer:
+        return "the adapter did not get idle in time";
+    case UsbLinkResult::TransferFailed:
+        return "a transfer failed";
+    case UsbLinkResult::BusShorted:
+        return "the 1-Wire bus is shorted";
+    case UsbLinkResult::AltSettingRefused:
+        return "the adapter refused alternate setting 3";
+    }
+    return "?";
+}
+
 int Ds2490Link::noted(int result, bool timeOutIsSilence) {
     // An adapter still on the bus that lets a control request time out has stopped
     // answering; so has one that is gone. Nothing more is asked of it: each request would
@@ -38,7 +56,7 @@ int Ds2490Link::noted(int result, bool timeOutIsSilence) {
                         result == usb::UsbTimeout ? "a control request timed out"
                                                   : "the adapter is gone");
         silent_ = true;
-        lastError_ = UsbLinkNoAnswer;
+        lastError_ = UsbLinkResult::NoAnswer;
     }
     return result;
 }
@@ -63,8 +81,8 @@ bool Ds2490Link::applyModes() {
     return true;
 }
 
-int Ds2490Link::open() {
-    if (!t_) return UsbLinkTransfer;
+UsbLinkResult Ds2490Link::open() {
+    if (!t_) return UsbLinkResult::TransferFailed;
     if (const int r = noted(t_->selectAltSetting(d::AltSettingFast)); silent_) {
         return lastError_;
     } else if (r < 0) {
@@ -72,32 +90,32 @@ int Ds2490Link::open() {
                     "USB 1-Wire adapter: alternate setting %d refused (%d); the adapter cannot "
                     "be used",
                     d::AltSettingFast, r);
-        lastError_ = UsbLinkAltSetting;
+        lastError_ = UsbLinkResult::AltSettingRefused;
         return lastError_;
     }
     // A halt left by an earlier program would fail the first transfer on that endpoint.
     for (const uint8_t ep : {usb::EndpointStatus, usb::EndpointBulkOut, usb::EndpointBulkIn})
         if (!silent_) noted(t_->clearHalt(ep));
     if (control(d::ControlCmd, d::CtlResetDevice, 0) < 0 || !applyModes()) {
-        if (!silent_) lastError_ = UsbLinkTransfer;
+        if (!silent_) lastError_ = UsbLinkResult::TransferFailed;
         return lastError_;
     }
     if (waitIdle(nullptr, IdleDeadline) != Idle::Done) {
-        if (lastError_ == 0) lastError_ = UsbLinkNoAnswer;
+        if (lastError_ == UsbLinkResult::Ok) lastError_ = UsbLinkResult::NoAnswer;
         return lastError_;
     }
-    lastError_ = 0;
-    return UsbLinkOk;
+    lastError_ = UsbLinkResult::Ok;
+    return UsbLinkResult::Ok;
 }
 
-void Ds2490Link::recover(int code) {
-    lastError_ = silent_ ? UsbLinkNoAnswer : code;
+void Ds2490Link::recover(UsbLinkResult code) {
+    lastError_ = silent_ ? UsbLinkResult::NoAnswer : code;
     if (silent_) return;
     // Drop whatever the failed command left in the FIFOs and start clean.
     for (const uint8_t ep : {usb::EndpointBulkIn, usb::EndpointBulkOut})
         if (!silent_) noted(t_->clearHalt(ep));
     if (control(d::ControlCmd, d::CtlResetDevice, 0) >= 0) applyModes();
-    if (silent_) lastError_ = UsbLinkNoAnswer;
+    if (silent_) lastError_ = UsbLinkResult::NoAnswer;
 }
 
 Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
@@ -109,7 +127,7 @@ Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
         if (n == usb::UsbNoDevice) noted(n, false);
         if (n == usb::UsbTimeout) continue;
         if (n < 0) {
-            lastError_ = UsbLinkTransfer;
+            lastError_ = UsbLinkResult::TransferFailed;
             return Idle::Failed;
         }
         if (n < d::StatusSize) continue;
@@ -122,7 +140,7 @@ Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
             return Idle::Done;
         }
     }
-    lastError_ = UsbLinkNoAnswer;
+    lastError_ = UsbLinkResult::NoAnswer;
     return Idle::Failed;
 }
 
@@ -133,7 +151,7 @@ bool Ds2490Link::busShorted() {
     const bool shorted =
         waitIdle(&results, ProbeDeadline) == Idle::Done &&
         std::any_of(results.begin(), results.end(), [](uint8_t r) { return r & d::ResultSh; });
-    if (!shorted) recover(UsbLinkNoAnswer);
+    if (!shorted) recover(UsbLinkResult::NoAnswer);
     return shorted;
 }
 
@@ -141,7 +159,7 @@ bool Ds2490Link::commands(std::span<const Request> requests, std::vector<uint8_t
                           std::span<const uint8_t> out) {
     if (!t_) return false;
     if (silent_) {
-        lastError_ = UsbLinkNoAnswer;
+        lastError_ = UsbLinkResult::NoAnswer;
         return false;
     }
     std::vector<uint8_t> own;
@@ -153,25 +171,26 @@ bool Ds2490Link::commands(std::span<const Request> requests, std::vector<uint8_t
             return control(d::CommCmd, r.value, r.index) >= 0;
         });
         if (!sent) {
-            recover(UsbLinkTransfer);
+            recover(UsbLinkResult::TransferFailed);
             return false;
         }
         const Idle idle = waitIdle(results, IdleDeadline);
         if (idle == Idle::Discarded) {
             // The adapter dropped the request: it takes nothing more until a device reset.
-            recover(UsbLinkTransfer);
+            recover(UsbLinkResult::TransferFailed);
             continue;
         }
         if (idle == Idle::Failed) {
-            const int code = lastError_;
+            const UsbLinkResult code = lastError_;
             recover(code);
             // A command that never finishes on a shorted bus: a reset says so.
-            lastError_ = code == UsbLinkNoAnswer && busShorted() ? UsbLinkShort : code;
+            lastError_ =
+                code == UsbLinkResult::NoAnswer && busShorted() ? UsbLinkResult::BusShorted : code;
             return false;
         }
         if (std::any_of(results->begin(), results->end(),
                         [](uint8_t r) { return r & d::ResultSh; })) {
-            lastError_ = UsbLinkShort;
+            lastError_ = UsbLinkResult::BusShorted;
             return false;
         }
         return true;
@@ -189,13 +208,13 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
                           ? usb::UsbTimeout
                           : noted(t_->bulkIn(std::span(buf).first(want), TransferTimeoutMs), false);
         if (n < 0) {
-            recover(UsbLinkTransfer);
+            recover(UsbLinkResult::TransferFailed);
             return false;
         }
         if (n == 0) {
             // A zero-length packet: the data is not there yet; a few more tries.
             if (++quiet > 3) {
-                recover(UsbLinkTransfer);
+                recover(UsbLinkResult::TransferFailed);
                 return false;
             }
             continue;
@@ -210,7 +229,7 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
 bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
     const int n = silent_ ? usb::UsbTimeout : noted(t_->bulkOut(data, TransferTimeoutMs), false);
     if (n != static_cast<int>(data.size())) {
-        recover(UsbLinkTransfer);
+        recover(UsbLinkResult::TransferFailed);
         return false;
     }
     return true;
@@ -219,8 +238,8 @@ bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
 ResetResult Ds2490Link::reset() {
     std::vector<uint8_t> results;
     if (!command(d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag, speedCode(), &results))
-        return lastError_ == UsbLinkShort ? ResetResult::Short : ResetResult::Failed;
-    lastError_ = 0;
+        return lastError_ == UsbLinkResult::BusShorted ? ResetResult::Short : ResetResult::Failed;
+    lastError_ = UsbLinkResult::Ok;
     for (const uint8_t r : results)
         if (r & d::ResultNrs) return ResetResult::NoPresence;
     return ResetResult::Presence;
@@ -230,7 +249,7 @@ int Ds2490Link::touchBit(bool bit) {
     if (!command(d::CommBitIo | d::BitIm | (bit ? d::BitFlag : 0), 0)) return -1;
     uint8_t b = 0;
     if (!readIn({&b, 1})) return -1;
-    lastError_ = 0;
+    lastError_ = UsbLinkResult::Ok;
     return b & 1;
 }
 
@@ -238,7 +257,7 @@ int Ds2490Link::touchByte(uint8_t byte) {
     if (!command(d::CommByteIo | d::BitIm, byte)) return -1;
     uint8_t b = 0;
     if (!readIn({&b, 1})) return -1;
-    lastError_ = 0;
+    lastError_ = UsbLinkResult::Ok;
     return b;
 }
 
@@ -254,7 +273,7 @@ int Ds2490Link::block(std::span<uint8_t> data) {
         std::copy_n(in.begin(), n, chunk.begin());
         done += n;
     }
-    if (done == data.size()) lastError_ = 0;
+    if (done == data.size()) lastError_ = UsbLinkResult::Ok;
     return static_cast<int>(done);
 }
 
@@ -263,20 +282,20 @@ TripletResult Ds2490Link::triplet(bool preferred) {
     const std::array<Request, 2> reads{read, read};
     std::array<uint8_t, 2> bits{};
     if (!commands(reads) || !readIn(bits)) return {};
-    lastError_ = 0;
+    lastError_ = UsbLinkResult::Ok;
     return completeTriplet(bits[0] & 1, bits[1] & 1, preferred);
 }
 
 SearchPass Ds2490Link::searchPass(std::span<const uint8_t, 8> path) {
     SearchPass pass;
     std::array<uint8_t, 8> discrepancies{};
-    const int r = searchRom(path, pass.rom, discrepancies);
-    if (r < 0) {
+    const UsbLinkResult r = searchRom(path, pass.rom, discrepancies);
+    if (r != UsbLinkResult::Ok && r != UsbLinkResult::NoDevice) {
         pass.rom = {};
-        pass.status = r == UsbLinkShort ? 0 : -1;
+        pass.status = r == UsbLinkResult::BusShorted ? 0 : -1;
         return pass;
     }
-    pass.status = r == UsbLinkOk ? 1 : 0;
+    pass.status = r == UsbLinkResult::Ok ? 1 : 0;
     for (size_t i = 0; i < 8; ++i)
         pass.zeroTaken[i] = static_cast<uint8_t>(discrepancies[i] & ~pass.rom[i]);
     return pass;
@@ -288,14 +307,15 @@ bool Ds2490Link::setSpeed(Speed speed) {
     speed_ = speed;
     if (control(d::ModeCmd, d::ModOneWireSpeed, speedCode()) < 0) {
         speed_ = old;
-        lastError_ = silent_ ? UsbLinkNoAnswer : UsbLinkTransfer;
+        lastError_ = silent_ ? UsbLinkResult::NoAnswer : UsbLinkResult::TransferFailed;
         return false;
     }
     return true;
 }
 
-int Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                          std::span<uint8_t, 8> discrepancies) {
+UsbLinkResult Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred,
+                                    std::span<uint8_t, 8> rom,
+                                    std::span<uint8_t, 8> discrepancies) {
     std::vector<uint8_t> results;
     // A 1-Wire reset first (RST), one device at most (wIndex high byte), Search ROM 0xF0;
     // search only (SM), with the discrepancy information (RTS).
@@ -305,21 +325,21 @@ int Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8
     if (std::any_of(results.begin(), results.end(),
                     [](uint8_t r) { return r & (d::ResultNrs | d::ResultEos); })) {
         // The adapter may still have queued a partial answer: drop it.
-        recover(0);
-        return 0;
+        recover(UsbLinkResult::Ok);
+        return UsbLinkResult::NoDevice;
     }
     // The ROM, and its discrepancy information when more devices remain.
     const size_t count = inBuffer_;
     if (count != 8 && count != 16) {
-        recover(UsbLinkTransfer);
+        recover(UsbLinkResult::TransferFailed);
         return lastError_;
     }
     std::array<uint8_t, 16> in{};
     if (!readIn(std::span(in).first(count))) return lastError_;
     std::copy_n(in.begin(), 8, rom.begin());
     std::copy_n(in.begin() + 8, 8, discrepancies.begin()); // zeros for the last device
-    lastError_ = 0;
-    return UsbLinkOk;
+    lastError_ = UsbLinkResult::Ok;
+    return UsbLinkResult::Ok;
 }
 
 int usbAdapterCount() {
@@ -329,10 +349,17 @@ int usbAdapterCount() {
 OpenedPort openDs2490Port(std::unique_ptr<usb::UsbTransport> transport) {
     OpenedPort opened;
     auto link = std::make_unique<Ds2490Link>(std::move(transport));
-    if (link->open() == UsbLinkOk)
+    const UsbLinkResult r = link->open();
+    if (r == UsbLinkResult::Ok) {
         opened.link = std::move(link);
-    else
-        opened.stoppedAnswering = link->stoppedAnswering();
+        return opened;
+    }
+    if (log::enabled(log::Tag::OneWire, log::Level::Verbose)) {
+        const std::string_view why = text(r);
+        log::writef(log::Tag::OneWire, log::Level::Verbose, "USB 1-Wire adapter not opened: %.*s",
+                    static_cast<int>(why.size()), why.data());
+    }
+    opened.stoppedAnswering = link->stoppedAnswering();
     return opened;
 }
 

@@ -13,7 +13,7 @@
 // reset so that no stale byte can surface in a later answer. A command the adapter
 // discarded (EP0F in the status) is sent again once after a device reset. A shorted bus
 // (the SH result, or a command that never finishes while a reset reports SH) fails with
-// UsbLinkShort.
+// UsbLinkResult::BusShorted.
 
 #include "onewire/link.h"
 #include "onewire/port_provider.h"
@@ -24,22 +24,28 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace fw::onewire {
 
-inline constexpr int UsbLinkOk = 1;
-inline constexpr int UsbLinkNoAnswer = -20;   // the adapter did not get idle in time
-inline constexpr int UsbLinkTransfer = -21;   // a transfer failed (stall, short, time-out)
-inline constexpr int UsbLinkShort = -22;      // the 1-Wire bus is shorted
-inline constexpr int UsbLinkAltSetting = -23; // the adapter refused alternate setting 3
+// What an operation of the USB adapter came to (open, searchRom, lastError()).
+enum class UsbLinkResult : int8_t {
+    Ok,
+    NoDevice,          // searchRom: no device answered
+    NoAnswer,          // the adapter did not get idle in time
+    TransferFailed,    // a transfer failed (stall, short, time-out)
+    BusShorted,        // the 1-Wire bus is shorted
+    AltSettingRefused, // the adapter refused alternate setting 3
+};
+std::string_view text(UsbLinkResult r);
 
 class Ds2490Link final : public Link {
 public:
     explicit Ds2490Link(std::unique_ptr<usb::UsbTransport> transport);
 
-    // Resets the adapter and writes its mode settings. UsbLinkOk or a failure code.
-    int open();
+    // Resets the adapter and writes its mode settings. Ok or what failed.
+    UsbLinkResult open();
 
     ResetResult reset() override;
     int touchBit(bool bit) override;
@@ -58,13 +64,14 @@ public:
     Speed speed() const override { return speed_; }
 
     // One Search ROM pass by the adapter's search command (reset and 0xF0 included): at
-    // conflicts the path of `preferred` is taken. On UsbLinkOk `rom` is the device found
-    // and `discrepancies` the conflict positions, all clear when it was the last device (the
-    // adapter then returns 8 bytes instead of 16); 0 when no device answered.
-    int searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
-                  std::span<uint8_t, 8> discrepancies);
+    // conflicts the path of `preferred` is taken. On Ok `rom` is the device found and
+    // `discrepancies` the conflict positions, all clear when it was the last device (the
+    // adapter then returns 8 bytes instead of 16); NoDevice when no device answered.
+    UsbLinkResult searchRom(std::span<const uint8_t, 8> preferred, std::span<uint8_t, 8> rom,
+                            std::span<uint8_t, 8> discrepancies);
 
-    int lastError() const { return lastError_; }
+    // Last failure (Ok when the last operation succeeded).
+    UsbLinkResult lastError() const { return lastError_; }
 
 private:
     enum class Idle { Done, Discarded, Failed };
@@ -93,12 +100,12 @@ private:
     // Notes a transfer's result: a time-out (when it means silence) or a vanished adapter
     // marks the adapter as no longer answering.
     int noted(int result, bool timeOutIsSilence = true);
-    void recover(int code);
+    void recover(UsbLinkResult code);
     uint16_t speedCode() const;
 
     std::unique_ptr<usb::UsbTransport> t_;
     Speed speed_ = Speed::Standard;
-    int lastError_ = 0;
+    UsbLinkResult lastError_ = UsbLinkResult::Ok;
     bool silent_ = false;
     uint8_t inBuffer_ = 0; // bytes waiting in the bulk in FIFO at the last idle status
 };

@@ -31,6 +31,60 @@ void setRomBit(std::array<uint8_t, 8>& rom, int bit, bool value) {
 
 } // namespace
 
+std::string_view text(StartResult r) {
+    switch (r) {
+    case StartResult::Started:
+        return "started";
+    case StartResult::NoAdapter:
+        return "no adapter on the port, or the port is in use";
+    case StartResult::DriverNotLoaded:
+        return "the port's driver could not be loaded";
+    case StartResult::UnknownPortType:
+        return "unknown port type";
+    }
+    return "?";
+}
+
+std::string_view text(SetupResult r) {
+    switch (r) {
+    case SetupResult::Ready:
+        return "adapter ready";
+    case SetupResult::NoAnswer:
+        return "the adapter did not answer";
+    case SetupResult::BusShorted:
+        return "the bus is shorted";
+    case SetupResult::NoSession:
+        return "not a session";
+    }
+    return "?";
+}
+
+std::string_view text(AccessResult r) {
+    switch (r) {
+    case AccessResult::Selected:
+        return "device selected";
+    case AccessResult::NotThere:
+        return "device not there";
+    case AccessResult::AdapterFailed:
+        return "the adapter failed";
+    case AccessResult::NoSession:
+        return "not a session";
+    }
+    return "?";
+}
+
+std::string_view text(TransferResult r) {
+    switch (r) {
+    case TransferResult::Done:
+        return "done";
+    case TransferResult::AdapterFailed:
+        return "the adapter failed";
+    case TransferResult::NoSession:
+        return "not a session";
+    }
+    return "?";
+}
+
 // The current device and the search position live beside the sessions, as they would in the
 // caller's state buffer: a device found in one session is still current in the next.
 struct OneWireLayer::State {
@@ -77,16 +131,17 @@ OneWireLayer::Session* OneWireLayer::find(int32_t handle) {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
-                                           int32_t* /*sessionOptions*/) {
+SessionStart OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
+                                                int32_t* /*sessionOptions*/) {
     if (portType != PortTypeSerial && portType != PortTypeUsb && portType != PortTypeSim &&
         !provider_->knowsType(portType))
-        return -2;
+        return {StartResult::UnknownPortType};
     for (const auto& [h, s] : sessions_)
-        if (s->portType == portType && s->portNum == portNum) return 0; // port in use
+        if (s->portType == portType && s->portNum == portNum)
+            return {StartResult::NoAdapter}; // in use
     // An adapter that stopped answering is not asked again: each try would wait for its
     // time-outs again.
-    if (silentPorts_.count({portType, portNum})) return 0;
+    if (silentPorts_.count({portType, portNum})) return {StartResult::NoAdapter};
     OpenedPort opened;
     if (auto kept = keptPorts_.find({portType, portNum}); kept != keptPorts_.end()) {
         opened.link = std::move(kept->second);
@@ -96,10 +151,10 @@ int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
     }
     if (!opened.unavailableLibrary.empty()) {
         bindingError_ = "Could not load " + opened.unavailableLibrary;
-        return -1;
+        return {StartResult::DriverNotLoaded};
     }
     if (opened.stoppedAnswering) silentPorts_.insert({portType, portNum});
-    if (!opened.link) return 0;
+    if (!opened.link) return {StartResult::NoAdapter};
     while (nextHandle_ <= 0 || sessions_.count(nextHandle_)) {
         if (nextHandle_ == std::numeric_limits<int32_t>::max()) nextHandle_ = 0;
         ++nextHandle_;
@@ -111,12 +166,12 @@ int32_t OneWireLayer::extendedStartSession(int16_t portNum, int16_t portType,
     session->state = state_.get();
     const int32_t handle = nextHandle_++;
     sessions_[handle] = std::move(session);
-    return handle;
+    return {StartResult::Started, handle};
 }
 
-int16_t OneWireLayer::endSession(int32_t handle) {
+CallResult OneWireLayer::endSession(int32_t handle) {
     auto it = sessions_.find(handle);
-    if (it == sessions_.end()) return 0;
+    if (it == sessions_.end()) return CallResult::NoSession;
     // The adapter stays open for the next session on its port, unless it failed: that one
     // is opened afresh.
     Session& s = *it->second;
@@ -125,7 +180,7 @@ int16_t OneWireLayer::endSession(int32_t handle) {
     else if (!s.failed)
         keptPorts_[{s.portType, s.portNum}] = std::move(s.link);
     sessions_.erase(it);
-    return 1;
+    return CallResult::Done;
 }
 
 void OneWireLayer::releasePorts() {
@@ -157,32 +212,32 @@ bool OneWireLayer::resetAt(Session& s, Speed speed, ResetResult* result) {
     return *result == ResetResult::Presence;
 }
 
-int16_t OneWireLayer::setup(int32_t handle) {
+SetupResult OneWireLayer::setup(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return SetupResult::NoSession;
     ResetResult r;
     resetAt(*s, Speed::Standard, &r);
     switch (r) {
     case ResetResult::Presence:
     case ResetResult::NoPresence:
-        return 1;
+        return SetupResult::Ready;
     case ResetResult::Short:
-        return 2;
+        return SetupResult::BusShorted;
     case ResetResult::Failed:
         break;
     }
-    return 0;
+    return SetupResult::NoAnswer;
 }
 
-int16_t OneWireLayer::familySearchSetup(int32_t handle, int16_t family) {
+CallResult OneWireLayer::familySearchSetup(int32_t handle, int16_t family) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return CallResult::NoSession;
     s->state->searchRom = {};
     s->state->searchRom[0] = static_cast<uint8_t>(family);
     s->state->lastDiscrepancy = 64;
     s->state->lastFamilyDiscrepancy = 0;
     s->state->lastDevice = false;
-    return 1;
+    return CallResult::Done;
 }
 
 SearchPass OneWireLayer::passAt(Session& s, const std::array<uint8_t, 8>& path) {
@@ -193,10 +248,10 @@ SearchPass OneWireLayer::passAt(Session& s, const std::array<uint8_t, 8>& path) 
     return pass;
 }
 
-int16_t OneWireLayer::search(Session& s) {
+SearchResult OneWireLayer::search(Session& s) {
     if (s.state->lastDevice) {
         s.state->resetSearch();
-        return 0;
+        return SearchResult::NoDevice;
     }
     // The path: the last device's bits up to the last conflict where 0 was taken, 1 there, 0
     // after it.
@@ -208,7 +263,7 @@ int16_t OneWireLayer::search(Session& s) {
     const SearchPass pass = passAt(s, path);
     if (pass.status != 1) {
         s.state->resetSearch();
-        return static_cast<int16_t>(pass.status);
+        return pass.status == 0 ? SearchResult::NoDevice : SearchResult::AdapterFailed;
     }
     int lastZero = 0;
     for (int bit = 64; bit >= 1; --bit)
@@ -224,45 +279,45 @@ int16_t OneWireLayer::search(Session& s) {
                                      [](uint8_t b) { return b == 0; });
     if (allZero) {
         s.state->resetSearch();
-        return 0;
+        return SearchResult::NoDevice;
     }
     if (crc8(s.state->searchRom) != 0) {
         s.state->resetSearch();
-        return -2;
+        return SearchResult::BadRomCrc;
     }
     s.state->lastDiscrepancy = lastZero;
     if (lastZero == 0) s.state->lastDevice = true;
     s.state->rom = s.state->searchRom;
     s.state->haveRom = true;
-    return 1;
+    return SearchResult::Found;
 }
 
-int16_t OneWireLayer::next(int32_t handle) {
+SearchResult OneWireLayer::next(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return SearchResult::NoSession;
     return search(*s);
 }
 
-int16_t OneWireLayer::first(int32_t handle) {
+SearchResult OneWireLayer::first(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return SearchResult::NoSession;
     s->state->resetSearch();
     return search(*s);
 }
 
-int16_t OneWireLayer::rom(int32_t handle, std::span<int16_t, 8> rom) {
+RomResult OneWireLayer::rom(int32_t handle, std::span<int16_t, 8> rom) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return RomResult::NoSession;
     if (rom[0] == 0) {
-        if (!s->state->haveRom) return 0;
+        if (!s->state->haveRom) return RomResult::NoCurrentDevice;
         for (int i = 0; i < 8; ++i)
             rom[i] = s->state->rom[i];
-        return 1;
+        return RomResult::Done;
     }
     for (int i = 0; i < 8; ++i)
         s->state->rom[i] = static_cast<uint8_t>(rom[i] & 0xFF);
     s->state->haveRom = true;
-    return 1;
+    return RomResult::Done;
 }
 
 bool OneWireLayer::sendRom(Session& s) {
@@ -270,92 +325,100 @@ bool OneWireLayer::sendRom(Session& s) {
     return s.link->block(bytes) == 8;
 }
 
-int16_t OneWireLayer::accessStandard(Session& s) {
+AccessResult OneWireLayer::accessStandard(Session& s) {
     ResetResult r;
-    if (!resetAt(s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
-    if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
-    return 1;
+    if (!resetAt(s, Speed::Standard, &r))
+        return r == ResetResult::Failed ? AccessResult::AdapterFailed : AccessResult::NotThere;
+    if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return AccessResult::AdapterFailed;
+    return AccessResult::Selected;
 }
 
-int16_t OneWireLayer::accessOverdrive(Session& s) {
+AccessResult OneWireLayer::accessOverdrive(Session& s) {
     const uint64_t key = romKey(s.state->rom);
     ResetResult r;
     if (s.inOverdrive.count(key)) {
         if (resetAt(s, Speed::Overdrive, &r)) {
-            if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
-            return 1;
+            if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s))
+                return AccessResult::AdapterFailed;
+            return AccessResult::Selected;
         }
-        if (r == ResetResult::Failed) return -1;
+        if (r == ResetResult::Failed) return AccessResult::AdapterFailed;
     }
     // Standard reset, overdrive match ROM: the command at standard speed, the ROM in overdrive.
-    if (!resetAt(s, Speed::Standard, &r)) return r == ResetResult::Failed ? -1 : 0;
-    if (s.link->touchByte(cmd::OverdriveMatchRom) < 0) return -1;
+    if (!resetAt(s, Speed::Standard, &r))
+        return r == ResetResult::Failed ? AccessResult::AdapterFailed : AccessResult::NotThere;
+    if (s.link->touchByte(cmd::OverdriveMatchRom) < 0) return AccessResult::AdapterFailed;
     if (!s.link->setSpeed(Speed::Overdrive)) {
         s.state->noOverdrive.insert(key); // the adapter cannot do it
         return accessStandard(s);
     }
-    if (!sendRom(s)) return -1;
+    if (!sendRom(s)) return AccessResult::AdapterFailed;
     // The device is now in overdrive if it can be; check with an overdrive reset and select it.
     if (resetAt(s, Speed::Overdrive, &r)) {
-        if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return -1;
+        if (s.link->touchByte(cmd::MatchRom) < 0 || !sendRom(s)) return AccessResult::AdapterFailed;
         s.inOverdrive.insert(key);
-        return 1;
+        return AccessResult::Selected;
     }
-    if (r == ResetResult::Failed) return -1;
+    if (r == ResetResult::Failed) return AccessResult::AdapterFailed;
     s.state->noOverdrive.insert(key);
     return accessStandard(s);
 }
 
-int16_t OneWireLayer::access(int32_t handle) {
+AccessResult OneWireLayer::access(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
-    if (!s->state->haveRom) return 0;
+    if (!s) return AccessResult::NoSession;
+    if (!s->state->haveRom) return AccessResult::NotThere;
     if (autoOverdrive_ && !s->state->noOverdrive.count(romKey(s->state->rom)))
         return accessOverdrive(*s);
     return accessStandard(*s);
 }
 
-int16_t OneWireLayer::strongAccess(int32_t handle) {
+AccessResult OneWireLayer::strongAccess(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
-    if (!s->state->haveRom) return 0;
+    if (!s) return AccessResult::NoSession;
+    if (!s->state->haveRom) return AccessResult::NotThere;
     // A pass along the device's own ROM ends with that device selected, when it is there.
     const SearchPass pass = passAt(*s, s->state->rom);
-    if (pass.status != 1) return static_cast<int16_t>(pass.status);
-    return pass.rom == s->state->rom ? 1 : 0;
+    if (pass.status != 1)
+        return pass.status == 0 ? AccessResult::NotThere : AccessResult::AdapterFailed;
+    return pass.rom == s->state->rom ? AccessResult::Selected : AccessResult::NotThere;
 }
 
-int16_t OneWireLayer::blockStream(int32_t handle, std::span<uint8_t> data) {
+BlockTransfer OneWireLayer::blockStream(int32_t handle, std::span<uint8_t> data) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
-    if (data.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max())) return 0;
-    const int n = s->link->block(data);
-    return static_cast<int16_t>(std::clamp(n, 0, static_cast<int>(data.size())));
+    if (!s) return {TransferResult::NoSession};
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
+        return {TransferResult::AdapterFailed};
+    const int n = std::clamp(s->link->block(data), 0, static_cast<int>(data.size()));
+    return {n == static_cast<int>(data.size()) ? TransferResult::Done
+                                               : TransferResult::AdapterFailed,
+            n};
 }
 
-int16_t OneWireLayer::touchByte(int32_t handle, int16_t byte) {
+ByteTouch OneWireLayer::touchByte(int32_t handle, int16_t byte) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return {TransferResult::NoSession};
     const int r = s->link->touchByte(static_cast<uint8_t>(byte & 0xFF));
-    return r < 0 || r > 0xFF ? int16_t(-1) : static_cast<int16_t>(r);
+    if (r < 0 || r > 0xFF) return {TransferResult::AdapterFailed};
+    return {TransferResult::Done, static_cast<uint8_t>(r)};
 }
 
-int16_t OneWireLayer::touchReset(int32_t handle) {
+TouchResetResult OneWireLayer::touchReset(int32_t handle) {
     Session* s = find(handle);
-    if (!s) return TmexInvalidSession;
+    if (!s) return TouchResetResult::NoSession;
     ResetResult r;
     resetAt(*s, s->link->speed(), &r);
     switch (r) {
     case ResetResult::Presence:
-        return 1;
+        return TouchResetResult::Presence;
     case ResetResult::NoPresence:
-        return 0;
+        return TouchResetResult::NoPresence;
     case ResetResult::Short:
-        return 3;
+        return TouchResetResult::BusShorted;
     case ResetResult::Failed:
         break;
     }
-    return -1;
+    return TouchResetResult::AdapterFailed;
 }
 
 DeviceStatus OneWireLayer::extendedReadPage(int32_t handle, int16_t page,
@@ -363,9 +426,9 @@ DeviceStatus OneWireLayer::extendedReadPage(int32_t handle, int16_t page,
     Session* s = find(handle);
     if (!s) return DeviceStatus::PageNoSession;
     if (page < 0 || page > 0x7FF) return DeviceStatus::PageOutOfRange;
-    const int16_t selected = access(handle);
-    if (selected < 0) return DeviceStatus::PageShortTransfer;
-    if (selected != 1) return DeviceStatus::PageNotSelected;
+    const AccessResult selected = access(handle);
+    if (selected == AccessResult::AdapterFailed) return DeviceStatus::PageShortTransfer;
+    if (selected != AccessResult::Selected) return DeviceStatus::PageNotSelected;
     const int address = page * 32;
     std::array<uint8_t, 37> buf;
     buf.fill(0xFF);
@@ -386,10 +449,10 @@ DeviceStatus OneWireLayer::extendedReadPage(int32_t handle, int16_t page,
     return DeviceStatus::Success;
 }
 
-int16_t OneWireLayer::autoOverdrive(int32_t handle, int16_t enable) {
-    if (!find(handle)) return TmexInvalidSession;
+CallResult OneWireLayer::autoOverdrive(int32_t handle, int16_t enable) {
+    if (!find(handle)) return CallResult::NoSession;
     autoOverdrive_ = enable != 0;
-    return 1;
+    return CallResult::Done;
 }
 
 } // namespace fw::onewire

@@ -6,34 +6,11 @@
 // next, or first) or select (rom with a ROM), access or strongAccess, transfers
 // (blockStream, touchByte, extendedReadPage), endSession.
 //
-// Results of the calls
-//   extendedStartSession  > 0 session handle; 0 no adapter on that port or the port is in
-//                           use by another session; -1 the port's driver cannot be loaded
-//                           (bindingError() holds "Could not load <library>"); -2 unknown
-//                           port type.
-//   setup                 1 adapter ready (bus reset done, devices or not); 0 the adapter
-//                           did not answer; 2 the bus is shorted; -200 not a session.
-//   endSession            1 ended; 0 not a session.
-//   familySearchSetup     1 the next next starts at that family; -200 not a session.
-//   next / first        1 a device found and made current; 0 no (further) device;
-//                           -1 the adapter failed; -2 the ROM read had a bad CRC-8;
-//                           -200 not a session.
-//   rom                   1 done (word 0 zero: the current ROM copied out; else that ROM made
-//                           current); 0 word 0 zero but no current device; -200 not a session.
-//   access                1 reset answered and the current device addressed (match ROM, in
-//                           overdrive when auto-overdrive is on and the device follows);
-//                           0 no presence or no current device; -1 adapter failure; -200.
-//   strongAccess          1 the current device took part in a search aimed at its ROM (so it
-//                           is really there) and is selected; 0 it is not there; -1; -200.
-//   blockStream           bytes exchanged (less than asked on a failure); -200.
-//   touchByte             the byte read back (0..255); -1 adapter failure; -200.
-//   touchReset            1 presence; 0 no presence; 3 bus shorted; -1 adapter failure; -200.
-//   extendedReadPage      DeviceStatus::Success: the page read (read memory with CRC, 0xA5,
-//                           CRC-16 checked); else one of the Page* outcomes of device_status.h.
-//   autoOverdrive         1 done (0 switches it off again); -200 not a session.
+// Every call says what it came to in an enum of its own (below); text() names the values a
+// failure is logged with.
 //
 // Nothing here throws on a bus fault; a device that vanishes between two bytes shows up as
-// 0xFF bytes or a short count, and as a failure code.
+// 0xFF bytes or a short count, and as a failure result.
 
 #include "onewire/device_status.h"
 #include "onewire/link.h"
@@ -47,10 +24,86 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace fw::onewire {
 
-inline constexpr int16_t TmexInvalidSession = -200;
+// extendedStartSession.
+enum class StartResult : int8_t {
+    Started,         // the session handle is > 0
+    NoAdapter,       // no adapter on that port, or the port is in use by another session
+    DriverNotLoaded, // the port's driver cannot be loaded (bindingError() holds
+                     // "Could not load <library>")
+    UnknownPortType,
+};
+struct SessionStart {
+    StartResult result = StartResult::NoAdapter;
+    int32_t handle = 0; // > 0 when started
+};
+
+// endSession, familySearchSetup (the next next starts at that family), autoOverdrive.
+enum class CallResult : int8_t { Done, NoSession };
+
+// setup.
+enum class SetupResult : int8_t {
+    Ready,    // bus reset done, devices or not
+    NoAnswer, // the adapter did not answer
+    BusShorted,
+    NoSession,
+};
+
+// next and first.
+enum class SearchResult : int8_t {
+    Found,    // a device found and made current
+    NoDevice, // no (further) device
+    AdapterFailed,
+    BadRomCrc, // the ROM read had a bad CRC-8
+    NoSession,
+};
+
+// rom: with word 0 zero the current ROM is copied out, else that ROM is made current.
+enum class RomResult : int8_t {
+    Done,
+    NoCurrentDevice, // word 0 zero but no current device
+    NoSession,
+};
+
+// access: reset answered and the current device addressed (match ROM, in overdrive when
+// auto-overdrive is on and the device follows). strongAccess: the current device took part
+// in a search aimed at its ROM (so it is really there) and is selected.
+enum class AccessResult : int8_t {
+    Selected,
+    NotThere, // no presence, no current device, or (strongAccess) another device answered
+    AdapterFailed,
+    NoSession,
+};
+
+// touchReset.
+enum class TouchResetResult : int8_t { Presence, NoPresence, BusShorted, AdapterFailed, NoSession };
+
+// touchByte and blockStream.
+enum class TransferResult : int8_t {
+    Done,
+    AdapterFailed, // touchByte: no byte came back; blockStream: fewer bytes than asked
+    NoSession,
+};
+struct ByteTouch {
+    TransferResult result = TransferResult::NoSession;
+    uint8_t byte = 0xFF; // the byte read back when Done
+    bool readBack(uint8_t expected) const {
+        return result == TransferResult::Done && byte == expected;
+    }
+};
+struct BlockTransfer {
+    TransferResult result = TransferResult::NoSession;
+    int bytes = 0; // bytes exchanged (fewer than asked on a failure)
+};
+
+// What a failure came to, for the log ("the adapter failed", ...).
+std::string_view text(StartResult r);
+std::string_view text(SetupResult r);
+std::string_view text(AccessResult r);
+std::string_view text(TransferResult r);
 
 // 1-Wire ROM and memory function commands used by the layer.
 namespace cmd {
@@ -76,21 +129,23 @@ public:
     const std::optional<std::string>& bindingError() const { return bindingError_; }
     void clearBindingError() { bindingError_.reset(); }
 
-    int32_t extendedStartSession(int16_t portNum, int16_t portType, int32_t* sessionOptions);
-    int16_t setup(int32_t handle);
-    int16_t endSession(int32_t handle);
-    int16_t familySearchSetup(int32_t handle, int16_t family);
-    int16_t next(int32_t handle);
-    int16_t first(int32_t handle);
-    int16_t rom(int32_t handle, std::span<int16_t, 8> rom);
-    int16_t access(int32_t handle);
-    int16_t strongAccess(int32_t handle);
-    int16_t blockStream(int32_t handle, std::span<uint8_t> data);
-    int16_t touchByte(int32_t handle, int16_t byte);
-    int16_t touchReset(int32_t handle);
+    SessionStart extendedStartSession(int16_t portNum, int16_t portType, int32_t* sessionOptions);
+    SetupResult setup(int32_t handle);
+    CallResult endSession(int32_t handle);
+    CallResult familySearchSetup(int32_t handle, int16_t family);
+    SearchResult next(int32_t handle);
+    SearchResult first(int32_t handle);
+    RomResult rom(int32_t handle, std::span<int16_t, 8> rom);
+    AccessResult access(int32_t handle);
+    AccessResult strongAccess(int32_t handle);
+    BlockTransfer blockStream(int32_t handle, std::span<uint8_t> data);
+    ByteTouch touchByte(int32_t handle, int16_t byte);
+    TouchResetResult touchReset(int32_t handle);
+    // DeviceStatus::Success: the page read (read memory with CRC, 0xA5, CRC-16 checked); else
+    // one of the Page* outcomes of device_status.h.
     DeviceStatus extendedReadPage(int32_t handle, int16_t page, std::span<uint8_t, 32> data,
                                   int16_t flags);
-    int16_t autoOverdrive(int32_t handle, int16_t enable);
+    CallResult autoOverdrive(int32_t handle, int16_t enable);
 
     // A session's adapter stays open when the session ends, and the next session on that
     // port takes it over, so that a command opens each adapter once. An adapter that failed
@@ -112,12 +167,12 @@ private:
     struct State;
     struct Session;
     Session* find(int32_t handle);
-    int16_t search(Session& s);
+    SearchResult search(Session& s);
     // One Search ROM pass at standard speed along `path`.
     SearchPass passAt(Session& s, const std::array<uint8_t, 8>& path);
     bool resetAt(Session& s, Speed speed, ResetResult* result);
-    int16_t accessStandard(Session& s);
-    int16_t accessOverdrive(Session& s);
+    AccessResult accessStandard(Session& s);
+    AccessResult accessOverdrive(Session& s);
     bool sendRom(Session& s);
 
     std::shared_ptr<PortProvider> provider_;

@@ -1,6 +1,7 @@
 #include "onewire/one_wire_session.h"
 
 #include "core/crc.h"
+#include "core/log.h"
 #include "core/registration.h"
 
 #include <algorithm>
@@ -16,6 +17,13 @@ constexpr int ReadPage2Attempts = 5;
 constexpr int SessionAttempts = 5;
 constexpr int ReadPswLength = 45;     // 0x69, TA1, TA2, 8 password bytes, 32 data, 2 CRC
 constexpr int StretchBlockPages = 16; // pages a streamed read exchanges in one block
+
+// A session or an adapter set-up that failed, for the log.
+void logFailure(const char* what, int16_t type, int16_t number, std::string_view why) {
+    if (log::enabled(log::Tag::OneWire, log::Level::Verbose))
+        log::writef(log::Tag::OneWire, log::Level::Verbose, "port %d/%d: %s (%.*s)", type, number,
+                    what, static_cast<int>(why.size()), why.data());
+}
 
 bool validRange(int adr, int ln) {
     return ln >= 1 && ln <= 32 && adr >= 0 && adr <= 0xFFFF && (adr & 0x1F) + ln <= 32;
@@ -57,7 +65,8 @@ void OneWireSession::doSetupFail() {
 
 bool OneWireSession::setUpOnce() {
     if (didSetup) return true;
-    if (layer_.setup(sessionHandle) != 1) {
+    if (const auto setup = layer_.setup(sessionHandle); setup != onewire::SetupResult::Ready) {
+        logFailure("adapter set-up failed", portType, portNum, onewire::text(setup));
         doSetupFail();
         didSetup = false;
         return false;
@@ -71,14 +80,20 @@ int32_t OneWireSession::openSession(int16_t portNum, int16_t portType, bool clos
     if (closeFirst && sessionOpen()) closeSession();
     if (sessionOpen()) return sessionHandle;
     int32_t options = 1;
-    const int32_t handle = layer_.extendedStartSession(portNum, portType, &options);
-    if (handle <= 0) return -1;
+    const onewire::SessionStart started = layer_.extendedStartSession(portNum, portType, &options);
+    const int32_t handle = started.handle;
+    if (started.result != onewire::StartResult::Started || handle <= 0) {
+        logFailure("no session", portType, portNum, onewire::text(started.result));
+        return -1;
+    }
     if (didSetup) return handle;
-    if (layer_.setup(handle) == 1) {
+    const onewire::SetupResult setup = layer_.setup(handle);
+    if (setup == onewire::SetupResult::Ready) {
         doSetupOk();
         didSetup = true;
         return handle;
     }
+    logFailure("adapter set-up failed", portType, portNum, onewire::text(setup));
     doSetupFail();
     didSetup = false;
     layer_.endSession(handle); // the caller gets no handle, so the session must not stay open
@@ -133,12 +148,12 @@ int16_t OneWireSession::findUsbPort() {
     int16_t silent = -1; // an adapter that is there but stopped answering
     for (int16_t n = 0; n <= 15; ++n) {
         int32_t options = 1;
-        const int32_t h = layer_.extendedStartSession(n, onewire::PortTypeUsb, &options);
+        const int32_t h = layer_.extendedStartSession(n, onewire::PortTypeUsb, &options).handle;
         if (h <= 0) {
             if (silent < 0 && layer_.stoppedAnswering(onewire::PortTypeUsb, n)) silent = n;
             continue;
         }
-        if (layer_.setup(h) == 1) found = n;
+        if (layer_.setup(h) == onewire::SetupResult::Ready) found = n;
         layer_.endSession(h);
         if (found < 0 && silent < 0 && layer_.stoppedAnswering(onewire::PortTypeUsb, n)) silent = n;
     }
@@ -150,11 +165,12 @@ DeviceStatus OneWireSession::findFirstFamily(int family, std::string& romStr) {
     if (sessionHandle <= 0) return DeviceStatus::NotFound;
     layer_.setup(sessionHandle);
     if (!setUpOnce()) return DeviceStatus::NotFound;
-    if (layer_.familySearchSetup(sessionHandle, static_cast<int16_t>(family)) != 1 ||
-        layer_.next(sessionHandle) != 1)
+    if (layer_.familySearchSetup(sessionHandle, static_cast<int16_t>(family)) !=
+            onewire::CallResult::Done ||
+        layer_.next(sessionHandle) != onewire::SearchResult::Found)
         return DeviceStatus::NotFound;
     std::array<int16_t, 8> rom{};
-    if (layer_.rom(sessionHandle, rom) != 1) return DeviceStatus::NotFound;
+    if (layer_.rom(sessionHandle, rom) != onewire::RomResult::Done) return DeviceStatus::NotFound;
     if ((rom[0] & 0x7F) != (family & 0x7F)) return DeviceStatus::NotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
@@ -167,11 +183,12 @@ DeviceStatus OneWireSession::findNextFamily(int family, std::string& romStr) {
     sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return DeviceStatus::NotFound;
     if (!setUpOnce()) return DeviceStatus::NotFound;
-    if (layer_.next(sessionHandle) != 1) return DeviceStatus::NotFound;
+    if (layer_.next(sessionHandle) != onewire::SearchResult::Found) return DeviceStatus::NotFound;
     // A search visits the devices of one family one after the other, so a device of another
     // family means there is no further one of this family.
     std::array<int16_t, 8> rom{};
-    if (layer_.rom(sessionHandle, rom) != 1 || (rom[0] & 0x7F) != (family & 0x7F))
+    if (layer_.rom(sessionHandle, rom) != onewire::RomResult::Done ||
+        (rom[0] & 0x7F) != (family & 0x7F))
         return DeviceStatus::NotFound;
     std::array<int16_t, 9> words{};
     std::copy(rom.begin(), rom.end(), words.begin());
@@ -191,7 +208,9 @@ DeviceStatus OneWireSession::gotoDevice(std::string_view romStr) {
     for (int i = 0; i < 8; ++i)
         rom[i] = (*bytes)[i];
     layer_.rom(sessionHandle, rom);
-    return layer_.strongAccess(sessionHandle) == 1 ? DeviceStatus::Success : DeviceStatus::NotFound;
+    return layer_.strongAccess(sessionHandle) == onewire::AccessResult::Selected
+               ? DeviceStatus::Success
+               : DeviceStatus::NotFound;
 }
 
 void OneWireSession::familyFromRomString(std::string_view romString) {
@@ -216,7 +235,7 @@ DeviceStatus OneWireSession::readPage(int page, std::span<uint8_t, 32> dataP,
             pageArrived(page, last == DeviceStatus::Success);
         if (last == DeviceStatus::Success) return last;
     }
-    if (layer_.strongAccess(sessionHandle) == 1) return last;
+    if (layer_.strongAccess(sessionHandle) == onewire::AccessResult::Selected) return last;
     return DeviceStatus::NotFound;
 }
 
@@ -242,7 +261,8 @@ DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
     for (int attempt = 0; attempt < tries; ++attempt) {
         // Every attempt starts with a fresh selection: after an exchange the device is in the
         // middle of reading the next page and would not take a new command without a reset.
-        if (layer_.access(sessionHandle) != 1) return DeviceStatus::NotFound;
+        if (layer_.access(sessionHandle) != onewire::AccessResult::Selected)
+            return DeviceStatus::NotFound;
         std::array<uint8_t, ReadPswLength> buf;
         buf.fill(0xFF);
         buf[0] = 0x69;
@@ -250,7 +270,7 @@ DeviceStatus OneWireSession::readExPagePsw(int page, uint64_t psw, int maxTries,
         buf[2] = ta2;
         for (int i = 0; i < 8; ++i)
             buf[3 + i] = static_cast<uint8_t>(psw >> (8 * i));
-        if (layer_.blockStream(sessionHandle, buf) != ReadPswLength) {
+        if (layer_.blockStream(sessionHandle, buf).bytes != ReadPswLength) {
             status = DeviceStatus::NotFound;
             continue;
         }
@@ -295,7 +315,8 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
         }
         layer_.rom(sessionHandle, rom);
     }
-    if (layer_.access(sessionHandle) != 1) return failed(DeviceStatus::NotFound);
+    if (layer_.access(sessionHandle) != onewire::AccessResult::Selected)
+        return failed(DeviceStatus::NotFound);
 
     const int address = firstPage * 32;
     // Command, address (and password), then the pages: a few pages a block keep the adapter
@@ -317,7 +338,7 @@ OneWireSession::StretchRead OneWireSession::readStretch(int firstPage, int count
         const int k = std::min(StretchBlockPages, count - result.pages);
         const auto block = std::span(buf).first(head + 34 * size_t(k));
         std::fill(block.begin() + std::ptrdiff_t(head), block.end(), 0xFF);
-        if (layer_.blockStream(sessionHandle, block) != static_cast<int>(block.size())) {
+        if (layer_.blockStream(sessionHandle, block).result != onewire::TransferResult::Done) {
             result.status = DeviceStatus::NotFound;
             return result;
         }
@@ -370,21 +391,22 @@ DeviceStatus OneWireSession::writeScratchpadVerified(std::span<const uint8_t> bu
     const auto ta1 = static_cast<uint8_t>(adr & 0xFF);
     const auto ta2 = static_cast<uint8_t>(adr >> 8);
     const auto es = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
-    if (layer_.strongAccess(sessionHandle) != 1) return DeviceStatus::NotFound;
+    if (layer_.strongAccess(sessionHandle) != onewire::AccessResult::Selected)
+        return DeviceStatus::NotFound;
 
     std::array<uint8_t, 36> out{};
     out[0] = 0x0F;
     out[1] = ta1;
     out[2] = ta2;
     std::copy_n(buf.begin(), ln, out.begin() + 3);
-    if (layer_.blockStream(sessionHandle, std::span(out).first(ln + 3)) != ln + 3)
+    if (layer_.blockStream(sessionHandle, std::span(out).first(ln + 3)).bytes != ln + 3)
         return DeviceStatus::NotFound;
 
-    if (layer_.access(sessionHandle) == 1) {
+    if (layer_.access(sessionHandle) == onewire::AccessResult::Selected) {
         std::array<uint8_t, 36> back;
         back.fill(0xFF);
         back[0] = 0xAA;
-        if (layer_.blockStream(sessionHandle, std::span(back).first(ln + 4)) != ln + 4)
+        if (layer_.blockStream(sessionHandle, std::span(back).first(ln + 4)).bytes != ln + 4)
             return DeviceStatus::NotFound;
         if (back[1] != ta1 || back[2] != ta2 || back[3] != es) return DeviceStatus::VerifyFailed;
         if (!std::equal(buf.begin(), buf.begin() + ln, back.begin() + 4))
@@ -396,7 +418,8 @@ DeviceStatus OneWireSession::writeScratchpadVerified(std::span<const uint8_t> bu
 DeviceStatus OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
                                             std::span<const uint8_t> password) {
     if (!validRange(adr, ln)) return DeviceStatus::BadArgument;
-    if (layer_.access(sessionHandle) != 1) return DeviceStatus::NotFound;
+    if (layer_.access(sessionHandle) != onewire::AccessResult::Selected)
+        return DeviceStatus::NotFound;
     constexpr std::size_t readSlots = 10;
     std::array<uint8_t, 4 + 8 + readSlots> storage;
     storage.fill(0xFF);
@@ -406,7 +429,7 @@ DeviceStatus OneWireSession::copyScratchpad(uint8_t command, int ln, int adr,
     buf[2] = static_cast<uint8_t>(adr >> 8);
     buf[3] = static_cast<uint8_t>((adr + ln - 1) & 0x1F);
     std::copy(password.begin(), password.end(), buf.begin() + 4);
-    if (layer_.blockStream(sessionHandle, buf) != static_cast<int>(buf.size()))
+    if (layer_.blockStream(sessionHandle, buf).result != onewire::TransferResult::Done)
         return DeviceStatus::NotFound;
     return lastIsDone(buf.back()) ? DeviceStatus::Success : DeviceStatus::NotFound;
 }
@@ -434,7 +457,8 @@ std::vector<std::array<int16_t, 8>> OneWireSession::searchAll() {
     std::vector<std::array<int16_t, 8>> roms;
     sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return roms;
-    for (int16_t r = layer_.first(sessionHandle); r == 1; r = layer_.next(sessionHandle)) {
+    for (auto r = layer_.first(sessionHandle); r == onewire::SearchResult::Found;
+         r = layer_.next(sessionHandle)) {
         std::array<int16_t, 8> rom{};
         layer_.rom(sessionHandle, rom);
         roms.push_back(rom);
@@ -453,7 +477,7 @@ bool OneWireSession::everyDeviceIsOf(std::span<const int> families) {
     sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return false;
     std::array<int16_t, 8> current{};
-    const bool hadCurrent = layer_.rom(sessionHandle, current) == 1;
+    const bool hadCurrent = layer_.rom(sessionHandle, current) == onewire::RomResult::Done;
     const bool all = everyDeviceIsOf(searchAll(), families);
     if (hadCurrent) layer_.rom(sessionHandle, current);
     return all;

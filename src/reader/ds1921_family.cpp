@@ -150,7 +150,7 @@ DeviceStatus Ds1921Family::clearMemory(ThermochronDevice& device) const {
     std::array<uint8_t, 5> copy{0x55, low, high, low, 0xFF};
     if (device.select() && device.send(write) == DeviceStatus::Success && device.select() &&
         device.send(copy) == DeviceStatus::Success && ThermochronDevice::copyDone(copy[4]) &&
-        device.select() && l.touchByte(h, 0x3C) == 0x3C)
+        device.select() && l.touchByte(h, 0x3C).readBack(0x3C))
         status = DeviceStatus::Success;
     device.pause(3);
     l.touchReset(h);
@@ -206,7 +206,7 @@ DeviceStatus Ds1921Family::stopMission(ThermochronDevice& device) const {
 DeviceStatus Ds1921Family::forceConversion(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     DeviceStatus status = DeviceStatus::NotFound;
-    if (device.select() && device.layer().touchByte(device.sessionHandle, 0x44) == 0x44)
+    if (device.select() && device.layer().touchByte(device.sessionHandle, 0x44).readBack(0x44))
         status = DeviceStatus::Success;
     device.led(false); // the session stays open
     return status;

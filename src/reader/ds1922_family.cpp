@@ -271,8 +271,8 @@ DeviceStatus Ds1922Family::forceConversion(ThermochronDevice& device) const {
     DeviceStatus status = ensureClockRunning(device);
     if (status == DeviceStatus::Success) {
         status = DeviceStatus::NotFound;
-        if (device.select() && l.touchByte(device.sessionHandle, 0x55) == 0x55 &&
-            l.touchByte(device.sessionHandle, 0xFF) >= 0)
+        if (device.select() && l.touchByte(device.sessionHandle, 0x55).readBack(0x55) &&
+            l.touchByte(device.sessionHandle, 0xFF).result == onewire::TransferResult::Done)
             status = DeviceStatus::Success;
     }
     device.led(false); // the session stays open

@@ -1,5 +1,6 @@
 #include "reader/reader_engine.h"
 
+#include "core/log.h"
 #include "core/registration.h"
 #include "thermochron/device_clock.h"
 #include "thermochron/ds1922_decoder.h"
@@ -108,6 +109,11 @@ bool ReaderEngine::countFailure(DeviceStatus status, int limit) {
         errorType = status;
         errorCnt = 0;
     }
+    if (log::enabled(log::Tag::Reader, log::Level::Verbose)) {
+        const std::string_view why = statusMessage(status);
+        log::writef(log::Tag::Reader, log::Level::Verbose, "failure %d of %d in a row: %.*s",
+                    errorCnt + 1, limit + 1, static_cast<int>(why.size()), why.data());
+    }
     if (errorCnt < limit) return false;
     errorCnt = 0;
     failureBeep();
@@ -115,6 +121,7 @@ bool ReaderEngine::countFailure(DeviceStatus status, int limit) {
 }
 
 void ReaderEngine::finalFailure(const std::string& message) {
+    FW_LOG(log::Tag::Reader, log::Level::Warning, "gave up: " + message);
     doCommsStatus(message);
     setMode(EngineMode::WaitForLogger);
 }

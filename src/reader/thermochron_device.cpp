@@ -1,10 +1,22 @@
 #include "reader/thermochron_device.h"
 
+#include "core/log.h"
 #include "core/registration.h"
 
 #include <array>
 
 namespace fw {
+
+namespace {
+
+// A step of a logger command that failed, for the log.
+void logFailure(const char* step, std::string_view why) {
+    if (log::enabled(log::Tag::Reader, log::Level::Verbose))
+        log::writef(log::Tag::Reader, log::Level::Verbose, "%s failed (%.*s)", step,
+                    static_cast<int>(why.size()), why.data());
+}
+
+} // namespace
 
 ThermochronDevice::ThermochronDevice(std::shared_ptr<onewire::PortProvider> provider)
     : OneWireSession(std::move(provider)) {}
@@ -38,7 +50,10 @@ std::span<int16_t, 8> ThermochronDevice::romWords() {
 
 DeviceStatus ThermochronDevice::beginTransaction() {
     sessionHandle = openSession(portNum, portType, true);
-    if (sessionHandle <= 0) return DeviceStatus::NoSession;
+    if (sessionHandle <= 0) {
+        logFailure("opening the session", "no session");
+        return DeviceStatus::NoSession;
+    }
     led(true);
     return DeviceStatus::Success;
 }
@@ -49,13 +64,17 @@ void ThermochronDevice::endTransaction() {
 }
 
 bool ThermochronDevice::select() {
-    return layer().access(sessionHandle) == 1;
+    const onewire::AccessResult r = layer().access(sessionHandle);
+    if (r == onewire::AccessResult::Selected) return true;
+    logFailure("selecting the logger", onewire::text(r));
+    return false;
 }
 
 DeviceStatus ThermochronDevice::send(std::span<uint8_t> bytes) {
-    return layer().blockStream(sessionHandle, bytes) == static_cast<int>(bytes.size())
-               ? DeviceStatus::Success
-               : DeviceStatus::NotFound;
+    const onewire::BlockTransfer sent = layer().blockStream(sessionHandle, bytes);
+    if (sent.result == onewire::TransferResult::Done) return DeviceStatus::Success;
+    logFailure("a transfer to the logger", onewire::text(sent.result));
+    return DeviceStatus::NotFound;
 }
 
 DeviceStatus ThermochronDevice::readRegisterPage(std::span<uint8_t, 32> into) {
@@ -89,8 +108,11 @@ DeviceStatus ThermochronDevice::forceConversion() {
 DeviceStatus ThermochronDevice::checkPresence() {
     if (beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
     layer().rom(sessionHandle, romWords());
+    const onewire::AccessResult r = layer().strongAccess(sessionHandle);
+    if (r != onewire::AccessResult::Selected)
+        logFailure("checking the logger's presence", onewire::text(r));
     const DeviceStatus status =
-        layer().strongAccess(sessionHandle) == 1 ? DeviceStatus::Success : DeviceStatus::NotFound;
+        r == onewire::AccessResult::Selected ? DeviceStatus::Success : DeviceStatus::NotFound;
     endTransaction();
     return status;
 }

@@ -1,5 +1,6 @@
 #include "sim/sim_ds1921.h"
 
+#include "core/log.h"
 #include "sim/sim_time.h"
 
 #include <algorithm>
@@ -180,6 +181,11 @@ void SimDs1921::functionInput(uint8_t b) {
             sp_.es |= Scratchpad::AA;
             fn_ = Fn::Done;
         } else {
+            if (log::enabled(log::Tag::Sim, log::Level::Verbose))
+                log::writef(log::Tag::Sim, log::Level::Verbose,
+                            "%s: copy scratchpad refused (the address or the E/S byte does not "
+                            "match the scratchpad)",
+                            registrationText().c_str());
             fn_ = Fn::Ones;
         }
         return;

@@ -1,6 +1,7 @@
 #include "sim/sim_ds1922.h"
 
 #include "core/crc.h"
+#include "core/log.h"
 #include "sim/sim_time.h"
 
 #include <algorithm>
@@ -313,12 +314,19 @@ void SimDs1922::functionInput(uint8_t b) {
 // --- Memory and control functions ---------------------------------------------------------
 
 bool SimDs1922::copyScratchpad() {
-    if (ta1_ != sp_.ta1 || ta2_ != sp_.ta2 || es_ != sp_.es || (sp_.es & Scratchpad::PF))
+    const auto refused = [this](const char* why) {
+        if (log::enabled(log::Tag::Sim, log::Level::Verbose))
+            log::writef(log::Tag::Sim, log::Level::Verbose, "%s: copy scratchpad refused (%s)",
+                        registrationText().c_str(), why);
         return false;
-    if (!passwordOk(true)) return false;
+    };
+    if (ta1_ != sp_.ta1 || ta2_ != sp_.ta2 || es_ != sp_.es || (sp_.es & Scratchpad::PF))
+        return refused("the address or the E/S byte does not match the scratchpad");
+    if (!passwordOk(true)) return refused("wrong password");
     const uint16_t base = sp_.target() & ~uint16_t(0x1F);
     // The register pages are write-protected during a mission: such a copy fails.
-    if (missionInProgress() && base + sp_.end() >= 0x200) return false;
+    if (missionInProgress() && base + sp_.end() >= 0x200)
+        return refused("the register pages are write-protected during a mission");
     bool rtc = false, rtcControl = false;
     for (int off = sp_.start(); off <= sp_.end(); ++off) {
         const uint16_t a = uint16_t(base + off);

@@ -1,6 +1,7 @@
 #include "sim/sim_network_file.h"
 
 #include "core/crc.h"
+#include "core/log.h"
 #include "core/registration.h"
 #include "core/translate.h"
 #include "sim/sim_time.h"
@@ -314,7 +315,10 @@ std::unique_ptr<SimNetwork> SimNetwork::fromJson(std::string_view json, std::str
                                                  std::optional<double> start) {
     auto net = std::make_unique<SimNetwork>(start);
     error = loadNetworkDescription(*net, json);
-    if (!error.empty()) return nullptr;
+    if (!error.empty()) {
+        FW_LOG(log::Tag::Sim, log::Level::Warning, error);
+        return nullptr;
+    }
     if (!start) net->followWallClock(true);
     return net;
 }
@@ -325,6 +329,7 @@ std::unique_ptr<SimNetwork> SimNetwork::fromFile(const std::string& path, std::s
     if (!in) {
         error = translate("Could not open the simulated network description", "RSSimNetworkOpen") +
                 ": " + path;
+        FW_LOG(log::Tag::Sim, log::Level::Warning, error);
         return nullptr;
     }
     std::string data;
@@ -335,6 +340,7 @@ std::unique_ptr<SimNetwork> SimNetwork::fromFile(const std::string& path, std::s
             error =
                 translate("The simulated network description is not valid", "RSSimNetworkInvalid") +
                 ": the file is too large";
+            FW_LOG(log::Tag::Sim, log::Level::Warning, error);
             return nullptr;
         }
     }

@@ -1,6 +1,7 @@
 #include "store/audit_trail_store.h"
 
 #include "core/ini_file.h"
+#include "core/log.h"
 #include "store/results_database.h"
 #include "thermochron/thermochron_options.h"
 
@@ -37,6 +38,8 @@ bool AuditTrailStore::append(const AuditRecord& record, std::string* error, std:
                                 return std::pair(e.seq, entryJson(e));
                             });
         if (stored) return true;
+        FW_LOG(log::Tag::Store, log::Level::Warning,
+               "audit trail entry recorded in " + file().string() + " instead of the database");
         if (warning)
             *warning = "the results database's audit trail cannot be written (" + db.lastError() +
                        "): recorded in " + file().string();

@@ -1,5 +1,6 @@
 #include "store/results_database.h"
 
+#include "core/log.h"
 #include "store/database_address.h"
 
 #include <QSqlDatabase>
@@ -24,6 +25,37 @@ struct DatabaseFailure {
     std::string message;
     DatabaseErrorKind kind = DatabaseErrorKind::Statement;
 };
+
+std::string_view kindText(DatabaseErrorKind kind) {
+    switch (kind) {
+    case DatabaseErrorKind::None:
+        return "none";
+    case DatabaseErrorKind::BadAddress:
+        return "bad address";
+    case DatabaseErrorKind::DriverMissing:
+        return "driver missing";
+    case DatabaseErrorKind::PasswordRequired:
+        return "password required";
+    case DatabaseErrorKind::Connection:
+        return "connection";
+    case DatabaseErrorKind::NotOpen:
+        return "not open";
+    case DatabaseErrorKind::NoSuchField:
+        return "no such field";
+    case DatabaseErrorKind::Statement:
+        return "statement";
+    }
+    return "?";
+}
+
+// A failed operation goes to the log as it is told to the caller (the server's words, never
+// a password: none is in them).
+void logError(const DatabaseError& e) {
+    if (!e || !log::enabled(log::Tag::Store, log::Level::Warning)) return;
+    const std::string_view kind = kindText(e.kind);
+    log::writef(log::Tag::Store, log::Level::Warning, "%.*s: %s", static_cast<int>(kind.size()),
+                kind.data(), e.message.c_str());
+}
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -397,6 +429,7 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
     const auto address = parseDatabaseAddress(addressText, why);
     if (!address) {
         error_ = {DatabaseErrorKind::BadAddress, why};
+        logError(error_);
         return false;
     }
     impl_->postgres = address->kind == DatabaseAddress::Kind::Postgres;
@@ -405,6 +438,7 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         error_ = {DatabaseErrorKind::DriverMissing,
                   impl_->postgres ? "PostgreSQL support is not installed (libqt6sql6-psql)."
                                   : "SQLite support is not installed (libqt6sql6-sqlite)."};
+        logError(error_);
         return false;
     }
     impl_->db = QSqlDatabase::addDatabase(driver, qs(connection_));
@@ -422,6 +456,7 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         if (std::filesystem::is_directory(address->path, ec)) {
             error_ = {DatabaseErrorKind::Connection,
                       "The database file is a folder: " + address->path};
+            logError(error_);
             return false;
         }
         db.setDatabaseName(qs(address->path));
@@ -430,6 +465,7 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
     if (!db.open()) {
         error_ = connectionError(db.lastError());
         close();
+        logError(error_);
         return false;
     }
     try {
@@ -460,6 +496,7 @@ bool ResultsDatabase::open(const std::string& addressText, const std::string& pa
         // Tables that cannot be made or read: the file or server cannot be used.
         error_ = {DatabaseErrorKind::Connection, f.message};
         close();
+        logError(error_);
         return false;
     }
     return true;
@@ -474,6 +511,7 @@ T transact(ResultsDatabase::Impl& impl, DatabaseError& error, T failed, Work wor
     error = {};
     if (!impl.db.isValid()) {
         error = {DatabaseErrorKind::NotOpen, "The database is not open."};
+        logError(error);
         return failed;
     }
     if (impl.lost || !impl.db.isOpen()) {
@@ -482,6 +520,7 @@ T transact(ResultsDatabase::Impl& impl, DatabaseError& error, T failed, Work wor
         impl.db.close();
         if (!impl.db.open()) {
             error = connectionError(impl.db.lastError());
+            logError(error);
             return failed;
         }
         impl.lost = false;
@@ -492,6 +531,7 @@ T transact(ResultsDatabase::Impl& impl, DatabaseError& error, T failed, Work wor
                      ? DatabaseErrorKind::Connection
                      : DatabaseErrorKind::Statement,
                  errorText(impl.txError)};
+        logError(error);
         return failed;
     }
     impl.inTransaction = true;
@@ -513,6 +553,7 @@ T transact(ResultsDatabase::Impl& impl, DatabaseError& error, T failed, Work wor
             impl.lost = true;
             error.kind = DatabaseErrorKind::Connection;
         }
+        logError(error);
         return failed;
     }
 }

@@ -79,7 +79,7 @@ protected:
             ports.addPort(PortTypeSerial, 1, [this]() -> std::unique_ptr<Link> {
                 auto link = std::make_unique<Ds2480bLink>();
                 link->port().setBreakObserver(emu_.breakObserver());
-                if (link->open(emu_.devicePath()) != AdapterOk) return nullptr;
+                if (link->open(emu_.devicePath()) != SerialLinkResult::Ok) return nullptr;
                 return link;
             });
         };

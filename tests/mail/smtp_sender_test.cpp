@@ -163,6 +163,35 @@ TEST_F(SmtpSenderTest, FailuresSayWhy) {
     }
 }
 
+// The kind of a failed send follows the server's reply, whichever command it answered.
+TEST_F(SmtpSenderTest, TheServersReplyDecidesTheKind) {
+    struct Case {
+        std::string reply; // what the server answers, and to which command
+        MailError kind;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"RCPT 550 no such user here", MailError::Refused, "refused the recipient"},
+        {"RCPT 551 user not local", MailError::Refused, "refused the recipient"},
+        {"RCPT 553 mailbox name not allowed", MailError::Refused, "refused the recipient"},
+        {"RCPT 554 transaction failed", MailError::Refused, "refused the recipient"},
+        {"RCPT 452 too many recipients", MailError::Refused, "refused the message"},
+        {"MAIL 530 authentication required", MailError::Login, "refused the login"},
+        {"MAIL 535 authentication failed", MailError::Login, "refused the login"},
+        {"MAIL 451 local error in processing", MailError::Refused, "refused the message"},
+        {"END 552 message size exceeds the limit", MailError::Refused, "refused the message"},
+        {"END 451 try again later", MailError::Refused, "refused the message"},
+    };
+    for (const Case& c : cases) {
+        SmtpTestServer server({"--reply", c.reply});
+        const MailResult r = sendSmtp(smtp(server.url()), message());
+        EXPECT_FALSE(r.ok) << c.reply;
+        EXPECT_EQ(r.kind, c.kind) << c.reply << ": " << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.reply << ": " << r.error;
+        EXPECT_EQ(server.messages(), 0) << c.reply;
+    }
+}
+
 // A login goes over an encrypted connection or not at all, whether the settings or the address
 // give it; a password is never taken from the address.
 TEST_F(SmtpSenderTest, ALoginNeverTravelsInTheClear) {

@@ -44,7 +44,7 @@ std::set<Rom> searchAll(Ds2480bLink& link, std::vector<Speed>* speeds = nullptr)
     int lastDiscrepancy = -1;
     for (int pass = 0; pass < 10; ++pass) {
         Rom rom{}, disc{};
-        if (link.searchPass(preferred, rom, disc) != AdapterOk) break;
+        if (link.searchPass(preferred, rom, disc) != SerialLinkResult::Ok) break;
         if (speeds) speeds->push_back(link.speed());
         found.insert(rom);
         // Highest discrepancy where we went 0: take 1 there next time.
@@ -74,7 +74,7 @@ void enterOverdrive(Ds2480bLink& link) {
 
 TEST(Ds2480bLink, LineRateIs9600AtStandardSpeedAnd115200OnlyInOverdrive) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     auto rates = [&] {
         return std::array{rig.link.baud(), rig.emu.hostBaud(), rig.emu.adapterBaud()};
     };
@@ -98,7 +98,7 @@ TEST(Ds2480bLink, LineRateIs9600AtStandardSpeedAnd115200OnlyInOverdrive) {
 
     // A line that does not carry 115,200 bit/s: overdrive stays at 9,600, and works.
     Rig slow(ThreeRoms, {.maxBaud = 57600});
-    ASSERT_EQ(slow.link.open(slow.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(slow.link.open(slow.emu.devicePath()), SerialLinkResult::Ok);
     enterOverdrive(slow.link);
     std::vector<uint8_t> io(100, 0x5A);
     EXPECT_EQ(slow.link.block(io), 100);
@@ -136,7 +136,7 @@ TEST(Ds2480bLink, NeverSendsMoreThanTheAdapterCanHold) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.policy) + ", " + std::to_string(c.length) + " bytes");
         Rig rig(ThreeRoms, {.pace = false}, c.options);
-        ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+        ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
         if (c.overdrive) enterOverdrive(rig.link);
         ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
         std::vector<uint8_t> out(c.length);
@@ -157,7 +157,7 @@ TEST(Ds2480bLink, StartUpWaitsForPowerAndResetsWithoutABreak) {
         Rig rig(ThreeRoms, {.powerUpMs = 350},
                 sturdy ? Ds2480bLink::Options{}
                        : Ds2480bLink::Options{.powerUpMs = 0, .attempts = 1});
-        EXPECT_EQ(rig.link.open(rig.emu.devicePath()) == AdapterOk, sturdy);
+        EXPECT_EQ(rig.link.open(rig.emu.devicePath()) == SerialLinkResult::Ok, sturdy);
     }
 
     // A USB-serial bridge whose break never reaches the adapter, which an earlier program
@@ -167,12 +167,12 @@ TEST(Ds2480bLink, StartUpWaitsForPowerAndResetsWithoutABreak) {
         Rig rig(ThreeRoms, {.hearsBreaks = false});
         {
             Ds2480bLink earlier;
-            ASSERT_EQ(earlier.open(rig.emu.devicePath()), AdapterOk);
+            ASSERT_EQ(earlier.open(rig.emu.devicePath()), SerialLinkResult::Ok);
             ASSERT_EQ(earlier.touchByte(0x33), 0x33); // data mode, left so
         }
         Ds2480bLink link(sturdy ? Ds2480bLink::Options{} : Ds2480bLink::Options{.attempts = 1});
         link.port().setBreakObserver(rig.emu.breakObserver());
-        ASSERT_EQ(link.open(rig.emu.devicePath()) == AdapterOk, sturdy);
+        ASSERT_EQ(link.open(rig.emu.devicePath()) == SerialLinkResult::Ok, sturdy);
         if (sturdy) {
             EXPECT_EQ(link.reset(), ResetResult::Presence);
             // A resynchronisation on that line (the adapter lost in data mode again) works
@@ -188,25 +188,25 @@ TEST(Ds2480bLink, StartUpWaitsForPowerAndResetsWithoutABreak) {
 
 TEST(Ds2480bLink, ABrokenSearchPassIsRepeatedAndAnEmptyBusSaidSo) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     Rom rom{}, disc{};
     rig.emu.breakSearchPasses(1);
-    ASSERT_EQ(rig.link.searchPass(Rom{}, rom, disc), AdapterOk);
+    ASSERT_EQ(rig.link.searchPass(Rom{}, rom, disc), SerialLinkResult::Ok);
     EXPECT_EQ(rom, ThreeRoms[1]); // the 0 branch at every conflict
     EXPECT_EQ(rig.emu.searchPasses(), 2);
 
     rig.emu.breakSearchPasses(3);
-    EXPECT_EQ(rig.link.searchPass(Rom{}, rom, disc), AdapterSearchFailed);
+    EXPECT_EQ(rig.link.searchPass(Rom{}, rom, disc), SerialLinkResult::SearchFailed);
     EXPECT_EQ(rig.emu.searchPasses(), 5);
 
     Rig empty(std::vector<Rom>{});
-    ASSERT_EQ(empty.link.open(empty.emu.devicePath()), AdapterOk);
-    EXPECT_EQ(empty.link.searchPass(Rom{}, rom, disc), AdapterSearchEmpty);
+    ASSERT_EQ(empty.link.open(empty.emu.devicePath()), SerialLinkResult::Ok);
+    EXPECT_EQ(empty.link.searchPass(Rom{}, rom, disc), SerialLinkResult::SearchEmpty);
 }
 
 TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
     Ds2480bLink link;
-    EXPECT_EQ(link.open("/dev/frostwick-no-such-tty"), serial::SerialNoDevice);
+    EXPECT_EQ(link.open("/dev/frostwick-no-such-tty"), SerialLinkResult::PortNoDevice);
     EXPECT_EQ(link.reset(), ResetResult::Failed);
     EXPECT_EQ(link.touchByte(0x33), -1);
 
@@ -216,7 +216,7 @@ TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
     Ds2480bEmulator emu(bus);
     ASSERT_TRUE(emu.start());
     emu.setAnswering(false);
-    EXPECT_EQ(link.open(emu.devicePath()), AdapterNoAnswer);
+    EXPECT_EQ(link.open(emu.devicePath()), SerialLinkResult::NoAnswer);
     // The time-outs and pauses the driver sat through: what any machine waits at least.
     EXPECT_GT(link.port().waited(), std::chrono::milliseconds(0));
     EXPECT_LT(link.port().waited(), std::chrono::seconds(1));
@@ -224,7 +224,7 @@ TEST(Ds2480bLink, OpenFailsClearlyWithoutAnAdapter) {
 
 TEST(Ds2480bLink, BytesAndBlocksCrossTheBusUnchangedIncludingTheEscapeCode) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
     EXPECT_EQ(rig.link.touchByte(0xE3), 0xE3);
     rig.bus.script = {0xE3, 0x00, 0xE1};
@@ -259,13 +259,13 @@ TEST(Ds2480bLink, BytesAndBlocksCrossTheBusUnchangedIncludingTheEscapeCode) {
 
 TEST(Ds2480bLink, ResetReportsAnEmptyBus) {
     Rig rig(std::vector<Rom>{});
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     EXPECT_EQ(rig.link.reset(), ResetResult::NoPresence);
 }
 
 TEST(Ds2480bLink, SearchAcceleratorAndTripletsFindEveryDevice) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     const std::set<Rom> expected(ThreeRoms.begin(), ThreeRoms.end());
     EXPECT_EQ(searchAll(rig.link), expected);
     EXPECT_EQ(rig.emu.searchPasses(), 3);
@@ -297,7 +297,7 @@ TEST(Ds2480bLink, SearchAcceleratorAndTripletsFindEveryDevice) {
 
 TEST(Ds2480bLink, OverdriveReachesTheBusWithTheNextOperation) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
     ASSERT_EQ(rig.link.touchByte(0x3C), 0x3C); // overdrive skip ROM, at standard speed
     ASSERT_TRUE(rig.link.setSpeed(Speed::Overdrive));
@@ -316,7 +316,7 @@ TEST(Ds2480bLink, OverdriveReachesTheBusWithTheNextOperation) {
 
 TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     Rig rig;
-    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), AdapterOk);
+    ASSERT_EQ(rig.link.open(rig.emu.devicePath()), SerialLinkResult::Ok);
     ASSERT_EQ(rig.link.reset(), ResetResult::Presence);
     rig.emu.setAnswering(false);
 
@@ -328,7 +328,7 @@ TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     };
     std::vector<uint8_t> page(45, 0xFF);
     EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.block(page), 0); }));
-    EXPECT_NE(rig.link.lastError(), 0);
+    EXPECT_NE(rig.link.lastError(), SerialLinkResult::Ok);
     EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.reset(), ResetResult::Failed); }));
     EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.touchByte(0x55), -1); }));
     EXPECT_TRUE(within([&] { EXPECT_EQ(rig.link.touchBit(true), -1); }));
@@ -339,7 +339,7 @@ TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     EXPECT_EQ(rig.link.reset(), ResetResult::Presence);
     EXPECT_GT(rig.emu.breaks(), breaks);
     EXPECT_EQ(rig.link.baud(), 9600);
-    EXPECT_EQ(rig.link.lastError(), 0);
+    EXPECT_EQ(rig.link.lastError(), SerialLinkResult::Ok);
 }
 
 TEST(SerialDevicePath, NumbersMapToUsbSerialNodesThenOnboardPorts) {

@@ -34,7 +34,7 @@ struct Rig {
 
 TEST(Ds2490Link, EncodesEachOperationAsTheAdapterExpects) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     ASSERT_FALSE(rig.emu->calls().empty());
     EXPECT_EQ(rig.emu->calls().front(), (Call{0x00, 0x0000, 0})); // reset device
     EXPECT_EQ(rig.emu->calls().back(), (Call{0x02, 0x0002, 1}));  // flexible speed
@@ -69,7 +69,7 @@ TEST(Ds2490Link, ResetBytesAndBlocksWithShortBulkReads) {
         SCOPED_TRACE(packet);
         Rig rig;
         rig.emu->faults().maxBulkInPacket = packet;
-        ASSERT_EQ(rig.link->open(), UsbLinkOk);
+        ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
         EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
         EXPECT_EQ(rig.link->touchByte(0x3C), 0x3C);
         EXPECT_EQ(rig.link->touchBit(true), 1);
@@ -89,21 +89,21 @@ TEST(Ds2490Link, ResetBytesAndBlocksWithShortBulkReads) {
         EXPECT_EQ(rig.emu->pendingIn(), 0u);
     }
     Rig empty(std::vector<Rom>{});
-    ASSERT_EQ(empty.link->open(), UsbLinkOk);
+    ASSERT_EQ(empty.link->open(), UsbLinkResult::Ok);
     EXPECT_EQ(empty.link->reset(), ResetResult::NoPresence);
     EXPECT_EQ(empty.link->reset(), ResetResult::NoPresence); // no result left over
 }
 
 TEST(Ds2490Link, SearchFindsEveryDeviceByCommandAndByTriplets) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     const std::set<Rom> expected(ThreeRoms.begin(), ThreeRoms.end());
 
     std::set<Rom> found;
     Rom preferred{};
     for (int pass = 0; pass < 5; ++pass) {
         Rom rom{}, disc{};
-        ASSERT_EQ(rig.link->searchRom(preferred, rom, disc), UsbLinkOk);
+        ASSERT_EQ(rig.link->searchRom(preferred, rom, disc), UsbLinkResult::Ok);
         found.insert(rom);
         int next = -1;
         for (int n = 63; n >= 0 && next < 0; --n)
@@ -128,14 +128,14 @@ TEST(Ds2490Link, SearchFindsEveryDeviceByCommandAndByTriplets) {
     EXPECT_EQ(rom, ThreeRoms[1]);
 
     Rig empty(std::vector<Rom>{});
-    ASSERT_EQ(empty.link->open(), UsbLinkOk);
+    ASSERT_EQ(empty.link->open(), UsbLinkResult::Ok);
     Rom r{}, d{};
-    EXPECT_EQ(empty.link->searchRom(Rom{}, r, d), 0);
+    EXPECT_EQ(empty.link->searchRom(Rom{}, r, d), UsbLinkResult::NoDevice);
 }
 
 TEST(Ds2490Link, OverdriveAppliesToTheFollowingBusTraffic) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     ASSERT_EQ(rig.link->reset(), ResetResult::Presence);
     ASSERT_EQ(rig.link->touchByte(0x3C), 0x3C);
     ASSERT_TRUE(rig.link->setSpeed(Speed::Overdrive));
@@ -149,20 +149,20 @@ TEST(Ds2490Link, OverdriveAppliesToTheFollowingBusTraffic) {
 
 TEST(Ds2490Link, AStallFailsTheOperationAndLeavesNoStaleBytes) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     // Second bulk read stalls: the block's answer is lost halfway.
     rig.emu->faults().maxBulkInPacket = 20;
     rig.emu->faults().stallBulkInAt = 2;
     std::vector<uint8_t> io(40, 0x11);
     EXPECT_EQ(rig.link->block(io), 0);
-    EXPECT_NE(rig.link->lastError(), 0);
+    EXPECT_NE(rig.link->lastError(), UsbLinkResult::Ok);
     EXPECT_EQ(rig.emu->pendingIn(), 0u); // the adapter was reset, its FIFO emptied
     // The next operations read their own answers, not the leftovers of the failed block.
     EXPECT_EQ(rig.link->touchByte(0x99), 0x99);
     std::vector<uint8_t> again(40, 0x22);
     EXPECT_EQ(rig.link->block(again), 40);
     EXPECT_EQ(again, std::vector<uint8_t>(40, 0x22));
-    EXPECT_EQ(rig.link->lastError(), 0);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::Ok);
     EXPECT_EQ(rig.link->speed(), Speed::Standard);
     EXPECT_EQ(rig.emu->speedCode(), 1); // modes written again after the reset
 }
@@ -170,24 +170,24 @@ TEST(Ds2490Link, AStallFailsTheOperationAndLeavesNoStaleBytes) {
 TEST(Ds2490Link, OpenSelectsTheFastSettingAndClearsStaleHalts) {
     Rig rig;
     rig.emu->haltEndpoints(); // left so by an earlier program
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     EXPECT_EQ(rig.emu->altSetting(), 3);
     EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
     EXPECT_EQ(rig.link->touchByte(0x5A), 0x5A);
 
     Rig refused;
     refused.emu->faults().refuseAltSetting = true;
-    EXPECT_EQ(refused.link->open(), UsbLinkAltSetting);
+    EXPECT_EQ(refused.link->open(), UsbLinkResult::AltSettingRefused);
 }
 
 TEST(Ds2490Link, SearchResetsTheBusAndTakesEightBytesForTheLastDevice) {
     // One logger on the reader, the usual case: the adapter returns its ROM alone.
     Rig rig(std::vector<Rom>{ThreeRoms[0]});
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     rig.emu->clearCalls();
     Rom rom{}, disc{};
     disc.fill(0xEE);
-    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkOk);
+    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkResult::Ok);
     EXPECT_EQ(rom, ThreeRoms[0]);
     EXPECT_EQ(disc, Rom{});
     EXPECT_EQ(rig.emu->pendingIn(), 0u);
@@ -196,13 +196,13 @@ TEST(Ds2490Link, SearchResetsTheBusAndTakesEightBytesForTheLastDevice) {
 
     // The same search right after other bus traffic finds the device again.
     EXPECT_EQ(rig.link->touchByte(0x33), 0x33);
-    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkOk);
+    ASSERT_EQ(rig.link->searchRom(Rom{}, rom, disc), UsbLinkResult::Ok);
     EXPECT_EQ(rom, ThreeRoms[0]);
 }
 
 TEST(Ds2490Link, ADiscardedCommandIsSentAgainOnceAfterADeviceReset) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     const int resets = rig.emu->deviceResets();
     rig.emu->faults().discardCommands = 1;
     EXPECT_EQ(rig.link->touchByte(0xA5), 0xA5);
@@ -222,20 +222,20 @@ TEST(Ds2490Link, ADiscardedCommandIsSentAgainOnceAfterADeviceReset) {
     // Dropped twice: a failure, never an answer that was not read.
     rig.emu->faults().discardCommands = 2;
     EXPECT_EQ(rig.link->touchByte(0x11), -1);
-    EXPECT_NE(rig.link->lastError(), 0);
+    EXPECT_NE(rig.link->lastError(), UsbLinkResult::Ok);
     EXPECT_EQ(rig.link->touchByte(0x22), 0x22);
 }
 
 TEST(Ds2490Link, AShortedBusIsReportedAsShort) {
     Rig rig;
-    ASSERT_EQ(rig.link->open(), UsbLinkOk);
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
     rig.emu->faults().shortedBus = true;
     EXPECT_EQ(rig.link->reset(), ResetResult::Short);
     EXPECT_EQ(rig.link->touchByte(0x33), -1);
-    EXPECT_EQ(rig.link->lastError(), UsbLinkShort);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::BusShorted);
     std::vector<uint8_t> io(8, 0xFF);
     EXPECT_EQ(rig.link->block(io), 0);
-    EXPECT_EQ(rig.link->lastError(), UsbLinkShort);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::BusShorted);
 
     rig.emu->faults().shortedBus = false; // the short is cleared
     EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
@@ -248,7 +248,7 @@ TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinTwoSeconds) {
     for (const bool unplug : {false, true}) {
         SCOPED_TRACE(unplug ? "unplugged" : "never idle");
         Rig rig;
-        ASSERT_EQ(rig.link->open(), UsbLinkOk);
+        ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
         if (unplug)
             rig.emu->faults().unplugged = true;
         else
@@ -259,7 +259,7 @@ TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinTwoSeconds) {
         std::vector<uint8_t> io(8, 0xFF);
         EXPECT_EQ(rig.link->block(io), 0);
         EXPECT_LT(rig.emu->elapsed() - t0, std::chrono::seconds(2));
-        EXPECT_NE(rig.link->lastError(), 0);
+        EXPECT_NE(rig.link->lastError(), UsbLinkResult::Ok);
         if (!unplug) {
             EXPECT_GT(rig.emu->elapsed() - t0, std::chrono::milliseconds(0));
         }

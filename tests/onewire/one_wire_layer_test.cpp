@@ -22,13 +22,15 @@ struct LayerTest : ::testing::Test {
 
     void open() {
         int32_t one = 1;
-        h = layer.extendedStartSession(0, PortTypeSim, &one);
+        const SessionStart started = layer.extendedStartSession(0, PortTypeSim, &one);
+        ASSERT_EQ(started.result, StartResult::Started);
+        h = started.handle;
         ASSERT_GT(h, 0);
-        ASSERT_EQ(layer.setup(h), 1);
+        ASSERT_EQ(layer.setup(h), SetupResult::Ready);
     }
     std::array<uint8_t, 8> currentRom() {
         std::array<int16_t, 8> w{};
-        EXPECT_EQ(layer.rom(h, w), 1);
+        EXPECT_EQ(layer.rom(h, w), RomResult::Done);
         std::array<uint8_t, 8> r{};
         for (int i = 0; i < 8; ++i)
             r[i] = uint8_t(w[i]);
@@ -38,7 +40,7 @@ struct LayerTest : ::testing::Test {
         std::array<int16_t, 8> w{};
         for (int i = 0; i < 8; ++i)
             w[i] = rom[i];
-        ASSERT_EQ(layer.rom(h, w), 1);
+        ASSERT_EQ(layer.rom(h, w), RomResult::Done);
     }
 };
 
@@ -52,7 +54,7 @@ TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
     open();
 
     std::set<std::string> found;
-    for (int r = layer.first(h); r == 1; r = layer.next(h)) {
+    for (auto r = layer.first(h); r == SearchResult::Found; r = layer.next(h)) {
         auto rom = currentRom();
         EXPECT_EQ(crc8(rom), 0);
         std::array<int16_t, 9> w{};
@@ -66,23 +68,23 @@ TEST_F(LayerTest, SearchFindsEveryDeviceOnceAndFamilySearchStartsAtTheFamily) {
 
     // Family search: the first device found is of the family, and the family's devices follow
     // one another.
-    ASSERT_EQ(layer.familySearchSetup(h, 0x41), 1);
+    ASSERT_EQ(layer.familySearchSetup(h, 0x41), CallResult::Done);
     int of41 = 0;
-    while (layer.next(h) == 1 && currentRom()[0] == 0x41)
+    while (layer.next(h) == SearchResult::Found && currentRom()[0] == 0x41)
         ++of41;
     EXPECT_EQ(of41, 3);
 }
 
 TEST_F(LayerTest, EmptyBusAndRemovedDevice) {
     open();
-    EXPECT_EQ(layer.first(h), 0);
+    EXPECT_EQ(layer.first(h), SearchResult::NoDevice);
     auto* logger = bench.net->addLogger(sim::Model::DS1921G);
-    ASSERT_EQ(layer.first(h), 1);
-    EXPECT_EQ(layer.strongAccess(h), 1);
-    EXPECT_EQ(layer.access(h), 1);
+    ASSERT_EQ(layer.first(h), SearchResult::Found);
+    EXPECT_EQ(layer.strongAccess(h), AccessResult::Selected);
+    EXPECT_EQ(layer.access(h), AccessResult::Selected);
     bench.net->setOnBus(logger->registrationText(), false);
-    EXPECT_EQ(layer.strongAccess(h), 0);
-    EXPECT_EQ(layer.access(h), 0);
+    EXPECT_EQ(layer.strongAccess(h), AccessResult::NotThere);
+    EXPECT_EQ(layer.access(h), AccessResult::NotThere);
 }
 
 TEST_F(LayerTest, StrongAccessTellsTheCurrentDeviceFromItsNeighbours) {
@@ -90,11 +92,11 @@ TEST_F(LayerTest, StrongAccessTellsTheCurrentDeviceFromItsNeighbours) {
     auto* b = bench.net->addLogger(sim::Model::DS1921G);
     open();
     select(b->rom());
-    EXPECT_EQ(layer.strongAccess(h), 1);
+    EXPECT_EQ(layer.strongAccess(h), AccessResult::Selected);
     bench.net->setOnBus(b->registrationText(), false);
-    EXPECT_EQ(layer.strongAccess(h), 0); // a is still there, but it is not b
+    EXPECT_EQ(layer.strongAccess(h), AccessResult::NotThere); // a is still there, but it is not b
     select(a->rom());
-    EXPECT_EQ(layer.strongAccess(h), 1);
+    EXPECT_EQ(layer.strongAccess(h), AccessResult::Selected);
 }
 
 TEST_F(LayerTest, ReadPageReturnsDeviceMemoryAndItsFailureCodes) {
@@ -161,7 +163,7 @@ TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
     ASSERT_EQ(layer.extendedReadPage(h, 0, standard, 0), DeviceStatus::Success);
     const double standardUs = bench.net->busTimeMicros();
 
-    ASSERT_EQ(layer.autoOverdrive(h, 1), 1);
+    ASSERT_EQ(layer.autoOverdrive(h, 1), CallResult::Done);
     ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0),
               DeviceStatus::Success); // switches the device over
     EXPECT_TRUE(other->overdrive());
@@ -171,7 +173,7 @@ TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
     EXPECT_LT(bench.net->busTimeMicros() * 4, standardUs);
 
     // A search resets the bus at standard speed; access finds its way back to overdrive.
-    ASSERT_EQ(layer.first(h), 1);
+    ASSERT_EQ(layer.first(h), SearchResult::Found);
     select(other->rom());
     ASSERT_EQ(layer.extendedReadPage(h, 0, fast, 0), DeviceStatus::Success);
     EXPECT_EQ(fast, standard);
@@ -179,26 +181,32 @@ TEST_F(LayerTest, OverdriveReadsTheSameDataInLessBusTime) {
 
 TEST_F(LayerTest, SessionsPortsAndBinding) {
     int32_t one = 1;
-    const int32_t a = layer.extendedStartSession(0, PortTypeSim, &one);
+    const int32_t a = layer.extendedStartSession(0, PortTypeSim, &one).handle;
     ASSERT_GT(a, 0);
-    EXPECT_EQ(layer.extendedStartSession(0, PortTypeSim, &one), 0);    // in use
-    EXPECT_EQ(layer.extendedStartSession(1, PortTypeSim, &one), 0);    // nothing there
-    EXPECT_EQ(layer.extendedStartSession(1, PortTypeSerial, &one), 0); // no serial driver yet
-    EXPECT_EQ(layer.extendedStartSession(0, PortTypeUsb, &one), 0);
-    EXPECT_EQ(layer.extendedStartSession(0, 42, &one), -2);
+    const auto startOn = [&](int16_t type, int16_t number) {
+        const SessionStart s = layer.extendedStartSession(number, type, &one);
+        EXPECT_EQ(s.handle, 0);
+        return s.result;
+    };
+    EXPECT_EQ(startOn(PortTypeSim, 0), StartResult::NoAdapter);    // in use
+    EXPECT_EQ(startOn(PortTypeSim, 1), StartResult::NoAdapter);    // nothing there
+    EXPECT_EQ(startOn(PortTypeSerial, 1), StartResult::NoAdapter); // no serial driver yet
+    EXPECT_EQ(startOn(PortTypeUsb, 0), StartResult::NoAdapter);
+    EXPECT_EQ(startOn(42, 0), StartResult::UnknownPortType);
     EXPECT_FALSE(layer.bindingError());
-    EXPECT_EQ(layer.endSession(a), 1);
-    EXPECT_EQ(layer.endSession(a), 0);
-    EXPECT_EQ(layer.setup(a), TmexInvalidSession);
+    EXPECT_EQ(layer.endSession(a), CallResult::Done);
+    EXPECT_EQ(layer.endSession(a), CallResult::NoSession);
+    EXPECT_EQ(layer.setup(a), SetupResult::NoSession);
     std::array<uint8_t, 4> d{};
-    EXPECT_EQ(layer.blockStream(a, d), TmexInvalidSession);
+    EXPECT_EQ(layer.blockStream(a, d).result, TransferResult::NoSession);
+    EXPECT_EQ(layer.touchByte(a, 0xCC).result, TransferResult::NoSession);
 
     bench.provider->setDriver(PortTypeUsb, [](int16_t, const std::string&) {
         OpenedPort p;
         p.unavailableLibrary = "libusb-1.0";
         return p;
     });
-    EXPECT_EQ(layer.extendedStartSession(0, PortTypeUsb, &one), -1);
+    EXPECT_EQ(startOn(PortTypeUsb, 0), StartResult::DriverNotLoaded);
     ASSERT_TRUE(layer.bindingError());
     EXPECT_EQ(*layer.bindingError(), "Could not load libusb-1.0");
     EXPECT_EQ(layer.openSessions(), 0);

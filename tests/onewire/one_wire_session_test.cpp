@@ -272,7 +272,7 @@ TEST_F(ReaderTest, EveryDeviceIsOfSearchesTheWholeNetworkAndKeepsTheCurrentDevic
     std::array<uint8_t, 32> page{};
     std::array<int16_t, 8> current{};
     EXPECT_EQ(reader.readPage2(16, page), DeviceStatus::Success);
-    ASSERT_EQ(reader.layer().rom(reader.sessionHandle, current), 1);
+    ASSERT_EQ(reader.layer().rom(reader.sessionHandle, current), onewire::RomResult::Done);
     std::array<int16_t, 9> words{};
     std::copy(current.begin(), current.end(), words.begin());
     EXPECT_EQ(registrationText(words), a->registrationText());

@@ -39,7 +39,7 @@ struct SerialEngineTest : ::testing::Test {
         provider->addPort(PortTypeSerial, 1, [this]() -> std::unique_ptr<Link> {
             auto link = std::make_unique<Ds2480bLink>();
             link->port().setBreakObserver(emu.breakObserver());
-            if (link->open(emu.devicePath()) != AdapterOk) return nullptr;
+            if (link->open(emu.devicePath()) != SerialLinkResult::Ok) return nullptr;
             return link;
         });
         auto n = net;

@@ -3,13 +3,16 @@
 machine). Prints its port on the first line of standard output, then serves until killed.
 
   smtp_server.py OUTDIR [--cert C --key K [--implicit-tls]] [--login USER:PASSWORD]
-                 [--refuse ADDRESS]
+                 [--refuse ADDRESS] [--reply "VERB CODE TEXT"]
 
 Every message received is written to OUTDIR/N.eml and parsed with Python's e-mail library:
 OUTDIR/N.json holds the envelope (from, to, login used, whether TLS was on), the decoded
 subject, the Message-ID, the text body, the attachments' names and content types and each
 attachment's header names; each attachment's bytes go to OUTDIR/N-<filename>. Every AUTH
 command is logged to OUTDIR/auth.log, one line each, with whether TLS was on.
+
+--reply makes the server answer every MAIL, RCPT or DATA command, or the end of a message's
+data (END), with that reply line instead (the message is then not stored).
 """
 import argparse, base64, email, email.policy, json, os, socket, ssl, sys, threading
 
@@ -20,7 +23,9 @@ def main():
     ap.add_argument("--implicit-tls", action="store_true")
     ap.add_argument("--login")
     ap.add_argument("--refuse", action="append", default=[])
+    ap.add_argument("--reply", action="append", default=[])
     a = ap.parse_args()
+    a.replies = dict(r.split(" ", 1) for r in a.reply)
     context = None
     if a.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -87,6 +92,8 @@ def session(conn, a, context, counter, lock):
                     send("235 accepted")
                 else:
                     send("535 authentication failed")
+            elif verb in ("MAIL", "RCPT", "DATA") and verb in a.replies:
+                send(a.replies[verb])
             elif verb == "MAIL":
                 if a.login and not login:
                     send("530 authentication required"); continue
@@ -109,6 +116,8 @@ def session(conn, a, context, counter, lock):
                     if l.startswith(b".."):
                         l = l[1:]
                     data.append(l)
+                if "END" in a.replies:
+                    send(a.replies["END"]); continue
                 store(b"".join(data), sender, rcpts, login, tls, a.outdir, counter, lock)
                 send("250 stored")
             elif verb == "RSET":
