@@ -11,12 +11,14 @@
 #include "report/report_file.h"
 #include "report/report_job.h"
 #include "report/summary_report.h"
+#include "store/audit_trail_store.h"
 #include "thermochron/models.h"
 #include "thermochron/results_state.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -344,10 +346,15 @@ void SummaryTab::recordChange(const std::string& action, const std::string& deta
     record.action = action;
     record.details = details;
     record.reason = reason;
+    // The trail in use: the results database's table when one is set, so that a change made
+    // here sits in the same chain as the downloads and missions.
     std::string error;
-    evidence::AuditLog log(
-        evidence::auditLogPath(folder.empty() ? userDataFolder() : std::filesystem::path(folder)));
-    if (!log.append(record, &error) && hooks_.tellError)
+    std::string warning;
+    AuditTrailStore trail(databaseInUse(),
+                          folder.empty() ? userDataFolder() : std::filesystem::path(folder));
+    const bool appended = trail.append(record, &error, &warning);
+    if (!warning.empty()) qWarning().noquote() << "frostwick: warning:" << qs(warning);
+    if (!appended && hooks_.tellError)
         hooks_.tellError(
             tx("The change was made but is not in the audit trail: %1", "RSSumNotInTrail")
                 .arg(qs(error)));

@@ -10,6 +10,7 @@
 #include "evidence/audit_trail.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "store/audit_trail_store.h"
 #include "support/run_process.h"
 #include "thermochron/conversion.h"
 
@@ -182,6 +183,26 @@ TEST_F(SummaryTabTest, AReasonAskedForGuardsAProfileEdit) {
     ASSERT_EQ(trail().size(), before + 1);
     EXPECT_EQ(trail().back().action, "profile changed");
     EXPECT_EQ(trail().back().reason, "longer transport");
+}
+
+// With a results database in use, a profile change goes into its trail table, in the same
+// chain as the downloads and missions, not into audit.log.
+TEST_F(SummaryTabTest, WithADatabaseInUseAProfileChangeIsInItsTrail) {
+    const std::string db = tmp_.file("results.db").string();
+    settings_->setValue("FormControl", "UseDatabase", "1");
+    settings_->setValue("FormControl", "DatabaseName", db);
+    auto w = std::make_unique<MainWindow>("Frostwick", environment());
+    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
+    ASSERT_TRUE(tab.chooseProfile("vaccine"));
+    ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
+    std::string error;
+    const auto entries = AuditTrailStore(db, tmp_.path() / "frostwick").entries(&error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().action, "profile changed");
+    for (const auto& e : trail())
+        EXPECT_NE(e.action, "profile changed");
 }
 
 TEST_F(SummaryTabTest, ValuesInTheDisplayUnit) {
