@@ -4,6 +4,7 @@
 #include "cli/json_text.h"
 #include "core/display_text.h"
 #include "reader/online_scanner.h"
+#include "thermochron/ds1921_registers.h"
 #include "thermochron/models.h"
 #include "thermochron/status_decoding.h"
 
@@ -72,11 +73,17 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
                 info.description = descriptionOf(page);
             if (info.family == FamilyDS1921) {
                 if (info.running) {
-                    // The temperature register holds the mission's latest sample, once taken.
+                    // The latest sample the mission logged, as the online list shows it.
                     info.state = "Logging";
-                    if (st.missionCount > 0)
-                        info.temperatureC = countToC(engine.images.statusBuf[0x11], info.modelCode,
-                                                     0, 0, 0, 0, false);
+                    const bool rollover =
+                        (engine.images.statusBuf[ds1921::pageOffset(ds1921::RegControl)] &
+                         ds1921::RO) != 0;
+                    std::array<uint8_t, 32> log{};
+                    if (const auto sample = ds1921LatestSample(st, rollover);
+                        sample &&
+                        engine.readPage(sample->address / 32, log, rom) == DeviceStatus::Success)
+                        info.temperatureC = countToC(log[std::size_t(sample->address % 32)],
+                                                     info.modelCode, 0, 0, 0, 0, false);
                 } else if (engine.forceConversion() == DeviceStatus::Success) {
                     session->time->sleep(OnlineScanner::ConversionWaitMs);
                     std::array<uint8_t, 32> regs{};

@@ -65,13 +65,6 @@ std::optional<double> latestSampleTime(const DecodedStatus& s) {
     return sampleTime(s, s.missionCount - 1);
 }
 
-// The number (from 0) of the latest sample a running DS1921 kept in its log: the latest one,
-// unless the log filled up without rollover and the mission goes on without logging.
-int64_t latestLoggedDs1921Sample(const DecodedStatus& s, bool rollover) {
-    const int64_t latest = s.missionCount - 1;
-    return rollover ? latest : std::min<int64_t>(latest, ds1921::LogSize - 1);
-}
-
 int64_t sampleIntervalOf(const DecodedStatus& s) {
     return s.sampleRate <= 0 ? 0 : int64_t(s.sampleRate) * (s.sampleRateSeconds ? 1 : 60);
 }
@@ -83,6 +76,15 @@ std::string resolutionText(double resolution) {
 }
 
 } // namespace
+
+std::optional<Ds1921LatestSample> ds1921LatestSample(const DecodedStatus& s, bool rollover) {
+    if (!latestSampleTime(s)) return std::nullopt;
+    // The latest sample, unless the log filled up without rollover and the mission goes on
+    // without logging.
+    const int64_t latest = s.missionCount - 1;
+    const int64_t kept = rollover ? latest : std::min<int64_t>(latest, ds1921::LogSize - 1);
+    return Ds1921LatestSample{ds1921::Log + int(kept % ds1921::LogSize), sampleTime(s, kept)};
+}
 
 std::string_view onlineAlarmName(OnlineAlarm alarm) {
     switch (alarm) {
@@ -223,22 +225,17 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
         r.read = true;
         r.running = device_.family().missionRunning(regs);
         if (r.running) {
-            // During a mission the temperature register holds the latest sample; the logger
-            // flags a sample at or beyond a threshold, and so does the scan.
+            // The latest sample the mission logged (see ds1921LatestSample); the logger flags
+            // a sample at or beyond a threshold, and so does the scan.
             r.state = "Logging";
             const DecodedStatus status = statusOf(r.family, regs);
             r.intervalSeconds = sampleIntervalOf(status);
-            if (!latestSampleTime(status)) return r; // no sample yet
-            // No conversion can be forced during a mission, and the temperature register is
-            // the forced conversions' readout; the latest reading is the latest the mission
-            // logged, read from the log memory (one page).
-            const int64_t sample =
-                latestLoggedDs1921Sample(status, (regs[Ds1921Control] & ds1921::RO) != 0);
-            const int address = ds1921::Log + int(sample % ds1921::LogSize);
+            const auto sample = ds1921LatestSample(status, (regs[Ds1921Control] & ds1921::RO) != 0);
+            if (!sample) return r; // no sample yet
             std::array<uint8_t, 32> log{};
-            if (readPage(address / 32, log) != DeviceStatus::Success) return r;
-            const uint8_t count = log[std::size_t(address % 32)];
-            r.temperatureTime = sampleTime(status, sample);
+            if (readPage(sample->address / 32, log) != DeviceStatus::Success) return r;
+            const uint8_t count = log[std::size_t(sample->address % 32)];
+            r.temperatureTime = sample->time;
             r.temperatureC = countToC(count, r.modelCode, 0, 0, 0, 0, false);
             r.state = formatNumber3(*r.temperatureC);
             if (count <= regs[Ds1921LowThreshold])

@@ -20,6 +20,7 @@
 
 #include "onewire/device_status.h"
 #include "reader/thermochron_device.h"
+#include "thermochron/status_decoding.h"
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,16 @@
 #include <vector>
 
 namespace fw {
+
+// Where a running DS1921 keeps the latest sample of its mission: its address in the log memory
+// and its time on the logger's clock (days). No conversion can be forced during a mission and
+// the temperature register holds the forced conversions' readout, so the log is what tells the
+// latest reading. None before the first sample. `rollover`: the control register's RO bit.
+struct Ds1921LatestSample {
+    int address = 0;
+    double time = 0;
+};
+std::optional<Ds1921LatestSample> ds1921LatestSample(const DecodedStatus& s, bool rollover);
 
 enum class OnlineAlarm { None, High, Low, Missing };
 

@@ -111,7 +111,7 @@ TEST_F(CliDeviceTest, ScanAndStop) {
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find(R"("registration":"EA00000012345621")"), std::string::npos);
     EXPECT_NE(s.out.find(R"("mission_running":true,"samples":)"), std::string::npos);
-    // A running DS1921 shows its latest sample, which its temperature register holds.
+    // A running DS1921 shows the latest sample its log holds.
     EXPECT_NE(s.out.find(R"("temperature_c":6,"state":"6")"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find(R"("state":"Stopped")"), std::string::npos);
     EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 2);
