@@ -62,6 +62,7 @@ bool DeviceSession::runUntil(const std::function<bool()>& done, uint64_t limitMs
 
 std::vector<std::string> DeviceSession::listLoggers() {
     std::vector<std::string> found;
+    searchFailed = false;
     for (const int family : {FamilyDS1921, FamilyDS1922}) {
         std::string rom;
         DeviceStatus status = engine->findFirstFamily(family, rom);
@@ -69,8 +70,25 @@ std::vector<std::string> DeviceSession::listLoggers() {
             found.push_back(rom);
             status = engine->findNextFamily(family, rom);
         }
+        if (engine->lastSearchFailed()) {
+            searchFailed = true;
+            break;
+        }
     }
     return found;
+}
+
+std::string DeviceSession::searchFailure() const {
+    if (!searchFailed) return {};
+    onewire::PortSpec port = spec;
+    if (port.kind == onewire::PortKind::Usb) { // the adapter the scan found
+        port.scanUsb = false;
+        port.portNum = engine->portNum;
+    }
+    return translate("The search of the 1-Wire network failed part way; the list of loggers is "
+                     "not complete. Port: ",
+                     "RSSearchFailedPartWay") +
+           onewire::portName(port);
 }
 
 std::string DeviceSession::adapterFailure() const {

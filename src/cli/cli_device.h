@@ -44,10 +44,16 @@ struct DeviceSession {
     // Runs the engine until `done` holds, the engine stops, `limitMs` of engine time pass or
     // a signal arrives within an InterruptScope (cli_interrupt.h).
     bool runUntil(const std::function<bool()>& done, uint64_t limitMs);
-    // Registration texts of every logger on the network (DS1921 family first).
+    // Registration texts of every logger on the network (DS1921 family first). When a search
+    // pass failed part way, searchFailed is set and the list holds only the loggers found
+    // before the failure.
     std::vector<std::string> listLoggers();
+    bool searchFailed = false; // the last listLoggers ended on a failed search
     // A sentence naming the adapter when it stopped answering; else empty.
     std::string adapterFailure() const;
+    // A sentence naming the port when the last listLoggers ended on a failed search; else
+    // empty.
+    std::string searchFailure() const;
     // What went wrong, for the last line: adapterFailure() when there is one, else what to do
     // about a USB adapter this user may not open, else lastStatus.
     std::string failureText() const;

@@ -48,8 +48,18 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
         return ExitDevice;
     }
 
+    const std::vector<std::string> registrations = session->listLoggers();
+    if (session->searchFailed) {
+        // A part of the network is no list of it: no logger is listed.
+        std::string failure = session->adapterFailure();
+        if (failure.empty()) failure = session->searchFailure();
+        engine.stopCommunicating(true);
+        err << "frostwick-cli: " << failure << '\n';
+        return ExitDevice;
+    }
+
     std::vector<LoggerInfo> loggers;
-    for (const std::string& reg : session->listLoggers()) {
+    for (const std::string& reg : registrations) {
         LoggerInfo info;
         info.registration = reg;
         bool done = false, failed = false;

@@ -160,14 +160,21 @@ int16_t OneWireSession::findUsbPort() {
     return found >= 0 ? found : silent >= 0 ? silent : 1;
 }
 
+bool OneWireSession::searchFound(onewire::SearchResult result) {
+    lastSearchFailed_ = result == onewire::SearchResult::AdapterFailed ||
+                        result == onewire::SearchResult::BadRomCrc;
+    return result == onewire::SearchResult::Found;
+}
+
 DeviceStatus OneWireSession::findFirstFamily(int family, std::string& romStr) {
+    lastSearchFailed_ = false;
     sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return DeviceStatus::NotFound;
     layer_.setup(sessionHandle);
     if (!setUpOnce()) return DeviceStatus::NotFound;
     if (layer_.familySearchSetup(sessionHandle, static_cast<int16_t>(family)) !=
             onewire::CallResult::Done ||
-        layer_.next(sessionHandle) != onewire::SearchResult::Found)
+        !searchFound(layer_.next(sessionHandle)))
         return DeviceStatus::NotFound;
     std::array<int16_t, 8> rom{};
     if (layer_.rom(sessionHandle, rom) != onewire::RomResult::Done) return DeviceStatus::NotFound;
@@ -180,10 +187,11 @@ DeviceStatus OneWireSession::findFirstFamily(int family, std::string& romStr) {
 }
 
 DeviceStatus OneWireSession::findNextFamily(int family, std::string& romStr) {
+    lastSearchFailed_ = false;
     sessionHandle = openSession(portNum, portType, false);
     if (sessionHandle <= 0) return DeviceStatus::NotFound;
     if (!setUpOnce()) return DeviceStatus::NotFound;
-    if (layer_.next(sessionHandle) != onewire::SearchResult::Found) return DeviceStatus::NotFound;
+    if (!searchFound(layer_.next(sessionHandle))) return DeviceStatus::NotFound;
     // A search visits the devices of one family one after the other, so a device of another
     // family means there is no further one of this family.
     std::array<int16_t, 8> rom{};

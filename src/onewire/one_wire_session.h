@@ -78,6 +78,10 @@ public:
 
     DeviceStatus findFirstFamily(int family, std::string& romStr);
     DeviceStatus findNextFamily(int family, std::string& romStr);
+    // True when the last findFirstFamily/findNextFamily found nothing because its search pass
+    // failed (the adapter failed the transfer, or a ROM came with a bad CRC) rather than because
+    // no further device answered: the devices found so far are then not all there are.
+    bool lastSearchFailed() const { return lastSearchFailed_; }
     DeviceStatus gotoDevice(std::string_view romStr);
 
     // DS1921 family: the page of the device named by ROM (word 0 zero: the current device,
@@ -142,9 +146,12 @@ protected:
     bool sessionOpen() const { return sessionHandle > 0; }
 
 private:
+    bool lastSearchFailed_ = false;
     // Sets the adapter up on the open session unless that was done for this port; false
     // (after doSetupFail) when the set-up fails.
     bool setUpOnce();
+    // True when the search found a device; notes in lastSearchFailed_ whether it failed.
+    bool searchFound(onewire::SearchResult result);
     // Copy scratchpad (55h) or its password form (99h): command, TA1, TA2, E/S, `password`,
     // then read slots until the done pattern.
     DeviceStatus copyScratchpad(uint8_t command, int ln, int adr,
