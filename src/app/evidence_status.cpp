@@ -8,6 +8,7 @@
 #include "desk/results_session.h"
 #include "evidence/file_evidence.h"
 #include "evidence/workstation.h"
+#include "reader/online_scanner.h"
 #include "store/audit_trail_store.h"
 #include "store/time_anchor.h"
 #include "thermochron/memory_image.h"
@@ -183,6 +184,26 @@ void EvidenceStatus::recordOffset(const std::string& registration, const Thermoc
         {"changes",
          QJsonObject{{"offset_c", oldNew(old ? QJsonValue(*old) : QJsonValue(), newOffsetC)}}}};
     recordLoggerAction("set_offset", registration, compact(details), reason);
+}
+
+void EvidenceStatus::recordCalibration(const std::string& registration,
+                                       const CalibrationSlotChange& change,
+                                       const std::string& reason) {
+    // A pair as its count and offset steps, and the temperature and offset they stand for.
+    const auto pair = [&change](const CalibrationPair& p) {
+        const CalibrationModel& m = change.model;
+        return QJsonObject{{"count", p.count},
+                           {"temperature_c", m.lowestC + p.count * m.resolutionC},
+                           {"offset_steps", p.offset},
+                           {"offset_c", p.offset * m.resolutionC}};
+    };
+    const QJsonObject details{
+        {"slot", change.slot},
+        {"changes",
+         QJsonObject{{"calibration_slot",
+                      oldNew(change.before ? QJsonValue(pair(*change.before)) : QJsonValue(),
+                             pair(change.after))}}}};
+    recordLoggerAction("calibration", registration, compact(details), reason);
 }
 
 void EvidenceStatus::recordDescription(const std::string& registration, const std::string& before,

@@ -23,6 +23,7 @@ class QWidget;
 
 namespace fw {
 class IniFile;
+struct CalibrationSlotChange;
 struct ThermochronImages;
 } // namespace fw
 namespace fw::chart {
@@ -77,6 +78,9 @@ public:
     // The temperature offset stored in the logger: `images` as read before the write.
     void recordOffset(const std::string& registration, const ThermochronImages& images,
                       double newOffsetC, const std::string& reason = {});
+    // A calibration table the logger `registration` took: the slot's pair before and after.
+    void recordCalibration(const std::string& registration, const CalibrationSlotChange& change,
+                           const std::string& reason = {});
     // The description of the results on screen changed from `before` to `after`.
     void recordDescription(const std::string& registration, const std::string& before,
                            const std::string& after);

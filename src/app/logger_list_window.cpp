@@ -654,6 +654,14 @@ void LoggerListWindow::cellEdited(int row, int column) {
 
 void LoggerListWindow::calibrate() {
     if (!deviceReady([this] { calibrate(); }) || serialLayout_ || !env_.engine) return;
+    bool any = false;
+    for (int r = 0; r < grid_->rowCount() && !any; ++r)
+        any = familyFromRomString(cellText(r, ColId).toStdString()) == FamilyDS1921;
+    if (!any) return;
+    const std::optional<CalibrationRecorder> record =
+        env_.calibrationTrail ? env_.calibrationTrail()
+                              : std::optional<CalibrationRecorder>(CalibrationRecorder());
+    if (!record || shuttingDown_) return; // cancelled: nothing written
     ReaderEngine& engine = *env_.engine;
     const bool ticking = engine.timer().enabled();
     engine.timer().setEnabled(false);
@@ -664,11 +672,13 @@ void LoggerListWindow::calibrate() {
         const std::string reg = cellText(r, ColId).toStdString();
         if (familyFromRomString(reg) != FamilyDS1921) continue;
         const int steps = cellText(r, ColOffset).trimmed().toInt();
+        CalibrationSlotChange change;
         const DeviceStatus status =
-            scanner.calibrate(reg, calibrationSlot_->value(), setPoint_->value(), steps);
+            scanner.calibrate(reg, calibrationSlot_->value(), setPoint_->value(), steps, &change);
         if (shuttingDown_) return;
         if (status == DeviceStatus::Success) {
             ++done;
+            if (*record) (*record)(reg, change);
         } else {
             QString why =
                 status == DeviceStatus::BadArgument

@@ -48,7 +48,8 @@ class QWidget;
 
 namespace fw {
 class ReaderEngine;
-}
+struct CalibrationSlotChange;
+} // namespace fw
 namespace fw::test {
 struct LoggerListPeer;
 }
@@ -71,6 +72,10 @@ struct LoggerListOptions {
     std::optional<std::vector<OnlineDelayRule>> delayRules;
 };
 
+// Records one calibration table a logger took (the audit trail's entry).
+using CalibrationRecorder =
+    std::function<void(const std::string& registration, const CalibrationSlotChange& change)>;
+
 struct LoggerListEnvironment {
     ReaderEngine* engine = nullptr; // the shared engine (required)
     DeviceIoRunner* io = nullptr;   // the device thread; null: device calls run in place
@@ -92,6 +97,10 @@ struct LoggerListEnvironment {
     std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&,
                                               QMessageBox::StandardButtons)>
         message;
+    // Asked once before a calibration writes: what records each table a logger took, or
+    // nullopt when nothing is to be written (the reason asked for was not given). Unset:
+    // the tables are written and nothing records them.
+    std::function<std::optional<CalibrationRecorder>()> calibrationTrail;
 };
 
 class LoggerListWindow : public QMainWindow {

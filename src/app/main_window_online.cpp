@@ -2,6 +2,7 @@
 // reader engine and options, the loggers it hands over (display, details, reprogram and the
 // automatic download's read-and-save), "Minimise to tray" and the tray's menu.
 #include "app/device_io_runner.h"
+#include "app/evidence_status.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
@@ -62,6 +63,15 @@ LoggerListWindow* MainWindow::createOnlineList() {
     env.beep = env_.beep;
     env.message = [this](QMessageBox::Icon icon, const QString& text,
                          QMessageBox::StandardButtons buttons) { return ask(icon, text, buttons); };
+    // Each calibration table written goes into the audit trail, with the reason when the
+    // settings ask for one (not given: nothing is written).
+    env.calibrationTrail = [this]() -> std::optional<CalibrationRecorder> {
+        const std::optional<std::string> reason = evidence_->askReason(ini());
+        if (!reason) return std::nullopt;
+        return [this, reason = *reason](const std::string& reg, const CalibrationSlotChange& c) {
+            evidence_->recordCalibration(reg, c, reason);
+        };
+    };
     onlineList_ = std::make_unique<LoggerListWindow>(std::move(env));
     online_->setListOpen(true);
     return onlineList_.get();

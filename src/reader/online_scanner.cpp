@@ -282,7 +282,7 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
 }
 
 DeviceStatus OnlineScanner::calibrate(const std::string& registration, int slot, double requiredC,
-                                      int offsetSteps) {
+                                      int offsetSteps, CalibrationSlotChange* change) {
     if (slot < 1 || slot > CalibrationSlots) return DeviceStatus::BadArgument;
     if (!use(registration)) return DeviceStatus::NotFound;
     if (device_.familyCode != FamilyDS1921) return DeviceStatus::BadArgument;
@@ -298,8 +298,22 @@ DeviceStatus OnlineScanner::calibrate(const std::string& registration, int slot,
     std::array<uint8_t, 32> back{};
     status = readPage(CalibrationTablePage, back);
     if (status != DeviceStatus::Success) return status;
-    return std::equal(page.begin(), page.begin() + 16, back.begin()) ? DeviceStatus::Success
-                                                                     : DeviceStatus::VerifyFailed;
+    if (!std::equal(page.begin(), page.begin() + 16, back.begin()))
+        return DeviceStatus::VerifyFailed;
+    if (change) {
+        // A DS1921 slot is in use when its count byte is not 0.
+        const auto pairAt = [slot](std::span<const uint8_t, 32> p) {
+            const std::size_t k = 2 * std::size_t(slot - 1);
+            return CalibrationPair{p[1 + k], int32_t(p[2 + k]) - 127};
+        };
+        change->slot = slot;
+        change->before.reset();
+        if (current[0] == CalibrationTableMarker && current[1 + 2 * std::size_t(slot - 1)] != 0)
+            change->before = pairAt(current);
+        change->after = pairAt(page);
+        change->model = *m;
+    }
+    return DeviceStatus::Success;
 }
 
 } // namespace fw

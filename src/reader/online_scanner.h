@@ -20,6 +20,7 @@
 
 #include "onewire/device_status.h"
 #include "reader/thermochron_device.h"
+#include "thermochron/results_record.h"
 #include "thermochron/status_decoding.h"
 
 #include <functional>
@@ -81,6 +82,16 @@ std::array<uint8_t, 32> calibrationPage(std::span<const uint8_t, 32> current, in
 // The raw count of `requiredC` for the model (rounded to the nearest, halves to even).
 int calibrationCount(const CalibrationModel& model, double requiredC);
 
+// What a calibration changed in a logger's table: the slot (1..7), the pair it held before
+// (nullopt when the page held no table or the slot was unused) and the pair it holds now, as
+// raw count and offset steps on the model's scale.
+struct CalibrationSlotChange {
+    int slot = 0;
+    std::optional<CalibrationPair> before;
+    CalibrationPair after;
+    CalibrationModel model{};
+};
+
 class OnlineScanner {
 public:
     using Wait = std::function<void(int ms)>;
@@ -97,9 +108,10 @@ public:
 
     // Writes slot `slot` of the calibration table of a DS1921 and reads it back. NotFound when
     // the logger does not answer, BadArgument for a model without calibration constants or a
-    // slot outside 1..7, the write's failure otherwise.
+    // slot outside 1..7, the write's failure otherwise. On success `change` (when given)
+    // tells the slot's pair before and after.
     DeviceStatus calibrate(const std::string& registration, int slot, double requiredC,
-                           int offsetSteps);
+                           int offsetSteps, CalibrationSlotChange* change = nullptr);
 
     // Milliseconds a DS1921 conversion is given.
     static constexpr int ConversionWaitMs = 800;

@@ -1,7 +1,7 @@
 // The online logger list with the main window on a simulated network in virtual time: the
 // automatic cycle hands each due logger to the window, which downloads and saves it and then
 // goes on with the next; "Details" shows the logger handed over; "Minimise to tray" and the
-// tray's "Show".
+// tray's "Show"; each calibration table written is in the audit trail.
 #include "app/logger_list_window.h"
 #include "app/tray_icon.h"
 #include "core/registry_store.h"
@@ -10,9 +10,13 @@
 #include "main_window_peer.h"
 #include "qt_test_app.h"
 #include "sim/sim_network.h"
+#include "store/audit_trail_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
 
 #include <QMenu>
 #include <QTabWidget>
@@ -34,8 +38,32 @@ protected:
         settings_->setValue("FormControl", "AutomaticDownloadPeriod", "1");
         settings_->setValue("FormControl", "PollBusPeriod", "100");
         setRegistryStore(RegistryStore(tmp_.file("registry.ini"), "frostwick"));
+        // The user's settings (no results database: the trail is this test's audit.log).
+        setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1);
     }
-    void TearDown() override { setRegistryStore(RegistryStore()); }
+    void TearDown() override {
+        setRegistryStore(RegistryStore());
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    // The window, its input boxes answered from `answers_` in turn (cancelled when none left).
+    std::unique_ptr<MainWindow> answeringWindow() {
+        auto env = simulatedEnvironment();
+        env.dialogs.text = [this](const QString&, const QString&, const QString&) {
+            std::optional<QString> a;
+            if (!answers_.empty()) {
+                a = answers_.front();
+                answers_.erase(answers_.begin());
+            }
+            return a;
+        };
+        auto w = std::make_unique<MainWindow>("Frostwick", env);
+        w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
+        w->connectReader();
+        time_->advance(200);
+        return w;
+    }
+    std::vector<std::optional<QString>> answers_;
 
     sim::SimLogger* running(sim::Model model, const std::string& description) {
         auto* l = net_->addLogger(model);
@@ -148,6 +176,84 @@ TEST_F(MainOnlineListTest, TheListOpensFromItsMenuAndWhenItsModeIsChosen) {
     open->trigger();
     EXPECT_TRUE(w->onlineList()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     w->onlineList()->hide();
+}
+
+// Each calibration table a logger took is in the audit trail with the slot's pair before and
+// after and the reason asked for ([Evidence] AskReason=1); no reason given, nothing is
+// written; a logger that refuses the calibration adds no entry.
+TEST_F(MainOnlineListTest, EachCalibrationWrittenIsInTheTrailWithItsReason) {
+    settings_->setValue("FormControl", "AutomaticDownloadChk", "0");
+    settings_->setValue("FormControl", "PollBusPeriod", "0");
+    settings_->setValue("Evidence", "AskReason", "1");
+    auto* probe = net_->addLogger(sim::Model::DS1921H);
+    probe->writeDescription("Probe");
+    probe->profile().baseC = 20.0;
+    auto* g = net_->addLogger(sim::Model::DS1921G); // no calibration constants: refused
+    g->writeDescription("No constants");
+    const std::string reg = probe->registrationText();
+    auto w = answeringWindow();
+    LoggerListWindow* list = w->createOnlineList();
+    list->setCalibration(true);
+    list->updateList();
+    test::LoggerListPeer peer{*list};
+    ASSERT_EQ(peer.grid()->rowCount(), 2);
+    const int row = peer.rowOf(reg);
+    ASSERT_GE(row, 0);
+    constexpr int Offset = 3;
+    peer.slot()->setValue(2);
+    peer.setPoint()->setValue(21.0);
+    peer.grid()->item(row, Offset)->setText("-2");
+
+    const auto calibrations = [] {
+        std::string error;
+        std::vector<evidence::AuditEntry> found;
+        for (auto& e : AuditTrailStore::inUse().entries(&error))
+            if (e.action == "calibration") found.push_back(e);
+        EXPECT_EQ(error, "");
+        return found;
+    };
+    const auto pair = [](const QJsonObject& p) {
+        return std::make_pair(p["count"].toInt(), p["offset_steps"].toInt());
+    };
+
+    const std::size_t shown = messages_.size();
+    answers_ = {std::nullopt};
+    list->calibrate();
+    EXPECT_NE(probe->memory()[14 * 32], 0x22) << "nothing written";
+    EXPECT_TRUE(calibrations().empty());
+    EXPECT_EQ(messages_.size(), shown);
+
+    answers_ = {QString("yearly check")};
+    list->calibrate();
+    ASSERT_EQ(probe->memory()[14 * 32], 0x22);
+    const QStringList failed = errors().filter("Failed to calibrate.");
+    ASSERT_EQ(failed.size(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(failed[0].contains(QString::fromStdString(g->registrationText())));
+    auto entries = calibrations();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].registration, reg);
+    EXPECT_EQ(entries[0].reason, "yearly check");
+    QJsonObject details =
+        QJsonDocument::fromJson(QByteArray::fromStdString(entries[0].details)).object();
+    EXPECT_EQ(details["slot"].toInt(), 2);
+    QJsonObject change = details["changes"].toObject()["calibration_slot"].toObject();
+    EXPECT_TRUE(change["old"].isNull());
+    EXPECT_EQ(pair(change["new"].toObject()), std::make_pair(48, -2)); // (21 - 15) / 0.125
+    EXPECT_DOUBLE_EQ(change["new"].toObject()["temperature_c"].toDouble(), 21.0);
+    EXPECT_DOUBLE_EQ(change["new"].toObject()["offset_c"].toDouble(), -0.25);
+
+    // The same slot again: the entry holds what it replaced.
+    peer.setPoint()->setValue(22.0);
+    peer.grid()->item(row, Offset)->setText("3");
+    answers_ = {QString("reference replaced")};
+    list->calibrate();
+    entries = calibrations();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].reason, "reference replaced");
+    details = QJsonDocument::fromJson(QByteArray::fromStdString(entries[1].details)).object();
+    change = details["changes"].toObject()["calibration_slot"].toObject();
+    EXPECT_EQ(pair(change["old"].toObject()), std::make_pair(48, -2));
+    EXPECT_EQ(pair(change["new"].toObject()), std::make_pair(56, 3));
 }
 
 } // namespace
