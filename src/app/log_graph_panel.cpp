@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +44,25 @@ void paintSwatch(QPushButton* button, const QColor& colour) {
 QString number2(double value) {
     return QString::number(value, 'f', 2);
 }
+
+// Holds a toolbar page's row (or rows) of controls: as tall as the rows and a horizontal
+// scroll bar, and as narrow as it is given, so a narrow window scrolls the row rather than
+// cutting its last controls off or being held wide by it.
+class RowScroller : public QScrollArea {
+public:
+    explicit RowScroller(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 0);
+        return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+};
 
 } // namespace
 
@@ -109,17 +130,28 @@ LogGraphPanel::LogGraphPanel(QWidget* parent) : QWidget(parent) {
 
 LogGraphPanel::~LogGraphPanel() = default;
 
-std::pair<QWidget*, QHBoxLayout*> LogGraphPanel::toolbarPage(const char* name) {
+std::pair<QWidget*, QWidget*> LogGraphPanel::scrollingPage(const char* name) {
     auto* page = named(new QWidget(toolbar_), name);
-    auto* layout = new QHBoxLayout(page);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new RowScroller(page);
+    auto* content = new QWidget(scroller);
+    scroller->setWidget(content);
+    outer->addWidget(scroller);
+    return {page, content};
+}
+
+std::pair<QWidget*, QHBoxLayout*> LogGraphPanel::toolbarPage(const char* name) {
+    auto [page, content] = scrollingPage(name);
+    auto* layout = new QHBoxLayout(content);
     layout->setContentsMargins(4, 2, 4, 2);
     return {page, layout};
 }
 
 QWidget* LogGraphPanel::buildToolbar() {
     // Display: colours, fill styles, grid, 3D, width, copy and save, cursor read-out.
-    auto* display = named(new QWidget(toolbar_), "DisplayPage");
-    auto* rows = new QVBoxLayout(display);
+    auto [display, displayRows] = scrollingPage("DisplayPage");
+    auto* rows = new QVBoxLayout(displayRows);
     rows->setContentsMargins(4, 2, 4, 2);
     rows->setSpacing(2);
     auto* dl = new QHBoxLayout;

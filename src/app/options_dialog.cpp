@@ -3,6 +3,7 @@
 #include "app/form_state.h"
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
+#include "app/screen_fit.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -25,9 +26,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace fw::app {
 
@@ -105,7 +108,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
-    // Navigation column: the button's tag is the page it selects.
+    // Navigation column: the button's tag is the page it selects; the page's own tabs stay
+    // hidden, so the pages are chosen in one place (and with Ctrl+Tab).
     auto* nav = new QWidget(this);
     nav->setObjectName("PnlNavigation");
     auto* navColumn = new QVBoxLayout(nav);
@@ -124,16 +128,18 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
         {"NavStyle", "Style", PageStyle},
         {"NavAdvanced", "Advanced", PageAdvanced},
         {"NavTimeAnalysis", "Time Analysis", PageTimeAnalysis},
-        {"NavHarvex", "Harvex", -1},
+        {"NavHarvex", "Harvex", PageHarvex},
         {"NavReports", "Reports", -1},
     };
+    std::vector<QPushButton*> pageButtons;
     for (const Nav& n : kNav) {
         auto* b = new QPushButton(n.caption, nav);
         b->setObjectName(n.name);
         b->setProperty("tag", n.tag);
         b->setAutoDefault(false);
-        b->setMinimumWidth(120);
+        b->setCheckable(n.tag >= 0); // the button of the page shown stays down
         navColumn->addWidget(b);
+        if (n.tag >= 0) pageButtons.push_back(b);
         connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { navigationClick(tag); });
     }
     navColumn->addStretch(1);
@@ -142,8 +148,16 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
     options = new QTabWidget(this);
     options->setObjectName("Options");
     options->setUsesScrollButtons(true);
+    options->tabBar()->hide();
+    options->setDocumentMode(true);
     body->addWidget(options, 1);
     buildPages();
+    auto markPage = [pageButtons](int page) {
+        for (QPushButton* b : pageButtons)
+            b->setChecked(b->property("tag").toInt() == page);
+    };
+    markPage(options->currentIndex());
+    connect(options, &QTabWidget::currentChanged, this, markPage);
     location = findChild<QLineEdit*>("Location");
 
     // Defaults shared with decoding and export come from their one source.
@@ -173,7 +187,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
             &OptionsDialog::applyAdvancedVisibility);
     watchChanges();
 
-    resize(880, 600);
+    resizeWithinScreen(*this, QSize(880, 600));
     theForm() = this;
 }
 

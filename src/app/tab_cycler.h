@@ -1,7 +1,8 @@
 #pragma once
-// TabCycler: Ctrl+Tab and Ctrl+Shift+Tab over a tab widget go to the next or previous page
-// that is shown, passing over hidden pages and the pages named (a page that acts when it is
-// chosen, as one that opens a web browser). Such a page is still chosen with the mouse.
+// TabCycler: Ctrl+Tab and Ctrl+Shift+Tab over a tab widget, or over any control on its pages
+// (the readings table among them), go to the next or previous page that is shown, passing
+// over hidden pages and the pages named (a page that acts when it is chosen, as one that opens
+// a web browser). Such a page is still chosen with the mouse.
 
 #include <QObject>
 #include <vector>
@@ -24,6 +25,9 @@ protected:
 
 private:
     bool stopsAt(int index) const;
+    // A key sent to `watched` is one for this tab widget: the tab widget itself or a control
+    // on one of its pages.
+    bool cyclesFor(const QObject* watched) const;
 
     QTabWidget* tabs_;
     std::vector<QWidget*> passedOver_;

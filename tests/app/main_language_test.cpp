@@ -106,6 +106,17 @@ TEST_F(MainLanguageTest, MenusAndTabsHaveDistinctMnemonics) {
             const QMenu* m = w->menuBar()->findChild<QMenu*>(menu);
             ASSERT_TRUE(m) << menu;
             EXPECT_FALSE(QKeySequence::mnemonic(m->title()).isEmpty()) << m->title().toStdString();
+            // Inside the open menu, each item has a letter of its own.
+            QMap<QKeySequence, QString> items;
+            for (const QAction* a : m->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                EXPECT_FALSE(key.isEmpty()) << menu << ": " << a->text().toStdString();
+                if (key.isEmpty()) continue;
+                EXPECT_FALSE(items.contains(key))
+                    << a->text().toStdString() << " and " << items.value(key).toStdString();
+                items.insert(key, a->text());
+            }
         }
         QTabWidget* tabs = fw::test::ui(*w).tabControl;
         for (int i = 0; i < tabs->count(); ++i)
