@@ -5,6 +5,7 @@
 #include "app/limit_slider.h"
 #include "app/qt_strings.h"
 #include "app/ri_setup_dialog.h"
+#include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -44,25 +43,6 @@ void paintSwatch(QPushButton* button, const QColor& colour) {
 QString number2(double value) {
     return QString::number(value, 'f', 2);
 }
-
-// Holds a toolbar page's row (or rows) of controls: as tall as the rows and a horizontal
-// scroll bar, and as narrow as it is given, so a narrow window scrolls the row rather than
-// cutting its last controls off or being held wide by it.
-class RowScroller : public QScrollArea {
-public:
-    explicit RowScroller(QWidget* parent) : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 0);
-        return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
-};
 
 } // namespace
 
@@ -130,28 +110,17 @@ LogGraphPanel::LogGraphPanel(QWidget* parent) : QWidget(parent) {
 
 LogGraphPanel::~LogGraphPanel() = default;
 
-std::pair<QWidget*, QWidget*> LogGraphPanel::scrollingPage(const char* name) {
-    auto* page = named(new QWidget(toolbar_), name);
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new RowScroller(page);
-    auto* content = new QWidget(scroller);
-    scroller->setWidget(content);
-    outer->addWidget(scroller);
-    return {page, content};
-}
-
 std::pair<QWidget*, QHBoxLayout*> LogGraphPanel::toolbarPage(const char* name) {
-    auto [page, content] = scrollingPage(name);
-    auto* layout = new QHBoxLayout(content);
+    auto* page = named(new QWidget(toolbar_), name);
+    auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(4, 2, 4, 2);
     return {page, layout};
 }
 
 QWidget* LogGraphPanel::buildToolbar() {
     // Display: colours, fill styles, grid, 3D, width, copy and save, cursor read-out.
-    auto [display, displayRows] = scrollingPage("DisplayPage");
-    auto* rows = new QVBoxLayout(displayRows);
+    auto* display = named(new QWidget(toolbar_), "DisplayPage");
+    auto* rows = new QVBoxLayout(display);
     rows->setContentsMargins(4, 2, 4, 2);
     rows->setSpacing(2);
     auto* dl = new QHBoxLayout;
@@ -336,6 +305,9 @@ QWidget* LogGraphPanel::buildToolbar() {
     ml->addWidget(copy);
     ml->addStretch(1);
     toolbar_->addTab(multigraphPage, tx("Multigraph Display", "RSMgDisplay"));
+    // A row wider than the window scrolls rather than losing its last controls.
+    for (int i = 0; i < toolbar_->count(); ++i)
+        scrollSideways(*toolbar_->widget(i));
     return toolbar_;
 }
 

@@ -118,9 +118,6 @@ private:
     friend struct fw::test::LogGraphPanelPeer;
 
     QWidget* buildToolbar();
-    // A toolbar page named `name` and the widget inside it that holds its controls (which
-    // scrolls sideways when the page is narrower than they are).
-    std::pair<QWidget*, QWidget*> scrollingPage(const char* name);
     std::pair<QWidget*, QHBoxLayout*> toolbarPage(const char* name);
     std::optional<QColor> askColour(const QColor& current);
     QWidget* buildStatisticsPanel();

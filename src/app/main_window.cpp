@@ -225,7 +225,8 @@ void MainWindow::build() {
     tabControl_->addTab(tabHome_, "Home");
     tabControl_->addTab(tabBlog_, "Blog/web");
     // A page larger than a small screen scrolls rather than holding the window larger.
-    for (QWidget* page : {summaryTab_, detailsTab_, tcSettingsTab_, logTab_, actionsTab_, tabHome_})
+    for (QWidget* page : std::initializer_list<QWidget*>{summaryTab_, detailsTab_, tcSettingsTab_,
+                                                         logTab_, actionsTab_, tabHome_})
         scrollWhenSmall(*page);
     new TabCycler(tabControl_, {tabBlog_}); // the web page opens a browser when chosen
     connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
@@ -340,7 +341,7 @@ void MainWindow::buildMenus() {
     logger->setObjectName("Logger1");
     menuItem(logger, doStart_, "MenuStart", "&Start");
     menuItem(logger, doRead_, "MenuRead", "&Read");
-    logger->addAction(doEnd_);
+    menuItem(logger, doEnd_, "MenuEnd", "St&op");
     menuItem(logger, doReprogram_, "MenuReprogram", "Re&program");
     logger->addSeparator();
     logger->addAction(doShowCalibration_);

@@ -124,6 +124,9 @@ QWidget* MultigraphWindow::buildControls() {
     el->addStretch(1);
     tabs->addTab(buildDisplayPage(), tx("Multigraph Display", "RSMgDisplay"));
     tabs->addTab(exportPage, tx("Export", "RSMgExport"));
+    // A row wider than the window scrolls rather than holding the window wider.
+    for (int i = 0; i < tabs->count(); ++i)
+        scrollSideways(*tabs->widget(i));
     tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return tabs;
 }

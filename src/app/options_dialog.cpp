@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 #include <vector>
 
 namespace fw::app {
@@ -131,16 +132,24 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
         {"NavHarvex", "Harvex", PageHarvex},
         {"NavReports", "Reports", -1},
     };
-    std::vector<QPushButton*> pageButtons;
+    // The button of the page shown stays down.
+    auto pageButtons = std::make_shared<std::vector<QPushButton*>>();
+    auto markPage = [pageButtons](int page) {
+        for (QPushButton* b : *pageButtons)
+            b->setChecked(b->property("tag").toInt() == page);
+    };
     for (const Nav& n : kNav) {
         auto* b = new QPushButton(n.caption, nav);
         b->setObjectName(n.name);
         b->setProperty("tag", n.tag);
         b->setAutoDefault(false);
-        b->setCheckable(n.tag >= 0); // the button of the page shown stays down
+        b->setCheckable(n.tag >= 0);
         navColumn->addWidget(b);
-        if (n.tag >= 0) pageButtons.push_back(b);
-        connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { navigationClick(tag); });
+        if (n.tag >= 0) pageButtons->push_back(b);
+        connect(b, &QPushButton::clicked, this, [this, tag = n.tag, markPage] {
+            navigationClick(tag);
+            markPage(options->currentIndex()); // a click on the page shown leaves it down
+        });
     }
     navColumn->addStretch(1);
     body->addWidget(nav);
@@ -152,10 +161,6 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
     options->setDocumentMode(true);
     body->addWidget(options, 1);
     buildPages();
-    auto markPage = [pageButtons](int page) {
-        for (QPushButton* b : pageButtons)
-            b->setChecked(b->property("tag").toInt() == page);
-    };
     markPage(options->currentIndex());
     connect(options, &QTabWidget::currentChanged, this, markPage);
     location = findChild<QLineEdit*>("Location");

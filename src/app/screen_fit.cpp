@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -28,13 +29,29 @@ void resizeWithinScreen(QWidget& window, QSize wanted) {
     window.resize(wanted);
 }
 
-void scrollWhenSmall(QWidget& page) {
+namespace {
+
+// A scroll area for rows of controls: as tall as the rows and a horizontal scroll bar, and as
+// narrow as it is given.
+class RowScroller : public QScrollArea {
+public:
+    explicit RowScroller(QWidget* parent) : QScrollArea(parent) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize(0, 0);
+        return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+};
+
+// Moves what `page` holds into `area`, which then fills the page.
+void moveInto(QWidget& page, QScrollArea* area) {
     QLayout* layout = page.layout();
-    if (!layout) return;
     auto* content = new QWidget;
     content->setObjectName(page.objectName() + "Content");
     content->setLayout(layout); // takes the layout from the page, with the controls in it
-    auto* area = new QScrollArea(&page);
     area->setObjectName(page.objectName() + "Scroll");
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
@@ -43,6 +60,16 @@ void scrollWhenSmall(QWidget& page) {
     auto* fill = new QVBoxLayout(&page);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(area);
+}
+
+} // namespace
+
+void scrollWhenSmall(QWidget& page) {
+    if (page.layout()) moveInto(page, new QScrollArea(&page));
+}
+
+void scrollSideways(QWidget& page) {
+    if (page.layout()) moveInto(page, new RowScroller(&page));
 }
 
 namespace {

@@ -26,6 +26,10 @@ void resizeWithinScreen(QWidget& window, QSize wanted);
 // stay the page's descendants; a page without a layout is left as it is.
 void scrollWhenSmall(QWidget& page);
 
+// The same for a page of one or two rows of controls (a toolbar's page): it scrolls sideways
+// only, and stays as tall as its controls and the scroll bar.
+void scrollSideways(QWidget& page);
+
 // The contrast ratio of two colours as the web's accessibility guidelines define it
 // (1 to 21; 4.5 or more is readable text).
 double contrastRatio(const QColor& a, const QColor& b);

@@ -16,14 +16,12 @@ TabCycler::TabCycler(QTabWidget* tabs, std::vector<QWidget*> passedOver)
 
 bool TabCycler::cyclesFor(const QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (!widget || !widget->isVisible()) return false;
-    // The nearest tab widget around the control is this one (a tab widget inside a page
-    // keeps its own Ctrl+Tab).
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w == tabs_) return true;
-        if (qobject_cast<const QTabWidget*>(w) || w->isWindow()) return false;
-    }
-    return false;
+    if (!widget || !widget->isVisible() || widget->window() != tabs_->window()) return false;
+    // A control in the same window, on none of its other tab widgets (a tab widget inside a
+    // page keeps its own Ctrl+Tab).
+    for (const QWidget* w = widget; w && w != tabs_; w = w->parentWidget())
+        if (qobject_cast<const QTabWidget*>(w)) return false;
+    return true;
 }
 
 bool TabCycler::stopsAt(int index) const {

@@ -72,7 +72,7 @@ TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessag
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Accueil");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).detailsTab), "Détails");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).histogramTab), "Histogramme");
-    EXPECT_EQ(fw::test::ui(*w).doExit->text(), "Quitter");
+    EXPECT_EQ(fw::test::ui(*w).doExit->text(), "&Quitter"); // with its letter in the menu
     EXPECT_EQ(fw::test::ui(*w).help1->title(), "&Aide");
     EXPECT_EQ(fw::test::ui(*w).autoDownload->text(), "Télécharger automatiquement les relevés");
     EXPECT_EQ(w->fileList()->fileList->model()->headerData(2, Qt::Horizontal).toString(),

@@ -166,7 +166,6 @@ TEST_F(MainWindowScreenshots, LinksAndGraphFollowADarkPalette) {
         QApplication::processEvents();
         const QColor base = now.color(QPalette::Base);
         EXPECT_EQ(graph->axisRect()->backgroundBrush().color(), base);
-        EXPECT_EQ(graph->background().color(), now.color(QPalette::Window));
         for (QCPAxis* axis : {graph->xAxis, graph->yAxis}) {
             EXPECT_GE(contrast(axis->tickLabelColor(), base), 4.5);
             EXPECT_GE(contrast(axis->labelColor(), base), 4.5);

@@ -16,6 +16,7 @@
 #include "app/mission_settings_panel.h"
 #include "app/multigraph_window.h"
 #include "app/options_dialog.h"
+#include "app/readings_table_model.h"
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
 #include "app/screen_fit.h"
@@ -47,9 +48,10 @@ void expectFitsSmallScreen(QWidget& window, const char* name) {
     const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
     EXPECT_LE(smallest.width(), SmallScreen.width());
     EXPECT_LE(smallest.height(), SmallScreen.height());
+    // Opened within its screen (or within the small screen, on a test screen smaller still).
     const QRect area = usableScreenArea(window);
-    EXPECT_LE(window.width(), area.width());
-    EXPECT_LE(window.height(), area.height());
+    EXPECT_LE(window.width(), std::max(area.width(), SmallScreen.width()));
+    EXPECT_LE(window.height(), std::max(area.height(), SmallScreen.height()));
     window.resize(SmallScreen);
     QApplication::processEvents();
     EXPECT_LE(window.width(), SmallScreen.width());
