@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace fw::app {
@@ -21,6 +22,7 @@ DemoReaderPanel::DemoReaderPanel(std::shared_ptr<sim::SimNetwork> network, QWidg
     layout->addWidget(note);
     loggerList = new QListWidget(body);
     loggerList->setObjectName("LoggerList");
+    loggerList->setFocusPolicy(Qt::StrongFocus); // reached with Tab; Space ticks the logger
     layout->addWidget(loggerList, 1);
     auto* offAll = new QPushButton("Take all off", body);
     offAll->setObjectName("BtnTakeAllOff");
@@ -54,6 +56,10 @@ void DemoReaderPanel::refresh() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(network_->isOnBus(rom.toStdString()) ? Qt::Checked : Qt::Unchecked);
     }
+    // Wide enough for every logger's whole name beside its check box.
+    const int scrollBar = loggerList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    loggerList->setMinimumWidth(loggerList->sizeHintForColumn(0) + 2 * loggerList->frameWidth() +
+                                scrollBar + 4);
 }
 
 bool DemoReaderPanel::setOnReader(const QString& registration, bool on) {

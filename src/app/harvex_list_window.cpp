@@ -2,6 +2,7 @@
 
 #include "app/device_io_runner.h"
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "core/atomic_file.h"
 #include "core/ini_file.h"
 
@@ -172,7 +173,7 @@ void HarvexListWindow::buildControls() {
     root->addWidget(grid_, 1);
     progress_ = named(new QProgressBar, "ProgressBar");
     root->addWidget(progress_);
-    resize(760, 420);
+    resizeWithinScreen(*this, QSize(760, 420));
 }
 
 QWidget* HarvexListWindow::buildSettingsPanel() {

@@ -1,6 +1,7 @@
 #include "app/help_window.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "app/shared_data.h"
 
 #include <QCoreApplication>
@@ -114,7 +115,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({270, 630});
     layout->addWidget(splitter);
-    resize(940, 640);
+    resizeWithinScreen(*this, QSize(940, 640));
 
     connect(topicTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item) return;

@@ -5,6 +5,7 @@
 #include "app/limit_slider.h"
 #include "app/qt_strings.h"
 #include "app/ri_setup_dialog.h"
+#include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
@@ -304,6 +305,9 @@ QWidget* LogGraphPanel::buildToolbar() {
     ml->addWidget(copy);
     ml->addStretch(1);
     toolbar_->addTab(multigraphPage, tx("Multigraph Display", "RSMgDisplay"));
+    // A row wider than the window scrolls rather than losing its last controls.
+    for (int i = 0; i < toolbar_->count(); ++i)
+        scrollSideways(*toolbar_->widget(i));
     return toolbar_;
 }
 

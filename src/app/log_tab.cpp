@@ -31,6 +31,9 @@ LogTab::LogTab(QWidget* parent) : QWidget(parent) {
     theLog_->horizontalHeader()->setMinimumSectionSize(60);
     theLog_->horizontalHeader()->setStretchLastSection(true);
     theLog_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab leaves the table for the next control (the arrow keys move between cells), so the
+    // controls after it are reached by keyboard.
+    theLog_->setTabKeyNavigation(false);
     tl->addWidget(theLog_, 1);
 
     // Keyboard: Ctrl+C copies the selection, Ctrl+A selects every cell.

@@ -2,6 +2,7 @@
 
 #include "app/device_io_runner.h"
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "app/tray_icon.h"
 #include "core/date_time.h"
 #include "core/registration.h"
@@ -76,7 +77,7 @@ LoggerListWindow::LoggerListWindow(LoggerListEnvironment env, QWidget* parent)
     automaticTimer_->setObjectName("AutomaticTimer");
     connect(automaticTimer_, &QTimer::timeout, this, &LoggerListWindow::automaticTick);
     clearList();
-    resize(640, 420);
+    resizeWithinScreen(*this, QSize(640, 420));
 }
 
 LoggerListWindow::~LoggerListWindow() = default;

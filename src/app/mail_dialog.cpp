@@ -1,6 +1,7 @@
 #include "app/mail_dialog.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "core/registry_store.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(sendBtn_, &QPushButton::clicked, this, &MailDialog::sendClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(460, 420);
+    resizeWithinScreen(*this, QSize(460, 420));
 }
 
 void MailDialog::setAttachment(const QString& path) {

@@ -9,6 +9,7 @@
 #include "app/offset_panel.h"
 #include "app/qt_strings.h"
 #include "app/reader_port.h"
+#include "app/screen_fit.h"
 #include "app/status_line.h"
 #include "app/tab_cycler.h"
 #include "app/time_basis_view.h"
@@ -130,12 +131,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         settings->save();
     }
 
-    // At most the screen, less 40 pixels of height for the task bar.
-    resize(1000, 700);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        resize(std::min(width(), area.width()), std::min(height(), area.height() - 40));
-    }
+    // At most the screen, less room for the title bar.
+    resizeWithinScreen(*this, QSize(1000, 700));
+    keepLinksReadable();
 
     bindUpdateCheck();
     applyLanguageOption();
@@ -228,6 +226,10 @@ void MainWindow::build() {
     tabControl_->addTab(tcCalibration_, "Calibration");
     tabControl_->addTab(tabHome_, "Home");
     tabControl_->addTab(tabBlog_, "Blog/web");
+    // A page larger than a small screen scrolls rather than holding the window larger.
+    for (QWidget* page : std::initializer_list<QWidget*>{summaryTab_, detailsTab_, tcSettingsTab_,
+                                                         logTab_, actionsTab_, tabHome_})
+        scrollWhenSmall(*page);
     new TabCycler(tabControl_, {tabBlog_}); // the web page opens a browser when chosen
     connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!isLoading_ && tabControl_->widget(index) == tabBlog_)
@@ -285,16 +287,16 @@ void MainWindow::buildActions() {
     doSave_ = make("DoSave", "Save", {});
     saveAs_ = make("SaveAs1", "Save as...", {});
     doReprogram_ = make("DoReprogram", "Reprogram", {});
-    doShowCalibration_ = make("DoShowCalibration", "Show Calibration", QKeySequence("Ctrl+F1"));
-    doThermochronMemoryUsage_ = make("DoThermocronMemoryUsage", "Thermochron Memory Usage", {});
-    doHarvex_ = make("DoHarvex", "Harvex", {});
-    doDiagnostics_ = make("DoDiagnostics", "Diagnostics", QKeySequence("Ctrl+Alt+D"));
-    doBulkProgram_ = make("DoBulkProgram", "Bulk program", QKeySequence("Ctrl+Alt+B"));
-    doOptions_ = make("DoOptions", "Options", {});
-    doTrayIcon_ = make("DoTrayIcon", "Minimise to tray", {});
-    doOnlineList_ = make("DoOnlineList", "Online logger list", {});
-    doExit_ = make("DoExit", "Exit", {});
-    homeTabOptions_ = make("HomeTabOptions", "Home Tab Options", {});
+    doShowCalibration_ = make("DoShowCalibration", "Show &Calibration", QKeySequence("Ctrl+F1"));
+    doThermochronMemoryUsage_ = make("DoThermocronMemoryUsage", "Thermochron &Memory Usage", {});
+    doHarvex_ = make("DoHarvex", "H&arvex", {});
+    doDiagnostics_ = make("DoDiagnostics", "&Diagnostics", QKeySequence("Ctrl+Alt+D"));
+    doBulkProgram_ = make("DoBulkProgram", "&Bulk program", QKeySequence("Ctrl+Alt+B"));
+    doOptions_ = make("DoOptions", "&Options", {});
+    doTrayIcon_ = make("DoTrayIcon", "&Minimise to tray", {});
+    doOnlineList_ = make("DoOnlineList", "Online logger &list", {});
+    doExit_ = make("DoExit", "E&xit", {});
+    homeTabOptions_ = make("HomeTabOptions", "&Home Tab Options", {});
 
     connect(doLoad_, &QAction::triggered, this, &MainWindow::doLoadExecute);
     connect(doSave_, &QAction::triggered, this, [this] { doSaveExecute(false); });
@@ -312,26 +314,49 @@ void MainWindow::buildActions() {
                  tx("This arrives in a later version.", "RSArrivesLater"));
     });
     connect(doHarvex_, &QAction::triggered, this, &MainWindow::openHarvexList);
-    changeDescription_ = make("Changedescription1", "Change description", {});
+    changeDescription_ = make("Changedescription1", "Change &description", {});
 }
 
+namespace {
+
+// A menu's own item for an action whose text is also a state ("No device", "Saved file") or
+// which a button shows: the item keeps a fixed caption with its letter for the keyboard,
+// follows the action's enabled state and shortcut, and triggers it. (A letter in the action's
+// own text would also reach its buttons, where it would clash with the tabs' letters.)
+QAction* menuItem(QMenu* menu, QAction* action, const char* name, const QString& caption) {
+    auto* item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setShortcut(action->shortcut()); // shown beside the caption; the action keeps the key
+    item->setShortcutContext(Qt::WidgetShortcut);
+    item->setEnabled(action->isEnabled());
+    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+    QObject::connect(action, &QAction::changed, item,
+                     [item, action] { item->setEnabled(action->isEnabled()); });
+    return item;
+}
+
+} // namespace
+
 void MainWindow::buildMenus() {
+    // Every item of the File, Logger and Tools menus has a letter of its own in its menu.
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File1");
-    file->addAction(doLoad_);
-    file->addAction(doSave_);
-    file->addAction(saveAs_);
+    menuItem(file, doLoad_, "MenuLoad", "&Load");
+    menuItem(file, doSave_, "MenuSave", "&Save");
+    menuItem(file, saveAs_, "MenuSaveAs", "Save &as...");
     outputs_->buildPrintMenu(file);
-    summaryTab_->addPrintActions(file->findChild<QMenu*>("Print1"));
+    QMenu* print = file->findChild<QMenu*>("Print1");
+    print->setTitle("&Print");
+    summaryTab_->addPrintActions(print);
     file->addSeparator();
     file->addAction(doTrayIcon_);
     file->addAction(doExit_);
     QMenu* logger = menuBar()->addMenu("&Logger");
     logger->setObjectName("Logger1");
-    logger->addAction(doStart_);
-    logger->addAction(doRead_);
-    logger->addAction(doEnd_);
-    logger->addAction(doReprogram_);
+    menuItem(logger, doStart_, "MenuStart", "&Start");
+    menuItem(logger, doRead_, "MenuRead", "&Read");
+    menuItem(logger, doEnd_, "MenuEnd", "St&op");
+    menuItem(logger, doReprogram_, "MenuReprogram", "Re&program");
     logger->addSeparator();
     logger->addAction(doShowCalibration_);
     logger->addAction(doThermochronMemoryUsage_);

@@ -1,6 +1,7 @@
 #include "app/multigraph_window.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "chart/multigraph_chart.h"
 #include "core/date_time.h"
@@ -76,7 +77,7 @@ MultigraphWindow::MultigraphWindow(QWidget* parent) : QWidget(parent, Qt::Window
     layout->addLayout(readout);
     connect(chartListBox1_, &QListWidget::itemChanged, this, &MultigraphWindow::listItemChanged);
     connect(logChart_, &chart::MultigraphChart::cursorMoved, this, &MultigraphWindow::cursorMoved);
-    resize(960, 640);
+    resizeWithinScreen(*this, QSize(960, 640));
 }
 
 MultigraphWindow::~MultigraphWindow() = default;
@@ -123,6 +124,9 @@ QWidget* MultigraphWindow::buildControls() {
     el->addStretch(1);
     tabs->addTab(buildDisplayPage(), tx("Multigraph Display", "RSMgDisplay"));
     tabs->addTab(exportPage, tx("Export", "RSMgExport"));
+    // A row wider than the window scrolls rather than holding the window wider.
+    for (int i = 0; i < tabs->count(); ++i)
+        scrollSideways(*tabs->widget(i));
     tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return tabs;
 }

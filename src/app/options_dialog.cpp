@@ -3,6 +3,7 @@
 #include "app/form_state.h"
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
+#include "app/screen_fit.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -26,9 +27,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 namespace fw::app {
 
@@ -106,7 +110,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
 
     auto* body = new QHBoxLayout;
     outer->addLayout(body, 1);
-    // Navigation column: the button's tag is the page it selects.
+    // Navigation column: the button's tag is the page it selects; the page's own tabs stay
+    // hidden, so the pages are chosen in one place (and with Ctrl+Tab).
     auto* nav = new QWidget(this);
     nav->setObjectName("PnlNavigation");
     auto* navColumn = new QVBoxLayout(nav);
@@ -125,17 +130,27 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
         {"NavStyle", "Style", PageStyle},
         {"NavAdvanced", "Advanced", PageAdvanced},
         {"NavTimeAnalysis", "Time Analysis", PageTimeAnalysis},
-        {"NavHarvex", "Harvex", -1},
+        {"NavHarvex", "Harvex", PageHarvex},
         {"NavReports", "Reports", -1},
+    };
+    // The button of the page shown stays down.
+    auto pageButtons = std::make_shared<std::vector<QPushButton*>>();
+    auto markPage = [pageButtons](int page) {
+        for (QPushButton* b : *pageButtons)
+            b->setChecked(b->property("tag").toInt() == page);
     };
     for (const Nav& n : kNav) {
         auto* b = new QPushButton(n.caption, nav);
         b->setObjectName(n.name);
         b->setProperty("tag", n.tag);
         b->setAutoDefault(false);
-        b->setMinimumWidth(120);
+        b->setCheckable(n.tag >= 0);
         navColumn->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, tag = n.tag] { navigationClick(tag); });
+        if (n.tag >= 0) pageButtons->push_back(b);
+        connect(b, &QPushButton::clicked, this, [this, tag = n.tag, markPage] {
+            navigationClick(tag);
+            markPage(options->currentIndex()); // a click on the page shown leaves it down
+        });
     }
     navColumn->addStretch(1);
     body->addWidget(nav);
@@ -143,8 +158,12 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
     options = new QTabWidget(this);
     options->setObjectName("Options");
     options->setUsesScrollButtons(true);
+    options->tabBar()->hide();
+    options->setDocumentMode(true);
     body->addWidget(options, 1);
     buildPages();
+    markPage(options->currentIndex());
+    connect(options, &QTabWidget::currentChanged, this, markPage);
     location = findChild<QLineEdit*>("Location");
 
     // Defaults shared with decoding and export come from their one source.
@@ -174,7 +193,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
             &OptionsDialog::applyAdvancedVisibility);
     watchChanges();
 
-    resize(880, 600);
+    resizeWithinScreen(*this, QSize(880, 600));
     theForm() = this;
 }
 

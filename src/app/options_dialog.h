@@ -143,6 +143,7 @@ protected:
 
 private:
     IniFile* ini_ = nullptr; // the settings file the controls load from and save to
+    QString systemStyle_;    // the style the program started with: cbStyles item 0
     TimeAnalysisSettings timeAnalysis_;
     void buildPages();
     QWidget* buildSavePage();

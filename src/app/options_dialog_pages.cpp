@@ -185,7 +185,8 @@ QWidget* scrollPage(const char* name, QWidget* content) {
     auto* area = new QScrollArea(page);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A page wider than the window scrolls rather than being cut at the right.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setWidget(content);
     v->addWidget(area);
     return page;
@@ -303,7 +304,7 @@ constexpr Ctl kTabs[] = {
 
 constexpr Ctl kStyle[] = {
     {K::Check, "UseWindowsColours", "Use the system's standard colours", 0, 0, 1},
-    {K::Combo, "cbStyles", "Style", 0, 0, 0, "Windows"},
+    {K::Combo, "cbStyles", "Style", 0, 0, 0, "System style"},
 };
 
 constexpr Ctl kAdvancedMemory[] = {
@@ -454,13 +455,14 @@ QWidget* OptionsDialog::buildStylePage() {
     QFrame* p = panel("PnlStyle", nullptr);
     Rows(p).add(kStyle);
     cbStyles = p->findChild<QComboBox*>("cbStyles");
-    // The available styles, the system's first, each once.
-    QStringList styles = QStyleFactory::keys();
-    if (QApplication::style()) styles.prepend(QApplication::style()->name());
-    for (const QString& name : styles)
+    // Item 0 is the style the desktop gave the program at start; the named styles follow,
+    // each once.
+    systemStyle_ = QApplication::style() ? QApplication::style()->name() : QString();
+    for (const QString& name : QStyleFactory::keys())
         if (cbStyles->findText(name, Qt::MatchFixedString) < 0) cbStyles->addItem(name);
     connect(cbStyles, &QComboBox::activated, this, [this] {
-        const QString name = cbStyles->currentText();
+        const QString name = cbStyles->currentIndex() == 0 ? systemStyle_ : cbStyles->currentText();
+        if (name.isEmpty()) return;
         if (env_.applyStyle)
             env_.applyStyle(name);
         else if (QStyleFactory::keys().contains(name, Qt::CaseInsensitive))

@@ -1,6 +1,7 @@
 #include "app/report_config_window.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "core/atomic_file.h"
 #include "report/report_job.h"
 
@@ -81,7 +82,7 @@ TemplateEditor::TemplateEditor(ReportTemplateKind kind, ReportFolders folders, Q
     previewTimer_->setInterval(300);
     connect(previewTimer_, &QTimer::timeout, this, &TemplateEditor::updatePreview);
     connect(source_, &QPlainTextEdit::textChanged, previewTimer_, qOverload<>(&QTimer::start));
-    resize(1100, 700);
+    resizeWithinScreen(*this, QSize(1100, 700));
 }
 
 void TemplateEditor::load() {

@@ -2,6 +2,7 @@
 
 #include "app/log_graph_panel.h"
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/ini_file.h"
 #include "desk/report_writer.h"
@@ -200,7 +201,7 @@ void ReportOutputs::showReport(chart::ReportDocument& document) {
     preview.setWindowTitle(window_->windowTitle());
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [&document](QPrinter* p) { document.print(*p); });
-    preview.resize(900, 1000);
+    resizeWithinScreen(preview, QSize(900, 1000));
     preview.exec();
 }
 

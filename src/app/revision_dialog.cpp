@@ -1,6 +1,7 @@
 #include "app/revision_dialog.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -35,7 +36,8 @@ RevisionDialog::RevisionDialog(const QString& folder, QWidget* parent) : QDialog
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
     // Wide enough for the history's lines (up to 96 characters) without wrapping them.
-    resize(QFontMetrics(memo_->font()).horizontalAdvance(QString(98, 'x')) + 60, 480);
+    resizeWithinScreen(
+        *this, QSize(QFontMetrics(memo_->font()).horizontalAdvance(QString(98, 'x')) + 60, 480));
 }
 
 QString RevisionDialog::text() const {

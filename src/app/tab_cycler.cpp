@@ -1,5 +1,6 @@
 #include "app/tab_cycler.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <algorithm>
@@ -8,7 +9,19 @@ namespace fw::app {
 
 TabCycler::TabCycler(QTabWidget* tabs, std::vector<QWidget*> passedOver)
     : QObject(tabs), tabs_(tabs), passedOver_(std::move(passedOver)) {
-    tabs_->installEventFilter(this);
+    // The key reaches the control with the focus first, and a table takes Ctrl+Tab for its
+    // own cell cursor: the whole program's keys are looked at before any control sees them.
+    qApp->installEventFilter(this);
+}
+
+bool TabCycler::cyclesFor(const QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || !widget->isVisible() || widget->window() != tabs_->window()) return false;
+    // A control in the same window, on none of its other tab widgets (a tab widget inside a
+    // page keeps its own Ctrl+Tab).
+    for (const QWidget* w = widget; w && w != tabs_; w = w->parentWidget())
+        if (qobject_cast<const QTabWidget*>(w)) return false;
+    return true;
 }
 
 bool TabCycler::stopsAt(int index) const {
@@ -29,7 +42,7 @@ void TabCycler::cycle(int step) {
 }
 
 bool TabCycler::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tabs_ && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && cyclesFor(watched)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::ControlModifier) {
             if (key->key() == Qt::Key_Tab) {

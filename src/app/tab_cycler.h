@@ -1,5 +1,6 @@
 #pragma once
-// TabCycler: Ctrl+Tab and Ctrl+Shift+Tab over a tab widget go to the next or previous page
+// TabCycler: Ctrl+Tab and Ctrl+Shift+Tab anywhere in a tab widget's window (the readings
+// table on one of its pages among them, or a docked panel) go to the next or previous page
 // that is shown, passing over hidden pages and the pages named (a page that acts when it is
 // chosen, as one that opens a web browser). Such a page is still chosen with the mouse.
 
@@ -24,6 +25,9 @@ protected:
 
 private:
     bool stopsAt(int index) const;
+    // A key sent to `watched` is one for this tab widget: a control of its window (on one of
+    // its pages, beside it, or in a panel docked to the window) outside any other tab widget.
+    bool cyclesFor(const QObject* watched) const;
 
     QTabWidget* tabs_;
     std::vector<QWidget*> passedOver_;

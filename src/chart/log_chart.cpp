@@ -7,6 +7,8 @@
 #include "thermochron/readings_table.h"
 
 #include <QBuffer>
+#include <QEvent>
+#include <QPalette>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QWheelEvent>
@@ -75,20 +77,87 @@ void setTicker(QCPAxis* axis, TimeFormat format) {
     }
 }
 
-void styleChart(QCustomPlot& plot) {
-    QLinearGradient background(0, 0, 0, 1);
-    background.setCoordinateMode(QGradient::ObjectMode);
-    background.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
-    background.setColorAt(1, QColor(0xE8, 0xEE, 0xF4));
-    plot.setBackground(QBrush(background));
-    plot.axisRect()->setBackground(Qt::white);
-    for (QCPAxis* axis : {plot.xAxis, plot.yAxis, plot.yAxis2}) {
-        axis->setBasePen(QPen(Qt::black));
-        axis->setTickPen(QPen(Qt::black));
-        axis->setSubTickPen(QPen(Qt::black));
-        axis->setTickLabelColor(Qt::black);
-        axis->setLabelColor(Qt::black);
+namespace {
+
+// A dark palette: its base (the plot area's background) is darker than mid grey.
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Base).lightness() < 128;
+}
+
+QColor mixed(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(float(a.redF() * share + b.redF() * (1 - share)),
+                            float(a.greenF() * share + b.greenF() * (1 - share)),
+                            float(a.blueF() * share + b.blueF() * (1 - share)));
+}
+
+// Draws a chart again in its palette's colours when the palette changes (the desktop
+// switching between light and dark while the program runs).
+class PaletteFollower : public QObject {
+public:
+    explicit PaletteFollower(QCustomPlot& plot) : QObject(&plot), plot_(plot) {
+        setObjectName("ChartPaletteFollower");
+        plot.installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &plot_ && event->type() == QEvent::PaletteChange) {
+            styleChart(plot_);
+            plot_.replot(QCustomPlot::rpQueuedReplot);
+        }
+        return false;
+    }
+
+private:
+    QCustomPlot& plot_;
+};
+
+} // namespace
+
+QColor chartTextColour(const QPalette& palette) {
+    return isDark(palette) ? palette.color(QPalette::Text) : QColor(Qt::black);
+}
+
+void styleChart(QCustomPlot& plot) {
+    const QPalette& palette = plot.palette();
+    const QColor text = chartTextColour(palette);
+    QColor gridColour(200, 200, 200), subGridColour(220, 220, 220);
+    if (isDark(palette)) {
+        // The palette's own colours: its window around the plot, its base behind the
+        // readings, its text for the axes, and grid lines between text and base.
+        plot.setBackground(palette.color(QPalette::Window));
+        plot.axisRect()->setBackground(palette.color(QPalette::Base));
+        gridColour = mixed(text, palette.color(QPalette::Base), 0.35);
+        subGridColour = mixed(text, palette.color(QPalette::Base), 0.2);
+    } else {
+        QLinearGradient background(0, 0, 0, 1);
+        background.setCoordinateMode(QGradient::ObjectMode);
+        background.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+        background.setColorAt(1, QColor(0xE8, 0xEE, 0xF4));
+        plot.setBackground(QBrush(background));
+        plot.axisRect()->setBackground(Qt::white);
+    }
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis, plot.yAxis2}) {
+        axis->setBasePen(QPen(text));
+        axis->setTickPen(QPen(text));
+        axis->setSubTickPen(QPen(text));
+        axis->setTickLabelColor(text);
+        axis->setLabelColor(text);
+        axis->grid()->setPen(QPen(gridColour, 0, Qt::DotLine));
+        axis->grid()->setSubGridPen(QPen(subGridColour, 0, Qt::DotLine));
+        axis->grid()->setZeroLinePen(QPen(gridColour, 0, Qt::SolidLine));
+    }
+    if (plot.legend) {
+        plot.legend->setBrush(isDark(palette) ? palette.color(QPalette::Base) : QColor(Qt::white));
+        plot.legend->setBorderPen(QPen(text));
+        plot.legend->setTextColor(text);
+    }
+    QCPLayoutGrid* layout = plot.plotLayout();
+    if (layout->hasElement(0, 0))
+        if (auto* title = qobject_cast<QCPTextElement*>(layout->element(0, 0)))
+            title->setTextColor(text);
+    if (!plot.findChild<QObject*>("ChartPaletteFollower", Qt::FindDirectChildrenOnly))
+        new PaletteFollower(plot);
 }
 
 QCPTextElement* addTitle(QCustomPlot& plot, const QString& text) {
@@ -98,7 +167,7 @@ QCPTextElement* addTitle(QCustomPlot& plot, const QString& text) {
     if (!title) {
         layout->insertRow(0);
         title = new QCPTextElement(&plot, text, QFont(plot.font().family(), 11, QFont::Bold));
-        title->setTextColor(Qt::black);
+        title->setTextColor(chartTextColour(plot.palette()));
         plot.plotLayout()->addElement(0, 0, title);
     }
     title->setText(text);
@@ -145,7 +214,7 @@ LogChart::LogChart(QWidget* parent) : QCustomPlot(parent) {
         m->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));
     }
     humidity_ = addGraph(xAxis, yAxis2);
-    humidity_->setPen(QPen(Qt::black, 1));
+    humidity_->setPen(QPen(chartTextColour(palette()), 1));
     lowBand_ = makeBand();
     lowBand_->topLeft->setTypeY(QCPItemPosition::ptPlotCoords);
     highBand_ = makeBand();
@@ -415,7 +484,7 @@ void LogChart::set3D(bool on, int depthPercent) {
 void LogChart::setLineWidth(int pixels) {
     lineWidth_ = std::clamp(pixels, 1, 100);
     setLogColours(logColours_);
-    humidity_->setPen(QPen(Qt::black, lineWidth_));
+    humidity_->setPen(QPen(chartTextColour(palette()), lineWidth_));
 }
 
 void LogChart::stepHumidityAxis(AxisStep step) {

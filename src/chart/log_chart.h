@@ -35,9 +35,14 @@ double chartKey(double x, TimeFormat format);
 double dataX(double key, TimeFormat format);
 
 // What the program's charts share: the date-time or number ticker of the time axis, the
-// light background with black axes, and the bold title row (made once, then retitled).
+// colours, and the bold title row (made once, then retitled). The colours follow the chart's
+// palette: on a light one a light background with black axes; on a dark one the palette's
+// window and base behind it, its text for axes, labels, title and legend, and grid lines
+// between the two. A styled chart is styled again whenever its palette changes.
 void setTicker(QCPAxis* axis, TimeFormat format);
 void styleChart(QCustomPlot& plot);
+// The colour of a chart's axes and texts in `palette`.
+QColor chartTextColour(const QPalette& palette);
 QCPTextElement* addTitle(QCustomPlot& plot, const QString& text);
 // An axis range in the chart library's type and back; a range of some size around a single
 // value.

@@ -72,7 +72,7 @@ TEST_F(MainLanguageTest, FrenchChosenInTheOptionsTranslatesTheWindowAndTheMessag
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).tabHome), "Accueil");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).detailsTab), "Détails");
     EXPECT_EQ(tabText(*w, fw::test::ui(*w).histogramTab), "Histogramme");
-    EXPECT_EQ(fw::test::ui(*w).doExit->text(), "Quitter");
+    EXPECT_EQ(fw::test::ui(*w).doExit->text(), "&Quitter"); // with its letter in the menu
     EXPECT_EQ(fw::test::ui(*w).help1->title(), "&Aide");
     EXPECT_EQ(fw::test::ui(*w).autoDownload->text(), "Télécharger automatiquement les relevés");
     EXPECT_EQ(w->fileList()->fileList->model()->headerData(2, Qt::Horizontal).toString(),
@@ -106,6 +106,17 @@ TEST_F(MainLanguageTest, MenusAndTabsHaveDistinctMnemonics) {
             const QMenu* m = w->menuBar()->findChild<QMenu*>(menu);
             ASSERT_TRUE(m) << menu;
             EXPECT_FALSE(QKeySequence::mnemonic(m->title()).isEmpty()) << m->title().toStdString();
+            // Inside the open menu, each item has a letter of its own.
+            QMap<QKeySequence, QString> items;
+            for (const QAction* a : m->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                EXPECT_FALSE(key.isEmpty()) << menu << ": " << a->text().toStdString();
+                if (key.isEmpty()) continue;
+                EXPECT_FALSE(items.contains(key))
+                    << a->text().toStdString() << " and " << items.value(key).toStdString();
+                items.insert(key, a->text());
+            }
         }
         QTabWidget* tabs = fw::test::ui(*w).tabControl;
         for (int i = 0; i < tabs->count(); ++i)

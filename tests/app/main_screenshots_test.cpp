@@ -11,6 +11,7 @@
 #include "sim/sim_network.h"
 
 #include "app/main_window.h"
+#include "chart/log_chart.h"
 #include "main_window_fixture.h"
 #include "screenshots.h"
 
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
@@ -128,6 +130,53 @@ TEST_F(MainWindowScreenshots, DarkPaletteKeepsEveryTextReadable) {
     expectReadable(*fw::test::ui(*w).resultsTxt);
     fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
     save(*w, "main_log_table_dark.png");
+}
+
+// A dark desktop palette whose link colour is the light palette's blue: the links are lifted
+// to a readable contrast, and the Log tab's graph takes the palette's colours (background,
+// axes, texts, grid), then the light ones again when the palette turns light.
+TEST_F(MainWindowScreenshots, LinksAndGraphFollowADarkPalette) {
+    auto w = window();
+    w->resize(1100, 720);
+    w->show();
+    downloadDs1923(*w);
+    auto* graph = w->findChild<chart::LogChart*>("LogChart");
+    ASSERT_NE(graph, nullptr);
+    {
+        const DarkPalette dark;
+        QPalette p = QApplication::palette();
+        const QColor poorLink(0, 0, 255);
+        ASSERT_LT(contrast(poorLink, p.color(QPalette::Window)), 4.5);
+        p.setColor(QPalette::Link, poorLink);
+        p.setColor(QPalette::LinkVisited, poorLink);
+        QApplication::setPalette(p);
+        QApplication::processEvents();
+        const QPalette now = QApplication::palette();
+        for (auto role : {QPalette::Link, QPalette::LinkVisited})
+            for (auto background : {QPalette::Window, QPalette::Base})
+                EXPECT_GE(contrast(now.color(role), now.color(background)), 4.5)
+                    << role << " on " << background;
+        auto* links = w->findChild<QLabel*>("HTMLPresent");
+        ASSERT_NE(links, nullptr);
+        EXPECT_GE(contrast(links->palette().color(QPalette::Link),
+                           links->palette().color(QPalette::Window)),
+                  4.5);
+
+        fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
+        QApplication::processEvents();
+        const QColor base = now.color(QPalette::Base);
+        EXPECT_EQ(graph->axisRect()->backgroundBrush().color(), base);
+        for (QCPAxis* axis : {graph->xAxis, graph->yAxis}) {
+            EXPECT_GE(contrast(axis->tickLabelColor(), base), 4.5);
+            EXPECT_GE(contrast(axis->labelColor(), base), 4.5);
+            EXPECT_GE(contrast(axis->basePen().color(), base), 4.5);
+            EXPECT_GT(contrast(axis->grid()->pen().color(), base), 1.5); // seen, not loud
+        }
+        save(*w, "main_log_graph_dark.png");
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(graph->axisRect()->backgroundBrush().color(), QColor(Qt::white));
+    EXPECT_EQ(graph->xAxis->tickLabelColor(), QColor(Qt::black));
 }
 
 // The desktop switching between light and dark while a logger is shown: the details are drawn

@@ -6,6 +6,7 @@
 #include "support/temp_dir.h"
 #include "thermochron/thermochron_options.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,7 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -109,11 +113,12 @@ TEST_F(OptionsTest, ControlsStartAtTheirDefaults) {
     EXPECT_EQ(w->findChild<QCheckBox*>("UseWindowsColours")->text(),
               "Use the system's standard colours")
         << "the same words on every system";
-    EXPECT_EQ(w->cbStyles->findText("Windows", Qt::MatchFixedString), 0);
-    int windows = 0;
+    // Item 0 (the stored index 0) is the desktop's own style, named as such on every system.
+    EXPECT_EQ(w->cbStyles->itemText(0), "System style");
+    QStringList styles;
     for (int i = 0; i < w->cbStyles->count(); ++i)
-        windows += w->cbStyles->itemText(i).compare("Windows", Qt::CaseInsensitive) == 0;
-    EXPECT_EQ(windows, 1);
+        styles << w->cbStyles->itemText(i);
+    EXPECT_EQ(styles.removeDuplicates(), 0) << styles.join(", ").toStdString();
     // The options decoding reads agree with the window's defaults.
     fw::ThermochronOptions fromWindow;
     fromWindow.unitText = "x";
@@ -392,6 +397,87 @@ TEST_F(OptionsTest, MailServerAddressWithAPasswordIsNotSaved) {
             EXPECT_EQ(kept, address);
         }
     }
+}
+
+// The pages are chosen in one place: the navigation column (the page control's own tabs are
+// hidden). Each page button selects its page and stays down while it is shown; "Reports" opens
+// the report configuration; Ctrl+Tab still walks the pages.
+TEST_F(OptionsTest, OneNavigationForThePages) {
+    int reports = 0;
+    env_.showReportConfiguration = [&reports] { ++reports; };
+    auto w = makeWindow();
+    w->show();
+    EXPECT_FALSE(w->options->tabBar()->isVisible());
+    const std::pair<const char*, int> pages[] = {
+        {"NavSave", OptionsDialog::PageSave},
+        {"NavComms", OptionsDialog::PageComms},
+        {"NavTemperature", OptionsDialog::PageTemperature},
+        {"NavTime", OptionsDialog::PageTime},
+        {"NavTabs", OptionsDialog::PageTabs},
+        {"NavStyle", OptionsDialog::PageStyle},
+        {"NavAdvanced", OptionsDialog::PageAdvanced},
+        {"NavTimeAnalysis", OptionsDialog::PageTimeAnalysis},
+        {"NavHarvex", OptionsDialog::PageHarvex},
+    };
+    EXPECT_TRUE(w->findChild<QPushButton*>("NavSave")->isChecked());
+    for (const auto& [name, page] : pages) {
+        auto* button = w->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(w->options->currentIndex(), page) << name;
+        for (const auto& [other, otherPage] : pages)
+            EXPECT_EQ(w->findChild<QPushButton*>(other)->isChecked(), otherPage == page)
+                << name << " shown, " << other;
+    }
+    QTest::mouseClick(w->findChild<QPushButton*>("NavReports"), Qt::LeftButton);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageHarvex);
+
+    w->displayTimeAnalysis(); // chosen by the program: the column follows
+    EXPECT_TRUE(w->findChild<QPushButton*>("NavTimeAnalysis")->isChecked());
+    w->options->setFocus();
+    QTest::keyClick(w->options, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->options->currentIndex(), OptionsDialog::PageHarvex);
+    EXPECT_TRUE(w->findChild<QPushButton*>("NavHarvex")->isChecked());
+}
+
+// "System style" puts back the style the program started with; a named style is applied by
+// its name.
+TEST_F(OptionsTest, SystemStyleIsTheStyleAtStart) {
+    QStringList applied;
+    env_.applyStyle = [&applied](const QString& name) { applied << name; };
+    auto w = makeWindow();
+    const QString atStart = QApplication::style()->name();
+    const int fusion = w->cbStyles->findText("Fusion", Qt::MatchFixedString);
+    ASSERT_GT(fusion, 0);
+    w->cbStyles->setCurrentIndex(fusion);
+    emit w->cbStyles->activated(fusion);
+    w->cbStyles->setCurrentIndex(0);
+    emit w->cbStyles->activated(0);
+    EXPECT_EQ(applied, (QStringList{w->cbStyles->itemText(fusion), atStart}));
+}
+
+// Pages wider than the window scroll sideways instead of being cut at the right edge: with
+// the advanced settings shown on a window of its smallest size, the Comms page's panels get
+// all the width they need (the "Type" panel whole), and the window is no wider for it.
+TEST_F(OptionsTest, WidePagesScrollRatherThanCut) {
+    auto w = makeWindow();
+    w->btnShowAdvancedClick();
+    w->displaySaveOptions();
+    w->options->setCurrentIndex(OptionsDialog::PageComms);
+    w->show();
+    w->resize(w->minimumSizeHint());
+    QApplication::processEvents();
+    auto* area = w->options->currentWidget()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QWidget* content = area->widget();
+    EXPECT_GE(content->width(), content->minimumSizeHint().width());
+    auto* type = content->findChild<QWidget*>("PnlType");
+    ASSERT_TRUE(type && type->isVisible());
+    const QRect typeRect(type->mapTo(content, QPoint(0, 0)), type->size());
+    EXPECT_TRUE(content->rect().contains(typeRect));
+    EXPECT_GE(type->width(), type->minimumSizeHint().width());
+    EXPECT_LE(w->minimumSizeHint().width(), 960);
 }
 
 } // namespace
