@@ -13,6 +13,7 @@
 #include "store/audit_trail_store.h"
 #include "support/run_process.h"
 #include "thermochron/conversion.h"
+#include "thermochron/thermochron_options.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -60,8 +61,13 @@ protected:
     void SetUp() override {
         settings_->setValue("FormControl", "ThePort", "-1");
         setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1); // the audit trail
+        // The user's settings, which say where the trail is (no database unless a test says).
+        setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1);
     }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
     std::vector<evidence::AuditEntry> trail() const {
         return evidence::AuditLog(evidence::auditLogPath(tmp_.path() / "frostwick")).entries();
     }
@@ -189,8 +195,11 @@ TEST_F(SummaryTabTest, AReasonAskedForGuardsAProfileEdit) {
 // chain as the downloads and missions, not into audit.log.
 TEST_F(SummaryTabTest, WithADatabaseInUseAProfileChangeIsInItsTrail) {
     const std::string db = tmp_.file("results.db").string();
-    settings_->setValue("FormControl", "UseDatabase", "1");
-    settings_->setValue("FormControl", "DatabaseName", db);
+    std::filesystem::create_directories(userSettingsPath().parent_path());
+    IniFile user(userSettingsPath());
+    user.setValue("FormControl", "UseDatabase", "1");
+    user.setValue("FormControl", "DatabaseName", db);
+    ASSERT_TRUE(user.save());
     auto w = std::make_unique<MainWindow>("Frostwick", environment());
     w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
