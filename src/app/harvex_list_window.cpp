@@ -44,7 +44,7 @@ const TimingRow TimingRows[6] = {
     {"CountDownLogTime", "Count down for ", 0, 255, 1},
     {"CountdownStopTime", "If the logger is running then count down for ", 0, 255, 1},
     {"CountdownStartTime", "If the logger has stopped then count down for ", 0, 255, 10},
-    {"Autoofftime", "Automatically turn off the unit  if it is not used for", 1, 254, 60},
+    {"Autoofftime", "Automatically turn off the unit if it is not used for", 1, 254, 60},
 };
 
 QTableWidgetItem* cell(const QString& text) {
@@ -410,7 +410,7 @@ void HarvexListWindow::writeIndex(const Page& page) {
     if (s == CollectorStatus::Ok)
         ask(QMessageBox::Question,
             deviceWord() + " " + tx("download complete.", "RSHarvexComplete") + "\r\n" +
-                tx("You can now remove the Harvex", "RSHarvexRemove"),
+                tx("You can now remove the Harvex.", "RSHarvexRemove"),
             QMessageBox::Ok);
     else
         ask(QMessageBox::Question, tx("Failure to clear.", "RSHarvexClearFail"), QMessageBox::Ok);

@@ -273,7 +273,7 @@ QWidget* LogGraphPanel::buildToolbar() {
     } checks[] = {
         {"btnRunTimeAnalysis", tx("Time Analysis", "RSTimeAnalysis"),
          [this] { runAnalysis(AnalysisType::TimeAnalysis); }},
-        {"BtnLysteria", tx("6D Lysteria", "RSLysteria"),
+        {"BtnLysteria", tx("6D Listeria", "RSLysteria"),
          [this] { runAnalysis(AnalysisType::Listeria); }},
         {"BtnTimeAnalysisConfigure", tx("Configure", "RSConfigure"),
          [this] {
@@ -741,19 +741,19 @@ void LogGraphPanel::analyseRows(int first, int last) {
     if (!table) return;
     statistics_ = tableStatistics(*table, options_, first, last, riProductType_);
     const Statistics& s = statistics_;
-    countText_->setText(tx("Count", "RSCount") + ":" + QString::number(s.count));
+    countText_->setText(tx("Count", "RSCount") + ": " + QString::number(s.count));
     // Temperatures name their unit (raw counts have none).
     const QString unit = temperatureUnit(options_.tempFormat);
     auto number = [](double v) { return QString::fromStdString(formatStatistic(v)); };
     auto degrees = [&](double v) { return unit.isEmpty() ? number(v) : number(v) + " " + unit; };
-    minValue_->setText(tx("Min", "RSMin ") + ":" + degrees(s.min));
-    maxValue_->setText(tx("Max", "RSMax") + ":" + degrees(s.max));
-    avgText_->setText(tx("Avg", "RSAvg") + ":" + degrees(s.mean));
-    mktText_->setText(tx("MKT", "RSMKT") + ":" + degrees(s.mkt));
+    minValue_->setText(tx("Min", "RSMin ") + ": " + degrees(s.min));
+    maxValue_->setText(tx("Max", "RSMax") + ": " + degrees(s.max));
+    avgText_->setText(tx("Avg", "RSAvg") + ": " + degrees(s.mean));
+    mktText_->setText(tx("MKT", "RSMKT") + ": " + degrees(s.mkt));
     xValueText3_->setText(tx("From", "RSFrom") + ": " + qs(s.fromText));
     xValueText4_->setText(tx("To", "RSTo") + ": " + qs(s.toText));
     riTxt_->setText(tx("RI", "RSRI") + ": " + number(s.ri));
-    if (s.iceDays > 0) icedaysTxt_->setText("Icedays:" + qs(formatIceDays(s.iceDays)));
+    if (s.iceDays > 0) icedaysTxt_->setText("Icedays: " + qs(formatIceDays(s.iceDays)));
     skippedText_->setText(s.skipped > 0 ? tx("%1 cells skipped", "RSCellsSkipped").arg(s.skipped)
                                         : QString());
 }

@@ -69,7 +69,7 @@ public:
         std::function<bool(const MultigraphSeries& source, int toSeries, const QString& xTitle,
                            TimeFormat format)>
             copyToMultigraph;
-        // "Time Analysis" / "6D Lysteria": a check over the graph's series (time in days, °C);
+        // "Time Analysis" / "6D Listeria": a check over the graph's series (time in days, °C);
         // "Configure": the profile's options.
         std::function<void(AnalysisType type, std::span<const HaccpPoint> series)> runAnalysis;
         std::function<void()> configureAnalysis;

@@ -387,7 +387,7 @@ private:
     QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
     StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
     ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
-    QLabel* restartLabel_ = nullptr;     // "To restart, press Stop first." (Settings tab)
+    QLabel* restartLabel_ = nullptr;     // "To restart, press End first." (Settings tab)
     QWidget* settingsPanel_ = nullptr;   // sample rate, rollover, limits (enableSettings)
     MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
     QPushButton* btnDontReprogram_ = nullptr;

@@ -45,7 +45,7 @@ double dateTimeOf(const QDate& date, const QTime& time) {
 QStringList sampleSizeItems(int modelCode) {
     const bool halved = largeLogCapacity(modelCode, false) < 8192;
     return {QString("8 bit:    0.5\xC2\xB0      resolution, %1 samples").arg(halved ? 4000 : 8000),
-            QString("11 bit:  0.0625\xC2\xB0resolution, %1 samples  <Recommended")
+            QString("11 bit:  0.0625\xC2\xB0 resolution, %1 samples  <Recommended")
                 .arg(halved ? 2000 : 4000)};
 }
 

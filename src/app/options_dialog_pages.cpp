@@ -208,7 +208,7 @@ constexpr Ctl kSave[] = {
     {K::Heading, "HdrSave", "Save for later recall"},
     {K::Note, "LblSavNote", "Results are saved as a \".sav\" file. This is the raw format."},
     {K::Combo, "FileFormat", "Filename format", 0, 0, 0,
-     "Number + Description|Number + Request|Number only|Date + Description|Date + Requestg|"
+     "Number + Description|Number + Request|Number only|Date + Description|Date + Request|"
      "Description + Number|Description Only|Description + Date|Description + Request|Request|"
      "Request + Date|Request + Description"},
 };
@@ -274,7 +274,7 @@ constexpr Ctl kSerial[] = {
 // Defaults shared with decoding are set afterwards from ThermochronOptions (setFrom).
 constexpr Ctl kTemperature[] = {
     {K::Heading, "HdrTemperature", "Temperature readings"},
-    {K::Radio, "OptTempFormat", "Temperature readings", 0, 0, 0, "Celcius|Fahrenheit|Raw"},
+    {K::Radio, "OptTempFormat", "Temperature readings", 0, 0, 0, "Celsius|Fahrenheit|Raw"},
     {K::Radio, "OptShowUnits", "Include units", 0, 0, 0, "No (Hide)|Yes (Show)"},
     {K::Edit, "OptDisplayText", ""},
     {K::Check, "ChkCalibrate", "Show calibrated values if possible"},

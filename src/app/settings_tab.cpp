@@ -16,7 +16,7 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     missionPanel_ = new MissionSettingsPanel(this);
     l->addWidget(missionPanel_);
     bottom_ = new QHBoxLayout;
-    restartLabel1_ = named(new QLabel(tx("To restart, press Stop first.", "RSRestartStopFirst")),
+    restartLabel1_ = named(new QLabel(tx("To restart, press End first.", "RSRestartStopFirst")),
                            "RestartLabel1");
     restartLabel1_->setVisible(false);
     bottom_->addWidget(restartLabel1_);

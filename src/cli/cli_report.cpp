@@ -132,7 +132,7 @@ int writeReport(const AnalysisCommand& command, ReportRequest& request, std::ost
 
     const GraphData data = makeGraphData(loaded->session().results(), command.options);
     if (request.kind == ReportKind::Analysis) {
-        // The check with the user's profile, as the window's "Time Analysis" or "6D Lysteria"
+        // The check with the user's profile, as the window's "Time Analysis" or "6D Listeria"
         // runs it.
         const auto settings = loadAnalysisProfile("report", "", err);
         if (!settings) return ExitBadFile;

@@ -158,7 +158,7 @@ signals:
     void readEnabledChanged(bool enabled);
     void startEnabledChanged(bool enabled);
     void stopEnabledChanged(bool enabled);
-    void restartHintShown(bool visible); // "To restart, press Stop first."
+    void restartHintShown(bool visible); // "To restart, press End first."
     void statusChanged(const std::string& text);
     // LED colour (0x00BBGGRR) and the reader indicator page ("ReaderPresent"/"ReaderAbsent").
     void ledChanged(uint32_t colour);

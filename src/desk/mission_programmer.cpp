@@ -42,7 +42,7 @@ std::optional<std::string> MissionProgrammer::start(const MissionRequest& reques
     }
     const auto& rom = engine_.family().rom(engine_.images);
     if (rom[1] == 0 && rom[2] == 0 && rom[3] == 0 && rom[4] == 0)
-        return translate("There is no button to be programmed;", "RSNoButton");
+        return translate("There is no button to be programmed.", "RSNoButton");
     if (std::string why = checkMission(request, getType(engine_.images), now); !why.empty())
         return why;
     const bool bulk = bulk_;

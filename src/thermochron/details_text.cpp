@@ -109,7 +109,7 @@ std::string batteryWarning(int64_t deviceCount, int64_t intervalSeconds) {
     if (deviceCount > 1000000) return "Over 1,000,000 readings. Replace unit ASAP.";
     if (age >= 11) return "Age estimate over 10 years old. Replace unit ASAP.";
     if (deviceCount > 750000) return "Over 750,000 readings. Battery may be very low.";
-    if (age >= 9) return "Age estimage over 8 years old. Battery may be very low.";
+    if (age >= 9) return "Age estimate over 8 years old. Battery may be very low.";
     if (deviceCount > 500000) return "Over 500,000 readings. Battery may be low.";
     if (age >= 6) return "Age estimate over 5 years old. Battery may be low.";
     return {};
@@ -317,7 +317,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("Memory full:", yes, true);
             b.statusLine("",
                          big.rolloverEnabled ? "Earliest log data has been lost"
-                                             : "Most recent log data has been lost)",
+                                             : "Most recent log data has been lost",
                          true);
         } else {
             b.statusLine("Memory full: ", no + " (no data has been lost)");

@@ -358,16 +358,16 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     g.button("AnalyseBtn")->click();
     ASSERT_TRUE(g.analysePanel->isVisible());
     g.button("AnalyseAllBtn")->click();
-    EXPECT_EQ(g.countText->text(), "Count:24");
-    EXPECT_EQ(g.minValue->text(), "Min:0.0 \xC2\xB0"
+    EXPECT_EQ(g.countText->text(), "Count: 24");
+    EXPECT_EQ(g.minValue->text(), "Min: 0.0 \xC2\xB0"
                                   "C");
-    EXPECT_TRUE(g.icedaysTxt->text().startsWith("Icedays:")) << g.icedaysTxt->text().toStdString();
+    EXPECT_TRUE(g.icedaysTxt->text().startsWith("Icedays: ")) << g.icedaysTxt->text().toStdString();
 
     ui(*w).theLog->selectRow(2);
     QTest::keyClick(ui(*w).theLog, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(ui(*w).theLog, Qt::Key_Down, Qt::ShiftModifier);
     g.button("AnalyseSelectedBtn")->click();
-    EXPECT_EQ(g.countText->text(), "Count:3");
+    EXPECT_EQ(g.countText->text(), "Count: 3");
 
     // A drag right to left analyses the same rows as left to right.
     LogChart& chart = *g.chart;
@@ -386,7 +386,7 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     // The next mission read: the strip shows its figures, not the last one's.
     w->reloadFile(QString::fromStdString(ds1921WithAlarms(10).writeIn(tmp_, "next.sav").string()));
     QApplication::processEvents();
-    EXPECT_EQ(g.countText->text(), "Count:10");
+    EXPECT_EQ(g.countText->text(), "Count: 10");
 }
 
 TEST_F(LogGraphTest, RiSetupIsReadBackAtStart) {

@@ -203,7 +203,7 @@ TEST(DetailsText, BatteryWarnings) {
         {600000, 600, "Age estimate over 10 years old. Replace unit ASAP."},
         {2000000, 1, "Over 1,000,000 readings. Replace unit ASAP."},
         {750001, 1, "Over 750,000 readings. Battery may be very low."},
-        {9 * 31536000LL / 600, 600, "Age estimage over 8 years old. Battery may be very low."},
+        {9 * 31536000LL / 600, 600, "Age estimate over 8 years old. Battery may be very low."},
         {500001, 60, "Over 500,000 readings. Battery may be low."},
         {6 * 31536000LL / 3600, 3600, "Age estimate over 5 years old. Battery may be low."},
         {6 * 31536000LL / 3600 - 1, 3600, ""},
