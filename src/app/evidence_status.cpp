@@ -234,10 +234,10 @@ void EvidenceStatus::addMenuItems(QMenu* file, QMenu* tools,
                                   std::function<void(chart::ReportDocument&)> showReport) {
     showReport_ = std::move(showReport);
     auto* window = qobject_cast<QWidget*>(parent());
-    sign_ = named(new QAction(tx("Sign...", "RSSignMenu"), window), "DoSign");
+    sign_ = named(new QAction(tx("Si&gn...", "RSSignMenu"), window), "DoSign");
     sign_->setEnabled(!file_.isEmpty());
     connect(sign_, &QAction::triggered, this, [this] { openSignDialog(); });
-    auto* trail = named(new QAction(tx("Audit trail...", "RSTrailMenu"), window), "DoAuditTrail");
+    auto* trail = named(new QAction(tx("A&udit trail...", "RSTrailMenu"), window), "DoAuditTrail");
     connect(trail, &QAction::triggered, this, [this] { openTrailWindow(); });
     if (file) {
         // Before the separator that leads to "Exit".

@@ -16,7 +16,7 @@ TabCycler::TabCycler(QTabWidget* tabs, std::vector<QWidget*> passedOver)
 
 bool TabCycler::cyclesFor(const QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (!widget || !widget->isVisible() || widget->window() != tabs_->window()) return false;
+    if (!widget || widget->window() != tabs_->window()) return false;
     // A control in the same window, on none of its other tab widgets (a tab widget inside a
     // page keeps its own Ctrl+Tab).
     for (const QWidget* w = widget; w && w != tabs_; w = w->parentWidget())

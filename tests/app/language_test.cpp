@@ -208,7 +208,7 @@ TEST_F(LanguageTest, ShippedFilesTranslateTheMainWindowAndTheDownloadMessages) {
     EXPECT_EQ(fw::test::ui(main).tabControl->tabText(
                   fw::test::ui(main).tabControl->indexOf(fw::test::ui(main).tabHome)),
               "Accueil");
-    EXPECT_EQ(fw::test::ui(main).doExit->text(), "Quitter");
+    EXPECT_EQ(fw::test::ui(main).doExit->text(), "&Quitter");
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(MainOnlineListTest, TheListOpensFromItsMenuAndWhenItsModeIsChosen) {
     QAction* open = w->findChild<QAction*>("DoOnlineList");
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(tools->actions().contains(open));
-    EXPECT_EQ(open->text(), "Online logger list");
+    EXPECT_EQ(open->text(), "Online logger &list");
     open->trigger();
     EXPECT_TRUE(w->onlineList()->isVisible());
     // "List view" 1 keeps it on top.

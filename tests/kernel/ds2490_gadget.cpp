@@ -108,6 +108,7 @@ struct Gadget {
     // Counts: what the host asked of the adapter.
     std::atomic<long> vendorRequests{0}, standardRequests{0}, statusPackets{0}, bulkOuts{0},
         bulkIns{0};
+    std::atomic<long> interfaceSelections{0}; // SET_INTERFACE requests
 
     void writeCounts() {
         if (countFile.empty()) return;
@@ -116,10 +117,10 @@ struct Gadget {
             std::fprintf(f,
                          "{\"vendor_requests\": %ld, \"standard_requests\": %ld, "
                          "\"control_requests\": %ld, \"status_reads\": %ld, \"bulk_out\": %ld, "
-                         "\"bulk_in\": %ld, \"transfers\": %ld}\n",
+                         "\"bulk_in\": %ld, \"transfers\": %ld, \"set_interface\": %ld}\n",
                          vendorRequests.load(), standardRequests.load(), controls,
                          statusPackets.load(), bulkOuts.load(), bulkIns.load(),
-                         controls + statusPackets + bulkOuts + bulkIns);
+                         controls + statusPackets + bulkOuts + bulkIns, interfaceSelections.load());
             std::fclose(f);
         }
     }
@@ -366,6 +367,7 @@ struct Gadget {
             return;
         }
         if (type == USB_TYPE_STANDARD && c.bRequest == USB_REQ_SET_INTERFACE) {
+            ++interfaceSelections;
             if (silentAfter >= 0 && vendorRequests >= silentAfter) return;
             int r = 0;
             {

@@ -94,6 +94,15 @@ scenario_ds2490_usbfs() {
   same_export usbfs /tmp/work/usbfs.sav
   stop_gadget
   echo "download through the gadget: $(cat "$res/usbfs_download.count" 2>/dev/null)" >>"$log"
+  # The adapter is opened once for the whole command: the program selects its alternate
+  # setting, and the kernel puts setting 0 back when the program lets go (two SET_INTERFACE;
+  # five openings made ten). Presence checks and searches use the DS2490's own search command
+  # (bit by bit, a DS1922L download took about 250 control requests).
+  count() { sed -n "s/.*\"$1\": \([0-9]*\).*/\1/p" "$res/usbfs_download.count"; }
+  [ "$(count set_interface)" -le 2 ] 2>/dev/null ||
+    fail "download: $(count set_interface) SET_INTERFACE requests, more than one opening makes"
+  [ "$(count control_requests)" -le 100 ] 2>/dev/null ||
+    fail "download: $(count control_requests) control requests, more than 100"
   start_gadget || { finish; return; }
   run program "$cli" program --port usb --device "$logger" --rate 5 --desc "Kernel rig"
   expect_exit 0 program
