@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.setSpeed(Speed::Overdrive);
     std::array<uint8_t, 8> preferred{}, rom{}, discrepancies{};
     for (int pass = 0; pass < 3; ++pass) {
-        if (link.searchRom(preferred, rom, discrepancies) <= 0) break;
+        if (link.searchRom(preferred, rom, discrepancies) != UsbLinkResult::Ok) break;
         preferred = discrepancies;
     }
     link.setSpeed(Speed::Standard);
