@@ -155,11 +155,9 @@ bool tabTo(const QWidget* wanted, int limit = 300) {
 
 // The daily loop by keyboard alone: put the logger on the simulated reader (Tab to its list,
 // Space), download it with Ctrl+R (saved at once), look at every tab with Ctrl+Tab (also from
-// inside the readings table), then give it a description and start it from the Logger menu
-// (Alt+L, S).
-// Disabled: it does not finish yet (it waits somewhere after the downloads, at the Logger
-// menu or Start); to be mended before it runs with the others.
-TEST_F(WindowSizes, DISABLED_DailyLoopByKeyboardAlone) {
+// inside the readings table), then Logger > Reprogram (Alt+L, P), a description, and Logger >
+// Start (Alt+L, S).
+TEST_F(WindowSizes, DailyLoopByKeyboardAlone) {
     settings_->setValue("Global", "AutoDownload", "0");
     sim::SimLogger* logger = net_->addLogger(sim::Model::DS1922L);
     sim::MissionSetup m;
@@ -211,21 +209,26 @@ TEST_F(WindowSizes, DISABLED_DailyLoopByKeyboardAlone) {
     EXPECT_TRUE(pages.contains(u.logTab));
     EXPECT_TRUE(pages.contains(u.detailsTab));
     // From inside the readings table too.
-    while (tabs->currentWidget() != u.logTab)
+    for (int i = 0; i < tabs->count() && tabs->currentWidget() != u.logTab; ++i)
         press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(tabs->currentWidget(), u.logTab);
     auto* table = u.logTab->findChild<QWidget*>("TheLog");
     ASSERT_TRUE(tabTo(table));
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_NE(tabs->currentWidget(), u.logTab) << "Ctrl+Tab left the readings table's page";
 
-    // Start: a description typed in, then Logger > Start by its letters.
-    while (tabs->currentWidget() != u.tcSettingsTab)
-        press(Qt::Key_Tab, Qt::ControlModifier);
+    // Logger > Reprogram by its letters shows the Settings tab; a description typed in, then
+    // Logger > Start.
+    press(Qt::Key_L, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "Alt+L opens the Logger menu";
+    QTest::keyClick(menu, Qt::Key_P);
+    ASSERT_EQ(tabs->currentWidget(), u.tcSettingsTab) << "Reprogram shows the Settings tab";
     ASSERT_TRUE(tabTo(u.missionPanel->descriptionEdit(1)));
     press(Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "Walk-in cooler");
     press(Qt::Key_L, Qt::AltModifier);
-    QWidget* menu = QApplication::activePopupWidget();
+    menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr) << "Alt+L opens the Logger menu";
     QTest::keyClick(menu, Qt::Key_S);
     EXPECT_TRUE(time_->runUntil([&] { return logger->missionInProgress(); }, 60000))
