@@ -2,6 +2,10 @@
 
 #include "app/qt_strings.h"
 #include "app/site_password.h"
+#include "evidence/file_evidence.h"
+#include "store/audit_trail_store.h"
+
+#include <QDebug>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -39,6 +43,18 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, SecurityEnvironment 
                        {oldPassword_, newPassword_, newPassword2_}, [this] { changeClick(); });
 }
 
+// The trail says that the site password changed (or was removed), never what it is.
+void ChangePasswordDialog::recordChange(bool removed) {
+    evidence::AuditRecord record;
+    record.action = "site password changed";
+    record.details = removed ? R"({"password":"removed"})" : R"({"password":"changed"})";
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    evidence::appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        qWarning().noquote() << "frostwick: warning:" << qs(w);
+}
+
 void ChangePasswordDialog::changeClick() {
     const std::string typed = newPassword_->text().toStdString();
     if (passwordKey(typed) != passwordKey(newPassword2_->text().toStdString())) {
@@ -65,6 +81,7 @@ void ChangePasswordDialog::changeClick() {
                         "RSPasswordNotStored"));
         return;
     }
+    recordChange(typed.empty());
     for (QLineEdit* edit : {oldPassword_, newPassword_, newPassword2_})
         edit->clear();
     unlockSecurity(env_);

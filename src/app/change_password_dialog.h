@@ -17,6 +17,7 @@ public:
     void changeClick();
 
 private:
+    void recordChange(bool removed);
     QLineEdit* oldPassword_ = nullptr;
     QLineEdit* newPassword_ = nullptr;
     QLineEdit* newPassword2_ = nullptr;

@@ -5,11 +5,13 @@
 #include "core/ini_file.h"
 #include "qt_test_app.h"
 #include "screenshots.h"
+#include "store/audit_trail_store.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,16 @@ TEST_F(SitePasswordTest, FiveWrongPasswordsInARowMakeTheNextTryWait) {
 
 class SecurityWindowsTest : public SitePasswordTest {
 protected:
+    void SetUp() override {
+        SitePasswordTest::SetUp();
+        // The audit trail and the user's settings in this test's own folder.
+        setenv("XDG_DATA_HOME", tmp_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
     SecurityEnvironment environment() {
         SecurityEnvironment env;
         env.password = &password_;
@@ -203,6 +215,13 @@ TEST_F(SecurityWindowsTest, ChangePasswordChecksConfirmationThenCurrentPassword)
         EXPECT_EQ(password_.check(s.inForce), Check::Match) << s.inForce;
     }
     EXPECT_EQ(storedValue(), "");
+    // Each accepted change is in the audit trail, without the password.
+    std::vector<std::string> trail;
+    for (const auto& e : fw::AuditTrailStore::inUse().entries(nullptr))
+        if (e.action == "site password changed") trail.push_back(e.details);
+    EXPECT_EQ(trail,
+              (std::vector<std::string>{R"({"password":"changed"})", R"({"password":"changed"})",
+                                        R"({"password":"removed"})"}));
 }
 
 TEST_F(SecurityWindowsTest, CancelChangesNothing) {
