@@ -43,6 +43,8 @@ stop_gadget() {
     sleep 0.1
   done
 }
+# since T0: the seconds from T0 (date +%s.%N) to now.
+since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'; }
 # run NAME COMMAND...: the command's output into the log; its exit status and time kept.
 run() {
   local name=$1; shift
@@ -50,7 +52,7 @@ run() {
   echo "\$ $*" >>"$log"
   timeout 180 "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err"
   rc=$?
-  secs=$(echo "$(date +%s.%N) - $t0" | bc 2>/dev/null || echo "?")
+  secs=$(since "$t0")
   cat "/tmp/work/$name.out" "/tmp/work/$name.err" >>"$log"
   echo "  exit $rc after ${secs} s" >>"$log"
   return 0
@@ -69,7 +71,7 @@ begin() {
 }
 finish() {
   stop_gadget
-  local secs=$(echo "$(date +%s.%N) - $t_begin" | bc)
+  local secs=$(since "$t_begin")
   echo "$name ${secs}s" >>"$res/times.txt"
   echo "${failure:+fail: }${failure:-pass}" >"$res/$name.status"
 }
@@ -156,8 +158,10 @@ scenario_ds2490_no_access() {
   begin ds2490_no_access
   start_gadget || { finish; return; }
   mkdir -p /tmp/nobody && chown 65534:65534 /tmp/nobody
+  # A copy the other user may run: the build can sit in a folder only its owner enters.
+  install -m 755 "$cli" /tmp/nobody/frostwick-cli
   run scan setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp/nobody \
-    XDG_CONFIG_HOME=/tmp/nobody/.config "$cli" scan --port usb
+    XDG_CONFIG_HOME=/tmp/nobody/.config /tmp/nobody/frostwick-cli scan --port usb
   expect_exit 3 scan
   grep -q udev /tmp/work/scan.err && grep -q dialout /tmp/work/scan.err ||
     fail "scan: the message names neither the udev rule nor the dialout group"
