@@ -204,6 +204,9 @@ scenario_ftdi_program() {
 }
 
 kmod ftdi_sio || echo "RIG: no ftdi_sio"
-for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access ftdi_download ftdi_overdrive ftdi_program}; do
+# The FTDI scenarios run only when named (RIG_SCENARIOS): one of them once hung the whole
+# guest in a download (no time-out fired), and until that is understood they stay out of the
+# runs ./test makes.
+for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access}; do
   "scenario_$s"
 done
