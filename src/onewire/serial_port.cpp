@@ -15,7 +15,29 @@ namespace fw::serial {
 
 namespace {
 
-speed_t speedConstant(int baud) {
+int errnoStatus(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return SerialAccessDenied;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return SerialNoDevice;
+    default:
+        return SerialIoError;
+    }
+}
+
+int remainingMs(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+} // namespace
+
+speed_t termiosSpeed(int baud) {
     switch (baud) {
     case 1200:
         return B1200;
@@ -39,28 +61,6 @@ speed_t speedConstant(int baud) {
         return B0;
     }
 }
-
-int errnoStatus(int err) {
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return SerialAccessDenied;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return SerialNoDevice;
-    default:
-        return SerialIoError;
-    }
-}
-
-int remainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
-} // namespace
 
 SerialPort::~SerialPort() {
     close();
@@ -109,7 +109,7 @@ void SerialPort::close() {
 
 int SerialPort::setBaud(int baud) {
     if (fd_ < 0) return SerialNotOpen;
-    const speed_t s = speedConstant(baud);
+    const speed_t s = termiosSpeed(baud);
     if (s == B0) return SerialBadBaud;
     termios tio{};
     if (tcgetattr(fd_, &tio) != 0) return SerialIoError;

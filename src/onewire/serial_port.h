@@ -12,8 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <termios.h>
 
 namespace fw::serial {
+
+// The termios constant of a line rate in bit/s; B0 for a rate the list does not have.
+speed_t termiosSpeed(int baud);
 
 inline constexpr int SerialOk = 1;
 inline constexpr int SerialTimeout = -2;      // no byte within the time-out

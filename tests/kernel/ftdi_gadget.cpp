@@ -10,6 +10,7 @@
 
 #include "emulators/ds2480b_emulator.h"
 #include "kernel/gadgetfs_device.h"
+#include "onewire/serial_port.h"
 #include "sim/sim_network.h"
 
 #include <algorithm>
@@ -67,27 +68,10 @@ int baudOf(uint16_t value, uint16_t index) {
     return best;
 }
 
-speed_t termiosSpeed(int baud) {
-    switch (baud) {
-    case 1200:
-        return B1200;
-    case 2400:
-        return B2400;
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    case 230400:
-        return B230400;
-    default:
-        return B9600;
-    }
+// The line rate the host asked for; 9,600 bit/s for one a pseudo-terminal does not have.
+speed_t lineSpeed(int baud) {
+    const speed_t s = serial::termiosSpeed(baud);
+    return s == B0 ? B9600 : s;
 }
 
 struct Bridge {
@@ -104,8 +88,8 @@ struct Bridge {
         termios t{};
         if (tcgetattr(line, &t) != 0) return;
         cfmakeraw(&t);
-        cfsetispeed(&t, termiosSpeed(baud));
-        cfsetospeed(&t, termiosSpeed(baud));
+        cfsetispeed(&t, lineSpeed(baud));
+        cfsetospeed(&t, lineSpeed(baud));
         tcsetattr(line, TCSANOW, &t);
     }
 
