@@ -2,10 +2,7 @@
 
 #include "app/qt_strings.h"
 #include "app/site_password.h"
-#include "evidence/file_evidence.h"
 #include "store/audit_trail_store.h"
-
-#include <QDebug>
 
 #include <QGridLayout>
 #include <QLabel>
@@ -48,11 +45,7 @@ void ChangePasswordDialog::recordChange(bool removed) {
     evidence::AuditRecord record;
     record.action = "site password changed";
     record.details = removed ? R"({"password":"removed"})" : R"({"password":"changed"})";
-    AuditTrailStore trail = AuditTrailStore::inUse();
-    std::vector<std::string> warnings;
-    evidence::appendToTrail(trail, record, &warnings);
-    for (const std::string& w : warnings)
-        qWarning().noquote() << "frostwick: warning:" << qs(w);
+    appendToTrailInUse(record);
 }
 
 void ChangePasswordDialog::changeClick() {

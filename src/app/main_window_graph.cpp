@@ -31,11 +31,9 @@ void MainWindow::bindLogGraph() {
     multigraphDialogs.analysisProfile = [this] { return timeAnalysisSettings(); };
     multigraph_->setDialogs(std::move(multigraphDialogs));
     summaryTab_->setChart(logGraph_->chart());
-    summaryTab_->setHooks({[this] { return ini(); },
-                           env_.dialogs.saveFile,
+    summaryTab_->setHooks({[this] { return ini(); }, env_.dialogs.saveFile,
                            [this](const QString& text) { tell(QMessageBox::Critical, text); },
                            [this] { return loggerIdentity(*session_, loggerDescription_); },
-                           {},
                            [this](chart::ReportDocument& report) { outputs_->showReport(report); },
                            [this] { return fileList_->selectedFileNames(); },
                            [this] { return session_->options().tempFormat; }});

@@ -3,7 +3,6 @@
 #include "analysis/statistics.h"
 #include "app/qt_strings.h"
 #include "chart/log_chart.h"
-#include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
@@ -18,7 +17,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -341,20 +339,13 @@ void SummaryTab::keepChoice(const char* key, const char* setting, const std::str
 
 void SummaryTab::recordChange(const std::string& action, const std::string& details,
                               const std::string& reason) {
-    const std::string folder = hooks_.auditFolder ? hooks_.auditFolder() : std::string();
     evidence::AuditRecord record;
     record.action = action;
     record.details = details;
     record.reason = reason;
     // The trail in use: the results database's table when one is set, so that a change made
     // here sits in the same chain as the downloads and missions.
-    std::string error;
-    std::string warning;
-    AuditTrailStore trail(databaseInUse(),
-                          folder.empty() ? userDataFolder() : std::filesystem::path(folder));
-    const bool appended = trail.append(record, &error, &warning);
-    if (!warning.empty()) qWarning().noquote() << "frostwick: warning:" << qs(warning);
-    if (!appended && hooks_.tellError)
+    if (const std::string error = appendToTrailInUse(record); !error.empty() && hooks_.tellError)
         hooks_.tellError(
             tx("The change was made but is not in the audit trail: %1", "RSSumNotInTrail")
                 .arg(qs(error)));

@@ -64,8 +64,6 @@ public:
         std::function<void(const QString& message)> tellError;
         // Who the page is about ("Logger ... (model), description"), asked when needed.
         std::function<std::string()> identity;
-        // Where the audit trail is written (the user's data folder when empty).
-        std::function<std::string()> auditFolder;
         // Shows a printed report (the window's print preview).
         std::function<void(chart::ReportDocument& report)> showReport;
         // The results files chosen in the window's file list, for the mapping.

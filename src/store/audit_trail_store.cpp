@@ -47,6 +47,14 @@ bool AuditTrailStore::append(const AuditRecord& record, std::string* error, std:
     return AuditLog(file()).append(record, error);
 }
 
+std::string appendToTrailInUse(const AuditRecord& record) {
+    std::string error;
+    if (AuditTrailStore::inUse().append(record, &error, nullptr)) return {};
+    if (error.empty()) error = "the audit trail cannot be written";
+    FW_LOG(log::Tag::Store, log::Level::Warning, "audit trail entry not recorded: " + error);
+    return error;
+}
+
 std::vector<AuditEntry> AuditTrailStore::entries(std::string* error) const {
     if (address_.empty()) return AuditLog(file()).entries(error);
     ResultsDatabase db;

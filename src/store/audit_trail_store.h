@@ -32,6 +32,10 @@ private:
     std::filesystem::path dataFolder_;
 };
 
+// Appends `record` to the trail the settings put in use (an entry the database cannot take
+// goes to the file, as append() says). The reason when it is in no trail at all, else "".
+std::string appendToTrailInUse(const evidence::AuditRecord& record);
+
 // The results database the settings put in use ([FormControl] UseDatabase and DatabaseName);
 // "" for none.
 std::string databaseInUse();
