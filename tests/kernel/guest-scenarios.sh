@@ -45,17 +45,81 @@ stop_gadget() {
 }
 # since T0: the seconds from T0 (date +%s.%N) to now.
 since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }'; }
+# hang_dump TITLE: what every task waits for, into stdout: each program's threads and each
+# kernel thread in uninterruptible sleep, with its state, the kernel function it sleeps in and
+# its kernel stack; then the kernel's own dumps of blocked tasks (SysRq w) and of every CPU
+# (SysRq l), and its log. Shell builtins only: forking is slow under emulation.
+hang_dump() {
+  echo "== $1 (guest uptime $(</proc/uptime))"
+  local t stat state wchan cmd comm line
+  for t in /proc/[0-9]*/task/[0-9]*; do
+    read -r stat 2>/dev/null <"$t/stat" || continue
+    state=${stat##*) } state=${state%% *}
+    cmd=
+    [ -r "${t%/task/*}/cmdline" ] && read -r -d '' cmd <"${t%/task/*}/cmdline"
+    [ -n "$cmd" ] || [ "$state" = D ] || continue
+    wchan=
+    read -r wchan 2>/dev/null <"$t/wchan"
+    comm=${stat#*(} comm=${comm%)*}
+    echo "${t#/proc/} $state ${wchan:--} ($comm) ${cmd:-kernel thread}"
+    while read -r line; do echo "    $line"; done 2>/dev/null <"$t/stack"
+  done
+  echo w >/proc/sysrq-trigger
+  echo l >/proc/sysrq-trigger
+  sleep 1
+  echo "== kernel log"
+  dmesg
+}
 # run NAME COMMAND...: the command's output into the log; its exit status and time kept.
+# Past RIG_COMMAND_LIMIT seconds (default 180) the command is hung: what the guest's tasks
+# wait for goes into RESULTS/SCENARIO.hang.txt, then the command is asked to end (SIGTERM),
+# the gadget is killed (the adapter unplugged, which fails whatever waits on it) and last the
+# command is killed; the scenario fails and the run goes on (exit 124, as timeout(1) gives).
 run() {
   local name=$1; shift
-  local t0=$(date +%s.%N)
+  local t0=$(date +%s.%N) limit=${RIG_COMMAND_LIMIT:-180} cmd timer first
   echo "\$ $*" >>"$log"
-  timeout 180 "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err"
+  # In a session of its own: the signals reach everything it started.
+  setsid "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err" &
+  cmd=$!
+  sleep "$limit" &
+  timer=$!
+  wait -n -p first "$cmd" "$timer"
   rc=$?
+  if [ "$first" = "$timer" ]; then
+    rc=124
+    fail "$name: no end after $limit s (what the guest waited for: $(basename "$res")/${scenario_name}.hang.txt)"
+    echo "RIG: $scenario_name: $name hung past $limit s"
+    hang_dump "$scenario_name: $name ($*) past $limit s" >>"$res/$scenario_name.hang.txt" 2>&1
+    kill -TERM -- "-$cmd" 2>/dev/null
+    wait_gone "$cmd" 50 || {
+      [ -n "$gadget_pid" ] && kill -KILL "$gadget_pid" 2>/dev/null && echo "  gadget killed" >>"$log"
+      wait_gone "$cmd" 100; } || {
+      kill -KILL -- "-$cmd" 2>/dev/null
+      echo "  killed" >>"$log"
+      wait_gone "$cmd" 50; } || {
+      fail "$name: the command could not be killed"
+      hang_dump "$scenario_name: $name could not be killed" >>"$res/$scenario_name.hang.txt" 2>&1; }
+    kill -0 "$cmd" 2>/dev/null || wait "$cmd" 2>/dev/null
+  else
+    kill "$timer" 2>/dev/null
+    wait "$timer" 2>/dev/null
+  fi
   secs=$(since "$t0")
   cat "/tmp/work/$name.out" "/tmp/work/$name.err" >>"$log"
   echo "  exit $rc after ${secs} s" >>"$log"
   return 0
+}
+# wait_gone PID TENTHS: true once the process has ended, within TENTHS tenths of a second.
+wait_gone() {
+  local stat
+  for _ in $(seq "$2"); do
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ] || return 0
+    sleep 0.1
+  done
+  return 1
 }
 fail() { failure=${failure:-$1}; echo "FAIL: $1" >>"$log"; }
 expect_exit() { [ "$rc" = "$1" ] || fail "$2: exit $rc, expected $1"; }
@@ -65,7 +129,7 @@ same_export() {
   diff -u /tmp/work/reference.txt "/tmp/work/$1.txt" >>"$log" || fail "$1: the export differs from the reference"
 }
 begin() {
-  name=$1 log=$res/$1.log failure= t_begin=$(date +%s.%N)
+  name=$1 scenario_name=$1 log=$res/$1.log failure= t_begin=$(date +%s.%N)
   : >"$log"
   echo "RIG: scenario $name"
 }
@@ -75,6 +139,21 @@ finish() {
   echo "$name ${secs}s" >>"$res/times.txt"
   echo "${failure:+fail: }${failure:-pass}" >"$res/$name.status"
 }
+
+# The whole run's limit (RIG_GUEST_LIMIT seconds, which rig.sh sets below its own limit for
+# the emulator): past it, what the guest waits for goes into RESULTS/guest-hang.txt and the
+# guest powers off, so that the host sees the scenarios left unfinished as failures.
+guest_limit=${RIG_GUEST_LIMIT:-780}
+(
+  sleep "$guest_limit"
+  echo "RIG: the guest ran past $guest_limit s: powered off (see guest-hang.txt)"
+  hang_dump "the guest past $guest_limit s" >"$res/guest-hang.txt" 2>&1
+  sync
+  echo o >/proc/sysrq-trigger
+) &
+guest_watchdog=$!
+# A task blocked for a minute is reported in the kernel's log (and on the console).
+echo 60 >/proc/sys/kernel/hung_task_timeout_secs 2>/dev/null
 
 # The reference: the same network downloaded without the kernel.
 log=$res/reference.log
@@ -210,3 +289,5 @@ kmod ftdi_sio || echo "RIG: no ftdi_sio"
 for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access}; do
   "scenario_$s"
 done
+kill "$guest_watchdog" 2>/dev/null
+dmesg >"$res/dmesg.txt"
