@@ -152,6 +152,7 @@ int SerialPort::read(std::span<uint8_t> data, int idleTimeoutMs) {
     if (fd_ < 0) return SerialNotOpen;
     size_t done = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleTimeoutMs);
+    bool hungUp = false; // the last poll said so
     while (done < data.size()) {
         const ssize_t n = ::read(fd_, data.data() + done, data.size() - done);
         if (n > 0) {
@@ -163,6 +164,10 @@ int SerialPort::read(std::span<uint8_t> data, int idleTimeoutMs) {
         // EIO: the other end hung up (a pseudo-terminal whose master closed, a USB serial
         // adapter pulled out).
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return SerialIoError;
+        // A terminal that was hung up (its USB serial adapter unplugged) reads as empty while
+        // poll says it is readable: no byte will ever come, and waiting out the time-out would
+        // only spin.
+        if (n == 0 && hungUp) return SerialIoError;
         const int left = remainingMs(deadline);
         if (left == 0) {
             waited_ += std::chrono::milliseconds(idleTimeoutMs);
@@ -174,6 +179,7 @@ int SerialPort::read(std::span<uint8_t> data, int idleTimeoutMs) {
         if (r > 0 && (p.revents & POLLNVAL)) return SerialIoError;
         if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
             return SerialIoError;
+        hungUp = r > 0 && (p.revents & (POLLHUP | POLLERR));
     }
     return static_cast<int>(done);
 }

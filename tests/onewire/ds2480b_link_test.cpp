@@ -5,6 +5,7 @@
 
 #include "emulators/ds2480b_emulator.h"
 #include "emulators/ds24xx_scripted_bus.h"
+#include "emulators/pty_line.h"
 #include "onewire/ds2480b_link.h"
 #include "onewire/serial_port.h"
 
@@ -12,9 +13,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <set>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fw::onewire {
@@ -340,6 +346,30 @@ TEST(Ds2480bLink, AnAdapterThatStopsAnsweringFailsWithinASecondAndRecovers) {
     EXPECT_GT(rig.emu.breaks(), breaks);
     EXPECT_EQ(rig.link.baud(), 9600);
     EXPECT_EQ(rig.link.lastError(), SerialLinkResult::Ok);
+}
+
+// A USB serial adapter pulled out: the kernel hangs its terminal up, after which a read
+// gives nothing and poll says "readable" at once, for ever. That is a failed device, said at
+// once, not a time-out waited out in a busy loop (and retried).
+TEST(SerialPort, AHungUpPortFailsAtOnceInsteadOfWaitingOutTheTimeOut) {
+    int master = -1, slave = -1;
+    std::string path;
+    ASSERT_TRUE(fw::test::openRawPty(master, slave, path));
+    serial::SerialPort port;
+    ASSERT_EQ(port.open(path), serial::SerialOk);
+    if (ioctl(slave, TIOCVHANGUP) != 0) {
+        const int error = errno;
+        ::close(master);
+        ::close(slave);
+        if (error == EPERM) GTEST_SKIP() << "hanging up a terminal needs CAP_SYS_ADMIN";
+        FAIL() << "TIOCVHANGUP: " << strerror(error);
+    }
+    std::array<uint8_t, 4> in{};
+    EXPECT_EQ(port.read(in, 1000), serial::SerialIoError);
+    EXPECT_EQ(port.waited().count(), 0);
+    EXPECT_EQ(port.write(in), serial::SerialIoError);
+    ::close(master);
+    ::close(slave);
 }
 
 TEST(SerialDevicePath, NumbersMapToUsbSerialNodesThenOnboardPorts) {
