@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs in the guest (the host's root file system, read-only): brings up dummy_hcd and
-# gadgetfs from the unpacked kernel, then each scenario against the DS2490 gadget. Each
-# scenario leaves RESULTS/NAME.status ("pass" or "fail: why"), NAME.log and a line in
+# gadgetfs from the unpacked kernel, then each scenario against the DS2490 or the FTDI gadget.
+# Each scenario leaves RESULTS/NAME.status ("pass" or "fail: why"), NAME.log and a line in
 # times.txt. Arguments: the scenarios to run (default: all).
 set -u
 cli=$RIG_CLI gadget=$RIG_GADGET res=$RIG_RESULTS
@@ -79,8 +79,9 @@ run() {
   local name=$1; shift
   local t0=$(date +%s.%N) limit=${RIG_COMMAND_LIMIT:-180} cmd timer first
   echo "\$ $*" >>"$log"
-  # In a session of its own: the signals reach everything it started.
-  setsid "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err" &
+  # timeout(1) puts the command in a process group of its own, so the signals below reach
+  # everything it started; its own limit is only a last resort.
+  timeout -k 10 $((limit + 60)) "$@" >"/tmp/work/$name.out" 2>"/tmp/work/$name.err" &
   cmd=$!
   sleep "$limit" &
   timer=$!
@@ -283,10 +284,8 @@ scenario_ftdi_program() {
 }
 
 kmod ftdi_sio || echo "RIG: no ftdi_sio"
-# The FTDI scenarios run only when named (RIG_SCENARIOS): one of them once hung the whole
-# guest in a download (no time-out fired), and until that is understood they stay out of the
-# runs ./test makes.
-for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access}; do
+for s in ${*:-ds2490_usbfs ds2490_kernel_driver ds2490_silent ds2490_unplugged ds2490_no_access \
+  ftdi_download ftdi_overdrive ftdi_program}; do
   "scenario_$s"
 done
 kill "$guest_watchdog" 2>/dev/null
