@@ -11,6 +11,20 @@ namespace fw::app {
 
 namespace {
 
+// An action's button: at least 110 pixels wide, and never narrower than its text, which is a
+// state that changes ("No device", "Remove device to load"): cut short it would say nothing.
+class ActionButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        return QPushButton::sizeHint().expandedTo(QSize(MinimumWidth, 0));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int MinimumWidth = 110;
+};
+
 struct Purpose {
     const char* action; // object name
     const char* text;
@@ -92,13 +106,12 @@ ActionPanel::ActionPanel(std::initializer_list<QAction*> actions, QWidget* paren
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
     for (QAction* action : actions) {
-        auto* button = new QPushButton(this);
+        auto* button = new ActionButton(this);
         button->setObjectName(action->objectName() + "Btn");
         button->setText(action->text());
         button->setEnabled(action->isEnabled());
         button->setToolTip(buttonTip(*action));
         button->setProperty("computedHint", true); // from translated messages
-        button->setMinimumWidth(110);
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
         connect(action, &QAction::changed, button, [button, action] {
             button->setText(action->text());

@@ -1,6 +1,7 @@
 #include "app/audit_trail_window.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "desk/audit_trail_listing.h"
 #include "evidence/audit_store.h"
 #include "report/report_document.h"
@@ -81,7 +82,7 @@ AuditTrailWindow::AuditTrailWindow(std::function<std::unique_ptr<evidence::Audit
     filters->addWidget(print);
     layout->addLayout(filters);
     problem_ = named(new QLabel(this), "TrailProblem");
-    problem_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problem_->setStyleSheet(QString("color: %1;").arg(warningRed(palette()).name()));
     problem_->hide();
     layout->addWidget(problem_);
     table_ = named(new QTableWidget(this), "TrailTable");
@@ -163,7 +164,9 @@ bool AuditTrailWindow::refresh() {
                 .arg(listing.total));
     }
     const bool good = listing.error.empty() && !listing.broken;
-    chain_->setStyleSheet(good ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    chain_->setStyleSheet(
+        good ? QString()
+             : QString("color: %1; font-weight: bold;").arg(warningRed(palette()).name()));
     return true;
 }
 

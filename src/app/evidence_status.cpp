@@ -2,6 +2,7 @@
 
 #include "app/audit_trail_window.h"
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "app/sign_dialog.h"
 #include "core/ini_file.h"
 #include "desk/insert_flow.h"
@@ -63,7 +64,9 @@ void EvidenceStatus::show(const QString& text, bool good) {
     original_ = good && !text.isEmpty();
     if (sign_) sign_->setEnabled(!file_.isEmpty());
     label_->setText(text);
-    label_->setStyleSheet(good ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    label_->setStyleSheet(
+        good ? QString()
+             : QString("color: %1; font-weight: bold;").arg(warningRed(label_->palette()).name()));
 }
 
 QString EvidenceStatus::statusText() const {

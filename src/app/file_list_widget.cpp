@@ -115,8 +115,12 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
+    // Two rows, the name, order and Search above the dates: one row needs more room than the
+    // Home tab has beside the simulated reader on a 1366x768 screen.
     auto* search = new QHBoxLayout;
     layout->addLayout(search);
+    auto* dates = new QHBoxLayout;
+    layout->addLayout(dates);
     auto* nameLabel = named(new QLabel("Name filter", this), "LblNameFilter");
     nameFilter = named(new QLineEdit(this), "NameFilter");
     nameFilter->setClearButtonEnabled(true);
@@ -134,10 +138,13 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
     sortLabel->setBuddy(cbSort);
     btnSearch = named(new QPushButton("Search", this), "BtnSearch");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{nameLabel, nameFilter, fromLabel, dateFrom, toLabel,
-                                         dateTo, sortLabel, cbSort, btnSearch})
+         std::initializer_list<QWidget*>{nameLabel, nameFilter, sortLabel, cbSort, btnSearch})
         search->addWidget(w);
     search->setStretchFactor(nameFilter, 1);
+    nameFilter->setMinimumWidth(nameFilter->fontMetrics().horizontalAdvance('M') * 12);
+    for (QWidget* w : std::initializer_list<QWidget*>{fromLabel, dateFrom, toLabel, dateTo})
+        dates->addWidget(w);
+    dates->addStretch(1);
 
     model_ = new FileListTableModel(this);
     fileList = named(new QTableView(this), "FileList");

@@ -126,6 +126,15 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor readableColour(const QColor& wanted, const QPalette& palette) {
+    return readableOn(wanted, palette.color(QPalette::Active, QPalette::Window),
+                      palette.color(QPalette::Active, QPalette::Base));
+}
+
+QColor warningRed(const QPalette& palette) {
+    return readableColour(QColor(0xc0, 0x00, 0x00), palette);
+}
+
 QPalette withReadableLinks(const QPalette& palette) {
     QPalette p = palette;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

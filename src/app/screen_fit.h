@@ -34,6 +34,14 @@ void scrollSideways(QWidget& page);
 // (1 to 21; 4.5 or more is readable text).
 double contrastRatio(const QColor& a, const QColor& b);
 
+// `wanted` (a colour the program gives a text: a verdict's green, a warning's red) readable on
+// both the window and base backgrounds of `palette`: lightened on a dark palette and darkened
+// on a light one until it reaches 4.5:1, its hue kept. A colour that is readable already stays.
+QColor readableColour(const QColor& wanted, const QPalette& palette);
+
+// The red of alarms, failed checks and problems (#c00000), readable on `palette`.
+QColor warningRed(const QPalette& palette);
+
 // `palette` with its link colours (Link, LinkVisited) made readable on both its window and
 // base backgrounds: a link colour under a 4.5:1 contrast is lightened on a dark palette and
 // darkened on a light one until it reaches it. Colours that are readable already stay.

@@ -1,6 +1,7 @@
 #include "app/sign_dialog.h"
 
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "evidence/file_evidence.h"
 #include "evidence/signer.h"
 #include "evidence/workstation_key.h"
@@ -46,7 +47,7 @@ SignDialog::SignDialog(const QString& file, std::filesystem::path dataFolder, QW
     layout->addLayout(form);
     problem_ = named(new QLabel(this), "SignProblem");
     problem_->setWordWrap(true);
-    problem_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problem_->setStyleSheet(QString("color: %1;").arg(warningRed(palette()).name()));
     problem_->hide();
     layout->addWidget(problem_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);

@@ -2,6 +2,7 @@
 
 #include "analysis/statistics.h"
 #include "app/qt_strings.h"
+#include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -36,6 +37,8 @@ namespace fw::app {
 namespace {
 
 constexpr const char* SettingsSection = "Summary";
+// The verdict's green on a light palette (made lighter on a dark one).
+const QColor InRangeGreen(0x00, 0x7a, 0x1f);
 
 std::string profileSection(const std::string& name) {
     return "Profile " + name;
@@ -403,7 +406,13 @@ void SummaryTab::evaluate() {
     const bool alarm = report_.alarm();
     verdict_->setText(record_ ? qs(verdictHeadline(report_))
                               : tx("No mission shown", "RSSumNoMission"));
-    verdict_->setStyleSheet(!record_ ? QString() : alarm ? "color: #c00000;" : "color: #007a1f;");
+    // Red for an alarm, green in range, each as readable on a dark palette as on a light one.
+    QPalette verdictColour; // no colour of its own without a record: the palette's text
+    if (record_)
+        verdictColour.setColor(QPalette::WindowText, alarm
+                                                         ? warningRed(palette())
+                                                         : readableColour(InRangeGreen, palette()));
+    verdict_->setPalette(verdictColour);
     const ExcursionSummary& s = report_.summary;
     QString figures = tx("Range %1 to %2, %3 readings, one every %4", "RSSumRangeUnit")
                           .arg(qs(degrees(limits.low, true)), qs(degrees(limits.high, true)))
@@ -440,7 +449,8 @@ void SummaryTab::evaluate() {
                {alarmRuleWords(o.rule),
                 o.triggered ? "TRIGGERED at " + timeText(o.at) : "not triggered",
                 durationWords(o.totalSeconds)});
-        if (o.triggered) rules_->item(static_cast<int>(i), 1)->setForeground(QColor(0xc0, 0, 0));
+        if (o.triggered)
+            rules_->item(static_cast<int>(i), 1)->setForeground(warningRed(rules_->palette()));
     }
     rules_->resizeColumnsToContents();
     reportButton_->setEnabled(record_ != nullptr);

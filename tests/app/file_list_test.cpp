@@ -4,6 +4,7 @@
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -209,6 +210,27 @@ TEST_F(FileListWidgetTest, ControlsCarryTheirNamesAndDefaults) {
     widget_->resetDateRange(now);
     EXPECT_EQ(widget_->dateFrom->date(), now.addDays(-365).date());
     EXPECT_EQ(widget_->dateTo->date(), now.addDays(1).date());
+}
+
+// On the Home tab of a window on a 1366x768 screen (the tab some 680 pixels wide beside the
+// simulated reader) every search control is whole, Search too, and the name filter is wide
+// enough to type a name in.
+TEST_F(FileListWidgetTest, SearchControlsFitANarrowTab) {
+    EXPECT_LE(widget_->minimumSizeHint().width(), 680);
+    widget_->resize(680, 400);
+    QApplication::processEvents();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{widget_->nameFilter, widget_->dateFrom, widget_->dateTo,
+                                         widget_->cbSort, widget_->btnSearch}) {
+        const QRect at(control->mapTo(widget_.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(widget_->rect().contains(at)) << control->objectName().toStdString();
+        if (control != widget_->nameFilter) {
+            EXPECT_GE(control->width(), control->minimumSizeHint().width())
+                << control->objectName().toStdString();
+        }
+    }
+    EXPECT_GE(widget_->nameFilter->width(),
+              widget_->nameFilter->fontMetrics().horizontalAdvance("Vaccine fridge 12"));
 }
 
 TEST_F(FileListWidgetTest, SearchAndSortFromTheControls) {

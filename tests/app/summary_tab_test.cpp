@@ -5,11 +5,13 @@
 #include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
+#include "app/screen_fit.h"
 #include "app/summary_tab.h"
 #include "chart/log_chart.h"
 #include "evidence/audit_trail.h"
 #include "main_window_fixture.h"
 #include "main_window_peer.h"
+#include "screenshots.h"
 #include "store/audit_trail_store.h"
 #include "support/run_process.h"
 #include "thermochron/conversion.h"
@@ -25,6 +27,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace fw {
 namespace {
@@ -160,6 +163,46 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     EXPECT_TRUE(zoomed.contains(start)) << zoomed.lower << " " << zoomed.upper << " " << start;
     QTest::qWait(50);
     w->grab().toImage().save("/tmp/h1_summary_graph.png");
+}
+
+// The verdict's red or green and a triggered rule's red stay readable (4.5:1 on the window and
+// base backgrounds) on a dark palette as on a light one, and keep their hue.
+TEST_F(SummaryTabTest, VerdictAndTriggeredRuleReadableInLightAndDarkPalettes) {
+    auto steady = fridge();
+    steady.log(std::vector<uint8_t>(40, 90)); // 5 °C throughout
+    const QString alarmFile = QString::fromStdString(fridge().writeIn(tmp_, "alarm.sav").string());
+    const QString steadyFile = QString::fromStdString(steady.writeIn(tmp_, "steady.sav").string());
+    auto readable = [](const QColor& colour, const QWidget& on) {
+        return std::min(app::contrastRatio(colour, on.palette().color(QPalette::Window)),
+                        app::contrastRatio(colour, on.palette().color(QPalette::Base)));
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark palette" : "light palette");
+        std::optional<test::DarkPalette> darkPalette;
+        if (dark) darkPalette.emplace();
+        auto w = std::make_unique<MainWindow>("Frostwick", environment());
+        w->show();
+        SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
+        auto* verdict = tab.findChild<QLabel*>("lblVerdict");
+        auto* rules = tab.findChild<QTableWidget*>("tblRules");
+
+        w->reloadFile(alarmFile);
+        ASSERT_TRUE(tab.chooseProfile("vaccine"));
+        ASSERT_EQ(tab.verdictText(), "ALARM: 2 excursions");
+        const QColor red = verdict->palette().color(QPalette::WindowText);
+        EXPECT_GE(readable(red, tab), 4.5) << red.name().toStdString();
+        EXPECT_EQ(red.hue(), 0) << red.name().toStdString();
+        ASSERT_TRUE(rules->item(0, 1)->text().startsWith("TRIGGERED"));
+        const QColor rule = rules->item(0, 1)->foreground().color();
+        EXPECT_GE(readable(rule, *rules), 4.5) << rule.name().toStdString();
+
+        w->reloadFile(steadyFile);
+        ASSERT_EQ(tab.verdictText(), "In range");
+        const QColor green = verdict->palette().color(QPalette::WindowText);
+        EXPECT_GE(readable(green, tab), 4.5) << green.name().toStdString();
+        EXPECT_GT(green.green(), std::max(green.red(), green.blue())) << green.name().toStdString();
+        ASSERT_TRUE(tab.chooseProfile("logger"));
+    }
 }
 
 // With [Evidence] AskReason=1 a profile edit asks why: cancelled, the profile stays as it was

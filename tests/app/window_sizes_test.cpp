@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -102,6 +103,23 @@ TEST_F(WindowSizes, MainWindowFitsAndShowsEveryLoggerName) {
         QApplication::processEvents();
         const QString file = test::screenshotFolder() + "/main_window_200_percent.png";
         EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+    }
+}
+
+// The action buttons show their whole text, the state words too ("Remove device to load" the
+// longest), whatever room the window leaves them: narrower than their text they cut it.
+TEST_F(WindowSizes, ActionButtonsShowTheirWholeText) {
+    auto w = demoWindowWithDownload();
+    w->show();
+    const QList<QPushButton*> buttons =
+        w->findChild<QWidget*>("Panel1")->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 5);
+    for (const QSize size : {w->size(), SmallScreen, QSize(1, 1)}) {
+        w->resize(size);
+        QApplication::processEvents();
+        for (const QPushButton* b : buttons)
+            EXPECT_GE(b->width(), b->sizeHint().width())
+                << b->text().toStdString() << " in a window " << w->width() << " wide";
     }
 }
 
