@@ -1,6 +1,7 @@
 #include "app/evidence_status.h"
 
 #include "app/audit_trail_window.h"
+#include "app/change_reason.h"
 #include "app/qt_strings.h"
 #include "app/sign_dialog.h"
 #include "core/ini_file.h"
@@ -221,13 +222,7 @@ std::string EvidenceStatus::reportEvidence(const QString& file, TimeBasis basis)
 }
 
 std::optional<std::string> EvidenceStatus::askReason(const IniFile* settings) const {
-    if (!readIniBool("Evidence", "AskReason", settings, false)) return std::string();
-    if (!askText) return std::nullopt;
-    const auto given = askText(
-        tx("Reason for the change", "RSReasonTitle"),
-        tx("The settings ask why this is changed (for the audit trail):", "RSReasonPrompt"));
-    if (!given || given->trimmed().isEmpty()) return std::nullopt;
-    return given->trimmed().toStdString();
+    return askChangeReason(settings, askText);
 }
 
 void EvidenceStatus::addMenuItems(QMenu* file, QMenu* tools,
