@@ -109,9 +109,7 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
         place.registration = registration;
         place.port = port_ ? port_() : std::string();
         place.adapter = adapterOfPort(place.port);
-        std::string error;
-        if (!sealDownloadedFile(name, place, dataFolder(), trail, &error, &warnings))
-            warn(name + " was saved but not sealed: " + error);
+        seal(name, place, trail, warnings);
         // A second save of the same download is a copy, not the original.
         downloaded_ = false;
     }
@@ -120,6 +118,26 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
     append(trail, record, std::move(warnings));
     file_ = file;
     refresh();
+}
+
+void EvidenceStatus::collectorFileSaved(const std::filesystem::path& file,
+                                        const std::string& registration, const std::string& port) {
+    SealPlace place;
+    place.registration = registration;
+    place.port = port;
+    place.adapter = CollectorAdapter;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    seal(file.string(), place, trail, warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+}
+
+void EvidenceStatus::seal(const std::string& file, const SealPlace& place, AuditStore& trail,
+                          std::vector<std::string>& warnings) const {
+    std::string error;
+    if (!sealDownloadedFile(file, place, dataFolder(), trail, &error, &warnings))
+        warn(file + " was saved but not sealed: " + error);
 }
 
 void EvidenceStatus::recordLoggerAction(const std::string& action, const std::string& registration,

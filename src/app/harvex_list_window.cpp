@@ -249,9 +249,9 @@ bool HarvexListWindow::openPort() {
         QMetaObject::invokeMethod(
             this, [this, c] { trace("X" + c); }, Qt::QueuedConnection);
     });
-    const std::string path = hooks_.devicePath ? hooks_.devicePath(commPort_->value()) : "";
+    portPath_ = hooks_.devicePath ? hooks_.devicePath(commPort_->value()) : "";
     CollectorStatus s = CollectorStatus::PortFailed;
-    runIo([&] { s = collector_->open(path); });
+    runIo([&] { s = collector_->open(portPath_); });
     if (s == CollectorStatus::Ok) return true;
     showStatus(tx("Can not open port.", "RSHarvexNoPort"));
     return false;
@@ -361,7 +361,7 @@ bool HarvexListWindow::saveMission(MissionOutcome& m) {
     }
     m.file = name;
     m.saved = true;
-    if (hooks_.saved) hooks_.saved(name);
+    if (hooks_.saved) hooks_.saved(name, m.summary.registration, portPath_);
     grid_->setItem(row, 3, cell(qPath(name)));
     for (int c = 0; c < 3; ++c)
         grid_->resizeColumnToContents(c);

@@ -43,8 +43,11 @@ struct HarvexListHooks {
     // The results file name for a mission's description (the file-naming options); empty
     // when the user cancelled.
     std::function<std::filesystem::path(const std::string& description)> fileName;
-    // A mission file was written (the database registers it when that option is on).
-    std::function<void(const std::filesystem::path&)> saved;
+    // A mission file was written, of the logger `registration`, off the unit on the serial
+    // device `port`: sealed at once, and registered in the database when that option is on.
+    std::function<void(const std::filesystem::path& file, const std::string& registration,
+                       const std::string& port)>
+        saved;
     // Shows a results file in the main window.
     std::function<void(const std::filesystem::path&)> display;
     // The download ended (the main window refreshes its file list).
@@ -109,6 +112,7 @@ private:
     IniFile* ini_ = nullptr;
     harvex::CollectorTiming timing_;
     std::unique_ptr<harvex::HarvexCollector> collector_;
+    std::string portPath_; // the serial device the unit was opened on
     bool busy_ = false;
     std::atomic<bool> closing_{false}; // read by the walk on the device thread
     int odometer_ = 0;

@@ -14,6 +14,9 @@
 
 namespace fw::evidence {
 
+// What a collector's downloads come through, as their seals name it.
+inline constexpr const char* CollectorAdapter = "Harvex collector";
+
 // `file` made absolute and canonical where it can be; as given otherwise.
 std::string absoluteName(const std::string& file);
 

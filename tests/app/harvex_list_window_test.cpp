@@ -58,7 +58,8 @@ struct HarvexListWindowTest : ::testing::Test {
         hooks.fileName = [this](const std::string& description) {
             return dir.file(description + ".sav");
         };
-        hooks.saved = [this](const std::filesystem::path& p) {
+        hooks.saved = [this](const std::filesystem::path& p, const std::string&,
+                             const std::string&) {
             registered.push_back(p);
             if (onSaved) onSaved();
         };
