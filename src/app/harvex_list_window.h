@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -103,7 +105,10 @@ private:
     // The clear offer once every mission is saved; else the missions left in the unit are
     // named and, when the user took the memory for corrupted, clearing is asked once more.
     void offerClear(const harvex::DownloadOutcome& r, bool corrupted);
-    void writeIndex(const harvex::Page& page);
+    // Writes the index page that clears the unit; a clear done goes into the audit trail in
+    // use with the missions the index listed (negative: not read) and the files they are in.
+    void writeIndex(const harvex::Page& page, int missions,
+                    const std::vector<std::string>& files = {});
     void showStatus(const QString& text);
     void trace(std::string_view code);
 

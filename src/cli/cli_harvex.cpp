@@ -248,6 +248,7 @@ int runHarvex(std::span<const std::string> args, std::ostream& out, std::ostream
             err << "frostwick-cli harvex: " << statusText(s) << '\n';
             return ExitDevice;
         }
+        appendToTrail(evidence::collectorClearRecord(a.port, -1), err);
         out << "Collector cleared\n";
         return ExitOk;
     }

@@ -61,6 +61,12 @@ std::optional<Seal> sealDownloadedFile(const std::string& file, const SealPlace&
 AuditRecord actionRecord(const std::string& action, const std::string& file,
                          const std::string& source, const std::string& details = {});
 
+// The "clear" entry of a collector's memory emptied through `port`: how many missions its
+// index listed (negative when the index was not read) and the results files they were saved
+// in first.
+AuditRecord collectorClearRecord(const std::string& port, int missions,
+                                 const std::vector<std::string>& files = {});
+
 // Appends `record`; what went wrong goes into `warnings` (the action stands).
 void appendToTrail(AuditStore& trail, const AuditRecord& record,
                    std::vector<std::string>* warnings);
