@@ -1,6 +1,7 @@
 #include "app/evidence_status.h"
 
 #include "app/audit_trail_window.h"
+#include "app/change_reason.h"
 #include "app/qt_strings.h"
 #include "app/screen_fit.h"
 #include "app/sign_dialog.h"
@@ -111,9 +112,7 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
         place.registration = registration;
         place.port = port_ ? port_() : std::string();
         place.adapter = adapterOfPort(place.port);
-        std::string error;
-        if (!sealDownloadedFile(name, place, dataFolder(), trail, &error, &warnings))
-            warn(name + " was saved but not sealed: " + error);
+        seal(name, place, trail, warnings);
         // A second save of the same download is a copy, not the original.
         downloaded_ = false;
     }
@@ -122,6 +121,26 @@ void EvidenceStatus::fileSaved(const QString& file, const std::string& registrat
     append(trail, record, std::move(warnings));
     file_ = file;
     refresh();
+}
+
+void EvidenceStatus::collectorFileSaved(const std::filesystem::path& file,
+                                        const std::string& registration, const std::string& port) {
+    SealPlace place;
+    place.registration = registration;
+    place.port = port;
+    place.adapter = CollectorAdapter;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    std::vector<std::string> warnings;
+    seal(file.string(), place, trail, warnings);
+    for (const std::string& w : warnings)
+        warn(w);
+}
+
+void EvidenceStatus::seal(const std::string& file, const SealPlace& place, AuditStore& trail,
+                          std::vector<std::string>& warnings) const {
+    std::string error;
+    if (!sealDownloadedFile(file, place, dataFolder(), trail, &error, &warnings))
+        warn(file + " was saved but not sealed: " + error);
 }
 
 void EvidenceStatus::recordLoggerAction(const std::string& action, const std::string& registration,
@@ -224,13 +243,7 @@ std::string EvidenceStatus::reportEvidence(const QString& file, TimeBasis basis)
 }
 
 std::optional<std::string> EvidenceStatus::askReason(const IniFile* settings) const {
-    if (!readIniBool("Evidence", "AskReason", settings, false)) return std::string();
-    if (!askText) return std::nullopt;
-    const auto given = askText(
-        tx("Reason for the change", "RSReasonTitle"),
-        tx("The settings ask why this is changed (for the audit trail):", "RSReasonPrompt"));
-    if (!given || given->trimmed().isEmpty()) return std::nullopt;
-    return given->trimmed().toStdString();
+    return askChangeReason(settings, askText);
 }
 
 void EvidenceStatus::addMenuItems(QMenu* file, QMenu* tools,

@@ -32,6 +32,7 @@ class ReportDocument;
 namespace fw::evidence {
 class AuditStore;
 struct AuditRecord;
+struct SealPlace;
 } // namespace fw::evidence
 namespace fw::desk {
 class InsertFlow;
@@ -58,6 +59,10 @@ public:
     // The results on screen were saved in `file`: sealed when they are a download (not a
     // file opened again), and the save recorded.
     void fileSaved(const QString& file, const std::string& registration);
+    // A results file a collector's download wrote, of the logger `registration`, its missions
+    // taken off the unit through `port`: sealed at once, as the window's own downloads are.
+    void collectorFileSaved(const std::filesystem::path& file, const std::string& registration,
+                            const std::string& port);
 
     // A logger action (program, start, stop, clear, description, offset ...) with its details
     // (a JSON object, or empty) and the reason the user gave.
@@ -115,6 +120,10 @@ public:
 
 private:
     void warn(const std::string& what) const;
+    // Seals the download `file` as `place` says (FILE.seal, then the download in `trail`); a
+    // seal that cannot be made is a logged warning, and the file stands.
+    void seal(const std::string& file, const evidence::SealPlace& place,
+              evidence::AuditStore& trail, std::vector<std::string>& warnings) const;
     // Appends `record` to the trail; what went wrong (with `warnings` already gathered) is
     // logged, and the action stands.
     void append(evidence::AuditStore& trail, const evidence::AuditRecord& record,

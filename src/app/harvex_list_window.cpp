@@ -5,6 +5,8 @@
 #include "app/screen_fit.h"
 #include "core/atomic_file.h"
 #include "core/ini_file.h"
+#include "evidence/file_evidence.h"
+#include "store/audit_trail_store.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -249,9 +251,9 @@ bool HarvexListWindow::openPort() {
         QMetaObject::invokeMethod(
             this, [this, c] { trace("X" + c); }, Qt::QueuedConnection);
     });
-    const std::string path = hooks_.devicePath ? hooks_.devicePath(commPort_->value()) : "";
+    portPath_ = hooks_.devicePath ? hooks_.devicePath(commPort_->value()) : "";
     CollectorStatus s = CollectorStatus::PortFailed;
-    runIo([&] { s = collector_->open(path); });
+    runIo([&] { s = collector_->open(portPath_); });
     if (s == CollectorStatus::Ok) return true;
     showStatus(tx("Can not open port.", "RSHarvexNoPort"));
     return false;
@@ -328,7 +330,7 @@ void HarvexListWindow::getResults() {
         missions_->setText("0");
     } else if (clearRequested) {
         showStatus(tx("Clearing", "RSHarvexClearing") + " " + deviceWord());
-        writeIndex(emptyIndexPage());
+        writeIndex(emptyIndexPage(), r.index.missions);
     } else if (r.index.missions > ImplausibleMissionCount && r.missions.empty()) {
         showStatus(deviceWord() + " " + tx("detected.", "RSHarvexDetected"));
     } else {
@@ -361,7 +363,7 @@ bool HarvexListWindow::saveMission(MissionOutcome& m) {
     }
     m.file = name;
     m.saved = true;
-    if (hooks_.saved) hooks_.saved(name);
+    if (hooks_.saved) hooks_.saved(name, m.summary.registration, portPath_);
     grid_->setItem(row, 3, cell(qPath(name)));
     for (int c = 0; c < 3; ++c)
         grid_->resizeColumnToContents(c);
@@ -369,6 +371,9 @@ bool HarvexListWindow::saveMission(MissionOutcome& m) {
 }
 
 void HarvexListWindow::offerClear(const DownloadOutcome& r, bool corrupted) {
+    std::vector<std::string> files;
+    for (const MissionOutcome& m : r.missions)
+        if (m.saved) files.push_back(m.file.string());
     if (!r.allSaved()) {
         // Nothing is cleared while a mission is still only in the unit.
         QStringList numbers;
@@ -388,7 +393,7 @@ void HarvexListWindow::offerClear(const DownloadOutcome& r, bool corrupted) {
                                 "RSHarvexCorrupt"),
                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
             showStatus(tx("Clearing", "RSHarvexClearing") + " " + deviceWord());
-            writeIndex(emptyIndexPage());
+            writeIndex(emptyIndexPage(), r.index.missions, files);
         }
         return;
     }
@@ -401,19 +406,24 @@ void HarvexListWindow::offerClear(const DownloadOutcome& r, bool corrupted) {
         return;
     if (debugMode_->isChecked()) return;
     writeIndex(
-        clearedIndexPage(odometer_, dontClear_->isChecked(), r.index.missions, r.index.firstPage));
+        clearedIndexPage(odometer_, dontClear_->isChecked(), r.index.missions, r.index.firstPage),
+        r.index.missions, files);
 }
 
-void HarvexListWindow::writeIndex(const Page& page) {
+void HarvexListWindow::writeIndex(const Page& page, int missions,
+                                  const std::vector<std::string>& files) {
     CollectorStatus s = CollectorStatus::PortFailed;
     runIo([&] { s = collector_->writePage(0, page); });
-    if (s == CollectorStatus::Ok)
-        ask(QMessageBox::Question,
-            deviceWord() + " " + tx("download complete.", "RSHarvexComplete") + "\r\n" +
-                tx("You can now remove the Harvex.", "RSHarvexRemove"),
-            QMessageBox::Ok);
-    else
+    if (s != CollectorStatus::Ok) {
         ask(QMessageBox::Question, tx("Failure to clear.", "RSHarvexClearFail"), QMessageBox::Ok);
+        return;
+    }
+    // The trail says what left the unit; a trail that cannot be written is logged.
+    appendToTrailInUse(evidence::collectorClearRecord(portPath_, missions, files));
+    ask(QMessageBox::Question,
+        deviceWord() + " " + tx("download complete.", "RSHarvexComplete") + "\r\n" +
+            tx("You can now remove the Harvex.", "RSHarvexRemove"),
+        QMessageBox::Ok);
 }
 
 void HarvexListWindow::clearUnit() {
@@ -425,7 +435,7 @@ void HarvexListWindow::clearUnit() {
         showStatus(tx("No answer from the", "RSHarvexNoAnswer") + " " + deviceWord() + ".");
         return;
     }
-    writeIndex(emptyIndexPage());
+    writeIndex(emptyIndexPage(), -1);
 }
 
 void HarvexListWindow::displaySelected() {

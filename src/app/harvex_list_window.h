@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -43,8 +45,11 @@ struct HarvexListHooks {
     // The results file name for a mission's description (the file-naming options); empty
     // when the user cancelled.
     std::function<std::filesystem::path(const std::string& description)> fileName;
-    // A mission file was written (the database registers it when that option is on).
-    std::function<void(const std::filesystem::path&)> saved;
+    // A mission file was written, of the logger `registration`, off the unit on the serial
+    // device `port`: sealed at once, and registered in the database when that option is on.
+    std::function<void(const std::filesystem::path& file, const std::string& registration,
+                       const std::string& port)>
+        saved;
     // Shows a results file in the main window.
     std::function<void(const std::filesystem::path&)> display;
     // The download ended (the main window refreshes its file list).
@@ -100,7 +105,10 @@ private:
     // The clear offer once every mission is saved; else the missions left in the unit are
     // named and, when the user took the memory for corrupted, clearing is asked once more.
     void offerClear(const harvex::DownloadOutcome& r, bool corrupted);
-    void writeIndex(const harvex::Page& page);
+    // Writes the index page that clears the unit; a clear done goes into the audit trail in
+    // use with the missions the index listed (negative: not read) and the files they are in.
+    void writeIndex(const harvex::Page& page, int missions,
+                    const std::vector<std::string>& files = {});
     void showStatus(const QString& text);
     void trace(std::string_view code);
 
@@ -109,6 +117,7 @@ private:
     IniFile* ini_ = nullptr;
     harvex::CollectorTiming timing_;
     std::unique_ptr<harvex::HarvexCollector> collector_;
+    std::string portPath_; // the serial device the unit was opened on
     bool busy_ = false;
     std::atomic<bool> closing_{false}; // read by the walk on the device thread
     int odometer_ = 0;

@@ -1,6 +1,7 @@
 // The main window's side of the collector download window: naming, the database, showing a
 // mission and the file list.
 #include "app/device_io_runner.h"
+#include "app/evidence_status.h"
 #include "app/harvex_list_window.h"
 #include "app/main_window.h"
 #include "app/qt_strings.h"
@@ -21,7 +22,9 @@ void MainWindow::openHarvexList() {
         hooks.fileName = [this](const std::string& description) {
             return naming_->collectorFileName(description);
         };
-        hooks.saved = [this](const std::filesystem::path& file) {
+        hooks.saved = [this](const std::filesystem::path& file, const std::string& registration,
+                             const std::string& port) {
+            evidence_->collectorFileSaved(file, registration, port);
             database_->recordCollectorFile(file);
         };
         hooks.display = [this](const std::filesystem::path& file) { reloadFile(qPath(file)); };

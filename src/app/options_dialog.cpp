@@ -1,5 +1,6 @@
 #include "app/options_dialog.h"
 
+#include "app/change_reason.h"
 #include "app/form_state.h"
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
@@ -7,8 +8,10 @@
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "evidence/audit_trail.h"
 #include "mail/smtp_sender.h"
 #include "onewire/adapter_access.h"
+#include "store/audit_trail_store.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QCheckBox>
@@ -21,6 +24,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +51,35 @@ OptionsDialog*& theForm() {
 
 QString msg(const char* text, const char* key) {
     return QString::fromStdString(translate(text, key));
+}
+
+// A stored value as the audit trail shows it: a whole number as a number, else its text.
+QJsonValue trailValue(const std::optional<std::string>& text) {
+    if (!text) return QJsonValue();
+    if (const std::optional<int> n = parseIniInteger(*text)) return *n;
+    return QString::fromStdString(*text);
+}
+
+// What changed from `before` to `after`, as the audit trail keeps it: the profile's stored keys
+// that differ, each with its old and new value; nullopt when none differs.
+std::optional<QJsonObject> timeAnalysisChange(const TimeAnalysisSettings& before,
+                                              const TimeAnalysisSettings& after) {
+    IniFile old;
+    IniFile now;
+    before.store(old);
+    after.store(now);
+    const char* section = TimeAnalysisSettings::Section;
+    QJsonObject oldValues;
+    QJsonObject newValues;
+    for (const std::string& key : now.keys(section)) {
+        const std::optional<std::string> was = old.value(section, key);
+        const std::optional<std::string> is = now.value(section, key);
+        if (was == is) continue;
+        oldValues[QString::fromStdString(key)] = trailValue(was);
+        newValues[QString::fromStdString(key)] = trailValue(is);
+    }
+    if (newValues.isEmpty()) return std::nullopt;
+    return QJsonObject{{"profile", "time analysis"}, {"old", oldValues}, {"new", newValues}};
 }
 
 QString withSeparator(QString folder) {
@@ -429,10 +464,41 @@ void OptionsDialog::saveBtnClick() {
         tell(QMessageBox::Warning, QString::fromStdString(why));
         return;
     }
+    // A change of the profile is asked why when the settings want a reason; none given, nothing
+    // is saved and the window stays open with the edits.
+    const std::optional<QJsonObject> change = timeAnalysisChange(timeAnalysis_, profile);
+    std::string reason;
+    if (change) {
+        const std::optional<std::string> given =
+            askChangeReason(ini_, [this](const QString& title, const QString& prompt) {
+                return askText(title, prompt);
+            });
+        if (!given) return;
+        reason = *given;
+    }
     timeAnalysis_ = profile;
     if (ini_) timeAnalysis_.store(*ini_);
     saveControlState(this, ini_);
+    if (change) {
+        evidence::AuditRecord record;
+        record.action = "profile changed";
+        record.details = QJsonDocument(*change).toJson(QJsonDocument::Compact).toStdString();
+        record.reason = reason;
+        if (const std::string error = appendToTrailInUse(record); !error.empty())
+            tell(QMessageBox::Warning,
+                 msg("The change was made but is not in the audit trail: %1", "RSSumNotInTrail")
+                     .arg(QString::fromStdString(error)));
+    }
     hide();
+}
+
+std::optional<QString> OptionsDialog::askText(const QString& title, const QString& prompt) {
+    if (env_.askText) return env_.askText(title, prompt);
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, title, prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 void OptionsDialog::cancelBtnClick() {

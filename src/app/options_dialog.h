@@ -2,7 +2,9 @@
 // OptionsDialog: the options window ("Frostwick Options"). The user's preferences are the values
 // of its controls: every part of the program reads the control when it needs the value, so the
 // value on screen is the value in force. "Save" writes every control to the user settings file
-// (form state, section FormControl); "Cancel" and the close box only hide the window.
+// (form state, section FormControl); "Cancel" and the close box only hide the window. A change
+// of the time analysis profile goes into the audit trail with its old and new values, and when
+// the settings ask for a reason ([Evidence] AskReason=1) none given saves nothing.
 //
 // Created once at start-up, loaded from the settings file before the main window exists, and
 // kept (hidden when not in use) until the program ends. The pages are built from tables of
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -50,6 +53,9 @@ struct OptionsEnvironment {
     std::function<void(const QString& folder)> openFolder;
     // Applies a visual style by name; empty: QApplication::setStyle.
     std::function<void(const QString& name)> applyStyle;
+    // Asks for a line of text (the reason for a change, when the settings want one); nullopt
+    // when cancelled. Empty: an input box.
+    std::function<std::optional<QString>(const QString& title, const QString& prompt)> askText;
 };
 
 class OptionsDialog : public QWidget {
@@ -158,6 +164,7 @@ private:
     void applyAdvancedVisibility();
     void watchChanges();
     void tell(QMessageBox::Icon icon, const QString& text);
+    std::optional<QString> askText(const QString& title, const QString& prompt);
     void showOther(const std::function<void()>& show);
 
     OptionsEnvironment env_;

@@ -268,9 +268,11 @@ bool SummaryTab::chooseOnlineProfile(const std::string& name) {
     if (index < 0) return false;
     IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
     const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    if (old != name && !keepChoice(OnlineProfileKey, "online list alarm profile", old, name)) {
+        onlineChoice_->setCurrentIndex(std::max(0, onlineChoice_->findData(qs(old))));
+        return false;
+    }
     onlineChoice_->setCurrentIndex(index);
-    if (old == name) return true;
-    keepChoice(OnlineProfileKey, "online list alarm profile", old, name);
     return true;
 }
 
@@ -278,9 +280,12 @@ bool SummaryTab::chooseProfile(const std::string& name) {
     for (std::size_t i = 0; i < profiles_.size(); ++i) {
         if (profiles_[i].name != name) continue;
         const std::string old = profile().name;
+        if (old != name && !keepChoice("Profile", "summary profile", old, name)) {
+            profileChoice_->setCurrentIndex(chosen_);
+            return false;
+        }
         chosen_ = static_cast<int>(i);
         profileChoice_->setCurrentIndex(chosen_);
-        if (old != name) keepChoice("Profile", "summary profile", old, name);
         evaluate();
         return true;
     }
@@ -304,12 +309,8 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
         return false;
     }
     if (*edited == old) return true;
-    std::string reason;
-    if (askReason_) {
-        const std::optional<std::string> given = askReason_();
-        if (!given) return false; // cancelled: the profile stays as it was
-        reason = *given;
-    }
+    const std::optional<std::string> reason = changeReason();
+    if (!reason) return false; // cancelled: the profile stays as it was
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
         const std::string section = profileSection(old.name);
         ini->setValue(section, "Low", thresholdText(edited->low));
@@ -323,13 +324,19 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     details["old"] = profileJson(old);
     details["new"] = profileJson(*edited);
     recordChange("profile changed",
-                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString(), reason);
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString(), *reason);
     evaluate();
     return true;
 }
 
-void SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
+std::optional<std::string> SummaryTab::changeReason() const {
+    return askReason_ ? askReason_() : std::string();
+}
+
+bool SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
                             const std::string& name) {
+    const std::optional<std::string> reason = changeReason();
+    if (!reason) return false; // cancelled: the choice stays as it was
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
         ini->write(SettingsSection, key, name);
     QJsonObject details;
@@ -337,7 +344,8 @@ void SummaryTab::keepChoice(const char* key, const char* setting, const std::str
     details["old"] = qs(old);
     details["new"] = qs(name);
     recordChange("setting changed",
-                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString());
+                 QJsonDocument(details).toJson(QJsonDocument::Compact).toStdString(), *reason);
+    return true;
 }
 
 void SummaryTab::recordChange(const std::string& action, const std::string& details,

@@ -75,8 +75,9 @@ public:
     explicit SummaryTab(QWidget* parent = nullptr);
     ~SummaryTab() override;
     void setHooks(Hooks hooks);
-    // Asks the reason for a change of a profile: "" when none is asked, nullopt when the user
-    // cancelled (the profile then stays as it was). Unset: no reason asked.
+    // Asks the reason for a change of a profile or of a profile choice: "" when none is asked,
+    // nullopt when the user cancelled (the profile or choice then stays as it was). Unset: no
+    // reason asked.
     void setReasonAsker(std::function<std::optional<std::string>()> ask) {
         askReason_ = std::move(ask);
     }
@@ -92,10 +93,12 @@ public:
     // the settings keep them.
     const std::vector<ExcursionProfile>& profiles() const { return profiles_; }
     const ExcursionProfile& profile() const;
-    // Chooses a profile by name (false: none of that name); the choice is kept.
+    // Chooses a profile by name; the choice is kept. False (the choice as it was) when none
+    // has that name or the reason asked for was not given.
     bool chooseProfile(const std::string& name);
     // The profile whose single-event rules the online list's alarms follow ("" for the
-    // loggers' own limits); false when no profile has that name. The choice is kept.
+    // loggers' own limits); the choice is kept. False (the choice as it was) when no profile
+    // has that name or the reason asked for was not given.
     bool chooseOnlineProfile(const std::string& name);
     // Replaces the chosen profile's limits and rules (not the logger's); false with the
     // reason shown when the texts do not make a profile.
@@ -130,8 +133,11 @@ private:
     void buildReport(chart::ReportDocument& document);
     void recordChange(const std::string& action, const std::string& details,
                       const std::string& reason = {});
-    // A profile choice kept under `key` of the settings and recorded with its old and new value.
-    void keepChoice(const char* key, const char* setting, const std::string& old,
+    // The reason for a change when one is asked: "" when none is; nullopt when cancelled.
+    std::optional<std::string> changeReason() const;
+    // A profile choice kept under `key` of the settings and recorded with its old and new
+    // value and the reason asked for; false (nothing kept) when that was cancelled.
+    bool keepChoice(const char* key, const char* setting, const std::string& old,
                     const std::string& name);
     // A temperature given in °C as the window shows it, with its unit ("46.4 °F"); `exact`
     // keeps a °C limit's shortest exact text.

@@ -42,16 +42,6 @@ fs::path dataFolder() {
     return userDataFolder();
 }
 
-// Appends `record` to the user's audit trail; a trail that cannot be written is a warning on
-// `err`, and what was done stands.
-void appendToTrail(const AuditRecord& record, std::ostream& err) {
-    std::vector<std::string> warnings;
-    AuditTrailStore trail = AuditTrailStore::inUse();
-    evidence::appendToTrail(trail, record, &warnings);
-    for (const std::string& w : warnings)
-        err << "frostwick-cli: warning: " << w << '\n';
-}
-
 std::string offsetText(int minutes) {
     char text[16];
     std::snprintf(text, sizeof text, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+',
@@ -117,6 +107,14 @@ std::optional<std::string> passphrase(bool confirm, std::ostream& err) {
 }
 
 } // namespace
+
+void appendToTrail(const AuditRecord& record, std::ostream& err) {
+    std::vector<std::string> warnings;
+    AuditTrailStore trail = AuditTrailStore::inUse();
+    evidence::appendToTrail(trail, record, &warnings);
+    for (const std::string& w : warnings)
+        err << "frostwick-cli: warning: " << w << '\n';
+}
 
 std::optional<std::string> sealDownload(const std::string& file, const std::string& registration,
                                         const std::string& port, std::ostream& err,

@@ -15,7 +15,15 @@
 #include <optional>
 #include <string>
 
+namespace fw::evidence {
+struct AuditRecord;
+}
+
 namespace fw::cli {
+
+// Appends `record` to the audit trail in use; a trail that cannot be written is a warning on
+// `err`, and what was done stands.
+void appendToTrail(const evidence::AuditRecord& record, std::ostream& err);
 
 // Seals a results file just downloaded from `port` (FILE.seal beside it) and records the
 // download, seal included, in the audit trail; the file's SHA-256. `adapter` names what it

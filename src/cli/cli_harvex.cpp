@@ -5,6 +5,7 @@
 #include "cli/cli_evidence.h"
 #include "cli/json_text.h"
 #include "core/atomic_file.h"
+#include "evidence/file_evidence.h"
 #include "harvex/harvex_download.h"
 #include "onewire/port_name.h"
 #include "thermochron/models.h"
@@ -173,7 +174,8 @@ int runWalk(HarvexCollector& collector, const HarvexArgs& a, std::ostream& out, 
         }
         m.file = target;
         m.saved = true;
-        sealDownload(target.string(), m.summary.registration, a.port, err, "Harvex collector");
+        sealDownload(target.string(), m.summary.registration, a.port, err,
+                     evidence::CollectorAdapter);
         return true;
     };
     const DownloadOutcome r = downloadMissions(collector, hooks);
@@ -246,6 +248,7 @@ int runHarvex(std::span<const std::string> args, std::ostream& out, std::ostream
             err << "frostwick-cli harvex: " << statusText(s) << '\n';
             return ExitDevice;
         }
+        appendToTrail(evidence::collectorClearRecord(a.port, -1), err);
         out << "Collector cleared\n";
         return ExitOk;
     }

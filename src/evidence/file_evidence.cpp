@@ -141,6 +141,21 @@ AuditRecord actionRecord(const std::string& action, const std::string& file,
     return record;
 }
 
+AuditRecord collectorClearRecord(const std::string& port, int missions,
+                                 const std::vector<std::string>& files) {
+    AuditRecord record;
+    record.action = "clear";
+    nlohmann::ordered_json what = {{"device", CollectorAdapter}, {"port", port}};
+    if (missions >= 0) what["missions"] = missions;
+    if (!files.empty()) {
+        what["files"] = nlohmann::ordered_json::array();
+        for (const std::string& f : files)
+            what["files"].push_back(absoluteName(f));
+    }
+    record.details = what.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return record;
+}
+
 std::optional<FileSignature>
 signResultsFile(const std::string& file, const SignRequest& request,
                 const std::function<std::optional<std::string>()>& passphrase,

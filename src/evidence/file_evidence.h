@@ -14,6 +14,9 @@
 
 namespace fw::evidence {
 
+// What a collector's downloads come through, as their seals name it.
+inline constexpr const char* CollectorAdapter = "Harvex collector";
+
 // `file` made absolute and canonical where it can be; as given otherwise.
 std::string absoluteName(const std::string& file);
 
@@ -57,6 +60,12 @@ std::optional<Seal> sealDownloadedFile(const std::string& file, const SealPlace&
 // the details and its seal's registration into the entry). `details` is a JSON object or "".
 AuditRecord actionRecord(const std::string& action, const std::string& file,
                          const std::string& source, const std::string& details = {});
+
+// The "clear" entry of a collector's memory emptied through `port`: how many missions its
+// index listed (negative when the index was not read) and the results files they were saved
+// in first.
+AuditRecord collectorClearRecord(const std::string& port, int missions,
+                                 const std::vector<std::string>& files = {});
 
 // Appends `record`; what went wrong goes into `warnings` (the action stands).
 void appendToTrail(AuditStore& trail, const AuditRecord& record,

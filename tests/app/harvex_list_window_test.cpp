@@ -4,10 +4,12 @@
 #include "app/device_io_runner.h"
 #include "app/harvex_list_window.h"
 #include "emulators/harvex_emulator.h"
+#include "evidence/audit_trail.h"
 #include "harvex_list_window_peer.h"
 #include "qt_test_app.h"
 #include "screenshots.h"
 #include "support/temp_dir.h"
+#include "support/user_folders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 using namespace fw;
 using test::HarvexEmulator;
@@ -46,6 +49,7 @@ struct HarvexListWindowTest : ::testing::Test {
     std::function<void()> onSaved; // after each mission saved
     QString firmware;
     std::function<QMessageBox::StandardButton(const QString&)> answer;
+    app::HarvexListHooks hooks;
     std::unique_ptr<app::HarvexListWindow> window;
     std::vector<std::vector<uint8_t>> missions{mission(0x21, 1, "Van 1"), mission(0x41, 2, "Van 2"),
                                                mission(0x21, 3, "Van 3")};
@@ -53,12 +57,12 @@ struct HarvexListWindowTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(emu.start());
         emu.loadMissions(missions);
-        app::HarvexListHooks hooks;
         hooks.devicePath = [this](int) { return emu.devicePath(); };
         hooks.fileName = [this](const std::string& description) {
             return dir.file(description + ".sav");
         };
-        hooks.saved = [this](const std::filesystem::path& p) {
+        hooks.saved = [this](const std::filesystem::path& p, const std::string&,
+                             const std::string&) {
             registered.push_back(p);
             if (onSaved) onSaved();
         };
@@ -69,11 +73,15 @@ struct HarvexListWindowTest : ::testing::Test {
         };
         hooks.firmwareFile = [this] { return firmware; };
         hooks.productName = "Frostwick";
-        window = std::make_unique<app::HarvexListWindow>(io, hooks, nullptr);
+        window = makeWindow();
+    }
+    std::unique_ptr<app::HarvexListWindow> makeWindow() {
+        auto w = std::make_unique<app::HarvexListWindow>(io, hooks, nullptr);
         harvex::CollectorTiming t;
         t.versionRetryMs = 200;
         t.answerTimeoutMs = 1500;
-        window->setTiming(t);
+        w->setTiming(t);
+        return w;
     }
     test::HarvexListWindowPeer peer() { return {*window}; }
     bool asked(const QString& part) const {
@@ -178,6 +186,38 @@ TEST_F(HarvexListWindowTest, FirmwareSizeChecked) {
     window->downloadFirmware();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], "Failed to read file.");
+}
+
+// Every clear done goes into the audit trail: after a download with the missions the index
+// listed and the files they were saved in, from the menu with the collector's port alone. A
+// unit that refuses the write is not cleared, and nothing is recorded.
+TEST_F(HarvexListWindowTest, EveryClearDoneIsInTheTrail) {
+    test::OwnUserFolders user;
+    const auto trail = [&] { return evidence::AuditLog(user.auditLog()).entries(); };
+    window->getResults();
+    window->clearUnit();
+    const auto entries = trail();
+    ASSERT_EQ(entries.size(), 2u);
+    const auto afterDownload = nlohmann::json::parse(entries[0].details);
+    const auto fromMenu = nlohmann::json::parse(entries[1].details);
+    for (const auto& e : entries)
+        EXPECT_EQ(e.action, "clear");
+    for (const auto& d : {afterDownload, fromMenu}) {
+        EXPECT_EQ(d["device"], "Harvex collector");
+        EXPECT_EQ(d["port"], emu.devicePath());
+    }
+    EXPECT_EQ(afterDownload["missions"], 3);
+    ASSERT_EQ(afterDownload["files"].size(), 3u);
+    EXPECT_EQ(afterDownload["files"][2], registered[2].string());
+    EXPECT_FALSE(fromMenu.contains("missions")); // not read before a clear from the menu
+
+    HarvexEmulator refusing({.writeReply = HarvexEmulator::WriteReply::Refuse});
+    ASSERT_TRUE(refusing.start());
+    hooks.devicePath = [&](int) { return refusing.devicePath(); };
+    auto other = makeWindow();
+    other->clearUnit();
+    EXPECT_TRUE(asked("Failure to clear."));
+    EXPECT_EQ(trail().size(), 2u);
 }
 
 // A mission of no known type taken for corrupted memory (Cancel): the walk stops there, the

@@ -1,16 +1,19 @@
 // The collector download window opened from the main window: each mission saved by the
-// file-naming options into the data folder and registered in the results database with its
-// readings.
+// file-naming options into the data folder, sealed at once, and registered in the results
+// database with its readings.
 #include "app/main_window_peer.h"
 
 #include "app/main_window.h"
 #include "emulators/harvex_emulator.h"
+#include "evidence/seal.h"
 #include "harvex_list_window_peer.h"
 #include "main_window_fixture.h"
 #include "sim/sim_network.h"
 #include "store/results_database.h"
+#include "support/user_folders.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,7 +25,8 @@ namespace fs = std::filesystem;
 
 class MainHarvexTest : public test::MainWindowFixture {};
 
-TEST_F(MainHarvexTest, CollectorMissionsAreNamedSavedAndRegistered) {
+TEST_F(MainHarvexTest, CollectorMissionsAreNamedSavedSealedAndRegistered) {
+    test::OwnUserFolders user; // the seals' key and trail
     const std::string db = tmp_.file("results.db").string();
     settings_->setValue("FormControl", "ThePort", "-1");
     settings_->setValue("FormControl", "ChkConfirmLocation", "0");
@@ -61,7 +65,7 @@ TEST_F(MainHarvexTest, CollectorMissionsAreNamedSavedAndRegistered) {
     ASSERT_EQ(peer.grid().rowCount(), 2);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(saves()))
-        names.push_back(e.path().filename().string());
+        if (e.path().extension() != ".seal") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].rfind("Van_1", 0), 0u) << names[0];
@@ -69,6 +73,22 @@ TEST_F(MainHarvexTest, CollectorMissionsAreNamedSavedAndRegistered) {
     EXPECT_EQ(fs::file_size(saves() / names[1]), 9000u);
     EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
     EXPECT_EQ(emu.writes(), 0);
+
+    // Sealed as it was written: frostwick-cli verify finds each the original.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string file = (saves() / names[i]).string();
+        const auto seal = evidence::readSeal(file);
+        ASSERT_TRUE(seal) << file;
+        EXPECT_EQ(seal->registration, peer.grid().item(int(i), 0)->text().toStdString());
+        EXPECT_EQ(seal->adapter, "Harvex collector");
+        EXPECT_EQ(seal->port, emu.devicePath());
+        QProcess verify;
+        verify.start(FW_CLI_PATH, {"verify", QString::fromStdString(file), "--json"});
+        ASSERT_TRUE(verify.waitForFinished(60000));
+        const std::string out = verify.readAllStandardOutput().toStdString();
+        EXPECT_EQ(verify.exitCode(), 0) << out;
+        EXPECT_NE(out.find("\"status\":\"original\""), std::string::npos) << out;
+    }
 
     test::MainWindowPeer::settle(*w); // the database's thread has filed them
     ResultsDatabase check;

@@ -2,6 +2,7 @@
 #include "app/options_dialog.h"
 #include "app/save_location_dialog.h"
 #include "core/ini_file.h"
+#include "evidence/audit_trail.h"
 #include "qt_test_app.h"
 #include "support/temp_dir.h"
 #include "thermochron/thermochron_options.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <variant>
 
@@ -46,6 +50,17 @@ protected:
             messages_.push_back({icon, text});
         };
         env_.applyStyle = [](const QString&) {};
+        // The audit trail a saved change goes to, and the user's settings that say where it is.
+        setenv("XDG_DATA_HOME", tmp_.file("data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", tmp_.file("config").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    std::vector<fw::evidence::AuditEntry> trail() const {
+        return fw::evidence::AuditLog(fw::evidence::auditLogPath(tmp_.file("data") / "frostwick"))
+            .entries();
     }
     std::unique_ptr<OptionsDialog> makeWindow() {
         return std::make_unique<OptionsDialog>(nullptr, env_);
@@ -362,6 +377,102 @@ TEST_F(OptionsTest, TimeAnalysisPageKeepsItsProfileAndRefusesAStopPastTheTarget)
     fw::TimeAnalysisSettings back;
     back.load(saved);
     EXPECT_EQ(back, w->timeAnalysisProfile());
+}
+
+// A saved change of the time analysis profile is in the audit trail with the keys that changed,
+// old and new; a save that leaves the profile as it was adds nothing. With [Evidence]
+// AskReason=1 a change is asked why: cancelled or left blank, nothing is saved or recorded and
+// the window stays open with the edits.
+TEST_F(OptionsTest, TimeAnalysisChangesGoIntoTheAuditTrail) {
+    struct Case {
+        const char* what;
+        bool askReason;
+        bool change; // TA_Stop1 80 -> 70 and stage 2 used; else only a display option
+        std::optional<QString> answer;
+        bool saved;
+        const char* reason; // the entry's reason; null: no entry
+    };
+    const Case cases[] = {
+        {"unchanged", false, false, std::nullopt, true, nullptr},
+        {"unchanged, reasons asked", true, false, std::nullopt, true, nullptr},
+        {"changed", false, true, std::nullopt, true, ""},
+        {"reason cancelled", true, true, std::nullopt, false, nullptr},
+        {"reason left blank", true, true, QString("  "), false, nullptr},
+        {"reason given", true, true, QString(" new load pattern "), true, "new load pattern"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = tmp_.file("case" + std::to_string(++n) + ".ini");
+        fw::test::writeFileText(file, c.askReason ? "[Evidence]\nAskReason=1\n" : "");
+        fw::IniFile ini(file);
+        int asked = 0;
+        env_.askText = [&](const QString&, const QString&) {
+            ++asked;
+            return c.answer;
+        };
+        auto w = makeWindow();
+        w->updateOptions(&ini);
+        w->show();
+        w->findChild<QCheckBox*>("ShowAlarms")->setChecked(true);
+        if (c.change) {
+            w->findChild<QSpinBox*>("TA_Stop1")->setValue(70);
+            w->findChild<QCheckBox*>("TA_Use2")->setChecked(true);
+        }
+        const std::size_t before = trail().size();
+        w->saveBtnClick();
+
+        EXPECT_EQ(asked, c.askReason && c.change ? 1 : 0);
+        EXPECT_EQ(w->isVisible(), !c.saved);
+        EXPECT_TRUE(messages_.empty()) << lastMessage().toStdString();
+        const fw::IniFile stored(file);
+        EXPECT_EQ(stored.value("FormControl", "ShowAlarms").has_value(), c.saved);
+        const int stop = c.change && c.saved ? 70 : 80;
+        EXPECT_EQ(w->timeAnalysisProfile().stages[0].stopTemperature, stop);
+        if (c.saved) {
+            EXPECT_EQ(stored.value("Analysis1", "TargetTemperatureStop1"), std::to_string(stop));
+        } else {
+            EXPECT_FALSE(stored.hasSection("Analysis1"));
+            // The edits stay on screen, to be saved with a reason or cancelled.
+            EXPECT_EQ(w->number("TA_Stop1"), 70);
+            EXPECT_TRUE(w->flag("TA_Use2"));
+            EXPECT_TRUE(w->flag("ShowAlarms"));
+        }
+
+        const auto entries = trail();
+        EXPECT_FALSE(fw::evidence::findChainBreak(entries).has_value());
+        ASSERT_EQ(entries.size(), before + (c.reason ? 1 : 0));
+        if (!c.reason) continue;
+        const fw::evidence::AuditEntry& e = entries.back();
+        EXPECT_EQ(e.action, "profile changed");
+        EXPECT_EQ(e.reason, c.reason);
+        const QJsonObject details =
+            QJsonDocument::fromJson(QByteArray::fromStdString(e.details)).object();
+        EXPECT_EQ(details["profile"].toString(), "time analysis");
+        EXPECT_EQ(details["old"].toObject(),
+                  (QJsonObject{{"TargetTemperatureStop1", 80}, {"UseStage2", 0}}))
+            << e.details;
+        EXPECT_EQ(details["new"].toObject(),
+                  (QJsonObject{{"TargetTemperatureStop1", 70}, {"UseStage2", 1}}))
+            << e.details;
+    }
+
+    // A trail that cannot be written (its folder would be under a file): the change stands and
+    // the user is told it is not in the trail.
+    fw::test::writeFileText(tmp_.file("blocked"), "");
+    setenv("XDG_DATA_HOME", tmp_.file("blocked").c_str(), 1);
+    fw::IniFile ini(tmp_.file("blocked.ini"));
+    auto w = makeWindow();
+    w->updateOptions(&ini);
+    w->show();
+    w->findChild<QSpinBox*>("TA_Hold1")->setValue(300);
+    w->saveBtnClick();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(fw::IniFile(tmp_.file("blocked.ini")).value("Analysis1", "TargetTimeHold1"), "300");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.back().first, QMessageBox::Warning);
+    EXPECT_TRUE(lastMessage().startsWith("The change was made but is not in the audit trail: "))
+        << lastMessage().toStdString();
 }
 
 // The mail server's address is kept in the settings file: one with a password in it is refused

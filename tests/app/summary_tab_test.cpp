@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace fw {
@@ -205,33 +206,64 @@ TEST_F(SummaryTabTest, VerdictAndTriggeredRuleReadableInLightAndDarkPalettes) {
     }
 }
 
-// With [Evidence] AskReason=1 a profile edit asks why: cancelled, the profile stays as it was
-// and nothing is recorded; answered, the change is recorded with its reason.
-TEST_F(SummaryTabTest, AReasonAskedForGuardsAProfileEdit) {
+// With [Evidence] AskReason=1 every change of a profile or of a profile chosen asks why:
+// cancelled or left blank, everything stays as it was (the choosers too) and nothing is
+// recorded; answered, the change is made and recorded with its reason.
+TEST_F(SummaryTabTest, AReasonAskedForGuardsEveryProfileChange) {
     settings_->setValue("Evidence", "AskReason", "1");
-    std::vector<std::optional<QString>> answers{std::nullopt, QString("longer transport")};
+    std::optional<QString> answer;
     auto env = environment();
-    env.dialogs.text = [&answers](const QString&, const QString&, const QString&) {
-        std::optional<QString> a;
-        if (!answers.empty()) {
-            a = answers.front();
-            answers.erase(answers.begin());
-        }
-        return a;
-    };
+    env.dialogs.text = [&answer](const QString&, const QString&, const QString&) { return answer; };
     auto w = std::make_unique<MainWindow>("Frostwick", env);
     w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
-    ASSERT_TRUE(tab.chooseProfile("vaccine"));
-    const std::size_t before = trail().size();
-    EXPECT_FALSE(tab.editProfile("2", "8", "single:high:8:120"));
-    EXPECT_NE(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
-    EXPECT_EQ(trail().size(), before);
-    ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
-    EXPECT_EQ(settings_->value("Profile vaccine", "Rules"), "single:high:8:120");
-    ASSERT_EQ(trail().size(), before + 1);
-    EXPECT_EQ(trail().back().action, "profile changed");
-    EXPECT_EQ(trail().back().reason, "longer transport");
+    const auto setting = [this](const char* section, const char* key) {
+        return settings_->value(section, key).value_or("");
+    };
+    const auto* profileChoice = tab.findChild<QComboBox*>("cmbProfile");
+    const auto* onlineChoice = tab.findChild<QComboBox*>("cmbOnlineProfile");
+    struct Change {
+        const char* what;
+        std::function<bool()> make;
+        std::function<std::string()> state; // the profile, its setting and what the window shows
+        std::string changed;
+        const char* action;
+    };
+    const std::vector<Change> changes{
+        {"summary profile", [&] { return tab.chooseProfile("vaccine"); },
+         [&] {
+             return tab.profile().name + " " + setting("Summary", "Profile") + " " +
+                    profileChoice->currentText().toStdString();
+         },
+         "vaccine vaccine vaccine", "setting changed"},
+        {"online list profile", [&] { return tab.chooseOnlineProfile("vaccine"); },
+         [&] {
+             return setting("Summary", "OnlineProfile") + " " +
+                    onlineChoice->currentData().toString().toStdString();
+         },
+         "vaccine vaccine", "setting changed"},
+        {"profile edit", [&] { return tab.editProfile("2", "8", "single:high:8:120"); },
+         [&] { return setting("Profile vaccine", "Rules") + " " + rulesText(tab.profile().rules); },
+         "single:high:8:120 single:high:8:120", "profile changed"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.state();
+        const std::size_t recorded = trail().size();
+        for (const std::optional<QString>& refused :
+             {std::optional<QString>(), std::optional<QString>(" ")}) {
+            answer = refused;
+            EXPECT_FALSE(c.make());
+            EXPECT_EQ(c.state(), before);
+            EXPECT_EQ(trail().size(), recorded);
+        }
+        answer = QString("longer transport");
+        ASSERT_TRUE(c.make());
+        EXPECT_EQ(c.state(), c.changed);
+        ASSERT_EQ(trail().size(), recorded + 1);
+        EXPECT_EQ(trail().back().action, c.action);
+        EXPECT_EQ(trail().back().reason, "longer transport");
+    }
 }
 
 // With a results database in use, a profile change goes into its trail table, in the same

@@ -1,10 +1,13 @@
 // frostwick-cli harvex against the emulated collector: missions saved as results files that
 // export exactly as the same missions downloaded from a reader, a mission that stays corrupt
-// reported while the others are saved, the list, the clock and clearing.
+// reported while the others are saved, the list, the clock and clearing (in the audit trail
+// when it was done).
 #include "cli_run.h"
 #include "emulators/harvex_emulator.h"
+#include "evidence/audit_trail.h"
 #include "sim/sim_network.h"
 #include "support/temp_dir.h"
+#include "support/user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,29 @@ TEST_F(CliHarvexTest, ListClockAndClear) {
     EXPECT_EQ(index[0], 1);
     EXPECT_EQ(index[6], 0); // no missions listed any more
     EXPECT_EQ(index[102], 0x13);
+}
+
+// A clear goes into the audit trail, naming the collector and its port; a unit that refuses
+// the write is not cleared, and nothing is recorded.
+TEST_F(CliHarvexTest, AClearIsInTheTrailOnlyWhenDone) {
+    for (const auto reply :
+         {HarvexEmulator::WriteReply::Joined, HarvexEmulator::WriteReply::Refuse}) {
+        const bool done = reply == HarvexEmulator::WriteReply::Joined;
+        SCOPED_TRACE(done ? "cleared" : "refused");
+        test::OwnUserFolders user;
+        HarvexEmulator emu({.writeReply = reply});
+        ASSERT_TRUE(emu.start());
+        emu.loadMissions(collectorCopies(network()));
+        const CliRun r = runCli({"harvex", "--port", emu.devicePath(), "clear"});
+        EXPECT_EQ(r.status, done ? 0 : 3) << r.err;
+        const auto trail = evidence::AuditLog(user.auditLog()).entries();
+        ASSERT_EQ(trail.size(), done ? 1u : 0u);
+        if (!done) continue;
+        EXPECT_EQ(trail[0].action, "clear");
+        const auto details = nlohmann::json::parse(trail[0].details);
+        EXPECT_EQ(details["device"], "Harvex collector");
+        EXPECT_EQ(details["port"], emu.devicePath());
+    }
 }
 
 TEST_F(CliHarvexTest, BadCommandLinesAndASilentPort) {
