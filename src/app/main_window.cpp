@@ -5,11 +5,12 @@
 #include "app/log_graph_panel.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/main_window_hosts.h"
 #include "app/multigraph_window.h"
-#include "app/offset_panel.h"
 #include "app/qt_strings.h"
 #include "app/reader_port.h"
 #include "app/screen_fit.h"
+#include "app/settings_tab.h"
 #include "app/status_line.h"
 #include "app/tab_cycler.h"
 #include "app/time_basis_view.h"
@@ -31,7 +32,6 @@
 #include "core/version.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
-#include "desk/mission_programmer.h"
 #include "desk/online_watch.h"
 #include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
@@ -92,7 +92,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
     escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
-    missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
+    hosts_ = std::make_unique<Hosts>(*this);
+    mission_ = new MissionActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.text);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
     database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
@@ -109,7 +110,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     bindSession();
     setUpPort();
     bindReader();
-    bindMission();
+    mission_->bind(
+        {doStart_, doReprogram_, doBulkProgram_, doThermochronMemoryUsage_, changeDescription_});
     if (env_.demo && network_) {
         demoPanel_ = new DemoReaderPanel(network_, this);
         addDockWidget(Qt::RightDockWidgetArea, demoPanel_);
@@ -119,7 +121,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     }
 
     setWindowTitle(productName_);
-    updateSettingsEnabled();
+    mission_->updateSettingsEnabled();
 
     // The save location exists (or is made) before anything is saved there.
     naming_ = std::make_unique<ResultsFileNaming>(
@@ -204,7 +206,11 @@ void MainWindow::build() {
 
     tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();
-    tcSettingsTab_ = buildSettingsTab();
+    SettingsTab* settingsTab = mission_->buildSettingsTab();
+    restartLabel_ = settingsTab->restartHint();
+    database_->buildCustomerFind(settingsTab->bottomRow());
+    settingsTab->finishBottomRow();
+    tcSettingsTab_ = settingsTab;
     ltSettingsTab_ = named(new QWidget, "LTSettingsTab");
     logTab_ = buildLogTab();
     actionsTab_ = buildActionsTab();
@@ -384,7 +390,7 @@ QWidget* MainWindow::buildDetailsTab() {
             writeIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
-    offset_ = new OffsetPanel(tab, tab->column());
+    mission_->buildOffsetPanel(tab, tab->column());
     return tab;
 }
 

@@ -29,6 +29,7 @@
 #include "app/escort_reader.h"
 #include "app/help_menu.h"
 #include "app/mail_link.h"
+#include "app/mission_actions.h"
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
@@ -89,7 +90,6 @@ class DatabaseService;
 class MailPasswords;
 class UpdateCheck;
 class MailService;
-class MissionProgrammer;
 class OnlineWatch;
 class ReportWriter;
 } // namespace desk
@@ -109,10 +109,7 @@ class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
 class HarvexListWindow;
-class MemoryUsageDialog;
-class MissionSettingsPanel;
 class ActionPanel;
-class OffsetPanel;
 class ReaderPort;
 class StatusLine;
 class LoggerListWindow;
@@ -384,15 +381,11 @@ private:
     QWidget* readerAbsent_ = nullptr;
     QWidget* pnlUpdate_ = nullptr;
     QPushButton* btnUpgrade_ = nullptr;
-    QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
-    StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
-    ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
-    QLabel* restartLabel_ = nullptr;     // "To restart, press End first." (Settings tab)
-    QWidget* settingsPanel_ = nullptr;   // sample rate, rollover, limits (enableSettings)
-    MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
-    QPushButton* btnDontReprogram_ = nullptr;
+    QWidget* fileListHost_ = nullptr;      // the saved-results file list goes here
+    StatusLine* status_ = nullptr;         // the status text, the download's progress and Cancel
+    ActionPanel* actionPanel_ = nullptr;   // the main actions' buttons and the LED
+    QLabel* restartLabel_ = nullptr;       // "To restart, press End first." (Settings tab)
     QAction* changeDescription_ = nullptr; // "Change description" (results in memory)
-    OffsetPanel* offset_ = nullptr;        // "Adjust offset" on the Details tab
     QTimer* shutdownTimer_ = nullptr;
     DemoReaderPanel* demoPanel_ = nullptr;
     HelpMenu* help_ = nullptr; // the Help menu (help_menu.h)
@@ -405,22 +398,11 @@ private:
 
     void build();
     QWidget* buildDetailsTab();
-    // Mission programming (main_window_mission.cpp).
-    QWidget* buildSettingsTab();
-    void bindMission();
-    void doStartExecute();
-    void doBulkProgramExecute();
-    void refreshStartCaption();
-    void changeDescription();
-    void setOffset();
-    void showOffsetButton();
-    void showMemoryUsage();
-    void updateSettingsEnabled();
-    void setUpSettingsFor(int modelCode);
-    // The mission writes, the offset and bulk programming's counter.
-    desk::MissionProgrammer* missions_ = nullptr;
-    // Tests: handed the "Memory Usage" window instead of showing it.
-    std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
+    // The Settings tab's mission, bulk programming, the offset (mission_actions.h).
+    MissionActions* mission_ = nullptr;
+    // The window's answers to the classes it binds (main_window_hosts.h).
+    class Hosts;
+    std::unique_ptr<Hosts> hosts_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
     // The printed report and the spreadsheet and word-processor files (report_outputs.h).
@@ -467,7 +449,7 @@ private:
     // What the insert flow asks the window (main_window_reader.cpp).
     bool detailsTabVisible() const override;
     bool stopEnabled() const override;
-    bool bulkProgramming() const override;
+    bool bulkProgramming() const override { return mission_->bulkProgramming(); }
     bool confirmStop() override;
     // What the results session asks (main_window_details.cpp).
     desk::ListMode listMode() const override;

@@ -87,7 +87,7 @@ void MainWindow::showDetails() {
     else
         refreshConnectedActions();
     restartLabel_->setVisible(doEnd_->isEnabled());
-    setUpSettingsFor(d.tcType);
+    mission_->setUpSettingsFor(d.tcType);
     showDocument(detailsTxt_, d.details);
     statusDocument_ = d.status;
     analysisShown_ = false;
@@ -98,8 +98,8 @@ void MainWindow::showDetails() {
         session_->displayLog = false;
     }
     showTabs();
-    updateSettingsEnabled();
-    showOffsetButton();
+    mission_->updateSettingsEnabled();
+    mission_->showOffsetButton();
 }
 
 void MainWindow::showStatus() {

@@ -2,7 +2,6 @@
 // description edits, "Send directly"; the input box every question of the window uses.
 
 #include "app/main_window.h"
-#include "app/mission_settings_panel.h"
 #include "app/qt_strings.h"
 
 #include <QCheckBox>
@@ -26,7 +25,7 @@ std::optional<QString> MainWindow::askText(const QString& title, const QString& 
 }
 
 QLineEdit* MainWindow::descriptionEdit(int n) const {
-    return missionPanel_->descriptionEdit(n);
+    return mission_->descriptionEdit(n);
 }
 
 bool MainWindow::sendDirectly() const {
