@@ -93,6 +93,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     insert_->setQuestions(this);
     escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
     hosts_ = std::make_unique<Hosts>(*this);
+    files_ =
+        new ResultsFileActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.openFile);
     mission_ = new MissionActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.text);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
@@ -102,7 +104,6 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     mail_ = new MailLink(this, *this, engine_->images, bool(env_.dialogs.message));
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
-    resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
 
     build();
     buildTray();
@@ -151,7 +152,6 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     // Once the window is up: a database that cannot be opened is said over the window.
     QTimer::singleShot(0, this, [this] { database_->open(); });
     tabControl_->setCurrentWidget(tabHome_);
-    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() {
@@ -188,6 +188,17 @@ bool MainWindow::histogramShown() const {
 }
 bool MainWindow::workbookAfterSave() const {
     return autoexportExcelChk_->isChecked();
+}
+std::string MainWindow::reportEvidence() const {
+    return evidence_->reportEvidence(evidence_->currentFile(), timeBasis_->basis());
+}
+void MainWindow::outputWritten(const std::string& action, const QString& file) {
+    evidence_->recordOutput(action, file, evidence_->currentFile());
+}
+std::string MainWindow::evidencePort() const {
+    if (env_.network || env_.demo) return "sim";
+    const int port = optPort();
+    return port == 0 ? "usb" : "serial " + std::to_string(port);
 }
 void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
     outputs_->showAnalysisReport(description, comments);
@@ -304,9 +315,9 @@ void MainWindow::buildActions() {
     doExit_ = make("DoExit", "E&xit", {});
     homeTabOptions_ = make("HomeTabOptions", "&Home Tab Options", {});
 
-    connect(doLoad_, &QAction::triggered, this, &MainWindow::doLoadExecute);
-    connect(doSave_, &QAction::triggered, this, [this] { doSaveExecute(false); });
-    connect(saveAs_, &QAction::triggered, this, [this] { doSaveExecute(true); });
+    connect(doLoad_, &QAction::triggered, files_, &ResultsFileActions::load);
+    connect(doSave_, &QAction::triggered, files_, [this] { files_->save(false); });
+    connect(saveAs_, &QAction::triggered, files_, [this] { files_->save(true); });
     connect(doShowCalibration_, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
     connect(doDiagnostics_, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
     connect(doExit_, &QAction::triggered, this, &MainWindow::doExitExecute);

@@ -33,6 +33,7 @@
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
+#include "app/results_file_actions.h"
 #include "app/results_file_naming.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
@@ -237,20 +238,10 @@ public:
     void enableSettings(bool enabled);
     void selectInstructionsPage(const QString& commsStatus);
 
-    // --- Files ----------------------------------------------------------------------------
-    // Loads a results file as a reload; false when nothing was loaded.
-    bool readFile(const QString& fileName);
-    // The reload steps after the open dialog (also drag and drop and the file list).
-    void reloadFile(const QString& fileName);
-    void saveFile(const QString& fileName);
-    void checkSave();
+    // --- Results files: reload, save, the save check, drops, the command line -------------
+    ResultsFileActions& files() { return *files_; }
+    // The port the window downloads through, as seals name it.
     std::string evidencePort() const;
-    void acceptFiles(const QStringList& files);
-    // The local files of a drop.
-    static QStringList droppedFiles(const QMimeData* mime);
-    // The command line: "/o" first converts (done without a window by main()); the other
-    // words joined by blanks name a file to reload.
-    void openCommandLine(const std::vector<std::string>& words);
 
     // --- Log tab's readings table and the text export ----------------------------------------
     ReadingsTableActions& readingsActions() { return *readings_; }
@@ -310,8 +301,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // Tests reach the controls through their peer; nothing else does.
@@ -465,11 +454,7 @@ private:
     std::string multigraphTitle(bool humidity) const;
     void showResults();
 
-    void doLoadExecute();
-    void doSaveExecute(bool saveAs, bool withoutDialog = false);
-    void saveDownload();
     void doExitExecute();
-    void setCaptionReloaded(const QString& fileName);
 
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
@@ -495,13 +480,7 @@ private:
     class TimeBasisView* timeBasis_ = nullptr; // the clock times are shown on (View menu)
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
     Subscriptions engineEvents_;               // the window's own engine events
-    // A save's fallback name takes the same sequence number as the file naming.
-    struct SaveNumbers : SequenceNumbers {
-        explicit SaveNumbers(MainWindow& owner) : window(owner) {}
-        std::string next() override;
-        MainWindow& window;
-    } saveNumbers_{*this};
-    ResultsFile resultsFile_;
+    ResultsFileActions* files_ = nullptr; // reload, save, the save check (results_file_actions.h)
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
     std::unique_ptr<EscortReader> escort_;
@@ -511,7 +490,6 @@ private:
                             const std::vector<std::vector<std::string>>& rows,
                             GraphData graph) override;
     FileListWidget* fileList_ = nullptr;
-    QString lastOpenFolder_;
     bool exiting_ = false;
     bool readerDisabledAtStart_ = false;
     // Device-change watch and the configured adapter's access check (main_window_reader.cpp).

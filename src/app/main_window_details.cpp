@@ -49,7 +49,7 @@ void MainWindow::bindSession() {
         doSave_->setEnabled(true);
         saveAs_->setEnabled(true);
     });
-    connect(s, &ResultsSession::saveCheckRequested, this, [this] { checkSave(); });
+    connect(s, &ResultsSession::saveCheckRequested, this, [this] { files_->checkSave(); });
     connect(s, &ResultsSession::beepRequested, this, [] { QApplication::beep(); });
     // After a download, once the window has shown it (the logger's description included).
     connect(s, &ResultsSession::multigraphCopyRequested, this, [this](const ResultsRecord&) {

@@ -4,12 +4,22 @@
 
 #include "app/main_window.h"
 
+#include "app/evidence_status.h"
+#include "app/file_list_widget.h"
+#include "app/qt_strings.h"
+#include "app/time_basis_view.h"
+#include "desk/online_watch.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace fw::app {
 
-class MainWindow::Hosts : public MissionHost {
+class MainWindow::Hosts : public MissionHost, public FilesHost {
 public:
     explicit Hosts(MainWindow& window) : w_(window) {}
 
@@ -37,13 +47,68 @@ public:
         w_.showTabs();
         w_.tabControl_->setCurrentWidget(w_.tcSettingsTab_);
     }
-    void checkSave() override { w_.checkSave(); }
+    void checkSave() override { w_.files_->checkSave(); }
     void resultsEdited() override {
         w_.showDetails();
         w_.doSave_->setEnabled(true);
         w_.saveAs_->setEnabled(true);
     }
     void saveControl(QWidget* control) override { w_.saveToIni(control); }
+
+    // --- FilesHost --------------------------------------------------------------------------
+    IniFile* filesSettings() const override { return w_.ini(); }
+    bool filesFlag(const char* key, bool fallback) const override {
+        return w_.optFlag(key, fallback);
+    }
+    int autoSaveOption() const override { return w_.optAutoSave(); }
+    QString filesFolder() const override { return w_.saveLocation(); }
+    QMessageBox::StandardButton askFiles(QMessageBox::Icon icon, const QString& text,
+                                         QMessageBox::StandardButtons buttons) override {
+        return w_.ask(icon, text, buttons);
+    }
+    void filesStatus(const QString& text) override { w_.setStatusPanel(text); }
+    bool filesLaterIfBusy(std::function<void()> again) override {
+        return w_.laterIfDeviceBusy(std::move(again));
+    }
+    EvidenceStatus& filesEvidence() override { return *w_.evidence_; }
+    void readEscortFile(const QString& fileName) override { w_.escort_->readFile(fileName); }
+    void anchorTimes(const QString& fileName) override { w_.timeBasis_->fileAnchored(fileName); }
+    void showReloaded(const QString& fileName) override {
+        w_.doLoad_->setEnabled(true);
+        w_.doRead_->setEnabled(false);
+        w_.doEnd_->setEnabled(false);
+        w_.restartLabel_->setVisible(false);
+        w_.doStart_->setEnabled(false);
+        w_.refreshActionStates(true, false, true, 0);
+        w_.setWindowTitle(w_.productName_ + tx(": Reloaded ", "RSReloaded") +
+                          QFileInfo(fileName).fileName());
+        w_.evidence_->fileOpened(fileName);
+    }
+    void enableSave(bool save, bool saveAs) override {
+        w_.doSave_->setEnabled(save);
+        w_.saveAs_->setEnabled(saveAs);
+    }
+    bool textExportChosen() const override { return w_.autoexportTxtChk_->isChecked(); }
+    bool exportReadings(const QString& file) override { return w_.readings_->exportToFile(file); }
+    void autoExportSpreadsheet(const QString& fileName, bool afterSave) override {
+        w_.outputs_->autoExportSpreadsheet(fileName, afterSave);
+    }
+    QString newResultsFileName(bool saveAs, bool withoutDialog) override {
+        return w_.env_.resultsFileName ? w_.env_.resultsFileName(saveAs)
+                                       : w_.naming_->newResultsFileName(saveAs, withoutDialog);
+    }
+    void resultsFilesChanged(const QString& saved) override {
+        w_.refreshFileList();
+        if (!saved.isEmpty() && w_.fileList_) w_.fileList_->selectFile(saved);
+    }
+    bool unattended() const override { return w_.online_->unattended(); }
+    void onlineFileSaved() override { w_.online_->fileSaved(); }
+    void afterSave(const QString& fileName, std::function<void()> done) override {
+        w_.database_->recordSavedFile(fileName, [this, fileName, done = std::move(done)] {
+            w_.mail_->autoEmail(fileName, done);
+        });
+    }
+    void quitSoon() override { w_.shutdownTimer_->start(); }
 
 private:
     MainWindow& w_;

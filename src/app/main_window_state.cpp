@@ -245,7 +245,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The save check runs before the program ends, whichever way the window was closed.
-    checkSave();
+    files_->checkSave();
     engine_->stopCommunicating(true);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {

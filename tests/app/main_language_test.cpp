@@ -55,7 +55,7 @@ protected:
     QString wrongSizeMessage(MainWindow& w) {
         test::writeFileBytes(tmp_.file("odd.sav"), std::vector<uint8_t>(9001, 0));
         messages_.clear();
-        w.reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
+        w.files().reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
         return messages_.size() == 1 ? messages_[0].text
                                      : QString("(%1 messages)").arg(messages_.size());
     }

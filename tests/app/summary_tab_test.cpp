@@ -77,7 +77,7 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     auto w = std::make_unique<MainWindow>("Frostwick", environment());
     w->resize(1366, 768);
     w->show();
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     EXPECT_EQ(test::ui(*w).tabControl->currentWidget(), &tab);
 
@@ -177,7 +177,7 @@ TEST_F(SummaryTabTest, AReasonAskedForGuardsAProfileEdit) {
         return a;
     };
     auto w = std::make_unique<MainWindow>("Frostwick", env);
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     ASSERT_TRUE(tab.chooseProfile("vaccine"));
     const std::size_t before = trail().size();
@@ -201,7 +201,7 @@ TEST_F(SummaryTabTest, WithADatabaseInUseAProfileChangeIsInItsTrail) {
     user.setValue("FormControl", "DatabaseName", db);
     ASSERT_TRUE(user.save());
     auto w = std::make_unique<MainWindow>("Frostwick", environment());
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     ASSERT_TRUE(tab.chooseProfile("vaccine"));
     ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
@@ -267,7 +267,7 @@ TEST_F(SummaryTabTest, PrintMenuShowsTheSummaryAndMapsTheFilesChosenInTheList) {
     ASSERT_TRUE(trigger("Summary"));
     EXPECT_EQ(reportsShown_, 0);
     EXPECT_EQ(errors().size(), 1);
-    w->reloadFile(QString::fromStdString(warm.string()));
+    w->files().reloadFile(QString::fromStdString(warm.string()));
     ASSERT_TRUE(trigger("Summary"));
     EXPECT_EQ(reportsShown_, 1);
 
