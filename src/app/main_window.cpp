@@ -91,17 +91,17 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
-    escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
     hosts_ = std::make_unique<Hosts>(*this);
+    escort_ = std::make_unique<EscortReader>(*hosts_, *io_);
     files_ =
         new ResultsFileActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.openFile);
     mission_ = new MissionActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.text);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
-    database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
-    outputs_ =
-        new ReportOutputs(this, *this, {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
-    mail_ = new MailLink(this, *this, engine_->images, bool(env_.dialogs.message));
+    database_ = new ResultsDatabaseLink(this, *hosts_, *insert_, *session_, engine_->images);
+    outputs_ = new ReportOutputs(this, *hosts_,
+                                 {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
+    mail_ = new MailLink(this, *hosts_, engine_->images, bool(env_.dialogs.message));
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
 
@@ -126,8 +126,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
 
     // The save location exists (or is made) before anything is saved there.
     naming_ = std::make_unique<ResultsFileNaming>(
-        this, static_cast<NamingHost&>(*this),
-        ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
+        this, *hosts_, ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
     naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
         writeIniString("Global", "AppVersion", settings, kVersion);
@@ -168,33 +167,6 @@ IniFile* MainWindow::ini() const {
     return env_.settings ? env_.settings : settingsFile();
 }
 
-const ReadingsTable& MainWindow::reportTable() const {
-    return logModel_->table();
-}
-std::string MainWindow::reportRegistration() const {
-    return engine_->thermochronId();
-}
-QString MainWindow::detailsPaneText() const {
-    return detailsTxt_->toPlainText();
-}
-QString MainWindow::statusPaneText() const {
-    return resultsTxt_->toPlainText();
-}
-bool MainWindow::openWhenWritten() const {
-    return useExistingWorkbookChk_->isChecked();
-}
-bool MainWindow::histogramShown() const {
-    return tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
-}
-bool MainWindow::workbookAfterSave() const {
-    return autoexportExcelChk_->isChecked();
-}
-std::string MainWindow::reportEvidence() const {
-    return evidence_->reportEvidence(evidence_->currentFile(), timeBasis_->basis());
-}
-void MainWindow::outputWritten(const std::string& action, const QString& file) {
-    evidence_->recordOutput(action, file, evidence_->currentFile());
-}
 std::string MainWindow::evidencePort() const {
     if (env_.network || env_.demo) return "sim";
     const int port = optPort();
@@ -415,7 +387,7 @@ QWidget* MainWindow::buildLogTab() {
         commLog_->setColumnWidth(
             0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    readings_ = new ReadingsTableActions(this, *this, *logModel_, *commLog_, *outputs_,
+    readings_ = new ReadingsTableActions(this, *hosts_, *logModel_, *commLog_, *outputs_,
                                          env_.dialogs.saveFile);
     connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
     connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);

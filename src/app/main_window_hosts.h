@@ -6,7 +6,9 @@
 
 #include "app/evidence_status.h"
 #include "app/file_list_widget.h"
+#include "app/log_graph_panel.h"
 #include "app/qt_strings.h"
+#include "app/readings_table_model.h"
 #include "app/time_basis_view.h"
 #include "desk/online_watch.h"
 
@@ -14,12 +16,22 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace fw::app {
 
-class MainWindow::Hosts : public MissionHost, public FilesHost {
+class MainWindow::Hosts : public MissionHost,
+                          public FilesHost,
+                          public ReportHost,
+                          public ReadingsHost,
+                          public DatabaseHost,
+                          public MailHost,
+                          public NamingHost,
+                          public EscortHost,
+                          public HelpHost {
 public:
     explicit Hosts(MainWindow& window) : w_(window) {}
 
@@ -109,6 +121,68 @@ public:
         });
     }
     void quitSoon() override { w_.shutdownTimer_->start(); }
+
+    // --- ReportHost and ReadingsHost: the printed report, office files, the readings table ----
+    bool histogramShown() const override {
+        return w_.tabControl_->isTabVisible(w_.tabControl_->indexOf(w_.histogramTab_));
+    }
+    QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons) override {
+        return w_.ask(icon, text, buttons);
+    }
+    const ReadingsTable& reportTable() const override { return w_.logModel_->table(); }
+    const desk::ResultsSession& reportSession() const override { return *w_.session_; }
+    LogGraphPanel& reportGraph() const override { return *w_.logGraph_; }
+    IniFile* reportSettings() const override { return w_.ini(); }
+    std::string reportRegistration() const override { return w_.engine_->thermochronId(); }
+    bool thermochronReader() const override { return w_.optLoggerType() == 0; }
+    QString reportProductName() const override { return w_.productName_; }
+    QString reportDescription() const override { return w_.loggerDescription_; }
+    QString detailsPaneText() const override { return w_.detailsTxt_->toPlainText(); }
+    QString statusPaneText() const override { return w_.resultsTxt_->toPlainText(); }
+    QString resultsFolder() const override { return w_.saveLocation(); }
+    bool openWhenWritten() const override { return w_.useExistingWorkbookChk_->isChecked(); }
+    bool workbookAfterSave() const override { return w_.autoexportExcelChk_->isChecked(); }
+    void tellReport(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    void reportStatus(const QString& text) override { w_.setStatusPanel(text); }
+    // The evidence lines every page of a printed report carries.
+    std::string reportEvidence() const override {
+        return w_.evidence_->reportEvidence(w_.evidence_->currentFile(), w_.timeBasis_->basis());
+    }
+    void outputWritten(const std::string& action, const QString& file) override {
+        w_.evidence_->recordOutput(action, file, w_.evidence_->currentFile());
+    }
+    void reportControlChanged(QWidget* control) override { w_.saveToIni(control); }
+
+    // --- DatabaseHost and MailHost ------------------------------------------------------------
+    IniFile* databaseSettings() const override { return w_.ini(); }
+    bool databaseInUse() const override { return w_.optFlag("UseDatabase", false); }
+    std::optional<QString> askPassword(const QString& prompt) override {
+        return w_.askText(w_.productName_, prompt, {}, true);
+    }
+    void tellDatabase(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    void databaseStatus(const QString& text) override { w_.setStatusPanel(text); }
+    QLineEdit* descriptionEdit(int n) const override { return w_.mission_->descriptionEdit(n); }
+    IniFile* mailSettings() const override { return w_.ini(); }
+    std::string mailDescription() const override { return w_.namingDescription(); }
+    bool sendDirectly() const override { return w_.useOutlook_->isChecked(); }
+    bool writeReadingsCsv(const QString& csv) override { return w_.readings_->exportToFile(csv); }
+    void tellMail(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    void mailStatus(const QString& text) override { w_.setStatusPanel(text); }
+
+    // --- NamingHost, EscortHost, HelpHost -----------------------------------------------------
+    std::string namingDescription() const override { return w_.namingDescription(); }
+    IniFile* namingSettings() const override { return w_.ini(); }
+    void tellNaming(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    int escortPort() const override { return w_.optPort(); }
+    void tellEscort(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    void showEscortReadings(const QString& details,
+                            const std::vector<std::vector<std::string>>& rows,
+                            GraphData graph) override {
+        w_.showEscortReadings(details, rows, std::move(graph));
+    }
+    int activeTabHelpTopic() const override { return w_.activeTabHelpTopic(); }
+    void tellHelp(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
 
 private:
     MainWindow& w_;

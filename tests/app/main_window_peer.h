@@ -7,6 +7,7 @@
 #include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window_hosts.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
 #include "app/multigraph_window.h"
@@ -67,7 +68,9 @@ struct MainWindowPeer {
     // The printed reports' base templates are read from here instead of the program's folder.
     static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
     // The evidence lines every page of a report printed from the window carries.
-    static std::string reportEvidence(const app::MainWindow& w) { return w.reportEvidence(); }
+    static std::string reportEvidence(const app::MainWindow& w) {
+        return w.hosts_->reportEvidence();
+    }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
