@@ -141,7 +141,10 @@ QStringList ResultsFileActions::droppedFiles(const QMimeData* mime) {
 bool ResultsFileActions::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::DragEnter) {
         auto* drag = static_cast<QDragEnterEvent*>(event);
-        if (drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+        if (drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
         return true;
     }
     if (watched == window_ && event->type() == QEvent::Drop) {
