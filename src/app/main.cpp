@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         fw::app::configureRegistryStore();
         fw::app::Startup startup(fw::app::defaultStartupHooks());
         startup.run();
-        if (auto* window = startup.mainWindow()) window->openCommandLine(commandLine.words);
+        if (auto* window = startup.mainWindow()) window->files().openCommandLine(commandLine.words);
         // Start-up timing: quit once the main window has been shown.
         if (fw::app::quitWhenShownRequested()) fw::app::quitWhenShown(startup.mainWindow());
         return app.exec();

@@ -5,11 +5,12 @@
 #include "app/log_graph_panel.h"
 #include "app/logger_list_window.h"
 #include "app/main_window.h"
+#include "app/main_window_hosts.h"
 #include "app/multigraph_window.h"
-#include "app/offset_panel.h"
 #include "app/qt_strings.h"
 #include "app/reader_port.h"
 #include "app/screen_fit.h"
+#include "app/settings_tab.h"
 #include "app/status_line.h"
 #include "app/tab_cycler.h"
 #include "app/time_basis_view.h"
@@ -31,7 +32,6 @@
 #include "core/version.h"
 #include "desk/database_service.h"
 #include "desk/mail_service.h"
-#include "desk/mission_programmer.h"
 #include "desk/online_watch.h"
 #include "desk/report_writer.h"
 #include "onewire/adapter_access.h"
@@ -91,17 +91,19 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
     insert_->setQuestions(this);
-    escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
-    missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
+    hosts_ = std::make_unique<Hosts>(*this);
+    escort_ = std::make_unique<EscortReader>(*hosts_, *io_);
+    files_ =
+        new ResultsFileActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.openFile);
+    mission_ = new MissionActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.text);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
     // The database, the mail server and the office files are served on threads of their own.
-    database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
-    outputs_ =
-        new ReportOutputs(this, *this, {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
-    mail_ = new MailLink(this, *this, engine_->images, bool(env_.dialogs.message));
+    database_ = new ResultsDatabaseLink(this, *hosts_, *insert_, *session_, engine_->images);
+    outputs_ = new ReportOutputs(this, *hosts_,
+                                 {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
+    mail_ = new MailLink(this, *hosts_, engine_->images, bool(env_.dialogs.message));
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
-    resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
 
     build();
     buildTray();
@@ -109,7 +111,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     bindSession();
     setUpPort();
     bindReader();
-    bindMission();
+    mission_->bind(
+        {doStart_, doReprogram_, doBulkProgram_, doThermochronMemoryUsage_, changeDescription_});
     if (env_.demo && network_) {
         demoPanel_ = new DemoReaderPanel(network_, this);
         addDockWidget(Qt::RightDockWidgetArea, demoPanel_);
@@ -119,12 +122,11 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     }
 
     setWindowTitle(productName_);
-    updateSettingsEnabled();
+    mission_->updateSettingsEnabled();
 
     // The save location exists (or is made) before anything is saved there.
     naming_ = std::make_unique<ResultsFileNaming>(
-        this, static_cast<NamingHost&>(*this),
-        ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
+        this, *hosts_, ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
     naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
         writeIniString("Global", "AppVersion", settings, kVersion);
@@ -149,7 +151,6 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     // Once the window is up: a database that cannot be opened is said over the window.
     QTimer::singleShot(0, this, [this] { database_->open(); });
     tabControl_->setCurrentWidget(tabHome_);
-    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow() {
@@ -166,26 +167,10 @@ IniFile* MainWindow::ini() const {
     return env_.settings ? env_.settings : settingsFile();
 }
 
-const ReadingsTable& MainWindow::reportTable() const {
-    return logModel_->table();
-}
-std::string MainWindow::reportRegistration() const {
-    return engine_->thermochronId();
-}
-QString MainWindow::detailsPaneText() const {
-    return detailsTxt_->toPlainText();
-}
-QString MainWindow::statusPaneText() const {
-    return resultsTxt_->toPlainText();
-}
-bool MainWindow::openWhenWritten() const {
-    return useExistingWorkbookChk_->isChecked();
-}
-bool MainWindow::histogramShown() const {
-    return tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
-}
-bool MainWindow::workbookAfterSave() const {
-    return autoexportExcelChk_->isChecked();
+std::string MainWindow::evidencePort() const {
+    if (env_.network || env_.demo) return "sim";
+    const int port = optPort();
+    return port == 0 ? "usb" : "serial " + std::to_string(port);
 }
 void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {
     outputs_->showAnalysisReport(description, comments);
@@ -204,7 +189,11 @@ void MainWindow::build() {
 
     tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();
-    tcSettingsTab_ = buildSettingsTab();
+    SettingsTab* settingsTab = mission_->buildSettingsTab();
+    restartLabel_ = settingsTab->restartHint();
+    database_->buildCustomerFind(settingsTab->bottomRow());
+    settingsTab->finishBottomRow();
+    tcSettingsTab_ = settingsTab;
     ltSettingsTab_ = named(new QWidget, "LTSettingsTab");
     logTab_ = buildLogTab();
     actionsTab_ = buildActionsTab();
@@ -298,9 +287,9 @@ void MainWindow::buildActions() {
     doExit_ = make("DoExit", "E&xit", {});
     homeTabOptions_ = make("HomeTabOptions", "&Home Tab Options", {});
 
-    connect(doLoad_, &QAction::triggered, this, &MainWindow::doLoadExecute);
-    connect(doSave_, &QAction::triggered, this, [this] { doSaveExecute(false); });
-    connect(saveAs_, &QAction::triggered, this, [this] { doSaveExecute(true); });
+    connect(doLoad_, &QAction::triggered, files_, &ResultsFileActions::load);
+    connect(doSave_, &QAction::triggered, files_, [this] { files_->save(false); });
+    connect(saveAs_, &QAction::triggered, files_, [this] { files_->save(true); });
     connect(doShowCalibration_, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
     connect(doDiagnostics_, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
     connect(doExit_, &QAction::triggered, this, &MainWindow::doExitExecute);
@@ -384,7 +373,7 @@ QWidget* MainWindow::buildDetailsTab() {
             writeIniBool("FormControl", "ChkAltLines", settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
-    offset_ = new OffsetPanel(tab, tab->column());
+    mission_->buildOffsetPanel(tab, tab->column());
     return tab;
 }
 
@@ -398,7 +387,7 @@ QWidget* MainWindow::buildLogTab() {
         commLog_->setColumnWidth(
             0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
     });
-    readings_ = new ReadingsTableActions(this, *this, *logModel_, *commLog_, *outputs_,
+    readings_ = new ReadingsTableActions(this, *hosts_, *logModel_, *commLog_, *outputs_,
                                          env_.dialogs.saveFile);
     connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
     connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);

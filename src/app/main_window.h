@@ -7,20 +7,21 @@
 // The window is split by responsibility:
 //   main_window.cpp        creation: tabs bound to the window, actions, menus
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
-//   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
 //   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
+//   main_window_hosts.h    the window's answers to the classes below (MainWindow::Hosts)
 //
-// What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
-// desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
-// printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
-// and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming, EscortReader and
-// HelpMenu; each asks the window through its host interface. ReaderPort sets up the engine's
-// port and checks the adapter's access; ActionPanel holds the main actions' buttons and the
-// LED, StatusLine the status text and the download's progress, OffsetPanel the Details tab's
-// "Adjust offset"; the details and status panes show their documents by showDocument
-// (pane_document.h).
+// What it binds besides: ResultsFileActions (reload, save, the save check, drops, the command
+// line), MissionActions (the Settings tab, Start, bulk programming, the offset, over
+// desk::MissionProgrammer), desk::UpdateCheck, desk::OnlineWatch (the online list's
+// hand-overs), ReportOutputs (the printed report, the workbook and the document),
+// ReadingsTableActions (the Log tab's table and the text export), ResultsDatabaseLink,
+// MailLink, ResultsFileNaming, EscortReader and HelpMenu; each asks the window through its host
+// interface, which MainWindow::Hosts implements. ReaderPort sets up the engine's port and
+// checks the adapter's access; ActionPanel holds the main actions' buttons and the LED,
+// StatusLine the status text and the download's progress; the details and status panes show
+// their documents by showDocument (pane_document.h).
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
@@ -29,9 +30,11 @@
 #include "app/escort_reader.h"
 #include "app/help_menu.h"
 #include "app/mail_link.h"
+#include "app/mission_actions.h"
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
+#include "app/results_file_actions.h"
 #include "app/results_file_naming.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
@@ -89,7 +92,6 @@ class DatabaseService;
 class MailPasswords;
 class UpdateCheck;
 class MailService;
-class MissionProgrammer;
 class OnlineWatch;
 class ReportWriter;
 } // namespace desk
@@ -109,10 +111,7 @@ class DeviceIoRunner;
 class DeviceChangeWatcher;
 class FileListWidget;
 class HarvexListWindow;
-class MemoryUsageDialog;
-class MissionSettingsPanel;
 class ActionPanel;
-class OffsetPanel;
 class ReaderPort;
 class StatusLine;
 class LoggerListWindow;
@@ -173,16 +172,7 @@ struct MainWindowEnvironment {
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-class MainWindow : public QMainWindow,
-                   private desk::InsertQuestions,
-                   private desk::ListQuestions,
-                   private ReportHost,
-                   private DatabaseHost,
-                   private MailHost,
-                   private NamingHost,
-                   private ReadingsHost,
-                   private EscortHost,
-                   private HelpHost {
+class MainWindow : public QMainWindow, private desk::InsertQuestions, private desk::ListQuestions {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -240,20 +230,10 @@ public:
     void enableSettings(bool enabled);
     void selectInstructionsPage(const QString& commsStatus);
 
-    // --- Files ----------------------------------------------------------------------------
-    // Loads a results file as a reload; false when nothing was loaded.
-    bool readFile(const QString& fileName);
-    // The reload steps after the open dialog (also drag and drop and the file list).
-    void reloadFile(const QString& fileName);
-    void saveFile(const QString& fileName);
-    void checkSave();
+    // --- Results files: reload, save, the save check, drops, the command line -------------
+    ResultsFileActions& files() { return *files_; }
+    // The port the window downloads through, as seals name it.
     std::string evidencePort() const;
-    void acceptFiles(const QStringList& files);
-    // The local files of a drop.
-    static QStringList droppedFiles(const QMimeData* mime);
-    // The command line: "/o" first converts (done without a window by main()); the other
-    // words joined by blanks name a file to reload.
-    void openCommandLine(const std::vector<std::string>& words);
 
     // --- Log tab's readings table and the text export ----------------------------------------
     ReadingsTableActions& readingsActions() { return *readings_; }
@@ -271,7 +251,7 @@ public:
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
     // The manual at a topic (help_window.h); the topic of the tab on show.
     void showHelp(int topic);
-    int activeTabHelpTopic() const override;
+    int activeTabHelpTopic() const;
     void showRevisionHistory();
 
     // --- Home tab's file list -------------------------------------------------------------
@@ -313,8 +293,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // Tests reach the controls through their peer; nothing else does.
@@ -384,19 +362,14 @@ private:
     QWidget* readerAbsent_ = nullptr;
     QWidget* pnlUpdate_ = nullptr;
     QPushButton* btnUpgrade_ = nullptr;
-    QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
-    StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
-    ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
-    QLabel* restartLabel_ = nullptr;     // "To restart, press End first." (Settings tab)
-    QWidget* settingsPanel_ = nullptr;   // sample rate, rollover, limits (enableSettings)
-    MissionSettingsPanel* missionPanel_ = nullptr; // the same panel: the mission's controls
-    QPushButton* btnDontReprogram_ = nullptr;
+    QWidget* fileListHost_ = nullptr;      // the saved-results file list goes here
+    StatusLine* status_ = nullptr;         // the status text, the download's progress and Cancel
+    ActionPanel* actionPanel_ = nullptr;   // the main actions' buttons and the LED
+    QLabel* restartLabel_ = nullptr;       // "To restart, press End first." (Settings tab)
     QAction* changeDescription_ = nullptr; // "Change description" (results in memory)
-    OffsetPanel* offset_ = nullptr;        // "Adjust offset" on the Details tab
     QTimer* shutdownTimer_ = nullptr;
     DemoReaderPanel* demoPanel_ = nullptr;
     HelpMenu* help_ = nullptr; // the Help menu (help_menu.h)
-    void tellHelp(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void showPlugInHint();
     // The update check: a newer version shows the "Update available" button, and when the
     // user asked the answer is on the status line (main_window_help.cpp).
@@ -405,50 +378,16 @@ private:
 
     void build();
     QWidget* buildDetailsTab();
-    // Mission programming (main_window_mission.cpp).
-    QWidget* buildSettingsTab();
-    void bindMission();
-    void doStartExecute();
-    void doBulkProgramExecute();
-    void refreshStartCaption();
-    void changeDescription();
-    void setOffset();
-    void showOffsetButton();
-    void showMemoryUsage();
-    void updateSettingsEnabled();
-    void setUpSettingsFor(int modelCode);
-    // The mission writes, the offset and bulk programming's counter.
-    desk::MissionProgrammer* missions_ = nullptr;
-    // Tests: handed the "Memory Usage" window instead of showing it.
-    std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
+    // The Settings tab's mission, bulk programming, the offset (mission_actions.h).
+    MissionActions* mission_ = nullptr;
+    // The window's answers to the classes it binds (main_window_hosts.h).
+    class Hosts;
+    std::unique_ptr<Hosts> hosts_;
     QWidget* buildLogTab();
     QWidget* buildActionsTab();
     // The printed report and the spreadsheet and word-processor files (report_outputs.h).
     ReportOutputs* outputs_ = nullptr;
     ReadingsTableActions* readings_ = nullptr; // the Log tab's table and the text export
-    bool histogramShown() const override;
-    QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
-                                            QMessageBox::StandardButtons buttons) override {
-        return ask(icon, text, buttons);
-    }
-    const ReadingsTable& reportTable() const override;
-    const desk::ResultsSession& reportSession() const override { return *session_; }
-    LogGraphPanel& reportGraph() const override { return *logGraph_; }
-    IniFile* reportSettings() const override { return ini(); }
-    std::string reportRegistration() const override;
-    bool thermochronReader() const override { return optLoggerType() == 0; }
-    QString reportProductName() const override { return productName_; }
-    QString reportDescription() const override { return loggerDescription_; }
-    QString detailsPaneText() const override;
-    QString statusPaneText() const override;
-    QString resultsFolder() const override { return saveLocation(); }
-    bool openWhenWritten() const override;
-    bool workbookAfterSave() const override;
-    void tellReport(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
-    void reportStatus(const QString& text) override { setStatusPanel(text); }
-    std::string reportEvidence() const override;
-    void outputWritten(const std::string& action, const QString& file) override;
-    void reportControlChanged(QWidget* control) override { saveToIni(control); }
     QWidget* buildHomeTab();
     void buildActions();
     void buildMenus();
@@ -467,7 +406,7 @@ private:
     // What the insert flow asks the window (main_window_reader.cpp).
     bool detailsTabVisible() const override;
     bool stopEnabled() const override;
-    bool bulkProgramming() const override;
+    bool bulkProgramming() const override { return mission_->bulkProgramming(); }
     bool confirmStop() override;
     // What the results session asks (main_window_details.cpp).
     desk::ListMode listMode() const override;
@@ -483,11 +422,7 @@ private:
     std::string multigraphTitle(bool humidity) const;
     void showResults();
 
-    void doLoadExecute();
-    void doSaveExecute(bool saveAs, bool withoutDialog = false);
-    void saveDownload();
     void doExitExecute();
-    void setCaptionReloaded(const QString& fileName);
 
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
@@ -497,9 +432,7 @@ private:
                                    const QString& proposal, bool password = false);
     // File naming of new results files (results_file_naming.h).
     std::unique_ptr<ResultsFileNaming> naming_;
-    std::string namingDescription() const override; // the first description slot's value
-    IniFile* namingSettings() const override { return ini(); }
-    void tellNaming(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    std::string namingDescription() const; // the first description slot's value
     IniFile* ini() const;
 
     MainWindowEnvironment env_;
@@ -513,23 +446,14 @@ private:
     class TimeBasisView* timeBasis_ = nullptr; // the clock times are shown on (View menu)
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
     Subscriptions engineEvents_;               // the window's own engine events
-    // A save's fallback name takes the same sequence number as the file naming.
-    struct SaveNumbers : SequenceNumbers {
-        explicit SaveNumbers(MainWindow& owner) : window(owner) {}
-        std::string next() override;
-        MainWindow& window;
-    } saveNumbers_{*this};
-    ResultsFile resultsFile_;
+    ResultsFileActions* files_ = nullptr; // reload, save, the save check (results_file_actions.h)
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
     std::unique_ptr<EscortReader> escort_;
-    int escortPort() const override { return optPort(); }
-    void tellEscort(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
+    // What an Escort logger read through its library shows (main_window_escort.cpp).
     void showEscortReadings(const QString& details,
-                            const std::vector<std::vector<std::string>>& rows,
-                            GraphData graph) override;
+                            const std::vector<std::vector<std::string>>& rows, GraphData graph);
     FileListWidget* fileList_ = nullptr;
-    QString lastOpenFolder_;
     bool exiting_ = false;
     bool readerDisabledAtStart_ = false;
     // Device-change watch and the configured adapter's access check (main_window_reader.cpp).
@@ -540,12 +464,6 @@ private:
 
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;
-    IniFile* databaseSettings() const override { return ini(); }
-    bool databaseInUse() const override { return optFlag("UseDatabase", false); }
-    std::optional<QString> askPassword(const QString& prompt) override;
-    void tellDatabase(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
-    void databaseStatus(const QString& text) override { setStatusPanel(text); }
-    QLineEdit* descriptionEdit(int n) const override;
     // The collector's download window (main_window_harvex.cpp).
     void openHarvexList();
     HarvexListWindow* harvexList_ = nullptr;
@@ -553,12 +471,6 @@ private:
 
     // --- E-mail (mail_link.h) -------------------------------------------------------------------
     MailLink* mail_ = nullptr;
-    IniFile* mailSettings() const override { return ini(); }
-    std::string mailDescription() const override { return namingDescription(); }
-    bool sendDirectly() const override;
-    bool writeReadingsCsv(const QString& csv) override { return readings_->exportToFile(csv); }
-    void tellMail(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
-    void mailStatus(const QString& text) override { setStatusPanel(text); }
 
     // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
     // The profile in force: the options window's, as last loaded or saved.

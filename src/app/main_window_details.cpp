@@ -49,7 +49,7 @@ void MainWindow::bindSession() {
         doSave_->setEnabled(true);
         saveAs_->setEnabled(true);
     });
-    connect(s, &ResultsSession::saveCheckRequested, this, [this] { checkSave(); });
+    connect(s, &ResultsSession::saveCheckRequested, this, [this] { files_->checkSave(); });
     connect(s, &ResultsSession::beepRequested, this, [] { QApplication::beep(); });
     // After a download, once the window has shown it (the logger's description included).
     connect(s, &ResultsSession::multigraphCopyRequested, this, [this](const ResultsRecord&) {
@@ -87,7 +87,7 @@ void MainWindow::showDetails() {
     else
         refreshConnectedActions();
     restartLabel_->setVisible(doEnd_->isEnabled());
-    setUpSettingsFor(d.tcType);
+    mission_->setUpSettingsFor(d.tcType);
     showDocument(detailsTxt_, d.details);
     statusDocument_ = d.status;
     analysisShown_ = false;
@@ -98,8 +98,8 @@ void MainWindow::showDetails() {
         session_->displayLog = false;
     }
     showTabs();
-    updateSettingsEnabled();
-    showOffsetButton();
+    mission_->updateSettingsEnabled();
+    mission_->showOffsetButton();
 }
 
 void MainWindow::showStatus() {

@@ -13,7 +13,7 @@ void MainWindow::placeFileList() {
     fileListHost_->layout()->addWidget(list);
     list->resetDateRange();
     connect(list, &FileListWidget::openRequested, this,
-            [this](const QString& fileName) { reloadFile(fileName); });
+            [this](const QString& fileName) { files_->reloadFile(fileName); });
     fileList_ = list;
 }
 

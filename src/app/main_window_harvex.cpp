@@ -27,7 +27,9 @@ void MainWindow::openHarvexList() {
             evidence_->collectorFileSaved(file, registration, port);
             database_->recordCollectorFile(file);
         };
-        hooks.display = [this](const std::filesystem::path& file) { reloadFile(qPath(file)); };
+        hooks.display = [this](const std::filesystem::path& file) {
+            files_->reloadFile(qPath(file));
+        };
         hooks.finished = [this] { refreshFileList(); };
         hooks.message = [this](QMessageBox::Icon icon, const QString& text,
                                QMessageBox::StandardButtons buttons) {

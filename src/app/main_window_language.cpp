@@ -6,6 +6,7 @@
 #include "app/help_menu.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/main_window_hosts.h"
 #include "app/options_dialog.h"
 #include "core/ini_file.h"
 
@@ -28,7 +29,7 @@ void MainWindow::applyLanguageOption() {
 }
 
 void MainWindow::buildHelpMenu() {
-    help_ = new HelpMenu(this, *this, productName_);
+    help_ = new HelpMenu(this, *hosts_, productName_);
     connect(help_, &HelpMenu::saveCommunicationLogRequested, this,
             &MainWindow::saveCommunicationLog);
 }

@@ -1,19 +1,13 @@
-// The main window's answers to its database and mail links: the password dialog, the
-// description edits, "Send directly"; the input box every question of the window uses.
+// The input box every question of the window uses (the database's and the mail server's
+// password among them).
 
 #include "app/main_window.h"
-#include "app/mission_settings_panel.h"
 #include "app/qt_strings.h"
 
-#include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
 
 namespace fw::app {
-
-std::optional<QString> MainWindow::askPassword(const QString& prompt) {
-    return askText(productName_, prompt, {}, true);
-}
 
 std::optional<QString> MainWindow::askText(const QString& title, const QString& prompt,
                                            const QString& proposal, bool password) {
@@ -23,14 +17,6 @@ std::optional<QString> MainWindow::askText(const QString& title, const QString& 
         this, title, prompt, password ? QLineEdit::Password : QLineEdit::Normal, proposal, &ok);
     if (!ok) return std::nullopt;
     return text;
-}
-
-QLineEdit* MainWindow::descriptionEdit(int n) const {
-    return missionPanel_->descriptionEdit(n);
-}
-
-bool MainWindow::sendDirectly() const {
-    return useOutlook_->isChecked();
 }
 
 } // namespace fw::app

@@ -28,7 +28,7 @@ void MainWindow::buildTray() {
     connect(doOnlineList_, &QAction::triggered, this, &MainWindow::openOnlineList);
     connect(online_, &desk::OnlineWatch::insertSettingsNeeded, this,
             &MainWindow::loadInsertSettings);
-    connect(online_, &desk::OnlineWatch::saveRequested, this, [this] { saveDownload(); });
+    connect(online_, &desk::OnlineWatch::saveRequested, this, [this] { files_->saveDownload(); });
     connect(online_, &desk::OnlineWatch::listFileSaved, this, [this] {
         if (onlineList_) onlineList_->fileSaved();
     });
@@ -58,7 +58,7 @@ LoggerListWindow* MainWindow::createOnlineList() {
     env.handOver = [this](const std::string& reg, ListDisplayMode mode) {
         takeLoggerFromList(reg, mode);
     };
-    env.loadFile = [this] { doLoadExecute(); };
+    env.loadFile = [this] { files_->load(); };
     env.quit = [this] { doExitExecute(); };
     env.beep = env_.beep;
     env.message = [this](QMessageBox::Icon icon, const QString& text,

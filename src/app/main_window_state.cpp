@@ -147,7 +147,7 @@ void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
         setAction(doStart_, disabled, false);
         setAction(doEnd_, disabled, false);
     }
-    refreshStartCaption();
+    mission_->refreshStartCaption();
     if (missionSamples <= 0)
         setAction(doRead_, tx("No readings", "RSNoReadings"), false);
     else
@@ -178,9 +178,9 @@ void MainWindow::noDeviceState() {
     session_->displayLog = false;
     tabControl_->setCurrentWidget(tabHome_);
     showTabs();
-    offset_->closePanel();
-    showOffsetButton();
-    updateSettingsEnabled();
+    mission_->closeOffsetPanel();
+    mission_->showOffsetButton();
+    mission_->updateSettingsEnabled();
 }
 
 void MainWindow::setStatusPanel(const QString& text) {
@@ -202,7 +202,7 @@ void MainWindow::setDisplayBasedOnType() {
 }
 
 void MainWindow::enableSettings(bool enabled) {
-    settingsPanel_->setEnabled(enabled && insert_->deviceMode == 2 && !session_->readingFile);
+    mission_->enableSettings(enabled);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -245,7 +245,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The save check runs before the program ends, whichever way the window was closed.
-    checkSave();
+    files_->checkSave();
     engine_->stopCommunicating(true);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {

@@ -7,6 +7,9 @@
 #include "reader/mission_record.h"
 #include "reader/reader_engine.h"
 #include "thermochron/models.h"
+#include "thermochron/status_decoding.h"
+
+#include <algorithm>
 
 namespace fw::desk {
 
@@ -77,6 +80,28 @@ void MissionProgrammer::writeOffset(double offsetC) {
     MissionWriter writer(engine_);
     lastWrite_ = writer.writeOffset(offsetC);
     emit statusChanged(QString::fromStdString(lastWrite_.message));
+}
+
+bool MissionProgrammer::loggerOnReader() const {
+    return insert_.deviceMode == 2 && !session_.readingFile;
+}
+
+bool MissionProgrammer::offsetMayBeSet() const {
+    return session_.options().offsetAllowed && loggerOnReader();
+}
+
+int MissionProgrammer::unsavedReadings() const {
+    if (session_.missionKey() == session_.savedMission) return 0;
+    // A rolled-over log holds its capacity.
+    const DecodedStatus s = summarizeStatus(engine_.images);
+    const int capacity = s.family == FamilyDS1922
+                             ? largeLogCapacity(s.modelCode, s.highResolution)
+                             : missionRanges(s.modelCode).logSize(false, false);
+    return std::max(0, std::min<int>(s.missionCount, capacity));
+}
+
+bool MissionProgrammer::programsEachInsert(bool startEnabled) const {
+    return bulk_ && startEnabled && !insert_.justProgrammed;
 }
 
 bool MissionProgrammer::setBulkCount(const QString& answer) {

@@ -41,6 +41,18 @@ public:
                                      double now, IniFile* settings);
     // The stored temperature offset of the logger on the reader.
     void writeOffset(double offsetC);
+
+    // A logger is on the reader and no results file is being read: a mission may be written
+    // and the Settings tab's controls may change.
+    bool loggerOnReader() const;
+    // The offset may be stored: the options allow it and a logger is on the reader.
+    bool offsetMayBeSet() const;
+    // The readings a new mission would clear that no saved results file holds (0: none, or
+    // the mission on the logger was saved).
+    int unsavedReadings() const;
+    // Bulk programming takes each logger put on: it is on, Start is enabled, and the logger on
+    // the reader was not just written (a failed write waits until the logger is put on again).
+    bool programsEachInsert(bool startEnabled) const;
     const WriteOutcome& lastWrite() const { return lastWrite_; }
 
     bool bulk() const { return bulk_; }

@@ -102,7 +102,7 @@ protected:
     std::unique_ptr<MainWindow> reloaded(const ResultsFileBuilder& b, const char* name) {
         auto w = window();
         w->show();
-        w->reloadFile(QString::fromStdString(b.writeIn(tmp_, name).string()));
+        w->files().reloadFile(QString::fromStdString(b.writeIn(tmp_, name).string()));
         ui(*w).tabControl->setCurrentWidget(ui(*w).logTab); // the Summary comes first
         QApplication::processEvents();
         return w;
@@ -384,7 +384,8 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
     EXPECT_LT(forward, 24);
 
     // The next mission read: the strip shows its figures, not the last one's.
-    w->reloadFile(QString::fromStdString(ds1921WithAlarms(10).writeIn(tmp_, "next.sav").string()));
+    w->files().reloadFile(
+        QString::fromStdString(ds1921WithAlarms(10).writeIn(tmp_, "next.sav").string()));
     QApplication::processEvents();
     EXPECT_EQ(g.countText->text(), "Count: 10");
 }

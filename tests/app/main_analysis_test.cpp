@@ -60,7 +60,8 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
     MainWindow w("Frostwick", env);
     w.resize(1366, 768);
     w.show();
-    w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+    w.files().reloadFile(
+        QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
     QApplication::processEvents();
     const QString status = ui(w).resultsTxt->toPlainText();
     ASSERT_FALSE(status.isEmpty());
@@ -103,7 +104,8 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
     EXPECT_FALSE(pane.contains("Stage 1 reached"));
 
     // A new status step shows the status document alone.
-    w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+    w.files().reloadFile(
+        QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
     QApplication::processEvents();
     EXPECT_EQ(ui(w).resultsTxt->toPlainText(), status);
 
@@ -143,7 +145,8 @@ TEST_F(MainAnalysisTest, TheVerdictAndWhyFollowTheReport) {
         MainWindow w("Frostwick", env);
         w.resize(1366, 768);
         w.show();
-        w.reloadFile(QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+        w.files().reloadFile(
+            QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
         QApplication::processEvents();
         const QString status = ui(w).resultsTxt->toPlainText();
         button(w, c.button)->click();

@@ -52,10 +52,10 @@ protected:
         return w;
     }
     void reloadAndSave(MainWindow& w) {
-        w.reloadFile(QString::fromStdString(
+        w.files().reloadFile(QString::fromStdString(
             test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
         w.session().hasSaved = false;
-        w.checkSave();
+        w.files().checkSave();
         test::MainWindowPeer::settle(w); // the database and the mail server answer
     }
     std::vector<fs::path> saved() const {
@@ -230,7 +230,7 @@ TEST_F(MainDatabaseMailTest, CancelStopsASendUnderWay) {
     set("SmtpServer", "smtp://127.0.0.1:" + std::to_string(quiet.port()));
     set("SmtpFrom", "frost@example.org");
     auto w = window();
-    w->reloadFile(
+    w->files().reloadFile(
         QString::fromStdString(test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
     test::MainWindowPeer::emailResults(*w);
     MailDialog* dialog = ui(*w).mailDialog;

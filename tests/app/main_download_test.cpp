@@ -106,7 +106,7 @@ TEST_F(MainDownloadTest, InsertedLoggerIsDownloadedSavedAndRemoved) {
     EXPECT_EQ(fw::test::ui(*w).doLoad->text(), "Load");
     EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).detailsTab));
 
-    w->reloadFile(saved);
+    w->files().reloadFile(saved);
     EXPECT_EQ(std::string(w->readingsModel().table().cell(0, 1)), firstReading);
 }
 
@@ -131,7 +131,7 @@ TEST_F(MainDownloadTest, RemovalAfterAReloadAndQuickReinsertion) {
     settings_->setValue("Global", "AutoDownload", "0");
     auto w = window();
     auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
-    w->reloadFile(QString::fromStdString(b.writeIn(tmp_, "old.sav").string()));
+    w->files().reloadFile(QString::fromStdString(b.writeIn(tmp_, "old.sav").string()));
     EXPECT_EQ(w->insertFlow().deviceMode, 1);
 
     sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1921G, 20);

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(MainEscortTest, EscFileComesInThroughTheLibrary) {
     auto w = window();
-    w->reloadFile(file("freezer.esc"));
+    w->files().reloadFile(file("freezer.esc"));
     ASSERT_EQ(texts(), QStringList{"File read in successfully."});
     const ReadingsTable& table = w->readingsModel().table();
     ASSERT_EQ(table.rowCount(), 3);
@@ -47,7 +47,7 @@ TEST_F(MainEscortTest, EscFileComesInThroughTheLibrary) {
     // Not an Escort file: said, and the table keeps what it had.
     std::ofstream(tmp_.file("bad.ESC")) << "something else\n";
     messages_.clear();
-    w->reloadFile(file("bad.ESC"));
+    w->files().reloadFile(file("bad.ESC"));
     EXPECT_EQ(texts(), QStringList{"Failed to read in the file."});
     EXPECT_EQ(w->readingsModel().table().rowCount(), 3);
 }
@@ -65,7 +65,7 @@ TEST_F(MainEscortTest, LiveReadOnTheSerialPortOfTheOptions) {
 TEST_F(MainEscortTest, WithoutTheLibraryEveryPathSaysSo) {
     settings_->setValue("FormControl", "EscortLibrary", tmp_.file("nothere.so").string());
     auto w = window();
-    w->reloadFile(file("freezer.esc"));
+    w->files().reloadFile(file("freezer.esc"));
     w->readEscort();
     ASSERT_EQ(errors().size(), 2);
     for (const QString& text : errors()) {

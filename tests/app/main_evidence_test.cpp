@@ -114,7 +114,7 @@ TEST_F(MainEvidenceTest, AnOpenedFileShowsItsSealStatus) {
     net_->setOnBus(registration_, false);
     ASSERT_TRUE(time_->runUntil([&] { return w->insertFlow().deviceMode == 0; }, 10000));
 
-    w->reloadFile(saved);
+    w->files().reloadFile(saved);
     EXPECT_TRUE(sealLine(*w)->text().startsWith("Original as downloaded on "));
     EXPECT_FALSE(sealLine(*w)->styleSheet().contains("color"));
 
@@ -140,13 +140,13 @@ TEST_F(MainEvidenceTest, AnOpenedFileShowsItsSealStatus) {
         f.seekp(200);
         f.put(static_cast<char>(c ^ 0x01));
     }
-    w->reloadFile(saved);
+    w->files().reloadFile(saved);
     EXPECT_EQ(sealLine(*w)->text(), "Altered since it was downloaded");
     EXPECT_TRUE(sealLine(*w)->styleSheet().contains("color"));
     EXPECT_EQ(cli({"verify", saved}).first, 1);
 
     auto b = test::ResultsFileBuilder::forModel(model::DS1921G);
-    w->reloadFile(QString::fromStdString(b.writeIn(tmp_, "unsealed.sav").string()));
+    w->files().reloadFile(QString::fromStdString(b.writeIn(tmp_, "unsealed.sav").string()));
     EXPECT_EQ(sealLine(*w)->text(), "No seal: origin unknown");
     EXPECT_TRUE(sealLine(*w)->styleSheet().contains("color"));
 }
@@ -227,7 +227,7 @@ TEST_F(MainEvidenceTest, SignFromTheWindowIsWhatVerifyLists) {
 TEST_F(MainEvidenceTest, TheTrailWindowListsFiltersPrintsAndShowsABrokenChain) {
     auto w = window();
     const QString saved = downloaded(*w);
-    w->reloadFile(saved);
+    w->files().reloadFile(saved);
     auto* open = w->findChild<QAction*>("DoAuditTrail");
     ASSERT_TRUE(open);
     open->trigger();
@@ -312,7 +312,7 @@ TEST_F(MainEvidenceTest, TheViewMenuShowsTimesOnEachBasisAcrossTheChangeOfTheClo
         << error;
 
     auto w = window();
-    w->reloadFile(QString::fromStdString(file));
+    w->files().reloadFile(QString::fromStdString(file));
     const auto times = [&] {
         std::vector<std::string> all;
         const QAbstractItemModel* m = test::ui(*w).theLog->model();

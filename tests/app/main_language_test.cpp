@@ -55,7 +55,7 @@ protected:
     QString wrongSizeMessage(MainWindow& w) {
         test::writeFileBytes(tmp_.file("odd.sav"), std::vector<uint8_t>(9001, 0));
         messages_.clear();
-        w.reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
+        w.files().reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
         return messages_.size() == 1 ? messages_[0].text
                                      : QString("(%1 messages)").arg(messages_.size());
     }
@@ -183,7 +183,7 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
     const std::filesystem::path src = std::filesystem::path(FW_SOURCE_DIR) / "src";
     const char* const kFiles[] = {
         "app/main_window_reader.cpp",     "app/main_window_details.cpp",
-        "app/main_window_files.cpp",      "app/readings_table_actions.cpp",
+        "app/results_file_actions.cpp",   "app/readings_table_actions.cpp",
         "app/main_window_state.cpp",      "app/main_window_comm_log.cpp",
         "desk/insert_flow.cpp",           "reader/reader_engine.cpp",
         "desk/results_session.cpp",       "thermochron/results_state.cpp",

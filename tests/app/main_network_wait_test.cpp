@@ -45,10 +45,10 @@ protected:
     // Reloads a results file and saves it, from the window's event loop.
     void saveFromTheLoop(MainWindow& w) {
         QTimer::singleShot(0, &w, [this, &w] {
-            w.reloadFile(QString::fromStdString(
+            w.files().reloadFile(QString::fromStdString(
                 test::withDescription("Fridge 3").writeIn(tmp_, "in.sav").string()));
             w.session().hasSaved = false;
-            w.checkSave();
+            w.files().checkSave();
         });
     }
 };

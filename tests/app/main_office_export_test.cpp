@@ -68,7 +68,7 @@ protected:
 TEST_F(MainOfficeExportTest, ExcelMenuWritesTheShapeAndKeepsTheClipboard) {
     auto w = window();
     const QString results = QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string());
-    w->reloadFile(results);
+    w->files().reloadFile(results);
     w->findChild<QCheckBox*>("UseExistingWorkbookChk")->setChecked(true);
     saveAnswer_ = path("daily.xlsx");
     w->findChild<QAction*>("DailyMinMax1")->trigger();
@@ -98,7 +98,7 @@ TEST_F(MainOfficeExportTest, ExcelMenuWritesTheShapeAndKeepsTheClipboard) {
 
 TEST_F(MainOfficeExportTest, WordBoldsTheReadingsAtTheLimits) {
     auto w = window();
-    w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
+    w->files().reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
     saveAnswer_ = path("m.odt");
     w->findChild<QPushButton*>("WordBtn")->click();
     test::MainWindowPeer::settle(*w);
@@ -124,7 +124,7 @@ TEST_F(MainOfficeExportTest, WordBoldsTheReadingsAtTheLimits) {
 
 TEST_F(MainOfficeExportTest, GraphButtonsAndTableToFile) {
     auto w = window();
-    w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
+    w->files().reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "m.sav").string()));
     saveAnswer_ = path("graph.odt");
     w->findChild<QPushButton*>("WordBtn2")->click();
     test::MainWindowPeer::settle(*w);
@@ -149,7 +149,8 @@ TEST_F(MainOfficeExportTest, GraphButtonsAndTableToFile) {
 TEST_F(MainOfficeExportTest, AutomaticWorkbookBesideTheResultsFile) {
     auto w = window();
     w->findChild<QCheckBox*>("AutoexportExcelChk")->setChecked(true);
-    w->reloadFile(QString::fromStdString(limitsMission().writeIn(tmp_, "auto.sav").string()));
+    w->files().reloadFile(
+        QString::fromStdString(limitsMission().writeIn(tmp_, "auto.sav").string()));
     test::MainWindowPeer::settle(*w);
     const auto cells = test::worksheetCells(tmp_.file("auto.xlsx"), "xl/worksheets/sheet1.xml");
     ASSERT_FALSE(cells.empty());

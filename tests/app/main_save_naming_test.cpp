@@ -90,9 +90,9 @@ protected:
     // Reloads a file whose description is `description` (the file lies outside the data
     // folder), then lets the save check save it as after a download.
     void reloadAndAutoSave(MainWindow& w, std::string_view description) {
-        w.reloadFile(q(test::withDescription(description).writeIn(tmp_, "in.sav")));
+        w.files().reloadFile(q(test::withDescription(description).writeIn(tmp_, "in.sav")));
         w.session().hasSaved = false;
-        w.checkSave();
+        w.files().checkSave();
     }
     std::vector<std::string> savedNames() const {
         std::vector<std::string> names;

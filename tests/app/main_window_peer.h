@@ -7,6 +7,7 @@
 #include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
 #include "app/main_window.h"
+#include "app/main_window_hosts.h"
 #include "app/memory_usage_dialog.h"
 #include "app/mission_settings_panel.h"
 #include "app/multigraph_window.h"
@@ -67,7 +68,9 @@ struct MainWindowPeer {
     // The printed reports' base templates are read from here instead of the program's folder.
     static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
     // The evidence lines every page of a report printed from the window carries.
-    static std::string reportEvidence(const app::MainWindow& w) { return w.reportEvidence(); }
+    static std::string reportEvidence(const app::MainWindow& w) {
+        return w.hosts_->reportEvidence();
+    }
     static void sendClick(app::MailDialog& d) { d.sendClick(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
@@ -100,15 +103,17 @@ struct MainWindowPeer {
           readerAbsent(w.readerAbsent_), pnlUpdate(w.pnlUpdate_), btnUpgrade(w.btnUpgrade_),
           fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.actionPanel_->led()),
           downloadProgress(w.status_->progressBar()), downloadCancel(w.status_->cancelButton()),
-          restartLabel1(w.restartLabel_), settingsPanel(w.settingsPanel_),
+          restartLabel1(w.restartLabel_), settingsPanel(w.mission_->panel()),
           shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_->menu()),
           writeLanguageTemplate1(w.help_->writeLanguageTemplate()),
-          saveCommLog1(w.help_->saveCommLog()), missionPanel(w.missionPanel_),
-          btnDontReprogram(w.btnDontReprogram_), changedescription1(w.changeDescription_),
-          btnAdjustOffset(w.offset_->button()), panelOffset(w.offset_->panel()),
-          spinOffset(w.offset_->spin()), bulkProgramCount(w.missions_->bulkCount()),
-          lastWrite(w.missions_->lastWrite()), memoryUsageHook(w.memoryUsageHook_),
-          logGraph(w.logGraph_), multigraph(w.multigraph_), mailDialog(w.mail_->dialog()),
+          saveCommLog1(w.help_->saveCommLog()), missionPanel(w.mission_->panel()),
+          btnDontReprogram(w.mission_->dontReprogramButton()),
+          changedescription1(w.changeDescription_), btnAdjustOffset(w.mission_->offset()->button()),
+          panelOffset(w.mission_->offset()->panel()), spinOffset(w.mission_->offset()->spin()),
+          bulkProgramCount(w.mission_->programmer().bulkCount()),
+          lastWrite(w.mission_->programmer().lastWrite()),
+          memoryUsageHook(w.mission_->memoryUsageHook()), logGraph(w.logGraph_),
+          multigraph(w.multigraph_), mailDialog(w.mail_->dialog()),
           findEdit(w.database_->findEdit()), findBtn(w.database_->findButton()),
           emailBtn(w.mail_->emailButton()) {}
 
@@ -165,14 +170,14 @@ struct MainWindowPeer {
     QProgressBar* downloadProgress;
     QPushButton* downloadCancel;
     QLabel*& restartLabel1;
-    QWidget*& settingsPanel;
+    QWidget* settingsPanel;
     QTimer*& shutdownTimer;
     app::DemoReaderPanel*& demoPanel;
     QMenu* help1;
     QAction* writeLanguageTemplate1;
     QAction* saveCommLog1;
-    app::MissionSettingsPanel*& missionPanel;
-    QPushButton*& btnDontReprogram;
+    app::MissionSettingsPanel* missionPanel;
+    QPushButton* btnDontReprogram;
     QAction*& changedescription1;
     QPushButton* btnAdjustOffset;
     QWidget* panelOffset;

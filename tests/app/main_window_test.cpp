@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
     EXPECT_EQ(fw::test::ui(*w).tabControl->currentWidget(), fw::test::ui(*w).tabHome);
     EXPECT_EQ(fw::test::ui(*w).detailsTxt->toPlainText(), "No device connected");
 
-    w->reloadFile(write(ds1921(30), "a.sav"));
+    w->files().reloadFile(write(ds1921(30), "a.sav"));
     EXPECT_EQ(shownTabs(*w), (QStringList{"SummaryTab", "DetailsTab", "LogTab", "ActionsTab",
                                           "HistogramTab", "TabHome", "TabBlog"}));
     // The verdict comes first.
@@ -273,7 +273,7 @@ TEST_F(MainWindowTest, TabsFollowTheModeAndTheOptions) {
 TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     auto w = window();
     const QString file = write(ds1921(30), "Fridge.sav");
-    w->reloadFile(file);
+    w->files().reloadFile(file);
     EXPECT_TRUE(messages_.empty()) << messages_.front().text.toStdString();
     EXPECT_EQ(w->insertFlow().deviceMode, 1);
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded Fridge.sav");
@@ -288,20 +288,20 @@ TEST_F(MainWindowTest, ReloadShowsDetailsReadingsAndCaption) {
     EXPECT_FALSE(w->session().readingFile);
 
     // A DS1923 has the humidity column.
-    w->reloadFile(write(test::ds1923Mission(40), "humid.sav"));
+    w->files().reloadFile(write(test::ds1923Mission(40), "humid.sav"));
     EXPECT_EQ(w->readingsModel().columnCount(), 3);
     EXPECT_EQ(w->readingsModel().rowCount(), 40);
 }
 
 TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     auto w = window();
-    w->reloadFile(write(ds1921(30), "good.sav"));
+    w->files().reloadFile(write(ds1921(30), "good.sav"));
     const QString before = fw::test::ui(*w).detailsTxt->toHtml();
     messages_.clear();
 
     std::vector<uint8_t> odd(9001, 0);
     test::writeFileBytes(tmp_.file("odd.sav"), odd);
-    w->reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
+    w->files().reloadFile(QString::fromStdString(tmp_.file("odd.sav").string()));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
     EXPECT_EQ(messages_[0].text, "The selected file is the wrong size.:9001");
@@ -309,16 +309,16 @@ TEST_F(MainWindowTest, BadFilesSayWhyAndLeaveTheDisplay) {
     // The size of a results file, but no logger's record.
     messages_.clear();
     test::writeFileBytes(tmp_.file("zeros.sav"), std::vector<uint8_t>(19728, 0));
-    w->reloadFile(QString::fromStdString(tmp_.file("zeros.sav").string()));
+    w->files().reloadFile(QString::fromStdString(tmp_.file("zeros.sav").string()));
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
     EXPECT_EQ(messages_[0].text, "This is not a results file. The file's registration number is "
                                  "not a Thermochron's.");
 
     messages_.clear();
-    w->reloadFile(QString::fromStdString(tmp_.file("missing.sav").string())); // silent
+    w->files().reloadFile(QString::fromStdString(tmp_.file("missing.sav").string())); // silent
     test::writeFileText(tmp_.file("x.dat"), "hello");
-    w->reloadFile(QString::fromStdString(tmp_.file("x.dat").string())); // ignored
+    w->files().reloadFile(QString::fromStdString(tmp_.file("x.dat").string())); // ignored
     EXPECT_TRUE(messages_.empty());
     EXPECT_EQ(fw::test::ui(*w).detailsTxt->toHtml(), before);
     EXPECT_EQ(w->readingsModel().rowCount(), 30);
@@ -340,11 +340,11 @@ TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
         std::filesystem::remove(tmp_.file("saves/out.sav"));
         set("FormControl", "OptAutoSave", c.choice);
         auto w = window();
-        w->reloadFile(write(ds1921(10), "in.sav"));
+        w->files().reloadFile(write(ds1921(10), "in.sav"));
         w->session().hasSaved = false; // as after a live download
         messages_.clear();
         if (c.answer != QMessageBox::NoButton) answers_.push_back(c.answer);
-        w->checkSave();
+        w->files().checkSave();
         const bool asked =
             !messages_.empty() &&
             messages_[0].text == "Results not saved yet. Do you want to save them now?";
@@ -354,17 +354,17 @@ TEST_F(MainWindowTest, SaveCheckFollowsTheOnDownloadChoice) {
         answers_.clear();
         // Once settled, nothing more is asked or saved.
         messages_.clear();
-        w->checkSave();
+        w->files().checkSave();
         EXPECT_TRUE(messages_.empty());
     }
 }
 
 TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     auto w = window();
-    w->reloadFile(write(test::ds1923Mission(40), "in.sav"));
+    w->files().reloadFile(write(test::ds1923Mission(40), "in.sav"));
     fw::test::ui(*w).autoexportTxtChk->setChecked(true);
     messages_.clear();
-    w->saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
+    w->files().saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
     EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/copy.sav")), 9016u);
     EXPECT_EQ(test::readFileBytes(tmp_.file("saves/copy.sav")),
               test::readFileBytes(tmp_.file("in.sav")));
@@ -386,8 +386,8 @@ TEST_F(MainWindowTest, HomeFileListFollowsSavesAndOpensFiles) {
     auto w = window();
     ASSERT_NE(w->fileList(), nullptr);
     EXPECT_TRUE(w->fileList()->entries().empty());
-    w->reloadFile(write(ds1921(10), "in.sav"));
-    w->saveFile(QString::fromStdString(tmp_.file("saves/kept.sav").string()));
+    w->files().reloadFile(write(ds1921(10), "in.sav"));
+    w->files().saveFile(QString::fromStdString(tmp_.file("saves/kept.sav").string()));
     ASSERT_EQ(w->fileList()->entries().size(), 1u);
     test::writeFileBytes(tmp_.file("saves/other.sav"), test::ds1923Mission(15).bytes());
     emit w->fileList()->openRequested(
@@ -405,7 +405,7 @@ TEST_F(MainWindowTest, DroppedFilesReloadTheLastResultsFile) {
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b),
                   QUrl::fromLocalFile(QString::fromStdString(tmp_.file("notes.txt").string())),
                   QUrl::fromLocalFile(QString::fromStdString(tmp_.file("gone.sav").string()))});
-    w->acceptFiles(MainWindow::droppedFiles(&mime));
+    w->files().acceptFiles(ResultsFileActions::droppedFiles(&mime));
     EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded second.SAV");
     EXPECT_EQ(w->readingsModel().rowCount(), 20);
 }
@@ -414,12 +414,12 @@ TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
     const QString file = write(ds1921(12), "cold room.sav");
     {
         auto w = window();
-        w->openCommandLine({tmp_.file("cold").string(), "room.sav"});
+        w->files().openCommandLine({tmp_.file("cold").string(), "room.sav"});
         EXPECT_EQ(w->windowTitle(), "Frostwick: Reloaded cold room.sav");
         EXPECT_FALSE(fw::test::ui(*w).shutdownTimer->isActive());
     }
     auto w = window();
-    w->openCommandLine({"/o", tmp_.file("cold").string(), "room.sav"});
+    w->files().openCommandLine({"/o", tmp_.file("cold").string(), "room.sav"});
     const std::string csv = test::readFileText(tmp_.file("cold room.csv"));
     EXPECT_EQ(csv.rfind("Log Values\r\n", 0), 0u);
     EXPECT_TRUE(fw::test::ui(*w).shutdownTimer->isActive());
@@ -429,7 +429,7 @@ TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
 
 TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     auto w = window();
-    w->reloadFile(write(ds1921(9), "t.sav"));
+    w->files().reloadFile(write(ds1921(9), "t.sav"));
     auto& model = w->readingsModel();
     const std::string row4 = std::string(model.table().cell(3, 0));
 

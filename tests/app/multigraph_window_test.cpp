@@ -98,7 +98,7 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;
     EXPECT_TRUE(m.isHidden());
-    w->reloadFile(write(mission("Fridge 3", 10, 30, 80), "a.sav"));
+    w->files().reloadFile(write(mission("Fridge 3", 10, 30, 80), "a.sav"));
     copy(*w);
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(m.series(1).title, "Fridge 3");
@@ -124,7 +124,7 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_EQ(spin(*w, "AddSeries")->value(), 3);
 
     // A 5-minute download next lowers the interval; its humidity-less series 2 is empty.
-    w->reloadFile(write(mission("Fridge 4", 5, 30, 90), "b.sav"));
+    w->files().reloadFile(write(mission("Fridge 4", 5, 30, 90), "b.sav"));
     copy(*w);
     EXPECT_EQ(m.range().interval, 5);
     EXPECT_EQ(m.series(3).title, "Fridge 4");
@@ -137,7 +137,7 @@ TEST_F(MultigraphTest, CopyFromTheLogGraphAsksBeforeATitleComesTwice) {
     EXPECT_NE(out.table->value(1, 2), NoReading);
 
     // Humidity goes on the right axis (its minute spacing sets 60 "Sec"); 7 copies nothing.
-    w->reloadFile(write(test::ds1923Mission(30), "h.sav"));
+    w->files().reloadFile(write(test::ds1923Mission(30), "h.sav"));
     spin(*w, "FromSeries")->setValue(2);
     copy(*w);
     EXPECT_TRUE(m.series(4).rightAxis);
@@ -172,7 +172,7 @@ TEST_F(MultigraphTest, SeriesAreNamedAfterTheirLoggerAndTheExportOfferedFitsTheR
     MultigraphWindow& m = *test::ui(*w).multigraph;
     // A logger without a description: its registration number; its humidity says so (and so
     // is no second copy of the same title to ask about).
-    w->reloadFile(write(test::ds1923Mission(30), "h.sav"));
+    w->files().reloadFile(write(test::ds1923Mission(30), "h.sav"));
     const std::string registration = w->reader().thermochronId();
     ASSERT_FALSE(registration.empty());
     copy(*w);

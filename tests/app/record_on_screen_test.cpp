@@ -56,7 +56,7 @@ protected:
         auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
         w->resize(1366, 768);
         w->show();
-        w->reloadFile(QString::fromStdString(b.writeIn(tmp_, name).string()));
+        w->files().reloadFile(QString::fromStdString(b.writeIn(tmp_, name).string()));
         QApplication::processEvents();
         return w;
     }

@@ -189,7 +189,7 @@ protected:
 
 TEST_F(MainPrintTest, PrintMenuShowsTheChosenReport) {
     auto w = window();
-    w->reloadFile(
+    w->files().reloadFile(
         QString::fromStdString(test::withDescription("Fridge 7").writeIn(tmp_, "m.sav").string()));
     QMenu* print = w->menuBar()->findChild<QMenu*>("Print1");
     ASSERT_TRUE(print);

@@ -81,7 +81,7 @@ TEST_F(SummaryTabTest, VerdictFirstProfilesKeptAndRecordedExcursionZoomsTheGraph
     auto w = std::make_unique<MainWindow>("Frostwick", environment());
     w->resize(1366, 768);
     w->show();
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     EXPECT_EQ(test::ui(*w).tabControl->currentWidget(), &tab);
 
@@ -215,7 +215,7 @@ TEST_F(SummaryTabTest, AReasonAskedForGuardsEveryProfileChange) {
     auto env = environment();
     env.dialogs.text = [&answer](const QString&, const QString&, const QString&) { return answer; };
     auto w = std::make_unique<MainWindow>("Frostwick", env);
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     const auto setting = [this](const char* section, const char* key) {
         return settings_->value(section, key).value_or("");
@@ -276,7 +276,7 @@ TEST_F(SummaryTabTest, WithADatabaseInUseAProfileChangeIsInItsTrail) {
     user.setValue("FormControl", "DatabaseName", db);
     ASSERT_TRUE(user.save());
     auto w = std::make_unique<MainWindow>("Frostwick", environment());
-    w->reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
+    w->files().reloadFile(QString::fromStdString(fridge().writeIn(tmp_, "fridge.sav").string()));
     SummaryTab& tab = *MainWindowPeer::summaryTab(*w);
     ASSERT_TRUE(tab.chooseProfile("vaccine"));
     ASSERT_TRUE(tab.editProfile("2", "8", "single:high:8:120"));
@@ -342,7 +342,7 @@ TEST_F(SummaryTabTest, PrintMenuShowsTheSummaryAndMapsTheFilesChosenInTheList) {
     ASSERT_TRUE(trigger("Summary"));
     EXPECT_EQ(reportsShown_, 0);
     EXPECT_EQ(errors().size(), 1);
-    w->reloadFile(QString::fromStdString(warm.string()));
+    w->files().reloadFile(QString::fromStdString(warm.string()));
     ASSERT_TRUE(trigger("Summary"));
     EXPECT_EQ(reportsShown_, 1);
 

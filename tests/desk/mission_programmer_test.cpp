@@ -106,6 +106,44 @@ TEST_F(MissionProgrammerTest, BulkProgrammingNumbersEachLoggerWritten) {
     EXPECT_EQ(missions.bulkCount(), 9);
 }
 
+// What the Settings tab and Start ask before a write: a logger on the reader (not a reloaded
+// file), the readings a new mission would clear unsaved, and whether bulk programming takes
+// the next logger put on.
+TEST_F(MissionProgrammerTest, SaysWhatAStartWouldClearAndWhenItMayWrite) {
+    EXPECT_FALSE(missions.loggerOnReader()) << "no logger yet";
+    sim::SimLogger* logger = bench.net->addLogger(sim::Model::DS1922L);
+    sim::MissionSetup m;
+    m.start = int64_t(nowLocal()) - 86400;
+    m.rateSeconds = 600;
+    m.running = false;
+    m.samples = 30;
+    m.temperaturesC.assign(30, 4.0);
+    logger->recordMission(m, int64_t(nowLocal()));
+    time->advance(3000);
+    ASSERT_EQ(insert.deviceMode, 2);
+    EXPECT_TRUE(missions.loggerOnReader());
+    session.readingFile = true;
+    EXPECT_FALSE(missions.loggerOnReader()) << "a reloaded file is on show";
+    EXPECT_FALSE(missions.offsetMayBeSet());
+    session.readingFile = false;
+    session.options().offsetAllowed = true;
+    EXPECT_TRUE(missions.offsetMayBeSet());
+    session.options().offsetAllowed = false;
+    EXPECT_FALSE(missions.offsetMayBeSet());
+
+    EXPECT_EQ(missions.unsavedReadings(), 30);
+    session.savedMission = session.missionKey();
+    EXPECT_EQ(missions.unsavedReadings(), 0) << "saved: nothing is lost";
+
+    EXPECT_FALSE(missions.programsEachInsert(true)) << "bulk programming off";
+    missions.setBulk(true);
+    EXPECT_FALSE(missions.programsEachInsert(false)) << "Start disabled";
+    insert.justProgrammed = false;
+    EXPECT_TRUE(missions.programsEachInsert(true));
+    insert.justProgrammed = true;
+    EXPECT_FALSE(missions.programsEachInsert(true)) << "written already, or its write failed";
+}
+
 TEST_F(MissionProgrammerTest, OffsetIsWrittenAndSaid) {
     sim::SimLogger* logger = putOn(sim::Model::DS1921G);
     missions.writeOffset(0.3);
