@@ -3,15 +3,13 @@
 
 #include "app/evidence_status.h"
 #include "app/log_graph_panel.h"
-#include "app/logger_list_window.h"
+#include "app/main_tabs.h"
 #include "app/main_window.h"
 #include "app/multigraph_window.h"
 #include "app/offset_panel.h"
 #include "app/qt_strings.h"
-#include "app/reader_port.h"
 #include "app/screen_fit.h"
 #include "app/status_line.h"
-#include "app/tab_cycler.h"
 #include "app/time_basis_view.h"
 
 #include "app/action_panel.h"
@@ -39,7 +37,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -55,7 +52,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace fw::app {
@@ -87,13 +83,13 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
-    port_ = std::make_unique<ReaderPort>(*engine_, *provider_);
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
-    insert_->setQuestions(this);
     escort_ = std::make_unique<EscortReader>(static_cast<EscortHost&>(*this), *io_);
     missions_ = new desk::MissionProgrammer(*engine_, *session_, *insert_, this);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
+    reader_ = std::make_unique<ReaderBinding>(static_cast<ReaderHost&>(*this), env_, *engine_,
+                                              *provider_, *io_, *insert_, *online_);
     // The database, the mail server and the office files are served on threads of their own.
     database_ = new ResultsDatabaseLink(this, *this, *insert_, *session_, engine_->images);
     outputs_ =
@@ -104,10 +100,13 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     resultsFile_.setRegisterDecoder([](ThermochronImages& images) { decodeRegisters(images); });
 
     build();
-    buildTray();
-    listModeSeen_ = optModeSettings();
+    onlineLink_ = std::make_unique<OnlineListLink>(
+        static_cast<OnlineListHost&>(*this), env_,
+        OnlineListParts{this, tabControl_, doTrayIcon_, doOnlineList_, engine_.get(), io_.get(),
+                        online_, reader_.get(), evidence_},
+        productName_);
     bindSession();
-    setUpPort();
+    network_ = reader_->setUpPort();
     bindReader();
     bindMission();
     if (env_.demo && network_) {
@@ -182,7 +181,7 @@ bool MainWindow::openWhenWritten() const {
     return useExistingWorkbookChk_->isChecked();
 }
 bool MainWindow::histogramShown() const {
-    return tabControl_->isTabVisible(tabControl_->indexOf(histogramTab_));
+    return tabControl_->tabShown(histogramTab_);
 }
 bool MainWindow::workbookAfterSave() const {
     return autoexportExcelChk_->isChecked();
@@ -202,7 +201,6 @@ void MainWindow::build() {
         named(new ActionPanel({doStart_, doRead_, doEnd_, doLoad_, doSave_}, central), "Panel1");
     layout->addWidget(actionPanel_);
 
-    tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();
     tcSettingsTab_ = buildSettingsTab();
     ltSettingsTab_ = named(new QWidget, "LTSettingsTab");
@@ -215,26 +213,10 @@ void MainWindow::build() {
     tabBlog_ = named(new QWidget, "TabBlog");
     logGraph_->attachTabs(histogramTab_, alarmTab_);
     summaryTab_ = named(new SummaryTab, "SummaryTab");
-    tabControl_->addTab(summaryTab_, "S&ummary");
-    tabControl_->addTab(detailsTab_, "Details");
-    tabControl_->addTab(tcSettingsTab_, "&Settings");
-    tabControl_->addTab(ltSettingsTab_, "Settings");
-    tabControl_->addTab(logTab_, "Lo&g");
-    tabControl_->addTab(actionsTab_, "&Actions");
-    tabControl_->addTab(histogramTab_, "Histogram");
-    tabControl_->addTab(alarmTab_, "Alarms");
-    tabControl_->addTab(tcCalibration_, "Calibration");
-    tabControl_->addTab(tabHome_, "Home");
-    tabControl_->addTab(tabBlog_, "Blog/web");
-    // A page larger than a small screen scrolls rather than holding the window larger.
-    for (QWidget* page : std::initializer_list<QWidget*>{summaryTab_, detailsTab_, tcSettingsTab_,
-                                                         logTab_, actionsTab_, tabHome_})
-        scrollWhenSmall(*page);
-    new TabCycler(tabControl_, {tabBlog_}); // the web page opens a browser when chosen
-    connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!isLoading_ && tabControl_->widget(index) == tabBlog_)
-            QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));
-    });
+    tabControl_ = new MainTabs(
+        {summaryTab_, detailsTab_, tcSettingsTab_, ltSettingsTab_, logTab_, actionsTab_,
+         histogramTab_, alarmTab_, tcCalibration_, tabHome_, tabBlog_},
+        [this] { return isLoading_; }, central);
     layout->addWidget(tabControl_, 1);
     setCentralWidget(central);
 
@@ -464,10 +446,6 @@ QWidget* MainWindow::buildHomeTab() {
         if (link == "adapters") showHelp(HelpAdapters);
     });
     placeFileList();
-
-    for (QCheckBox* box : {autoDownload_, autoStopLogging_, autoExportToMultigraph_, autoStart_})
-        connect(box, &QCheckBox::toggled, this,
-                [this, box](bool on) { insertOptionToggled(box, on); });
     return tab;
 }
 

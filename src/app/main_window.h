@@ -9,18 +9,18 @@
 //   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
-//   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //
 // What it binds besides: desk::UpdateCheck, desk::OnlineWatch (the online list's hand-overs),
 // desk::MissionProgrammer (mission writes, bulk programming, the offset), ReportOutputs (the
 // printed report, the workbook and the document), ReadingsTableActions (the Log tab's table
 // and the text export), ResultsDatabaseLink, MailLink, ResultsFileNaming, EscortReader and
-// HelpMenu; each asks the window through its host interface. ReaderPort sets up the engine's
-// port and checks the adapter's access; ActionPanel holds the main actions' buttons and the
-// LED, StatusLine the status text and the download's progress, OffsetPanel the Details tab's
-// "Adjust offset"; the details and status panes show their documents by showDocument
-// (pane_document.h).
+// HelpMenu; each asks the window through its host interface. ReaderBinding binds the insert
+// flow to the controls (the port, the device watch, the Home tab's automatic actions),
+// OnlineListLink the online logger list and the tray icon, MainTabs shows and hides the tabs
+// (desk::decideTabs); ActionPanel holds the main actions' buttons and the LED, StatusLine the
+// status text and the download's progress, OffsetPanel the Details tab's "Adjust offset"; the
+// details and status panes show their documents by showDocument (pane_document.h).
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
@@ -29,6 +29,9 @@
 #include "app/escort_reader.h"
 #include "app/help_menu.h"
 #include "app/mail_link.h"
+#include "app/main_tabs.h"
+#include "app/online_list_link.h"
+#include "app/reader_binding.h"
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
@@ -59,7 +62,6 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QStackedWidget;
-class QTabWidget;
 class QTableView;
 class QTextEdit;
 class QTimer;
@@ -106,18 +108,13 @@ class SummaryTab;
 class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
-class DeviceChangeWatcher;
 class FileListWidget;
 class HarvexListWindow;
 class MemoryUsageDialog;
 class MissionSettingsPanel;
 class ActionPanel;
 class OffsetPanel;
-class ReaderPort;
 class StatusLine;
-class LoggerListWindow;
-class TrayIcon;
-enum class ListDisplayMode;
 
 struct MainWindowDialogs {
     // A message box; returns the button pressed.
@@ -174,7 +171,8 @@ struct MainWindowEnvironment {
 std::function<void()>& mainWindowOptionsOpener();
 
 class MainWindow : public QMainWindow,
-                   private desk::InsertQuestions,
+                   private ReaderHost,
+                   private OnlineListHost,
                    private desk::ListQuestions,
                    private ReportHost,
                    private DatabaseHost,
@@ -218,13 +216,11 @@ public:
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------
+    // The tabs as the mode and the options say (desk::decideTabs).
     void showTabs();
-    // Shows or hides one page's tab; a tab already so is left alone (each change lays the
-    // whole tab bar out again).
-    void showTab(QWidget* tab, bool visible);
-    // The action-state table: present (a logger or file), running, savedFile, samples.
+    // The action-state table (desk::decideActionStates) applied to the actions.
     void refreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
-    void refreshConnectedActions(); // from the image's mission flag and counter
+    void refreshConnectedActions() override; // from the image's mission flag and counter
     void noDeviceState();
     void setStatusPanel(const QString& text);
     // Escort loggers through their library: the live read on the options' serial port.
@@ -238,7 +234,6 @@ public:
     // the Histogram and Alarms charts follow them at once.
     void optionsClosed();
     void enableSettings(bool enabled);
-    void selectInstructionsPage(const QString& commsStatus);
 
     // --- Files ----------------------------------------------------------------------------
     // Loads a results file as a reload; false when nothing was loaded.
@@ -258,14 +253,10 @@ public:
     // --- Log tab's readings table and the text export ----------------------------------------
     ReadingsTableActions& readingsActions() { return *readings_; }
 
-    // --- Reader (the insert flow with the options as they stand) -------------------------
-    bool connectReader();
+    // --- Reader: the insert flow bound to the controls, the port and the device watch -------
+    ReaderBinding& readerBinding() { return *reader_; }
     void doDiagnosticsExecute();
-    // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
-    // the USB adapters again and start communicating.
-    void wmDeviceChange();
-    DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
-    // The thread the adapter's calls run on (main_window_reader.cpp).
+    // The thread the adapter's calls run on.
     DeviceIoRunner& deviceIo() { return *io_; }
 
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
@@ -289,22 +280,8 @@ public:
     // it; a failure is told, a success shown on the status line.
     void saveCommunicationLog();
 
-    // --- Online logger list and tray icon (main_window_online.cpp) ------------------------
-    // Makes the online logger list (once); it shares the window's reader engine.
-    LoggerListWindow* createOnlineList();
-    LoggerListWindow* onlineList() const { return onlineList_.get(); }
-    void showOnlineList(bool stayOnTop);
-    // Tools > "Online logger list": the list shown as the options' "List view" says.
-    void openOnlineList();
-    // Options that switched the reading mode to the online list open it (once per switch).
-    void followListMode();
-    TrayIcon& trayIcon() { return *tray_; }
-    // "Minimise to tray": the windows hidden, the tray icon shown with a "Waiting" balloon.
-    void minimiseToTray();
-    // The tray's "Show" and double click: the windows back.
-    void restoreFromTray();
-    // The list hands a logger over (already the engine's logger in use).
-    void takeLoggerFromList(const std::string& registration, ListDisplayMode mode);
+    // --- Online logger list and tray icon ---------------------------------------------------
+    OnlineListLink& onlineLink() { return *onlineLink_; }
 
 signals:
     // The window has accepted its close: the program ends.
@@ -331,7 +308,7 @@ private:
     int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
-    QTabWidget* tabControl_ = nullptr;
+    MainTabs* tabControl_ = nullptr; // the tab control and its pages' tabs
     QWidget* detailsTab_ = nullptr;
     QWidget* tcSettingsTab_ = nullptr;
     QWidget* ltSettingsTab_ = nullptr;
@@ -457,18 +434,17 @@ private:
     void loadFormFields();
     void bindSession();
     void bindReader();
-    void setUpPort();
     void placeFileList();
-    // The insert flow's settings from the options; the Home tab's check boxes from its
-    // automatic actions, and a box the user toggled handed to it (main_window_reader.cpp).
-    void loadInsertSettings();
-    void showInsertOptions();
-    void insertOptionToggled(QCheckBox* box, bool on);
-    // What the insert flow asks the window (main_window_reader.cpp).
-    bool detailsTabVisible() const override;
-    bool stopEnabled() const override;
+    // What the reader binding asks the window.
+    IniFile* readerSettings() const override { return ini(); }
+    int readerPort() const override { return optPort(); }
+    int readerLoggerType() const override { return optLoggerType(); }
     bool bulkProgramming() const override;
-    bool confirmStop() override;
+    QMessageBox::StandardButton askReader(QMessageBox::Icon icon, const QString& text,
+                                          QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
+    void readerStatus(const QString& text) override { setStatusPanel(text); }
     // What the results session asks (main_window_details.cpp).
     desk::ListMode listMode() const override;
     bool listAfterRead() override;
@@ -512,7 +488,8 @@ private:
     class EvidenceStatus* evidence_ = nullptr; // seals, the audit trail, the seal status line
     class TimeBasisView* timeBasis_ = nullptr; // the clock times are shown on (View menu)
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
-    Subscriptions engineEvents_;               // the window's own engine events
+    // The insert flow bound to the controls (after insert_: it goes first).
+    std::unique_ptr<ReaderBinding> reader_;
     // A save's fallback name takes the same sequence number as the file naming.
     struct SaveNumbers : SequenceNumbers {
         explicit SaveNumbers(MainWindow& owner) : window(owner) {}
@@ -531,12 +508,6 @@ private:
     FileListWidget* fileList_ = nullptr;
     QString lastOpenFolder_;
     bool exiting_ = false;
-    bool readerDisabledAtStart_ = false;
-    // Device-change watch and the configured adapter's access check (main_window_reader.cpp).
-    void checkAdapterAccess();
-    void startDeviceWatch();
-    DeviceChangeWatcher* deviceWatcher_ = nullptr;
-    std::unique_ptr<ReaderPort> port_; // the engine's port and the adapter's access check
 
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;
@@ -572,13 +543,18 @@ private:
     TextDocument statusDocument_;  // the status document of the details step
     TimeAnalysisOutcome analysis_; // the last check run
     bool analysisShown_ = false;   // the status pane shows analysis_
-    // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
-    void buildTray();
-    TrayIcon* tray_ = nullptr;
-    std::unique_ptr<LoggerListWindow> onlineList_;
-    int listModeSeen_ = 0; // the reading mode (ModeSettings) the window last acted on
+    // --- Online logger list and tray icon (online_list_link.h) ---------------------------------
     // The list's hand-overs and its automatic cycle's save and next logger.
     desk::OnlineWatch* online_ = nullptr;
+    std::unique_ptr<OnlineListLink> onlineLink_; // goes before the engine and the flow
+    IniFile* listSettings() const override { return ini(); }
+    void listLoadFile() override { doLoadExecute(); }
+    void listExit() override { doExitExecute(); }
+    void listSave() override { saveDownload(); }
+    QMessageBox::StandardButton askList(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
 
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).
