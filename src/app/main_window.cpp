@@ -37,7 +37,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,7 +44,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -374,20 +372,10 @@ QWidget* MainWindow::buildLogTab() {
     auto* tab = new LogTab;
     commLog_ = tab->table();
     logModel_ = new ReadingsTableModel(this);
-    commLog_->setModel(logModel_);
-    connect(logModel_, &QAbstractItemModel::modelReset, commLog_, [this] {
-        // The date column fits its text; the others share the rest.
-        commLog_->setColumnWidth(
-            0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
-    });
+    tab->showModel(logModel_);
     readings_ = new ReadingsTableActions(this, *this, *logModel_, *commLog_, *outputs_,
                                          env_.dialogs.saveFile);
-    connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
-    connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);
-    connect(tab, &LogTab::copyAllRequested, readings_, &ReadingsTableActions::copyAll);
-    connect(tab, &LogTab::deleteBeforeRequested, readings_, &ReadingsTableActions::deleteBefore);
-    connect(tab, &LogTab::deleteAfterRequested, readings_, &ReadingsTableActions::deleteAfter);
-    connect(tab, &LogTab::tableToFileRequested, readings_, &ReadingsTableActions::tableToFile);
+    tab->bindActions(*readings_);
     logGraph_ = tab->graph();
     outputs_->addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
     outputs_->addPrintButtons(tab->graphPanel(), tab->graphButtons());
@@ -414,12 +402,7 @@ QWidget* MainWindow::buildActionsTab() {
     mail_->buildEmailButton(tab->officeColumn());
     outputs_->buildReportGroup(actionsTab_, tab->column());
     tab->finish();
-
-    const QString folder = QString::fromStdString(readIniString(
-        "Global", "FileDirectory", ini(),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-    const int next = readIniInteger("Global", "NextFileNumber", ini(), 0);
-    fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
+    tab->proposeFileLocation(ini());
     return tab;
 }
 
