@@ -1,12 +1,12 @@
 #pragma once
 // MainWindow: the main window. It owns the reader engine, the results session and the insert
 // flow (src/desk) and binds their signals to its tabs (DetailsTab, SettingsTab, LogTab,
-// ActionsTab, HomeTab) and the readings table; it decides which tabs show and what the main
-// actions say and allow.
+// ActionsTab, HomeTab) and the readings table; it applies desk::decideTabs and
+// desk::decideActionStates (src/desk/action_states.h) to its tabs and main actions.
 //
 // The window is split by responsibility:
 //   main_window.cpp        creation: tabs bound to the window, actions, menus
-//   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
+//   main_window_state.cpp  modes, action states and tabs applied, status line, LED, exit
 //   main_window_files.cpp  reload, save, save check, drag and drop, command line
 //   main_window_details.cpp  details panes, the results session's signals
 //   main_window_comm_log.cpp  Help > "Save communication log..."
@@ -36,6 +36,7 @@
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
 #include "app/results_file_naming.h"
+#include "app/window_environment.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -115,56 +116,6 @@ class MissionSettingsPanel;
 class ActionPanel;
 class OffsetPanel;
 class StatusLine;
-
-struct MainWindowDialogs {
-    // A message box; returns the button pressed.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
-                                              QMessageBox::StandardButtons buttons)>
-        message;
-    // Open dialog for results files: the chosen name, empty when cancelled.
-    std::function<QString(const QString& folder, const QString& filter)> openFile;
-    // Save dialog: the chosen name, empty when cancelled.
-    std::function<QString(const QString& startName, const QString& filter)> saveFile;
-    // Input box (title, prompt, default text): the text entered, nullopt when cancelled.
-    std::function<std::optional<QString>(const QString& title, const QString& prompt,
-                                         const QString& defaultText)>
-        text;
-};
-
-// What the window is built with; every member has a working default for a real run.
-struct MainWindowEnvironment {
-    MainWindowDialogs dialogs;   // empty members: real dialogs
-    IniFile* settings = nullptr; // null: the splash's settings file (may be null too)
-    bool startReader = true;     // false: the engine is made but never started (tests)
-    bool demo = false;           // the simulated network of virtual loggers on port "sim"
-    // A network to use as the simulated port (tests); with it the engine runs on "sim".
-    std::shared_ptr<sim::SimNetwork> network;
-    std::shared_ptr<EngineTimers> timers; // null: the window's event loop
-    // The name a save writes to (saveAs: after the save dialog); empty: nothing is saved.
-    // Unset: the name the file naming options build (FileNamer).
-    std::function<QString(bool saveAs)> resultsFileName;
-    // Told after a save or when results files changed (the Home tab's file list).
-    std::function<void()> refreshFileList;
-    // Ask the web site for a newer version (at most once a month). Off for tests.
-    bool checkUpdates = false;
-    // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
-    std::function<void()> showOptions;
-    // Describes the 1-Wire adapters present; a change of its answer is a device change.
-    // Unset: the USB adapters the kernel lists, watched only in a real run (startReader, no
-    // demo or simulated network); set: watched in any run (tests).
-    std::function<std::string()> adapterScanner;
-    // The system beep. Unset: QApplication::beep.
-    std::function<void()> beep;
-    // What Help > "Save communication log..." saves. Null: the run's (communicationLog()).
-    std::shared_ptr<log::RingSink> communicationLog;
-    // Registers further ports with the window's port provider once the configured port is
-    // prepared (tests: an emulated serial adapter on a pseudo-terminal).
-    std::function<void(onewire::PortProvider&)> ports;
-    // Opens a written spreadsheet or document. Unset: the desktop's default application.
-    std::function<void(const QString& file)> openDocument;
-    // Shows a printed report. Unset: the print preview, from which it is printed.
-    std::function<void(chart::ReportDocument& report)> showReport;
-};
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
 // once the options window exists).

@@ -1,5 +1,6 @@
-// The main window's modes: tabs, the action-state table, the status line, the LED, the
-// options it reads, activation and exit.
+// The main window's modes: the tabs and the action-state table as desk::decideTabs and
+// desk::decideActionStates say, the window's own steps on the insert flow's signals (the rest
+// is ReaderBinding's), the status line, the LED, the options it reads, activation and exit.
 #include "app/action_panel.h"
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"

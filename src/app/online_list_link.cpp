@@ -3,11 +3,11 @@
 #include "app/evidence_status.h"
 #include "app/logger_list_window.h"
 #include "app/main_tabs.h"
-#include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/reader_binding.h"
 #include "app/summary_tab.h"
 #include "app/tray_icon.h"
+#include "app/window_environment.h"
 #include "core/ini_file.h"
 #include "desk/online_watch.h"
 

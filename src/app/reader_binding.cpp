@@ -4,10 +4,10 @@
 #include "app/device_change_watcher.h"
 #include "app/device_io_runner.h"
 #include "app/main_tabs.h"
-#include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "app/reader_port.h"
 #include "app/status_line.h"
+#include "app/window_environment.h"
 #include "core/ini_file.h"
 #include "desk/online_watch.h"
 
