@@ -1,15 +1,18 @@
 #include "app/actions_tab.h"
 
 #include "app/qt_strings.h"
+#include "core/ini_file.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace fw::app {
@@ -60,6 +63,14 @@ ActionsTab::ActionsTab(const QList<QAction*>& fileActions, QWidget* parent) : QW
 
 void ActionsTab::finish() {
     layout_->addStretch(1);
+}
+
+void ActionsTab::proposeFileLocation(const IniFile* settings) {
+    const QString folder = QString::fromStdString(readIniString(
+        "Global", "FileDirectory", settings,
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
+    const int next = readIniInteger("Global", "NextFileNumber", settings, 0);
+    fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
 }
 
 } // namespace fw::app

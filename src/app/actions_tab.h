@@ -13,6 +13,10 @@ class QGroupBox;
 class QLineEdit;
 class QVBoxLayout;
 
+namespace fw {
+class IniFile;
+}
+
 namespace fw::app {
 
 class ActionsTab : public QWidget {
@@ -22,6 +26,9 @@ public:
     explicit ActionsTab(const QList<QAction*>& fileActions, QWidget* parent = nullptr);
 
     QLineEdit* fileLocation() const { return fileLocation_; }
+    // The export's file: ResultsN.txt with the next file number, in the last folder exported
+    // to (the documents folder at first).
+    void proposeFileLocation(const IniFile* settings);
     QCheckBox* autoexportText() const { return autoexportTxtChk_; }
     QCheckBox* autoexportExcel() const { return autoexportExcelChk_; }
     QCheckBox* useExistingWorkbook() const { return useExistingWorkbookChk_; }

@@ -2,6 +2,7 @@
 
 #include "app/log_graph_panel.h"
 #include "app/qt_strings.h"
+#include "app/readings_table_actions.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -95,6 +96,24 @@ LogTab::LogTab(QWidget* parent) : QWidget(parent) {
 void LogTab::endGraphButtons() {
     graphButtons_->addStretch(1);
     graphButtons_->addWidget(close_);
+}
+
+void LogTab::showModel(QAbstractItemModel* model) {
+    theLog_->setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, theLog_, [this] {
+        theLog_->setColumnWidth(0, theLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") +
+                                       16);
+    });
+}
+
+void LogTab::bindActions(ReadingsTableActions& actions) {
+    using A = ReadingsTableActions;
+    connect(this, &LogTab::copyRequested, &actions, &A::copySelection);
+    connect(this, &LogTab::selectAllRequested, &actions, &A::selectAllCells);
+    connect(this, &LogTab::copyAllRequested, &actions, &A::copyAll);
+    connect(this, &LogTab::deleteBeforeRequested, &actions, &A::deleteBefore);
+    connect(this, &LogTab::deleteAfterRequested, &actions, &A::deleteAfter);
+    connect(this, &LogTab::tableToFileRequested, &actions, &A::tableToFile);
 }
 
 } // namespace fw::app

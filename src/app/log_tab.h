@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QAbstractItemModel;
 class QHBoxLayout;
 class QPushButton;
 class QTableView;
@@ -13,6 +14,7 @@ class QTableView;
 namespace fw::app {
 
 class LogGraphPanel;
+class ReadingsTableActions;
 
 class LogTab : public QWidget {
     Q_OBJECT
@@ -20,6 +22,10 @@ public:
     explicit LogTab(QWidget* parent = nullptr);
 
     QTableView* table() const { return theLog_; }
+    // The table shows `model`: the date column fits its text, the others share the rest.
+    void showModel(QAbstractItemModel* model);
+    // The table's copy, select, delete and file requests done by `actions`.
+    void bindActions(ReadingsTableActions& actions);
     LogGraphPanel* graph() const { return logGraph_; }
     // The graph's row of buttons and its panel, for the window's own buttons; endGraphButtons()
     // closes the row with Close at its right.

@@ -3,16 +3,14 @@
 
 #include "app/evidence_status.h"
 #include "app/log_graph_panel.h"
-#include "app/logger_list_window.h"
+#include "app/main_tabs.h"
 #include "app/main_window.h"
 #include "app/main_window_hosts.h"
 #include "app/multigraph_window.h"
 #include "app/qt_strings.h"
-#include "app/reader_port.h"
 #include "app/screen_fit.h"
 #include "app/settings_tab.h"
 #include "app/status_line.h"
-#include "app/tab_cycler.h"
 #include "app/time_basis_view.h"
 
 #include "app/action_panel.h"
@@ -39,8 +37,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,14 +44,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace fw::app {
@@ -87,16 +81,16 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     provider_ = std::make_shared<onewire::PortProvider>();
     io_->attach(*provider_);
     engine_ = std::make_unique<ReaderEngine>(provider_, timers_);
-    port_ = std::make_unique<ReaderPort>(*engine_, *provider_);
     session_ = std::make_unique<desk::ResultsSession>(engine_->images);
     insert_ = std::make_unique<desk::InsertFlow>(*engine_, *session_, *timers_);
-    insert_->setQuestions(this);
     hosts_ = std::make_unique<Hosts>(*this);
     escort_ = std::make_unique<EscortReader>(*hosts_, *io_);
     files_ =
         new ResultsFileActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.openFile);
     mission_ = new MissionActions(this, *hosts_, *engine_, *session_, *insert_, env_.dialogs.text);
     online_ = new desk::OnlineWatch(*engine_, *insert_, this);
+    reader_ = std::make_unique<ReaderBinding>(static_cast<ReaderHost&>(*this), env_, *engine_,
+                                              *provider_, *io_, *insert_, *online_);
     // The database, the mail server and the office files are served on threads of their own.
     database_ = new ResultsDatabaseLink(this, *hosts_, *insert_, *session_, engine_->images);
     outputs_ = new ReportOutputs(this, *hosts_,
@@ -106,10 +100,13 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
 
     build();
-    buildTray();
-    listModeSeen_ = optModeSettings();
+    onlineLink_ = std::make_unique<OnlineListLink>(
+        static_cast<OnlineListHost&>(*this), env_,
+        OnlineListParts{this, tabControl_, doTrayIcon_, doOnlineList_, engine_.get(), io_.get(),
+                        online_, reader_.get(), evidence_},
+        productName_);
     bindSession();
-    setUpPort();
+    network_ = reader_->setUpPort();
     bindReader();
     mission_->bind(
         {doStart_, doReprogram_, doBulkProgram_, doThermochronMemoryUsage_, changeDescription_});
@@ -187,7 +184,6 @@ void MainWindow::build() {
         named(new ActionPanel({doStart_, doRead_, doEnd_, doLoad_, doSave_}, central), "Panel1");
     layout->addWidget(actionPanel_);
 
-    tabControl_ = named(new QTabWidget(central), "TabControl");
     detailsTab_ = buildDetailsTab();
     SettingsTab* settingsTab = mission_->buildSettingsTab();
     restartLabel_ = settingsTab->restartHint();
@@ -204,26 +200,10 @@ void MainWindow::build() {
     tabBlog_ = named(new QWidget, "TabBlog");
     logGraph_->attachTabs(histogramTab_, alarmTab_);
     summaryTab_ = named(new SummaryTab, "SummaryTab");
-    tabControl_->addTab(summaryTab_, "S&ummary");
-    tabControl_->addTab(detailsTab_, "Details");
-    tabControl_->addTab(tcSettingsTab_, "&Settings");
-    tabControl_->addTab(ltSettingsTab_, "Settings");
-    tabControl_->addTab(logTab_, "Lo&g");
-    tabControl_->addTab(actionsTab_, "&Actions");
-    tabControl_->addTab(histogramTab_, "Histogram");
-    tabControl_->addTab(alarmTab_, "Alarms");
-    tabControl_->addTab(tcCalibration_, "Calibration");
-    tabControl_->addTab(tabHome_, "Home");
-    tabControl_->addTab(tabBlog_, "Blog/web");
-    // A page larger than a small screen scrolls rather than holding the window larger.
-    for (QWidget* page : std::initializer_list<QWidget*>{summaryTab_, detailsTab_, tcSettingsTab_,
-                                                         logTab_, actionsTab_, tabHome_})
-        scrollWhenSmall(*page);
-    new TabCycler(tabControl_, {tabBlog_}); // the web page opens a browser when chosen
-    connect(tabControl_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!isLoading_ && tabControl_->widget(index) == tabBlog_)
-            QDesktopServices::openUrl(QUrl("https://frostwick.example.org/"));
-    });
+    tabControl_ = new MainTabs(
+        {summaryTab_, detailsTab_, tcSettingsTab_, ltSettingsTab_, logTab_, actionsTab_,
+         histogramTab_, alarmTab_, tcCalibration_, tabHome_, tabBlog_},
+        [this] { return isLoading_; }, central);
     layout->addWidget(tabControl_, 1);
     setCentralWidget(central);
 
@@ -381,20 +361,10 @@ QWidget* MainWindow::buildLogTab() {
     auto* tab = new LogTab;
     commLog_ = tab->table();
     logModel_ = new ReadingsTableModel(this);
-    commLog_->setModel(logModel_);
-    connect(logModel_, &QAbstractItemModel::modelReset, commLog_, [this] {
-        // The date column fits its text; the others share the rest.
-        commLog_->setColumnWidth(
-            0, commLog_->fontMetrics().horizontalAdvance("00/00/0000 00:00:00") + 16);
-    });
+    tab->showModel(logModel_);
     readings_ = new ReadingsTableActions(this, *hosts_, *logModel_, *commLog_, *outputs_,
                                          env_.dialogs.saveFile);
-    connect(tab, &LogTab::copyRequested, readings_, &ReadingsTableActions::copySelection);
-    connect(tab, &LogTab::selectAllRequested, readings_, &ReadingsTableActions::selectAllCells);
-    connect(tab, &LogTab::copyAllRequested, readings_, &ReadingsTableActions::copyAll);
-    connect(tab, &LogTab::deleteBeforeRequested, readings_, &ReadingsTableActions::deleteBefore);
-    connect(tab, &LogTab::deleteAfterRequested, readings_, &ReadingsTableActions::deleteAfter);
-    connect(tab, &LogTab::tableToFileRequested, readings_, &ReadingsTableActions::tableToFile);
+    tab->bindActions(*readings_);
     logGraph_ = tab->graph();
     outputs_->addOfficeButtons(tab->graphPanel(), tab->graphButtons(), "2");
     outputs_->addPrintButtons(tab->graphPanel(), tab->graphButtons());
@@ -421,12 +391,7 @@ QWidget* MainWindow::buildActionsTab() {
     mail_->buildEmailButton(tab->officeColumn());
     outputs_->buildReportGroup(actionsTab_, tab->column());
     tab->finish();
-
-    const QString folder = QString::fromStdString(readIniString(
-        "Global", "FileDirectory", ini(),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-    const int next = readIniInteger("Global", "NextFileNumber", ini(), 0);
-    fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
+    tab->proposeFileLocation(ini());
     return tab;
 }
 
@@ -453,10 +418,6 @@ QWidget* MainWindow::buildHomeTab() {
         if (link == "adapters") showHelp(HelpAdapters);
     });
     placeFileList();
-
-    for (QCheckBox* box : {autoDownload_, autoStopLogging_, autoExportToMultigraph_, autoStart_})
-        connect(box, &QCheckBox::toggled, this,
-                [this, box](bool on) { insertOptionToggled(box, on); });
     return tab;
 }
 

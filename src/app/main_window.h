@@ -1,14 +1,13 @@
 #pragma once
 // MainWindow: the main window. It owns the reader engine, the results session and the insert
 // flow (src/desk) and binds their signals to its tabs (DetailsTab, SettingsTab, LogTab,
-// ActionsTab, HomeTab) and the readings table; it decides which tabs show and what the main
-// actions say and allow.
+// ActionsTab, HomeTab) and the readings table; it applies desk::decideTabs and
+// desk::decideActionStates (src/desk/action_states.h) to its tabs and main actions.
 //
 // The window is split by responsibility:
 //   main_window.cpp        creation: tabs bound to the window, actions, menus
-//   main_window_state.cpp  modes, action-state table, tabs, status line, LED, exit
+//   main_window_state.cpp  modes, action states and tabs applied, status line, LED, exit
 //   main_window_details.cpp  details panes, the results session's signals
-//   main_window_reader.cpp port, the insert flow bound to the controls, device watch
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //   main_window_hosts.h    the window's answers to the classes below (MainWindow::Hosts)
 //
@@ -18,10 +17,12 @@
 // hand-overs), ReportOutputs (the printed report, the workbook and the document),
 // ReadingsTableActions (the Log tab's table and the text export), ResultsDatabaseLink,
 // MailLink, ResultsFileNaming, EscortReader and HelpMenu; each asks the window through its host
-// interface, which MainWindow::Hosts implements. ReaderPort sets up the engine's port and
-// checks the adapter's access; ActionPanel holds the main actions' buttons and the LED,
-// StatusLine the status text and the download's progress; the details and status panes show
-// their documents by showDocument (pane_document.h).
+// interface, which MainWindow::Hosts implements. ReaderBinding binds the insert flow to the
+// controls (the port, the device watch, the Home tab's automatic actions), OnlineListLink the
+// online logger list and the tray icon, MainTabs shows and hides the tabs (desk::decideTabs);
+// ActionPanel holds the main actions' buttons and the LED, StatusLine the status text and the
+// download's progress; the details and status panes show their documents by showDocument
+// (pane_document.h).
 //
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
@@ -30,12 +31,16 @@
 #include "app/escort_reader.h"
 #include "app/help_menu.h"
 #include "app/mail_link.h"
+#include "app/main_tabs.h"
 #include "app/mission_actions.h"
+#include "app/online_list_link.h"
+#include "app/reader_binding.h"
 #include "app/readings_table_actions.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
 #include "app/results_file_actions.h"
 #include "app/results_file_naming.h"
+#include "app/window_environment.h"
 #include "core/file_naming.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -62,7 +67,6 @@ class QMenu;
 class QMimeData;
 class QPushButton;
 class QStackedWidget;
-class QTabWidget;
 class QTableView;
 class QTextEdit;
 class QTimer;
@@ -108,71 +112,19 @@ class SummaryTab;
 class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
-class DeviceChangeWatcher;
 class FileListWidget;
 class HarvexListWindow;
 class ActionPanel;
-class ReaderPort;
 class StatusLine;
-class LoggerListWindow;
-class TrayIcon;
-enum class ListDisplayMode;
-
-struct MainWindowDialogs {
-    // A message box; returns the button pressed.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& text,
-                                              QMessageBox::StandardButtons buttons)>
-        message;
-    // Open dialog for results files: the chosen name, empty when cancelled.
-    std::function<QString(const QString& folder, const QString& filter)> openFile;
-    // Save dialog: the chosen name, empty when cancelled.
-    std::function<QString(const QString& startName, const QString& filter)> saveFile;
-    // Input box (title, prompt, default text): the text entered, nullopt when cancelled.
-    std::function<std::optional<QString>(const QString& title, const QString& prompt,
-                                         const QString& defaultText)>
-        text;
-};
-
-// What the window is built with; every member has a working default for a real run.
-struct MainWindowEnvironment {
-    MainWindowDialogs dialogs;   // empty members: real dialogs
-    IniFile* settings = nullptr; // null: the splash's settings file (may be null too)
-    bool startReader = true;     // false: the engine is made but never started (tests)
-    bool demo = false;           // the simulated network of virtual loggers on port "sim"
-    // A network to use as the simulated port (tests); with it the engine runs on "sim".
-    std::shared_ptr<sim::SimNetwork> network;
-    std::shared_ptr<EngineTimers> timers; // null: the window's event loop
-    // The name a save writes to (saveAs: after the save dialog); empty: nothing is saved.
-    // Unset: the name the file naming options build (FileNamer).
-    std::function<QString(bool saveAs)> resultsFileName;
-    // Told after a save or when results files changed (the Home tab's file list).
-    std::function<void()> refreshFileList;
-    // Ask the web site for a newer version (at most once a month). Off for tests.
-    bool checkUpdates = false;
-    // "Options": shows the options window. Unset: mainWindowOptionsOpener() of this run.
-    std::function<void()> showOptions;
-    // Describes the 1-Wire adapters present; a change of its answer is a device change.
-    // Unset: the USB adapters the kernel lists, watched only in a real run (startReader, no
-    // demo or simulated network); set: watched in any run (tests).
-    std::function<std::string()> adapterScanner;
-    // The system beep. Unset: QApplication::beep.
-    std::function<void()> beep;
-    // What Help > "Save communication log..." saves. Null: the run's (communicationLog()).
-    std::shared_ptr<log::RingSink> communicationLog;
-    // Registers further ports with the window's port provider once the configured port is
-    // prepared (tests: an emulated serial adapter on a pseudo-terminal).
-    std::function<void(onewire::PortProvider&)> ports;
-    // Opens a written spreadsheet or document. Unset: the desktop's default application.
-    std::function<void(const QString& file)> openDocument;
-    // Shows a printed report. Unset: the print preview, from which it is printed.
-    std::function<void(chart::ReportDocument& report)> showReport;
-};
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-class MainWindow : public QMainWindow, private desk::InsertQuestions, private desk::ListQuestions {
+class MainWindow : public QMainWindow,
+                   private ReaderHost,
+                   private OnlineListHost,
+                   private desk::ListQuestions {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -208,13 +160,11 @@ public:
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------
+    // The tabs as the mode and the options say (desk::decideTabs).
     void showTabs();
-    // Shows or hides one page's tab; a tab already so is left alone (each change lays the
-    // whole tab bar out again).
-    void showTab(QWidget* tab, bool visible);
-    // The action-state table: present (a logger or file), running, savedFile, samples.
+    // The action-state table (desk::decideActionStates) applied to the actions.
     void refreshActionStates(bool present, bool running, bool savedFile, int missionSamples);
-    void refreshConnectedActions(); // from the image's mission flag and counter
+    void refreshConnectedActions() override; // from the image's mission flag and counter
     void noDeviceState();
     void setStatusPanel(const QString& text);
     // Escort loggers through their library: the live read on the options' serial port.
@@ -228,7 +178,6 @@ public:
     // the Histogram and Alarms charts follow them at once.
     void optionsClosed();
     void enableSettings(bool enabled);
-    void selectInstructionsPage(const QString& commsStatus);
 
     // --- Results files: reload, save, the save check, drops, the command line -------------
     ResultsFileActions& files() { return *files_; }
@@ -238,14 +187,10 @@ public:
     // --- Log tab's readings table and the text export ----------------------------------------
     ReadingsTableActions& readingsActions() { return *readings_; }
 
-    // --- Reader (the insert flow with the options as they stand) -------------------------
-    bool connectReader();
+    // --- Reader: the insert flow bound to the controls, the port and the device watch -------
+    ReaderBinding& readerBinding() { return *reader_; }
     void doDiagnosticsExecute();
-    // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
-    // the USB adapters again and start communicating.
-    void wmDeviceChange();
-    DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
-    // The thread the adapter's calls run on (main_window_reader.cpp).
+    // The thread the adapter's calls run on.
     DeviceIoRunner& deviceIo() { return *io_; }
 
     // --- Help menu (main_window_help.cpp) ---------------------------------------------------
@@ -269,22 +214,8 @@ public:
     // it; a failure is told, a success shown on the status line.
     void saveCommunicationLog();
 
-    // --- Online logger list and tray icon (main_window_online.cpp) ------------------------
-    // Makes the online logger list (once); it shares the window's reader engine.
-    LoggerListWindow* createOnlineList();
-    LoggerListWindow* onlineList() const { return onlineList_.get(); }
-    void showOnlineList(bool stayOnTop);
-    // Tools > "Online logger list": the list shown as the options' "List view" says.
-    void openOnlineList();
-    // Options that switched the reading mode to the online list open it (once per switch).
-    void followListMode();
-    TrayIcon& trayIcon() { return *tray_; }
-    // "Minimise to tray": the windows hidden, the tray icon shown with a "Waiting" balloon.
-    void minimiseToTray();
-    // The tray's "Show" and double click: the windows back.
-    void restoreFromTray();
-    // The list hands a logger over (already the engine's logger in use).
-    void takeLoggerFromList(const std::string& registration, ListDisplayMode mode);
+    // --- Online logger list and tray icon ---------------------------------------------------
+    OnlineListLink& onlineLink() { return *onlineLink_; }
 
 signals:
     // The window has accepted its close: the program ends.
@@ -309,7 +240,7 @@ private:
     int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
-    QTabWidget* tabControl_ = nullptr;
+    MainTabs* tabControl_ = nullptr; // the tab control and its pages' tabs
     QWidget* detailsTab_ = nullptr;
     QWidget* tcSettingsTab_ = nullptr;
     QWidget* ltSettingsTab_ = nullptr;
@@ -396,18 +327,17 @@ private:
     void loadFormFields();
     void bindSession();
     void bindReader();
-    void setUpPort();
     void placeFileList();
-    // The insert flow's settings from the options; the Home tab's check boxes from its
-    // automatic actions, and a box the user toggled handed to it (main_window_reader.cpp).
-    void loadInsertSettings();
-    void showInsertOptions();
-    void insertOptionToggled(QCheckBox* box, bool on);
-    // What the insert flow asks the window (main_window_reader.cpp).
-    bool detailsTabVisible() const override;
-    bool stopEnabled() const override;
+    // What the reader binding asks the window.
+    IniFile* readerSettings() const override { return ini(); }
+    int readerPort() const override { return optPort(); }
+    int readerLoggerType() const override { return optLoggerType(); }
     bool bulkProgramming() const override { return mission_->bulkProgramming(); }
-    bool confirmStop() override;
+    QMessageBox::StandardButton askReader(QMessageBox::Icon icon, const QString& text,
+                                          QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
+    void readerStatus(const QString& text) override { setStatusPanel(text); }
     // What the results session asks (main_window_details.cpp).
     desk::ListMode listMode() const override;
     bool listAfterRead() override;
@@ -445,7 +375,8 @@ private:
     class EvidenceStatus* evidence_ = nullptr; // seals, the audit trail, the seal status line
     class TimeBasisView* timeBasis_ = nullptr; // the clock times are shown on (View menu)
     std::unique_ptr<desk::InsertFlow> insert_; // bound to the engine and the session
-    Subscriptions engineEvents_;               // the window's own engine events
+    // The insert flow bound to the controls (after insert_: it goes first).
+    std::unique_ptr<ReaderBinding> reader_;
     ResultsFileActions* files_ = nullptr; // reload, save, the save check (results_file_actions.h)
     ReadingsTableModel* logModel_ = nullptr;
     // The Escort library (opened at the first Escort operation).
@@ -455,12 +386,6 @@ private:
                             const std::vector<std::vector<std::string>>& rows, GraphData graph);
     FileListWidget* fileList_ = nullptr;
     bool exiting_ = false;
-    bool readerDisabledAtStart_ = false;
-    // Device-change watch and the configured adapter's access check (main_window_reader.cpp).
-    void checkAdapterAccess();
-    void startDeviceWatch();
-    DeviceChangeWatcher* deviceWatcher_ = nullptr;
-    std::unique_ptr<ReaderPort> port_; // the engine's port and the adapter's access check
 
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;
@@ -484,13 +409,18 @@ private:
     TextDocument statusDocument_;  // the status document of the details step
     TimeAnalysisOutcome analysis_; // the last check run
     bool analysisShown_ = false;   // the status pane shows analysis_
-    // --- Online logger list and tray icon (main_window_online.cpp) ---------------------------
-    void buildTray();
-    TrayIcon* tray_ = nullptr;
-    std::unique_ptr<LoggerListWindow> onlineList_;
-    int listModeSeen_ = 0; // the reading mode (ModeSettings) the window last acted on
+    // --- Online logger list and tray icon (online_list_link.h) ---------------------------------
     // The list's hand-overs and its automatic cycle's save and next logger.
     desk::OnlineWatch* online_ = nullptr;
+    std::unique_ptr<OnlineListLink> onlineLink_; // goes before the engine and the flow
+    IniFile* listSettings() const override { return ini(); }
+    void listLoadFile() override { files_->load(); }
+    void listExit() override { doExitExecute(); }
+    void listSave() override { files_->saveDownload(); }
+    QMessageBox::StandardButton askList(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons) override {
+        return ask(icon, text, buttons);
+    }
 
 public:
     // "Show analysis report": the time analysis's description and results (lines end in CR).

@@ -123,9 +123,7 @@ public:
     void quitSoon() override { w_.shutdownTimer_->start(); }
 
     // --- ReportHost and ReadingsHost: the printed report, office files, the readings table ----
-    bool histogramShown() const override {
-        return w_.tabControl_->isTabVisible(w_.tabControl_->indexOf(w_.histogramTab_));
-    }
+    bool histogramShown() const override { return w_.tabControl_->tabShown(w_.histogramTab_); }
     QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
                                             QMessageBox::StandardButtons buttons) override {
         return w_.ask(icon, text, buttons);

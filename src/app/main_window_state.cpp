@@ -1,17 +1,17 @@
-// The main window's modes: tabs, the action-state table, the status line, the LED, the
-// options it reads, activation and exit.
+// The main window's modes: the tabs and the action-state table as desk::decideTabs and
+// desk::decideActionStates say, the window's own steps on the insert flow's signals (the rest
+// is ReaderBinding's), the status line, the LED, the options it reads, activation and exit.
 #include "app/action_panel.h"
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
 #include "app/log_graph_panel.h"
-#include "app/logger_list_window.h"
+#include "app/main_tabs.h"
 #include "app/main_window.h"
 #include "app/offset_panel.h"
 #include "app/options_dialog.h"
 #include "app/qt_strings.h"
 #include "app/status_line.h"
 #include "app/summary_tab.h"
-#include "app/tray_icon.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace fw::app {
 
@@ -91,67 +92,19 @@ void MainWindow::optionsClosed() {
 // --- Tabs and actions ---------------------------------------------------------------------
 
 void MainWindow::showTabs() {
-    const desk::ResultsSession& s = *session_;
-    const ThermochronOptions& o = s.options();
-    auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
-    show(summaryTab_, s.displayLog);
-    show(detailsTab_, s.devicePresent);
-    show(tcSettingsTab_, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
-    show(ltSettingsTab_, false);
-    show(logTab_, s.displayLog);
-    show(actionsTab_, s.displayLog);
-    show(histogramTab_, o.showHistogram && s.displayLog);
-    show(alarmTab_, o.showAlarms && s.displayLog);
-    show(tcCalibration_, false);
-    show(tabHome_, true);
-    show(tabBlog_, true);
-}
-
-void MainWindow::showTab(QWidget* tab, bool visible) {
-    const int index = tabControl_->indexOf(tab);
-    if (tabControl_->isTabVisible(index) != visible) tabControl_->setTabVisible(index, visible);
+    tabControl_->showTabs(
+        desk::decideTabs(*session_, optFlag("ShowSettings", true) && optLoggerType() == 0));
 }
 
 void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
                                      int missionSamples) {
-    doStart_->setEnabled(false);
-    doEnd_->setEnabled(false);
-    if (!present) {
-        const QString none = tx("No device", "RSNoDevice");
-        setAction(doStart_, none, false);
-        setAction(doEnd_, none, false);
-        setAction(doReprogram_, none, false);
-        setAction(doRead_, none, false);
-        setAction(doLoad_, tx("Load", "RSLoad"), true);
-        return;
-    }
-    if (savedFile) {
-        const QString saved = tx("Saved file", "RSSavedFile");
-        setAction(doStart_, saved, false);
-        setAction(doEnd_, saved, false);
-        setAction(doReprogram_, saved, false);
-        setAction(doLoad_, tx("Load", "RSLoad"), true);
-        return;
-    }
-    if (running) {
-        setAction(doStart_, tx("Already running", "RSAlreadyRunning"), false);
-        setAction(doEnd_, tx("End", "RSEndCaption"), true);
-    } else {
-        setAction(doStart_, tx("Start", "RSStartCaption"), true);
-        setAction(doEnd_, tx("Not running", "RSNotRunning"), false);
-    }
-    setAction(doReprogram_, tx("Reprogram", "RSReprogram"), true);
-    setAction(doLoad_, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
-    if (optFlag("DisableStart", false)) {
-        const QString disabled = tx("Disabled", "RSDisabled");
-        setAction(doStart_, disabled, false);
-        setAction(doEnd_, disabled, false);
-    }
-    mission_->refreshStartCaption();
-    if (missionSamples <= 0)
-        setAction(doRead_, tx("No readings", "RSNoReadings"), false);
-    else
-        setAction(doRead_, tx("Read", "RSRead"), true);
+    const desk::ActionStates s = desk::decideActionStates(
+        {present, running, savedFile, missionSamples, optFlag("DisableStart", false)});
+    for (auto [action, state] : {std::pair{doStart_, &s.start}, std::pair{doEnd_, &s.end},
+                                 std::pair{doReprogram_, &s.reprogram}, std::pair{doLoad_, &s.load},
+                                 std::pair{doRead_, s.read ? &*s.read : nullptr}})
+        if (state) setAction(action, qs(state->text), state->enabled);
+    if (s.loggerCaptions) mission_->refreshStartCaption();
 }
 
 void MainWindow::refreshConnectedActions() {
@@ -191,14 +144,37 @@ void MainWindow::setLed(bool busy) {
     actionPanel_->setLed(busy);
 }
 
+void MainWindow::bindReader() {
+    using desk::InsertFlow;
+    const InsertFlow* f = insert_.get();
+    connect(f, &InsertFlow::tabsChanged, this, [this] { showTabs(); });
+    connect(f, &InsertFlow::actionsChanged, this,
+            [this] { refreshActionStates(true, false, false, 0); });
+    connect(f, &InsertFlow::readerEmptied, this, [this] { noDeviceState(); });
+    connect(f, &InsertFlow::detailsRequested, this, [this] { showDetails(); });
+    connect(f, &InsertFlow::readFailed, this,
+            [this](const desk::ReadErrorDetails& d) { showReadError(d); });
+    reader_->bind({tabControl_, doRead_, doStart_, doEnd_, restartLabel_, status_, actionPanel_,
+                   instructionPages_, readerPresent_, readerAbsent_, autoDownload_,
+                   autoStopLogging_, autoExportToMultigraph_, autoStart_});
+    if (env_.startReader && !reader_->disabledAtStart())
+        QTimer::singleShot(0, this, [this] { setDisplayBasedOnType(); });
+}
+
+bool MainWindow::laterIfDeviceBusy(std::function<void()> again) {
+    if (!io_->busy()) return false;
+    io_->defer(std::move(again));
+    return true;
+}
+
 void MainWindow::setDisplayBasedOnType() {
     if (laterIfDeviceBusy([this] { setDisplayBasedOnType(); })) return;
     // Options saved in the options window take effect from here on.
     if (IniFile* settings = ini()) session_->options().load(*settings);
-    loadInsertSettings();
-    followListMode();
-    if (optLoggerType() == 0 && optPort() != -1) connectReader();
-    showTab(tcCalibration_, false);
+    reader_->loadInsertSettings();
+    onlineLink_->followListMode();
+    if (optLoggerType() == 0 && optPort() != -1) reader_->connectReader();
+    tabControl_->showTab(tcCalibration_, false);
 }
 
 void MainWindow::enableSettings(bool enabled) {
@@ -249,11 +225,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     engine_->stopCommunicating(true);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
-        if (onlineList_) {
-            onlineList_->shutDown();
-            onlineList_->close();
-        }
-        tray_->setVisible(false);
+        onlineLink_->shutDown();
         emit closed();
     }
 }

@@ -100,10 +100,10 @@ StartupHooks defaultStartupHooks() {
         }
     };
     hooks.createOnlineList = [] {
-        if (MainWindow* main = mainForm()) main->createOnlineList();
+        if (MainWindow* main = mainForm()) main->onlineLink().createOnlineList();
     };
     hooks.showOnlineList = [](bool stayOnTop) {
-        if (MainWindow* main = mainForm()) main->showOnlineList(stayOnTop);
+        if (MainWindow* main = mainForm()) main->onlineLink().showOnlineList(stayOnTop);
     };
     hooks.firstRunPrompt = [] {
         if (OptionsDialog* options = optionsForm()) options->displayLocationForm();

@@ -46,7 +46,7 @@ protected:
 TEST_F(DeviceChangeTest, ChangedAdaptersBeepAndRestartAStoppedEngineOnTheUsbPortOnce) {
     settings_->setValue("FormControl", "ThePort", "0");
     auto w = window();
-    DeviceChangeWatcher* watcher = w->deviceWatcher();
+    DeviceChangeWatcher* watcher = w->readerBinding().deviceWatcher();
     ASSERT_NE(watcher, nullptr);
     EXPECT_TRUE(watcher->isActive());
     EXPECT_EQ(watcher->lastAnswer(), "1:4") << "the adapters at start are the starting point";
@@ -78,13 +78,13 @@ TEST_F(DeviceChangeTest, OnlyTheUsbPortIsRestartedAndTestsNeverScanUnasked) {
     auto w = window();
     for (const char* port : {"3", "-1"}) {
         settings_->setValue("FormControl", "ThePort", port);
-        w->wmDeviceChange();
+        w->readerBinding().wmDeviceChange();
         EXPECT_FALSE(w->reader().isCommunicating()) << port;
     }
     EXPECT_EQ(beeps_, 2);
     EXPECT_EQ(opened(), 0);
 
-    EXPECT_EQ(window(false)->deviceWatcher(), nullptr)
+    EXPECT_EQ(window(false)->readerBinding().deviceWatcher(), nullptr)
         << "without a scanner a test window watches nothing";
 }
 

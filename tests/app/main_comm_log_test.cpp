@@ -38,7 +38,7 @@ protected:
         };
         auto w = std::make_unique<MainWindow>("Frostwick", env);
         w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
-        w->connectReader();
+        w->readerBinding().connectReader();
         time_->advance(200);
         return w;
     }

@@ -59,7 +59,7 @@ protected:
         };
         auto w = std::make_unique<MainWindow>("Frostwick", env);
         w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
-        w->connectReader();
+        w->readerBinding().connectReader();
         time_->advance(200);
         return w;
     }
@@ -82,8 +82,8 @@ TEST_F(MainOnlineListTest, TheCycleDownloadsAndSavesEachDueLoggerOnce) {
     auto* a = running(sim::Model::DS1922L, "Fridge A");
     auto* b = running(sim::Model::DS1921G, "Fridge B");
     auto w = window();
-    LoggerListWindow* list = w->createOnlineList();
-    ASSERT_EQ(list, w->onlineList());
+    LoggerListWindow* list = w->onlineLink().createOnlineList();
+    ASSERT_EQ(list, w->onlineLink().onlineList());
     int saves = 0;
     const std::string reg[] = {a->registrationText(), b->registrationText()};
     list->downloadAll();
@@ -113,7 +113,7 @@ TEST_F(MainOnlineListTest, DetailsShowTheLoggerHandedOverAndTheTrayHidesAndShows
     running(sim::Model::DS1922L, "Fridge A");
     auto w = window();
     w->show();
-    LoggerListWindow* list = w->createOnlineList();
+    LoggerListWindow* list = w->onlineLink().createOnlineList();
     list->updateList();
     test::LoggerListPeer peer{*list};
     ASSERT_EQ(peer.grid()->rowCount(), 1);
@@ -126,7 +126,7 @@ TEST_F(MainOnlineListTest, DetailsShowTheLoggerHandedOverAndTheTrayHidesAndShows
 
     int balloons = 0;
     QString last;
-    w->trayIcon().onBalloon = [&](const QString&, const QString& text) {
+    w->onlineLink().trayIcon().onBalloon = [&](const QString&, const QString& text) {
         ++balloons;
         last = text;
     };
@@ -134,10 +134,10 @@ TEST_F(MainOnlineListTest, DetailsShowTheLoggerHandedOverAndTheTrayHidesAndShows
     ui.doTrayIcon->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(list->isVisible());
-    EXPECT_TRUE(w->trayIcon().isVisible());
+    EXPECT_TRUE(w->onlineLink().trayIcon().isVisible());
     EXPECT_EQ(balloons, 1);
     EXPECT_EQ(last, "Waiting");
-    w->trayIcon().showAction()->trigger();
+    w->onlineLink().trayIcon().showAction()->trigger();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(list->isVisible());
     list->hide();
@@ -150,17 +150,17 @@ TEST_F(MainOnlineListTest, TheListOpensFromItsMenuAndWhenItsModeIsChosen) {
     settings_->setValue("FormControl", "ModeSettings", "0");
     auto w = window();
     w->show();
-    EXPECT_EQ(w->onlineList(), nullptr);
+    EXPECT_EQ(w->onlineLink().onlineList(), nullptr);
     w->setDisplayBasedOnType(); // the same options: nothing opens
-    EXPECT_EQ(w->onlineList(), nullptr);
+    EXPECT_EQ(w->onlineLink().onlineList(), nullptr);
 
     settings_->setValue("FormControl", "ModeSettings", "1");
     w->setDisplayBasedOnType();
-    ASSERT_NE(w->onlineList(), nullptr);
-    EXPECT_TRUE(w->onlineList()->isVisible());
-    w->onlineList()->hide();
+    ASSERT_NE(w->onlineLink().onlineList(), nullptr);
+    EXPECT_TRUE(w->onlineLink().onlineList()->isVisible());
+    w->onlineLink().onlineList()->hide();
     w->setDisplayBasedOnType();
-    EXPECT_FALSE(w->onlineList()->isVisible());
+    EXPECT_FALSE(w->onlineLink().onlineList()->isVisible());
 
     auto* tools = w->findChild<QMenu*>("Tools1");
     ASSERT_NE(tools, nullptr);
@@ -169,13 +169,13 @@ TEST_F(MainOnlineListTest, TheListOpensFromItsMenuAndWhenItsModeIsChosen) {
     EXPECT_TRUE(tools->actions().contains(open));
     EXPECT_EQ(open->text(), "Online logger &list");
     open->trigger();
-    EXPECT_TRUE(w->onlineList()->isVisible());
+    EXPECT_TRUE(w->onlineLink().onlineList()->isVisible());
     // "List view" 1 keeps it on top.
-    w->onlineList()->hide();
+    w->onlineLink().onlineList()->hide();
     settings_->setValue("FormControl", "ListSettings", "1");
     open->trigger();
-    EXPECT_TRUE(w->onlineList()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    w->onlineList()->hide();
+    EXPECT_TRUE(w->onlineLink().onlineList()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    w->onlineLink().onlineList()->hide();
 }
 
 // Each calibration table a logger took is in the audit trail with the slot's pair before and
@@ -192,7 +192,7 @@ TEST_F(MainOnlineListTest, EachCalibrationWrittenIsInTheTrailWithItsReason) {
     g->writeDescription("No constants");
     const std::string reg = probe->registrationText();
     auto w = answeringWindow();
-    LoggerListWindow* list = w->createOnlineList();
+    LoggerListWindow* list = w->onlineLink().createOnlineList();
     list->setCalibration(true);
     list->updateList();
     test::LoggerListPeer peer{*list};

@@ -314,7 +314,7 @@ TEST_F(MainSaveNamingTest, DownloadedLoggerIsSavedUnderItsDescription) {
     env.timers = time;
     MainWindow w("Frostwick", env);
     w.reader().events.busTimeSource = [net] { return net->busTimeMicros(); };
-    w.connectReader();
+    w.readerBinding().connectReader();
 
     sim::SimLogger* logger = net->addLogger(sim::Model::DS1922L);
     sim::MissionSetup m;

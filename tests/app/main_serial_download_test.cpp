@@ -85,7 +85,7 @@ protected:
         };
         auto w = std::make_unique<MainWindow>("Frostwick", env);
         w->show();
-        w->connectReader();
+        w->readerBinding().connectReader();
         return w;
     }
     sim::SimLogger* stoppedLogger() {

@@ -74,7 +74,7 @@ app::MainWindowEnvironment SimulatedReaderFixture::simulatedEnvironment() {
 std::unique_ptr<app::MainWindow> SimulatedReaderFixture::window() {
     auto w = std::make_unique<app::MainWindow>("Frostwick", simulatedEnvironment());
     w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
-    w->connectReader();
+    w->readerBinding().connectReader();
     time_->advance(200);
     return w;
 }

@@ -118,7 +118,7 @@ struct MainWindowPeer {
           emailBtn(w.mail_->emailButton()) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
-    QTabWidget*& tabControl;
+    app::MainTabs*& tabControl;
     QWidget*& detailsTab;
     QWidget*& tcSettingsTab;
     QWidget*& ltSettingsTab;

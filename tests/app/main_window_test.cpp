@@ -493,16 +493,16 @@ TEST_F(MainWindowTest, InstructionsPageFollowsTheReaderStatus) {
     set("FormControl", "ThePort", "0");
     auto w = window();
     EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
-    w->selectInstructionsPage("USB Reader found.");
+    w->readerBinding().selectInstructionsPage("USB Reader found.");
     EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerPresent);
-    w->selectInstructionsPage("Reader not found.");
+    w->readerBinding().selectInstructionsPage("Reader not found.");
     EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
-    w->selectInstructionsPage("Waiting for thermochron (temperature logger)");
+    w->readerBinding().selectInstructionsPage("Waiting for thermochron (temperature logger)");
     EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerAbsent);
     EXPECT_EQ(fw::test::ui(*w).statusText->text(),
               "Status: Waiting for thermochron (temperature logger)");
     set("FormControl", "ThePort", "-1");
-    w->selectInstructionsPage("Reader not found.");
+    w->readerBinding().selectInstructionsPage("Reader not found.");
     EXPECT_EQ(fw::test::ui(*w).instructionPages->currentWidget(), fw::test::ui(*w).readerPresent);
 }
 

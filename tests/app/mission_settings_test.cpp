@@ -206,7 +206,7 @@ protected:
             return a;
         };
         auto w = std::make_unique<MainWindow>("Frostwick", env);
-        w->connectReader();
+        w->readerBinding().connectReader();
         time_->advance(200);
         return w;
     }

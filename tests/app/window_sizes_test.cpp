@@ -78,7 +78,7 @@ protected:
         env.demo = true;
         auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
         w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
-        w->connectReader();
+        w->readerBinding().connectReader();
         time_->advance(200);
         EXPECT_TRUE(time_->runUntil([&] { return QFileInfo::exists(downloadFile()); }, 120000));
         return w;
@@ -190,7 +190,7 @@ TEST_F(WindowSizes, DailyLoopByKeyboardAlone) {
     env.demo = true;
     auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
     w->reader().events.busTimeSource = [n = net_] { return n->busTimeMicros(); };
-    w->connectReader();
+    w->readerBinding().connectReader();
     time_->advance(200);
     w->show();
     w->activateWindow();
