@@ -556,7 +556,9 @@ private:
     IniFile* mailSettings() const override { return ini(); }
     std::string mailDescription() const override { return namingDescription(); }
     bool sendDirectly() const override;
-    bool writeReadingsCsv(const QString& csv) override { return readings_->exportToFile(csv); }
+    void writeReadingsCsv(const QString& csv, std::function<void(bool)> done) override {
+        readings_->exportToFile(csv, std::move(done));
+    }
     void tellMail(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void mailStatus(const QString& text) override { setStatusPanel(text); }
 

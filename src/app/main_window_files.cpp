@@ -176,8 +176,8 @@ void MainWindow::openCommandLine(const std::vector<std::string>& words) {
         if (convert) {
             QString target = name;
             target.replace(".sav", ".csv", Qt::CaseInsensitive);
-            readings_->exportToFile(target);
-            shutdownTimer_->start();
+            // The program ends once the file is written.
+            readings_->exportToFile(target, [this](bool) { shutdownTimer_->start(); });
         }
     }
     session_->hasSaved = true;
