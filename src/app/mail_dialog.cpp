@@ -81,10 +81,23 @@ void MailDialog::sendClick() {
     m.body = theBody_->toPlainText().toStdString();
     if (!theAttachment_->text().isEmpty()) m.attachments.push_back(fsPath(theAttachment_->text()));
     if (attachCsv_->isChecked()) {
-        const QString csv = readingsCsv ? readingsCsv() : QString();
-        if (csv.isEmpty()) return; // nothing sent; the writer said why
-        m.attachments.push_back(fsPath(csv));
+        if (!readingsCsv) return;
+        // The CSV is written on the report thread; the message goes once it is there.
+        sendBtn_->setEnabled(false);
+        QPointer<MailDialog> self(this);
+        readingsCsv([self, m](const QString& csv) mutable {
+            if (!self) return;
+            self->sendBtn_->setEnabled(true);
+            if (csv.isEmpty()) return; // nothing sent; the writer said why
+            m.attachments.push_back(fsPath(csv));
+            self->sendMessage(m);
+        });
+        return;
     }
+    sendMessage(m);
+}
+
+void MailDialog::sendMessage(const MailMessage& m) {
     // One message at a time: Send waits for the answer.
     sendBtn_->setEnabled(false);
     QPointer<MailDialog> self(this);

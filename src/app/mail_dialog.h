@@ -31,9 +31,9 @@ public:
     std::function<std::function<void()>(const MailMessage& message, bool direct,
                                         std::function<void(const MailResult&)> done)>
         send;
-    // Writes the readings as a CSV file and gives its path; empty when it could not (it has
-    // said why). Unset: no CSV can be attached.
-    std::function<QString()> readingsCsv;
+    // Writes the readings as a CSV file and gives its path to `written` once it is there;
+    // empty when it could not (it has said why). Unset: no CSV can be attached.
+    std::function<void(std::function<void(const QString& csv)> written)> readingsCsv;
     // Tells an error (tests answer it); unset: a message box.
     std::function<void(const QString& text)> error;
 
@@ -41,6 +41,9 @@ public:
     void sendClick();
     // Cancel: a send under way is stopped and says nothing more.
     void reject() override;
+
+private:
+    void sendMessage(const MailMessage& m);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -88,9 +88,10 @@ void MailLink::emailResults() {
     }
     mailDialog_->setAttachment(saved);
     // The readings as the Log tab shows them, beside the results file sent.
-    mailDialog_->readingsCsv = [this, saved] {
+    mailDialog_->readingsCsv = [this, saved](std::function<void(const QString&)> written) {
         const QString csv = saved.left(saved.size() - 3) + "csv";
-        return host_.writeReadingsCsv(csv) ? csv : QString();
+        host_.writeReadingsCsv(
+            csv, [csv, written = std::move(written)](bool ok) { written(ok ? csv : QString()); });
     };
     mailDialog_->show();
     mailDialog_->raise();

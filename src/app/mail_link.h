@@ -45,8 +45,8 @@ public:
     virtual std::string mailDescription() const = 0;
     // "Send directly" on the Actions tab.
     virtual bool sendDirectly() const = 0;
-    // The readings as the Log tab shows them, written to `csv`; false when not written.
-    virtual bool writeReadingsCsv(const QString& csv) = 0;
+    // The readings as the Log tab shows them, written to `csv`; `done(false)` when not written.
+    virtual void writeReadingsCsv(const QString& csv, std::function<void(bool written)> done) = 0;
     virtual void tellMail(QMessageBox::Icon icon, const QString& text) = 0;
     virtual void mailStatus(const QString& text) = 0;
     // An output was sent ("email") as `file`, for the audit trail.

@@ -101,7 +101,9 @@ public:
         w_.saveAs_->setEnabled(saveAs);
     }
     bool textExportChosen() const override { return w_.autoexportTxtChk_->isChecked(); }
-    bool exportReadings(const QString& file) override { return w_.readings_->exportToFile(file); }
+    void exportReadings(const QString& file, std::function<void(bool)> done) override {
+        w_.readings_->exportToFile(file, std::move(done));
+    }
     void autoExportSpreadsheet(const QString& fileName, bool afterSave) override {
         w_.outputs_->autoExportSpreadsheet(fileName, afterSave);
     }
@@ -164,7 +166,9 @@ public:
     IniFile* mailSettings() const override { return w_.ini(); }
     std::string mailDescription() const override { return w_.namingDescription(); }
     bool sendDirectly() const override { return w_.useOutlook_->isChecked(); }
-    bool writeReadingsCsv(const QString& csv) override { return w_.readings_->exportToFile(csv); }
+    void writeReadingsCsv(const QString& csv, std::function<void(bool)> done) override {
+        w_.readings_->exportToFile(csv, std::move(done));
+    }
     void tellMail(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
     void mailStatus(const QString& text) override { w_.setStatusPanel(text); }
 

@@ -3,9 +3,9 @@
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "app/report_outputs.h"
-#include "core/atomic_file.h"
 #include "core/ini_file.h"
 #include "core/translate.h"
+#include "desk/report_writer.h"
 #include "desk/results_session.h"
 #include "thermochron/readings_table.h"
 #include "thermochron/table_writers.h"
@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -89,15 +90,24 @@ void ReadingsTableActions::deleteAfter() {
     view_.setCurrentIndex(model_.index(current.row(), current.column()));
 }
 
-bool ReadingsTableActions::exportToFile(const QString& fileName) {
-    const bool histogram = host_.histogramShown();
-    const HistogramRows rows = histogram ? histogramTableRows(host_.reportSession().results(),
-                                                              host_.reportSession().options())
-                                         : HistogramRows{};
-    const ExportResult r =
-        fw::exportToFile(fsPath(fileName), model_.table(), histogram ? &rows : nullptr);
-    if (!r.ok) tell(QMessageBox::Critical, QString::fromStdString(r.message).replace("\r\n", "\n"));
-    return r.ok;
+std::optional<HistogramRows> ReadingsTableActions::shownHistogram() const {
+    if (!host_.histogramShown()) return std::nullopt;
+    return histogramTableRows(host_.reportSession().results(), host_.reportSession().options());
+}
+
+void ReadingsTableActions::exportToFile(const QString& fileName,
+                                        std::function<void(bool written)> done) {
+    desk::ReportWriter* writer = outputs_.writer();
+    if (!writer) return; // the window is closing
+    QPointer<ReadingsTableActions> self(this);
+    writer->textExport(fsPath(fileName), model_.table(), shownHistogram(),
+                       [self, done = std::move(done)](const ExportResult& r) {
+                           if (!self) return;
+                           if (!r.ok)
+                               self->tell(QMessageBox::Critical,
+                                          QString::fromStdString(r.message).replace("\r\n", "\n"));
+                           if (done) done(r.ok);
+                       });
 }
 
 void ReadingsTableActions::exportButton() {
@@ -114,8 +124,11 @@ void ReadingsTableActions::exportButton() {
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
         fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }
-    if (exportToFile(name))
-        host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + " " + name);
+    QPointer<ReadingsTableActions> self(this);
+    exportToFile(name, [self, name](bool written) {
+        if (self && written)
+            self->host_.reportStatus(tx("Results saved in file:", "RSSavedIn ") + " " + name);
+    });
 }
 
 void ReadingsTableActions::tableToFile() {
@@ -148,18 +161,22 @@ void ReadingsTableActions::tableToFile() {
                 "RSOfficeLater"));
         return;
     }
-    std::string text;
-    std::string error;
-    if (!tableFileText(kind, model_.table(), base.toStdString(), text) ||
-        !writeFileAtomically(fsPath(name), text, &error)) {
-        tell(QMessageBox::Critical,
-             tx("Failed to save. Ensure the filename is valid and you have write access to the "
-                "location: ",
-                "RSFailedSaveTable") +
-                 name);
-        return;
-    }
-    host_.outputWritten("export", name);
+    desk::ReportWriter* writer = outputs_.writer();
+    if (!writer) return;
+    QPointer<ReadingsTableActions> self(this);
+    writer->tableFile(fsPath(name), kind, model_.table(), base.toStdString(),
+                      [self, name](const ExportResult& r) {
+                          if (!self) return;
+                          if (!r.ok) {
+                              self->tell(QMessageBox::Critical,
+                                         tx("Failed to save. Ensure the filename is valid and you "
+                                            "have write access to the location: ",
+                                            "RSFailedSaveTable") +
+                                             name);
+                              return;
+                          }
+                          self->host_.outputWritten("export", name);
+                      });
 }
 
 std::pair<int, int> ReadingsTableActions::selectedRows() const {

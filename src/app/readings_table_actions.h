@@ -1,13 +1,17 @@
 #pragma once
 // The Log tab's readings table: copy, select, delete before/after, "Table to file" (its kind
 // follows the name; the workbook and the document through the report outputs), and the text
-// export with the Actions tab's Export button and its file name.
+// export with the Actions tab's Export button and its file name. Every file is written on the
+// report outputs' thread from a copy of the table.
 
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 
+#include "thermochron/text_export.h"
+
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QLineEdit;
@@ -60,8 +64,9 @@ public:
     void deleteBefore();
     void deleteAfter();
     void tableToFile();
-    // The text export of the readings (and the histogram when its tab shows); a failure told.
-    bool exportToFile(const QString& fileName);
+    // The text export of the readings (and the histogram when its tab shows), written on the
+    // report writer's thread; a failure told, then `done(written)` on the window's thread.
+    void exportToFile(const QString& fileName, std::function<void(bool written)> done = {});
     // "Export": to the file named in `location`, which then names the next file.
     void setExportLocation(QLineEdit* location) { fileLocation_ = location; }
     void exportButton();
@@ -73,6 +78,7 @@ public:
     void repaint();
 
 private:
+    std::optional<HistogramRows> shownHistogram() const;
     void tell(QMessageBox::Icon icon, const QString& text) {
         host_.askReadings(icon, text, QMessageBox::Ok);
     }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -131,7 +132,8 @@ void ReportOutputs::setDetails(std::string plainText, std::vector<std::string> c
     calibrationCertificateBtn_->setVisible(showCertificate);
 }
 
-std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
+void ReportOutputs::makeReport(std::function<void(std::shared_ptr<chart::ReportDocument>)> ready) {
+    if (!reports_) return; // the window is closing
     LogGraphPanel& graph = host_.reportGraph();
     chart::ReportJob job;
     job.content = static_cast<chart::ReportContent>(std::max(0, showInReport_->currentIndex()));
@@ -153,20 +155,30 @@ std::unique_ptr<chart::ReportDocument> ReportOutputs::makeReport() {
     job.texts.details = host_.detailsPaneText().toStdString();
     job.texts.status = host_.statusPaneText().toStdString();
     job.texts.evidence = host_.reportEvidence();
-    auto document = std::make_unique<chart::ReportDocument>();
-    std::string error;
-    if (!chart::buildReport(job, graph.chart(), *document, error)) {
-        host_.tellReport(QMessageBox::Warning, qs(error));
-        return nullptr;
-    }
-    return document;
+    // The graph is recorded here (it is a widget); the pages are laid out on the writer's
+    // thread from a copy of the table.
+    std::optional<QPicture> chart;
+    if (job.content != chart::ReportContent::Table && graph.chart())
+        chart = chart::recordChart(*graph.chart());
+    host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
+    reports_->layOutReport(job, std::move(chart),
+                           [this, ready = std::move(ready)](desk::ReportWriter::LaidOutReport r) {
+                               if (!r.document) {
+                                   host_.reportStatus(
+                                       tx("The report could not be made.", "RSReportNotMade"));
+                                   host_.tellReport(QMessageBox::Warning, qs(r.error));
+                                   return;
+                               }
+                               host_.reportStatus(tx("The report is ready.", "RSReportReady"));
+                               ready(std::move(r.document));
+                           });
 }
 
 void ReportOutputs::printReport() {
-    if (auto document = makeReport()) {
+    makeReport([this](std::shared_ptr<chart::ReportDocument> document) {
         showReport(*document);
         host_.outputWritten("print", {});
-    }
+    });
 }
 
 QString ReportOutputs::askSaveName(const QString& start, const QString& filter) {
@@ -175,18 +187,21 @@ QString ReportOutputs::askSaveName(const QString& start, const QString& filter) 
 }
 
 void ReportOutputs::saveReportPdf() {
-    auto document = makeReport();
-    if (!document) return;
-    const QString start = QFileInfo(lastResultsFile_).completeBaseName() + ".pdf";
-    const QString file = askSaveName(start, "PDF (*.pdf)");
-    if (file.isEmpty()) return;
-    std::string error;
-    if (!document->writePdf(fsPath(file), error))
-        host_.tellReport(QMessageBox::Critical, qs(error));
-    else {
-        host_.reportStatus(file);
-        host_.outputWritten("report", file);
-    }
+    makeReport([this](std::shared_ptr<chart::ReportDocument> document) {
+        const QString start = QFileInfo(lastResultsFile_).completeBaseName() + ".pdf";
+        const QString file = askSaveName(start, "PDF (*.pdf)");
+        if (file.isEmpty() || !reports_) return;
+        host_.reportStatus(tx("Writing the report...", "RSWritingReport"));
+        reports_->reportPdf(std::move(document), fsPath(file), [this, file](const ExportResult& r) {
+            if (!r.ok) {
+                host_.reportStatus(tx("The report could not be written.", "RSReportNotWritten"));
+                host_.tellReport(QMessageBox::Critical, qs(r.reason));
+                return;
+            }
+            host_.reportStatus(file);
+            host_.outputWritten("report", file);
+        });
+    });
 }
 
 void ReportOutputs::showReport(chart::ReportDocument& document) {

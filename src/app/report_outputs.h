@@ -3,8 +3,9 @@
 // tab, "Print" with its menu and graph-toolbar twins, the PDF, the analysis report and the
 // calibration certificate, shown in a print preview from which it is printed), and the
 // spreadsheet and word-processor files ("Excel" with its three shapes, "Word", "Export
-// Histogram", the automatic workbook beside a results file), written on the report writer's
-// thread. The window builds the buttons through it and answers what it asks (ReportHost).
+// Histogram", the automatic workbook beside a results file). The files are written, and the
+// printed report laid out, on the report writer's thread; the window goes on meanwhile. The
+// window builds the buttons through it and answers what it asks (ReportHost).
 
 #include "report/report_source.h"
 #include "thermochron/report_tables.h"
@@ -122,9 +123,11 @@ public:
                     bool showCertificate);
     const std::string& detailsText() const { return detailsPlainText_; }
 
-    // "Print": the report "Display report" names, shown; printAs sets it first.
+    // "Print": the report "Display report" names, laid out on the report writer's thread and
+    // shown when ready; printAs sets it first.
     void printReport();
     void printAs(int display);
+    // The same report, written as a PDF file on the report writer's thread.
     void saveReportPdf();
     void showCalibrationReport();
     // "Show analysis report": the time analysis's description and results (lines end in CR).
@@ -143,6 +146,9 @@ public:
     // After a results file is saved or read: the workbook beside it when asked for.
     void autoExportSpreadsheet(const QString& resultsFile, bool replace);
 
+    // The report writer (the text exports go through it too, after the files asked before
+    // them); null once stopped.
+    desk::ReportWriter* writer() const { return reports_.get(); }
     // Exports not yet written.
     int pending() const;
     // Stops the report writer's thread (the window's close).
@@ -162,8 +168,9 @@ private:
     QString officeFileName(const QString& extension, const QString& filter);
     QString askSaveName(const QString& start, const QString& filter);
     void openWrittenDocument(const QString& fileName);
-    // The report of the controls as they stand; null (a warning told) when it cannot be made.
-    std::unique_ptr<chart::ReportDocument> makeReport();
+    // The report of the controls as they stand, laid out on the report writer's thread; `ready`
+    // gets it on the window's thread (a warning told instead when it cannot be made).
+    void makeReport(std::function<void(std::shared_ptr<chart::ReportDocument>)> ready);
 
     QWidget* window_;
     ReportHost& host_;

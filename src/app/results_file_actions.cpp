@@ -90,7 +90,7 @@ bool ResultsFileActions::readFile(const QString& fileName) {
     if (host_.textExportChosen()) {
         const QString exportName = desk::textExportName(fileName);
         if (!exportName.isEmpty() && !QFileInfo::exists(exportName))
-            host_.exportReadings(exportName);
+            host_.exportReadings(exportName, {});
     }
     if (r.loaded()) host_.autoExportSpreadsheet(fileName, false);
     return r.loaded();
@@ -162,8 +162,8 @@ void ResultsFileActions::openCommandLine(const std::vector<std::string>& words) 
     if (!open.file.isEmpty() && QFileInfo::exists(open.file)) {
         reloadFile(open.file);
         if (open.convert) {
-            host_.exportReadings(open.csvFile());
-            host_.quitSoon();
+            // The program ends once the file is written.
+            host_.exportReadings(open.csvFile(), [this](bool) { host_.quitSoon(); });
         }
     }
     session_.hasSaved = true;
@@ -199,7 +199,7 @@ void ResultsFileActions::saveFile(const QString& fileName) {
     }
     if (host_.textExportChosen())
         if (const QString exportName = desk::textExportName(fileName); !exportName.isEmpty())
-            host_.exportReadings(exportName);
+            host_.exportReadings(exportName, {});
     if (QFileInfo::exists(fileName)) host_.autoExportSpreadsheet(fileName, true);
     if (QFileInfo::exists(fileName)) {
         host_.onlineFileSaved();

@@ -59,8 +59,9 @@ public:
     virtual void enableSave(bool save, bool saveAs) = 0;
     // "Auto export to text file" on the Actions tab.
     virtual bool textExportChosen() const = 0;
-    // The readings as the Log tab shows them written to `file`; false when not written.
-    virtual bool exportReadings(const QString& file) = 0;
+    // The readings as the Log tab shows them written to `file` on the export worker; `done`
+    // (when set) is told on this thread whether it was written.
+    virtual void exportReadings(const QString& file, std::function<void(bool written)> done) = 0;
     // The workbook written after a reload or a save, when the options say so.
     virtual void autoExportSpreadsheet(const QString& fileName, bool afterSave) = 0;
     // The name a save writes to (saveAs: after the save dialog; withoutDialog: as the naming

@@ -51,6 +51,9 @@ MultigraphChart::MultigraphChart(QWidget* parent) : QCustomPlot(parent) {
     // The window's series list names the series; the chart keeps its plot area for them.
     legend->setVisible(false);
     setNoAntialiasingOnDrag(true);
+    // The first series' wide pen drawn as one polyline of thousands of readings takes the
+    // painter seconds; segment by segment it takes milliseconds.
+    setPlottingHint(QCP::phFastPolylines, true);
     setSelectionRectMode(QCP::srmZoom);
     connect(this, &QCustomPlot::beforeReplot, this, [this] {
         if (threeD_) updateDepth();

@@ -1,8 +1,12 @@
 #include "desk/report_writer.h"
 
+#include "core/atomic_file.h"
+#include "report/report_document.h"
 #include "report/report_source.h"
 #include "report/word_document.h"
 #include "report/workbook_writer.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 #include <optional>
@@ -62,6 +66,93 @@ void ReportWriter::wordDocument(const std::filesystem::path& file, const ReportS
             return writeWordDocument(file, s, templateFile);
         },
         std::move(done));
+}
+
+void ReportWriter::textExport(const std::filesystem::path& file, const ReadingsTable& table,
+                              std::optional<HistogramRows> histogram,
+                              std::function<void(const ExportResult&)> done) {
+    auto rows = std::make_shared<const ReadingsTable>(table);
+    auto histogramRows = std::make_shared<const std::optional<HistogramRows>>(std::move(histogram));
+    worker_.post<ExportResult>(
+        [file, rows, histogramRows] {
+            return exportToFile(file, *rows, *histogramRows ? &**histogramRows : nullptr);
+        },
+        receiver_,
+        [done = std::move(done)](const ExportResult& r) {
+            if (done) done(r);
+        });
+}
+
+void ReportWriter::tableFile(const std::filesystem::path& file, TableFileKind kind,
+                             const ReadingsTable& table, std::string description,
+                             std::function<void(const ExportResult&)> done) {
+    auto rows = std::make_shared<const ReadingsTable>(table);
+    worker_.post<ExportResult>(
+        [file, kind, rows, description = std::move(description)] {
+            ExportResult r;
+            std::string text;
+            if (!tableFileText(kind, *rows, description, text)) {
+                r.reason = "no text for that kind of file";
+                return r;
+            }
+            r.ok = writeFileAtomically(file, text, &r.reason);
+            return r;
+        },
+        receiver_,
+        [done = std::move(done)](const ExportResult& r) {
+            if (done) done(r);
+        });
+}
+
+void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPicture> chart,
+                                std::function<void(LaidOutReport)> done) {
+    // The job with a table of its own.
+    struct OwnedJob {
+        ReadingsTable table;
+        chart::ReportJob job;
+        std::optional<QPicture> chart;
+    };
+    auto owned = std::make_shared<OwnedJob>();
+    if (job.table) owned->table = *job.table;
+    owned->job = job;
+    owned->job.table = job.table ? &owned->table : nullptr;
+    owned->chart = std::move(chart);
+    QThread* mainThread = QCoreApplication::instance()->thread();
+    const std::atomic<bool>* closing = worker_.finishingFlag();
+    worker_.post<LaidOutReport>(
+        [owned, mainThread, closing] {
+            LaidOutReport r;
+            auto document = std::make_shared<chart::ReportDocument>();
+            document->stopWhen(closing); // a report nobody waits for is left unfinished
+            if (!chart::buildRecordedReport(owned->job, owned->chart ? &*owned->chart : nullptr,
+                                            *document, r.error))
+                return r;
+            document->moveToThread(mainThread);
+            r.document = std::move(document);
+            return r;
+        },
+        receiver_,
+        [done = std::move(done)](LaidOutReport r) {
+            if (done) done(std::move(r));
+        });
+}
+
+void ReportWriter::reportPdf(std::shared_ptr<chart::ReportDocument> document,
+                             const std::filesystem::path& file,
+                             std::function<void(const ExportResult&)> done) {
+    if (!document) return;
+    document->moveToThread(worker_.thread());
+    worker_.post<ExportResult>(
+        [document = std::move(document), file]() mutable {
+            ExportResult r;
+            r.ok = document->writePdf(file, r.reason);
+            document.reset(); // let go of the pages on the thread that holds them
+            return r;
+        },
+        receiver_,
+        [done = std::move(done)](const ExportResult& r) {
+            if (done) done(r);
+        });
 }
 
 } // namespace fw::desk

@@ -1,17 +1,26 @@
 #pragma once
-// The spreadsheet workbook and the word-processor document written on a thread of their own,
-// from a copy of what they show (the window may change its table meanwhile); the outcome comes
-// back on the main thread, to a callback that is not called once the receiver is gone.
+// The exports (the spreadsheet workbook, the word-processor document, the plain text export and
+// the table files) and the printed report's layout, done on a thread of their own from a copy of
+// what they show (the window may change its table meanwhile), one after another in the order
+// asked; the outcome comes back on the main thread, to a callback that is not called once the
+// receiver is gone.
 
 #include "desk/serial_worker.h"
+#include "report/report_job.h"
 #include "thermochron/report_tables.h"
+#include "thermochron/table_writers.h"
 #include "thermochron/text_export.h"
+
+#include <QPicture>
 
 #include <QObject>
 #include <QPointer>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace fw {
 struct ReportSource;
@@ -33,6 +42,32 @@ public:
     void wordDocument(const std::filesystem::path& file, const ReportSource& source,
                       const std::filesystem::path& templateFile,
                       std::function<void(const ExportResult&)> done);
+
+    // The plain text export of a copy of `table` (with the histogram section when `histogram`
+    // is given).
+    void textExport(const std::filesystem::path& file, const ReadingsTable& table,
+                    std::optional<HistogramRows> histogram,
+                    std::function<void(const ExportResult&)> done);
+    // "Table to file" in one of the text kinds (CSV, XML, HTML, text), `description` naming
+    // the table in the kinds that carry a title.
+    void tableFile(const std::filesystem::path& file, TableFileKind kind,
+                   const ReadingsTable& table, std::string description,
+                   std::function<void(const ExportResult&)> done);
+
+    // A printed report laid out from `job` (its table copied), with `chart` (recorded from the
+    // graph beforehand, null for none) where its template shows the graph. `done` gets the
+    // document, owned by the main thread, or null with the reason it could not be made.
+    struct LaidOutReport {
+        std::shared_ptr<chart::ReportDocument> document;
+        std::string error;
+    };
+    void layOutReport(const chart::ReportJob& job, std::optional<QPicture> chart,
+                      std::function<void(LaidOutReport)> done);
+    // Writes a laid-out report as a PDF file (atomically). The document is handed to the
+    // writer's thread for the painting: the caller lets go of it.
+    void reportPdf(std::shared_ptr<chart::ReportDocument> document,
+                   const std::filesystem::path& file,
+                   std::function<void(const ExportResult&)> done);
 
     int pending() const { return worker_.pending(); }
 

@@ -42,6 +42,8 @@ public:
 
     // Jobs posted and not yet finished.
     int pending() const;
+    // The worker thread (objects made by a job may be handed to it or from it).
+    QThread* thread() { return &thread_; }
 
     // Skips the jobs not yet started, lets the running one finish, runs `last` on the worker
     // thread (to let go of what lives there) and joins the thread. Nothing posted afterwards
@@ -49,6 +51,8 @@ public:
     void finish(std::function<void()> last = {});
     // True from the moment finish() (or the destructor) began.
     bool finishing() const { return *stopping_; }
+    // The same as a flag a running job may watch to end early (it lives while the job runs).
+    const std::atomic<bool>* finishingFlag() const { return stopping_.get(); }
 
 private:
     static void deliver(std::function<void()> onMainThread);

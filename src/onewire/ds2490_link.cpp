@@ -292,10 +292,11 @@ SearchPass Ds2490Link::searchPass(std::span<const uint8_t, 8> path) {
     const UsbLinkResult r = searchRom(path, pass.rom, discrepancies);
     if (r != UsbLinkResult::Ok && r != UsbLinkResult::NoDevice) {
         pass.rom = {};
-        pass.status = r == UsbLinkResult::BusShorted ? 0 : -1;
+        pass.result =
+            r == UsbLinkResult::BusShorted ? PassResult::NoDevice : PassResult::AdapterFailed;
         return pass;
     }
-    pass.status = r == UsbLinkResult::Ok ? 1 : 0;
+    pass.result = r == UsbLinkResult::Ok ? PassResult::Found : PassResult::NoDevice;
     for (size_t i = 0; i < 8; ++i)
         pass.zeroTaken[i] = static_cast<uint8_t>(discrepancies[i] & ~pass.rom[i]);
     return pass;

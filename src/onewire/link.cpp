@@ -51,7 +51,7 @@ SearchPass Link::searchPass(std::span<const uint8_t, 8> path) {
     case ResetResult::Failed:
         return pass;
     default:
-        pass.status = 0;
+        pass.result = PassResult::NoDevice;
         return pass;
     }
     constexpr uint8_t searchRom = 0xF0;
@@ -61,7 +61,7 @@ SearchPass Link::searchPass(std::span<const uint8_t, 8> path) {
         const TripletResult t = triplet((path[size_t(bit / 8)] & mask) != 0);
         if (!t.ok) return pass;
         if (t.idBit && t.cmpBit) { // nobody takes part any more
-            pass.status = 0;
+            pass.result = PassResult::NoDevice;
             pass.rom = {};
             pass.zeroTaken = {};
             return pass;
@@ -69,7 +69,7 @@ SearchPass Link::searchPass(std::span<const uint8_t, 8> path) {
         if (t.direction) pass.rom[size_t(bit / 8)] |= mask;
         if (!t.idBit && !t.cmpBit && !t.direction) pass.zeroTaken[size_t(bit / 8)] |= mask;
     }
-    pass.status = 1;
+    pass.result = PassResult::Found;
     return pass;
 }
 

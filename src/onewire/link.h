@@ -28,12 +28,18 @@ struct TripletResult {
     bool direction = false; // the bit written (chosen branch)
 };
 
+// What one whole Search ROM pass came to.
+enum class PassResult : int8_t {
+    Found,         // a device answered every step
+    NoDevice,      // no presence, nobody answered the search, or a shorted bus
+    AdapterFailed, // the adapter did not answer
+};
+
 // Result of one whole Search ROM pass.
 struct SearchPass {
-    int status = -1;                    // 1 a device found; 0 none (no presence, nobody answered
-                                        // the search, a shorted bus); -1 the adapter failed
-    std::array<uint8_t, 8> rom{};       // the device found (status 1)
-    std::array<uint8_t, 8> zeroTaken{}; // the conflict positions where 0 was taken (status 1)
+    PassResult result = PassResult::AdapterFailed;
+    std::array<uint8_t, 8> rom{};       // the device found (Found)
+    std::array<uint8_t, 8> zeroTaken{}; // the conflict positions where 0 was taken (Found)
 };
 
 class Link {

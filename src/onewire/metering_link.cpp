@@ -71,11 +71,11 @@ SearchPass MeteringLink::searchPass(std::span<const uint8_t, 8> path) {
     ownSlots();
     const Speed speed = inner_->speed();
     const SearchPass pass = inner_->searchPass(path);
-    if (pass.status < 0) return pass;
+    if (pass.result == PassResult::AdapterFailed) return pass;
     // A pass that found nobody is counted as its reset: how far it got the adapter keeps to
     // itself.
     clock_->reset(speed);
-    if (pass.status == 0) return pass;
+    if (pass.result == PassResult::NoDevice) return pass;
     constexpr uint8_t searchRom = 0xF0;
     byteSlots(speed, searchRom);
     for (int bit = 0; bit < 64; ++bit) {

@@ -244,7 +244,7 @@ SearchPass OneWireLayer::passAt(Session& s, const std::array<uint8_t, 8>& path) 
     if (s.link->speed() != Speed::Standard && !s.link->setSpeed(Speed::Standard)) return {};
     s.inOverdrive.clear(); // the pass starts with a standard reset, which ends overdrive
     SearchPass pass = s.link->searchPass(path);
-    if (pass.status < 0) s.failed = true;
+    if (pass.result == PassResult::AdapterFailed) s.failed = true;
     return pass;
 }
 
@@ -261,9 +261,10 @@ SearchResult OneWireLayer::search(Session& s) {
                   bit < s.state->lastDiscrepancy ? romBit(s.state->searchRom, bit - 1)
                                                  : bit == s.state->lastDiscrepancy);
     const SearchPass pass = passAt(s, path);
-    if (pass.status != 1) {
+    if (pass.result != PassResult::Found) {
         s.state->resetSearch();
-        return pass.status == 0 ? SearchResult::NoDevice : SearchResult::AdapterFailed;
+        return pass.result == PassResult::NoDevice ? SearchResult::NoDevice
+                                                   : SearchResult::AdapterFailed;
     }
     int lastZero = 0;
     for (int bit = 64; bit >= 1; --bit)
@@ -379,8 +380,9 @@ AccessResult OneWireLayer::strongAccess(int32_t handle) {
     if (!s->state->haveRom) return AccessResult::NotThere;
     // A pass along the device's own ROM ends with that device selected, when it is there.
     const SearchPass pass = passAt(*s, s->state->rom);
-    if (pass.status != 1)
-        return pass.status == 0 ? AccessResult::NotThere : AccessResult::AdapterFailed;
+    if (pass.result != PassResult::Found)
+        return pass.result == PassResult::NoDevice ? AccessResult::NotThere
+                                                   : AccessResult::AdapterFailed;
     return pass.rom == s->state->rom ? AccessResult::Selected : AccessResult::NotThere;
 }
 

@@ -112,12 +112,13 @@ SearchPass TracingLink::searchPass(std::span<const uint8_t, 8> path) {
     if (!inner_->searchesByItself()) return Link::searchPass(path); // each step traced
     line("sent search pass");
     const SearchPass pass = inner_->searchPass(path);
-    if (pass.status == 1)
+    if (pass.result == PassResult::Found)
         log::writef(Wire, Trace, "recv search pass %02X%02X%02X%02X%02X%02X%02X%02X", pass.rom[7],
                     pass.rom[6], pass.rom[5], pass.rom[4], pass.rom[3], pass.rom[2], pass.rom[1],
                     pass.rom[0]);
     else
-        line(pass.status == 0 ? "recv search pass: no device" : "recv search pass failed");
+        line(pass.result == PassResult::NoDevice ? "recv search pass: no device"
+                                                 : "recv search pass failed");
     return pass;
 }
 

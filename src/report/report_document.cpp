@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextObjectInterface>
 
+#include <atomic>
+
 namespace fw::chart {
 
 namespace {
@@ -86,6 +88,7 @@ struct ReportDocument::Part {
     bool hasChart = false;
     double bodyHeight = ContentHeight;
     int pages = 0;
+    const std::atomic<bool>* stop = nullptr; // set: the layout ends early (nobody wants it)
 
     // A sheet of `html` (with the chart where {{Chart1}} is), paginated when `paginate`.
     QTextDocument& addSheet(const QString& html, bool paginate) {
@@ -166,6 +169,7 @@ bool ReportDocument::Part::addRowPages(const FilledReport& filled) {
     const double rowHeight =
         std::max(1.0, (heightOf(pageHtml(0, sample, false)) - firstBase) / double(sample));
     for (std::size_t first = 0; first < count;) {
+        if (stop && *stop) return true; // left unfinished: the document is dropped
         const double room = bodyHeight - (first == 0 ? firstBase : openBase);
         std::size_t n =
             std::min(count - first, static_cast<std::size_t>(std::max(1.0, room / rowHeight)));
@@ -183,8 +187,38 @@ bool ReportDocument::Part::addRowPages(const FilledReport& filled) {
     return true;
 }
 
+QPicture recordChart(QCustomPlot& chart) {
+    QPicture picture;
+    QCPPainter painter;
+    painter.begin(&picture);
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    chart.toPainter(&painter, ChartWidth, ChartHeight);
+    painter.end();
+    return picture;
+}
+
 void ReportDocument::append(const FilledReport& filled, QCustomPlot* chart, const QImage& logo) {
+    if (!chart) {
+        appendRecorded(filled, nullptr, logo);
+        return;
+    }
+    const QPicture picture = recordChart(*chart);
+    appendRecorded(filled, &picture, logo);
+}
+
+void ReportDocument::moveToThread(QThread* thread) {
+    for (const auto& part : parts_) {
+        part->chart.moveToThread(thread);
+        for (Part::Sheet& sheet : part->sheets)
+            sheet.doc->moveToThread(thread);
+    }
+}
+
+void ReportDocument::appendRecorded(const FilledReport& filled, const QPicture* chart,
+                                    const QImage& logo) {
     auto part = std::make_unique<Part>();
+    part->stop = stop_;
     part->logo = logo;
     part->header = QString::fromStdString(filled.pageHeader);
     part->footer = QString::fromStdString(filled.pageFooter);
@@ -192,12 +226,7 @@ void ReportDocument::append(const FilledReport& filled, QCustomPlot* chart, cons
         ContentHeight - part->bandHeight(part->header) - part->bandHeight(part->footer);
     if (chart) {
         part->hasChart = true;
-        QCPPainter painter;
-        painter.begin(&part->chart.picture);
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        chart->toPainter(&painter, ChartWidth, ChartHeight);
-        painter.end();
+        part->chart.picture = *chart;
     }
     // Long tables a page at a time (laying out one table of thousands of rows takes seconds);
     // anything else, or rows that do not fit that way, as one document across pages.

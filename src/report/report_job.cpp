@@ -6,6 +6,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPicture>
+
+#include <optional>
 
 namespace fw::chart {
 
@@ -17,7 +20,7 @@ std::optional<LogoSize> logoSizeOf(const QImage& logo) {
 }
 
 bool appendTemplate(ReportTemplateKind kind, const ReportJob& job, const ReportRows& rows,
-                    QCustomPlot* chart, ReportDocument& document, std::string& error) {
+                    const QPicture* chart, ReportDocument& document, std::string& error) {
     const TemplateChoice choice = chooseReportTemplate(kind, job.folders);
     if (!choice.error.empty()) {
         error = choice.error;
@@ -28,8 +31,8 @@ bool appendTemplate(ReportTemplateKind kind, const ReportJob& job, const ReportR
         error = choice.path.string() + ": " + error;
         return false;
     }
-    document.append(fillReportTemplate(html, job.texts, rows, logoSizeOf(job.logo)), chart,
-                    job.logo);
+    document.appendRecorded(fillReportTemplate(html, job.texts, rows, logoSizeOf(job.logo)), chart,
+                            job.logo);
     return true;
 }
 
@@ -41,6 +44,13 @@ std::string nowText() {
 
 bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& document,
                  std::string& error) {
+    std::optional<QPicture> picture;
+    if (chart && job.content != ReportContent::Table) picture = recordChart(*chart);
+    return buildRecordedReport(job, picture ? &*picture : nullptr, document, error);
+}
+
+bool buildRecordedReport(const ReportJob& job, const QPicture* chart, ReportDocument& document,
+                         std::string& error) {
     document.clear();
     document.setTitle(job.texts.title);
     if (!job.table) {
@@ -54,6 +64,10 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
             &all, job.low, job.high, false, ReportShape::AllReadings, job.options.tempFormat};
         if (!appendTemplate(graphTemplateFor(columns), job, rows, chart, document, error))
             return false;
+        if (document.stopped()) {
+            error = "stopped";
+            return false;
+        }
     }
     if (job.content != ReportContent::Graph) {
         const TextTable table =
@@ -63,6 +77,10 @@ bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& docum
                         job.tableType, job.options.tempFormat};
         if (!appendTemplate(readingsTemplateFor(columns), job, rows, nullptr, document, error)) {
             document.clear();
+            return false;
+        }
+        if (document.stopped()) {
+            error = "stopped";
             return false;
         }
     }

@@ -37,6 +37,10 @@ struct ReportJob {
 // False with `error` set ("Report file not found: ..." or an unreadable template).
 bool buildReport(const ReportJob& job, QCustomPlot* chart, ReportDocument& document,
                  std::string& error);
+// The same with the chart recorded beforehand (recordChart; null for none): no widget is
+// touched, so it may run on any thread.
+bool buildRecordedReport(const ReportJob& job, const QPicture* chart, ReportDocument& document,
+                         std::string& error);
 
 // The fixed reports, with the web address and the date and time in their footers.
 void buildAnalysisReport(ReportDocument& document, const std::string& description,

@@ -128,6 +128,7 @@ TEST_F(MainEvidenceTest, AnOpenedFileShowsItsSealStatus) {
     test::MainWindowPeer::reportFolder(*w) = QString::fromStdString(
         (std::filesystem::path(FW_SOURCE_DIR) / "data" / "reports").string());
     w->menuBar()->findChild<QMenu*>("Print1")->actions()[2]->trigger();
+    test::MainWindowPeer::settle(*w); // laid out on the report thread
     EXPECT_EQ(reportsShown_, 1);
     ASSERT_FALSE(trail().empty());
     EXPECT_EQ(trail().back().action, "print");

@@ -45,6 +45,8 @@ struct MainWindowPeer {
     }
     // Serves the window's events until its database, mail and report threads have answered
     // all that was asked of them (and what those answers asked in turn).
+    // Exports and report layouts asked of the report thread and not yet done.
+    static int outputsPending(app::MainWindow& w) { return w.outputs_->pending(); }
     static void settle(app::MainWindow& w) {
         const auto idle = [&w] {
             return w.database_->service().pending() == 0 && w.mail_->service().pending() == 0 &&

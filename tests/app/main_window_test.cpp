@@ -366,6 +366,7 @@ TEST_F(MainWindowTest, SaveWritesTheImageAndSaysWhere) {
     messages_.clear();
     w->files().saveFile(QString::fromStdString(tmp_.file("saves/copy.sav").string()));
     EXPECT_EQ(std::filesystem::file_size(tmp_.file("saves/copy.sav")), 9016u);
+    fw::test::MainWindowPeer::settle(*w); // the text export is written on the report thread
     EXPECT_EQ(test::readFileBytes(tmp_.file("saves/copy.sav")),
               test::readFileBytes(tmp_.file("in.sav")));
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("saves/copy.txt")));
@@ -420,6 +421,9 @@ TEST_F(MainWindowTest, CommandLineJoinsWordsAndConvertsWithSlashO) {
     }
     auto w = window();
     w->files().openCommandLine({"/o", tmp_.file("cold").string(), "room.sav"});
+    // Written on the report thread; the program ends once it is there.
+    EXPECT_FALSE(fw::test::ui(*w).shutdownTimer->isActive());
+    fw::test::MainWindowPeer::settle(*w);
     const std::string csv = test::readFileText(tmp_.file("cold room.csv"));
     EXPECT_EQ(csv.rfind("Log Values\r\n", 0), 0u);
     EXPECT_TRUE(fw::test::ui(*w).shutdownTimer->isActive());
@@ -461,9 +465,11 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     // Table to file: the kind follows the name; the office kinds are refused with a note.
     saveAnswer_ = QString::fromStdString(tmp_.file("t.html").string());
     w->readingsActions().tableToFile();
+    fw::test::MainWindowPeer::settle(*w); // written on the report thread
     EXPECT_EQ(test::readFileText(tmp_.file("t.html")).rfind("<!DOCTYPE html>", 0), 0u);
     saveAnswer_ = QString::fromStdString(tmp_.file("t.xml").string());
     w->readingsActions().tableToFile();
+    fw::test::MainWindowPeer::settle(*w);
     const std::string xml = test::readFileText(tmp_.file("t.xml"));
     EXPECT_NE(xml.find("<Reading><DateTime>" + row4 + "</DateTime><Temperature>"),
               std::string::npos);
@@ -484,6 +490,7 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     fw::test::ui(*w).fileLocation->setText(
         QString::fromStdString(tmp_.file("Results7.txt").string()));
     w->readingsActions().exportButton();
+    fw::test::MainWindowPeer::settle(*w);
     EXPECT_TRUE(std::filesystem::exists(tmp_.file("Results7.txt")));
     EXPECT_EQ(fw::test::ui(*w).fileLocation->text(),
               QString::fromStdString(tmp_.file("Results8.txt").string()));

@@ -194,6 +194,8 @@ TEST_F(MainPrintTest, PrintMenuShowsTheChosenReport) {
     QMenu* print = w->menuBar()->findChild<QMenu*>("Print1");
     ASSERT_TRUE(print);
     print->actions()[2]->trigger(); // "All": details and graph, then the readings
+    EXPECT_TRUE(pages_.empty()) << "laid out on the report thread, shown when ready";
+    test::MainWindowPeer::settle(*w);
     ASSERT_EQ(pages_.size(), 1u);
     EXPECT_EQ(w->findChild<QComboBox*>("ShowInReport")->currentIndex(), 2);
     const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -209,6 +211,7 @@ TEST_F(MainPrintTest, PrintMenuShowsTheChosenReport) {
     // Without the template: the warning, no report.
     test::MainWindowPeer::reportFolder(*w) = QString::fromStdString(tmp_.path().string());
     print->actions()[1]->trigger();
+    test::MainWindowPeer::settle(*w);
     EXPECT_EQ(pages_.size(), 1u);
     ASSERT_FALSE(texts().isEmpty());
     EXPECT_TRUE(texts().back().startsWith("Report file not found: "));

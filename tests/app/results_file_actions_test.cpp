@@ -58,7 +58,9 @@ struct RecordingHost : FilesHost {
     void showReloaded(const QString& fileName) override { reloaded.push_back(fileName); }
     void enableSave(bool, bool) override {}
     bool textExportChosen() const override { return false; }
-    bool exportReadings(const QString&) override { return false; }
+    void exportReadings(const QString&, std::function<void(bool)> done) override {
+        if (done) done(false);
+    }
     void autoExportSpreadsheet(const QString&, bool) override {}
     QString newResultsFileName(bool, bool) override { return nextName; }
     void resultsFilesChanged(const QString&) override {}

@@ -187,7 +187,7 @@ TEST_F(SummaryTabTest, VerdictAndTriggeredRuleReadableInLightAndDarkPalettes) {
         auto* verdict = tab.findChild<QLabel*>("lblVerdict");
         auto* rules = tab.findChild<QTableWidget*>("tblRules");
 
-        w->reloadFile(alarmFile);
+        w->files().reloadFile(alarmFile);
         ASSERT_TRUE(tab.chooseProfile("vaccine"));
         ASSERT_EQ(tab.verdictText(), "ALARM: 2 excursions");
         const QColor red = verdict->palette().color(QPalette::WindowText);
@@ -197,7 +197,7 @@ TEST_F(SummaryTabTest, VerdictAndTriggeredRuleReadableInLightAndDarkPalettes) {
         const QColor rule = rules->item(0, 1)->foreground().color();
         EXPECT_GE(readable(rule, *rules), 4.5) << rule.name().toStdString();
 
-        w->reloadFile(steadyFile);
+        w->files().reloadFile(steadyFile);
         ASSERT_EQ(tab.verdictText(), "In range");
         const QColor green = verdict->palette().color(QPalette::WindowText);
         EXPECT_GE(readable(green, tab), 4.5) << green.name().toStdString();

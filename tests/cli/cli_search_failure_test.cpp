@@ -44,7 +44,7 @@ public:
             control_.fault == PassFault::AdapterFailed)
             return {};
         SearchPass pass = bus_->searchPass(path);
-        if (ds1922Pass && pass.status == 1 && control_.familyPassesFound++ > 0 &&
+        if (ds1922Pass && pass.result == PassResult::Found && control_.familyPassesFound++ > 0 &&
             control_.fault == PassFault::BadRomCrc)
             pass.rom[3] ^= 0x10;
         return pass;

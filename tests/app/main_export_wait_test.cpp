@@ -1,0 +1,170 @@
+// The main window while a large record is exported and its printed report laid out: both run
+// on the report thread, so its event loop keeps serving a 10 ms timer (no gap over 100 ms but
+// for the machine's own stalls) while the report takes far longer than that; the text file holds
+// the same bytes as the export made in one go, and a failed export leaves the saved results
+// file as it was.
+#include "app/main_window_peer.h"
+
+#include "app/log_graph_panel.h"
+#include "app/main_window.h"
+#include "app/readings_table_actions.h"
+#include "app/readings_table_model.h"
+#include "event_loop_watch.h"
+#include "main_window_fixture.h"
+#include "report/report_document.h"
+#include "support/temp_dir.h"
+#include "thermochron/text_export.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace fw::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ui;
+
+constexpr int TickMs = 10;
+// However the machine behaves, the window never stops for long (laying the report out on the
+// window's thread stops it for the whole layout, seconds).
+constexpr auto StallCap = std::chrono::milliseconds(500);
+// The largest DS1923 record: 4096 readings of temperature and humidity.
+constexpr int LargeRecord = 4096;
+
+class MainExportWaitTest : public test::MainWindowFixture {
+protected:
+    std::unique_ptr<MainWindow> window() {
+        settings_->setValue("FormControl", "ThePort", "-1");
+        MainWindowEnvironment env = environment();
+        env.showReport = [this](chart::ReportDocument& report) {
+            ++reportsShown_;
+            pages_ = report.pageCount();
+        };
+        auto w = std::make_unique<MainWindow>("Frostwick", std::move(env));
+        test::MainWindowPeer::reportFolder(*w) =
+            QString::fromStdString((fs::path(FW_SOURCE_DIR) / "data" / "reports").string());
+        return w;
+    }
+    QString file(const char* name) const {
+        return QString::fromStdString(tmp_.file(name).string());
+    }
+    QString status(MainWindow& w) const { return ui(w).statusText->text(); }
+    int pages_ = 0;
+};
+
+TEST_F(MainExportWaitTest, LargeExportsAndReportLayoutNeverStopTheWindow) {
+    // Timing: run alone (the ctest entry app_event_loop_during_exports sets this).
+    if (!qEnvironmentVariableIsSet("FW_RUN_ALONE"))
+        GTEST_SKIP() << "runs alone as app_event_loop_during_exports";
+    auto w = window();
+    w->show();
+    w->files().reloadFile(
+        QString::fromStdString(test::ds1923Mission(LargeRecord).writeIn(tmp_, "big.sav").string()));
+    test::MainWindowPeer::settle(*w);
+    ASSERT_EQ(w->readingsModel().table().rowCount(), LargeRecord);
+    QAction* printAll = w->menuBar()->findChild<QMenu*>("Print1")->actions()[2];
+
+    test::EventLoopWatch watch(TickMs);
+    QElapsedTimer layout;
+    qint64 layoutMs = -1;
+    bool textWaitedItsTurn = false;
+    watch.onTick = [&] {
+        if (layoutMs < 0 && reportsShown_ == 1) layoutMs = layout.elapsed();
+    };
+    // "Print All" (details, graph and every reading), then the text export and a CSV table
+    // file, all asked at once from the window's loop.
+    QTimer::singleShot(0, w.get(), [&] {
+        layout.start();
+        printAll->trigger();
+        w->readingsActions().exportToFile(file("big.txt"));
+        // Queued behind the report on the report thread: not written yet when the call returns.
+        textWaitedItsTurn = !fs::exists(tmp_.file("big.txt"));
+    });
+    ASSERT_TRUE(watch.serve(
+        [&] {
+            return reportsShown_ == 1 && test::MainWindowPeer::outputsPending(*w) == 0 &&
+                   fs::exists(tmp_.file("big.txt"));
+        },
+        120000));
+    QCoreApplication::processEvents();
+    std::cout << "[ figures  ] report of " << LargeRecord << " readings (" << pages_
+              << " pages) ready after " << layoutMs << " ms; " << watch.figures() << std::endl;
+    EXPECT_TRUE(textWaitedItsTurn);
+    EXPECT_GT(pages_, 20);
+    // The layout took longer than the longest gap allowed: on the window's thread it would
+    // have shown as one.
+    EXPECT_GT(layoutMs, test::MaxGap.count());
+    EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
+    EXPECT_EQ(status(*w), "Status: The report is ready.");
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
+
+    // The same bytes as the export made in one go.
+    EXPECT_EQ(test::readFileText(tmp_.file("big.txt")),
+              exportText(w->readingsModel().table(), nullptr));
+
+    // The copy to the multigraph (as after a save when asked for): the record's series copied
+    // and drawn by the multigraph's chart, a widget, on the window's thread.
+    answer_ = QMessageBox::Yes; // the second time: the same series again
+    for (const char* which : {"first (the multigraph shown)", "second"}) {
+        QElapsedTimer copying;
+        copying.start();
+        ASSERT_TRUE(ui(*w).logGraph->copyToMultigraph());
+        QCoreApplication::processEvents(); // drawn
+        std::cout << "[ figures  ] " << LargeRecord << " readings copied to the multigraph, "
+                  << which << ", in " << copying.elapsed() << " ms" << std::endl;
+    }
+
+    // Closed while another report is laid out: the window goes once the layout under way is
+    // done, and nothing is shown after it went.
+    printAll->trigger();
+    QElapsedTimer closing;
+    closing.start();
+    w.reset();
+    const auto closedMs = closing.elapsed();
+    std::cout << "[ figures  ] window closed during a report layout in " << closedMs << " ms"
+              << std::endl;
+    EXPECT_LT(closedMs, 10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reportsShown_, 1);
+}
+
+TEST_F(MainExportWaitTest, AFailedExportLeavesTheSavedResultsFile) {
+    auto w = window();
+    w->files().reloadFile(
+        QString::fromStdString(test::ds1923Mission(40).writeIn(tmp_, "in.sav").string()));
+    ui(*w).autoexportTxtChk->setChecked(true);
+    // The text export's name is taken by a folder: it cannot be written.
+    fs::create_directories(saves() / "copy.txt" / "inner");
+    messages_.clear();
+    w->files().saveFile(QString::fromStdString((saves() / "copy.sav").string()));
+    test::MainWindowPeer::settle(*w);
+    EXPECT_EQ(test::readFileBytes(saves() / "copy.sav"), test::readFileBytes(tmp_.file("in.sav")));
+    ASSERT_EQ(errors().size(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(errors()[0].startsWith("Failed to write to file.")) << errors()[0].toStdString();
+    EXPECT_TRUE(texts().contains("Results saved in file:\n" +
+                                 QString::fromStdString((saves() / "copy.sav").string())))
+        << texts().join("\n").toStdString();
+    EXPECT_TRUE(fs::exists(saves() / "copy.txt" / "inner"));
+
+    // A report that cannot be made says so on the status line and in a warning.
+    test::MainWindowPeer::reportFolder(*w) = QString::fromStdString(tmp_.path().string());
+    messages_.clear();
+    w->menuBar()->findChild<QMenu*>("Print1")->actions()[0]->trigger();
+    EXPECT_EQ(status(*w), "Status: Preparing the report...");
+    test::MainWindowPeer::settle(*w);
+    EXPECT_EQ(reportsShown_, 0);
+    EXPECT_EQ(status(*w), "Status: The report could not be made.");
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].startsWith("Report file not found: ")) << texts()[0].toStdString();
+}
+
+} // namespace
+} // namespace fw::app
