@@ -4,6 +4,7 @@
 #include "app/qt_strings.h"
 #include "app/sign_dialog.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "evidence/file_evidence.h"
@@ -221,7 +222,7 @@ std::string EvidenceStatus::reportEvidence(const QString& file, TimeBasis basis)
 }
 
 std::optional<std::string> EvidenceStatus::askReason(const IniFile* settings) const {
-    if (!readIniBool("Evidence", "AskReason", settings, false)) return std::string();
+    if (!EvidenceSettings::load(settings).askReason) return std::string();
     if (!askText) return std::nullopt;
     const auto given = askText(
         tx("Reason for the change", "RSReasonTitle"),

@@ -27,6 +27,7 @@
 #include "app/readings_table_model.h"
 #include "app/summary_tab.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "core/version.h"
 #include "desk/database_service.h"
@@ -127,7 +128,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
     naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
-        writeIniString("Global", "AppVersion", settings, kVersion);
+        writeIniString(settings::program::AppVersion, settings, kVersion);
         settings->save();
     }
 
@@ -381,7 +382,7 @@ QWidget* MainWindow::buildDetailsTab() {
     connect(chkAltLines_, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
         if (IniFile* settings = ini(); settings && !isLoading_)
-            writeIniBool("FormControl", "ChkAltLines", settings, on);
+            writeIniBool(settings::display::AltLines, settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
     offset_ = new OffsetPanel(tab, tab->column());
@@ -434,9 +435,9 @@ QWidget* MainWindow::buildActionsTab() {
     tab->finish();
 
     const QString folder = QString::fromStdString(readIniString(
-        "Global", "FileDirectory", ini(),
+        settings::files::ExportFolder, ini(),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-    const int next = readIniInteger("Global", "NextFileNumber", ini(), 0);
+    const int next = readIniInteger(settings::files::NextExportNumber, ini(), 0);
     fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
     return tab;
 }

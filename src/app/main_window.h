@@ -34,6 +34,7 @@
 #include "app/results_database_link.h"
 #include "app/results_file_naming.h"
 #include "core/file_naming.h"
+#include "core/settings_keys.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "escort/escort_session.h"
@@ -214,7 +215,7 @@ public:
     int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
     int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
     int optModeSettings() const; // modeSettings: 0 offline, 1 online list
-    bool optFlag(const char* key, bool fallback) const;
+    bool optFlag(const SettingKey& key, bool fallback) const;
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------
@@ -541,7 +542,7 @@ private:
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;
     IniFile* databaseSettings() const override { return ini(); }
-    bool databaseInUse() const override { return optFlag("UseDatabase", false); }
+    bool databaseInUse() const override { return optFlag(settings::database::Use, false); }
     std::optional<QString> askPassword(const QString& prompt) override;
     void tellDatabase(QMessageBox::Icon icon, const QString& text) override { tell(icon, text); }
     void databaseStatus(const QString& text) override { setStatusPanel(text); }

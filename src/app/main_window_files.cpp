@@ -9,6 +9,7 @@
 #include "app/readings_table_model.h"
 #include "app/time_basis_view.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "desk/online_watch.h"
 #include "thermochron/text_export.h"
@@ -222,7 +223,8 @@ void MainWindow::saveFile(const QString& fileName) {
         // each step's failure said and the next one taken all the same.
         // The message is left out when the online list downloads unattended or the options
         // say so; the status line and the file list show where the file went.
-        const bool quiet = online_->unattended() || !optFlag(kShowSavedMessageKey, true);
+        const bool quiet =
+            online_->unattended() || !optFlag(settings::files::ShowSavedMessage, true);
         database_->recordSavedFile(fileName, [this, fileName, quiet] {
             mail_->autoEmail(fileName, [this, fileName, quiet] {
                 if (!quiet)
@@ -248,7 +250,7 @@ void MainWindow::doSaveExecute(bool saveAs, bool withoutDialog) {
 // The save of a download: as Save, but with "Save downloads without the dialog" the naming
 // options name the file and no save dialog is shown.
 void MainWindow::saveDownload() {
-    doSaveExecute(false, optFlag(kSaveWithoutDialogKey, false));
+    doSaveExecute(false, optFlag(settings::files::SaveWithoutDialog, false));
 }
 
 std::string MainWindow::reportEvidence() const {

@@ -11,6 +11,7 @@
 #include "app/settings_tab.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/mission_programmer.h"
 #include "reader/mission_writer.h"
 #include "thermochron/models.h"
@@ -135,7 +136,7 @@ bool MainWindow::bulkProgramming() const {
 
 void MainWindow::updateSettingsEnabled() {
     const bool onReader = insert_->deviceMode == 2 && !session_->readingFile;
-    missionPanel_->setEnabled(onReader && !optFlag("DisableSettingChanges", false));
+    missionPanel_->setEnabled(onReader && !optFlag(settings::reader::DisableSettingChanges, false));
 }
 
 void MainWindow::setUpSettingsFor(int modelCode) {
@@ -149,7 +150,7 @@ void MainWindow::setUpSettingsFor(int modelCode) {
 
 void MainWindow::doStartExecute() {
     if (laterIfDeviceBusy([this] { doStartExecute(); })) return;
-    if (optFlag("DisableStart", false)) return;
+    if (optFlag(settings::reader::DisableStart, false)) return;
     if (optLoggerType() != 0) return; // the serial reader types have their own windows
     if (insert_->deviceMode != 2 || session_->readingFile) return;
     const std::vector<std::string> texts = missionPanel_->descriptionTexts();

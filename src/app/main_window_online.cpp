@@ -9,6 +9,7 @@
 #include "app/summary_tab.h"
 #include "app/tray_icon.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/online_watch.h"
 
 #include <QAction>
@@ -46,12 +47,12 @@ LoggerListWindow* MainWindow::createOnlineList() {
     env.options = [this] {
         LoggerListOptions o;
         IniFile* settings = ini();
-        o.readerType = readIniInteger("FormControl", "LoggerType", settings, 0);
+        o.readerType = readIniInteger(settings::reader::LoggerType, settings, 0);
         o.pollSeconds =
-            std::clamp(readIniInteger("FormControl", "PollBusPeriod", settings, 100), 0, 65535);
-        o.autoDownload = readIniBool("FormControl", "AutomaticDownloadChk", settings, false);
+            std::clamp(readIniInteger(settings::reader::PollBusPeriod, settings, 100), 0, 65535);
+        o.autoDownload = readIniBool(settings::reader::AutomaticDownload, settings, false);
         o.downloadHours = std::clamp(
-            readIniInteger("FormControl", "AutomaticDownloadPeriod", settings, 0), 0, 255);
+            readIniInteger(settings::reader::AutomaticDownloadPeriod, settings, 0), 0, 255);
         o.delayRules = onlineDelayRules(settings);
         return o;
     };
@@ -85,7 +86,7 @@ void MainWindow::showOnlineList(bool stayOnTop) {
 }
 
 void MainWindow::openOnlineList() {
-    showOnlineList(readIniInteger("FormControl", "ListSettings", ini(), 0) != 0);
+    showOnlineList(readIniInteger(settings::reader::ListSettings, ini(), 0) != 0);
     onlineList_->activateWindow();
 }
 

@@ -9,6 +9,7 @@
 #include "app/reader_port.h"
 #include "app/status_line.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "desk/online_watch.h"
 
@@ -76,11 +77,11 @@ void MainWindow::selectInstructionsPage(const QString& status) {
 void MainWindow::loadInsertSettings() {
     desk::InsertSettings& s = insert_->settings;
     s.thePort = optPort();
-    s.fastDownload = optFlag("FastDownload", false);
+    s.fastDownload = optFlag(settings::reader::FastDownload, false);
     // Loggers are read one at a time until the online logger list exists.
     s.modeSettings = 0;
     s.readerType = optLoggerType();
-    s.disableStart = optFlag("DisableStart", false);
+    s.disableStart = optFlag(settings::reader::DisableStart, false);
     s.readerEnabled = !readerDisabledAtStart_;
 }
 
@@ -111,10 +112,7 @@ void MainWindow::insertOptionToggled(QCheckBox* box, bool on) {
 void MainWindow::bindReader() {
     desk::InsertFlow& c = *insert_;
     desk::InsertSettings& s = c.settings;
-    s.autoDownload = readIniBool("Global", "AutoDownload", ini(), false);
-    s.autoStopLogging = readIniBool("Global", "AutoStopLogging", ini(), false);
-    s.autoExportToMultigraph = readIniBool("Global", "AutoexportToMultigraph", ini(), false);
-    s.autoStart = readIniBool("Global", "AutoStart", ini(), false);
+    s.loadAutomation(ini());
     loadInsertSettings();
     showInsertOptions();
 
@@ -160,7 +158,7 @@ void MainWindow::bindReader() {
     connect(f, &InsertFlow::downloadProgress, status_, &StatusLine::showProgress);
     connect(f, &InsertFlow::settingChanged, this, [this](const std::string& key, bool value) {
         if (IniFile* settings = ini()) {
-            writeIniBool("Global", key, settings, value);
+            writeIniBool(settings::insert::AutoDownload.section, key, settings, value);
             settings->save();
         }
     });

@@ -14,6 +14,7 @@
 #include "app/tray_icon.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "thermochron/status_decoding.h"
 
@@ -42,28 +43,28 @@ void setAction(QAction* action, const QString& caption, bool enabled) {
 
 int MainWindow::optPort() const {
     if (env_.demo || env_.network) return 0;
-    return readIniInteger("FormControl", "ThePort", ini(), 0);
+    return readIniInteger(settings::reader::Port, ini(), 0);
 }
 
 int MainWindow::optAutoSave() const {
-    return readIniInteger("FormControl", "OptAutoSave", ini(), 1);
+    return readIniInteger(settings::files::AutoSave, ini(), 1);
 }
 
 int MainWindow::optLoggerType() const {
-    return readIniInteger("FormControl", "LoggerType", ini(), 0);
+    return readIniInteger(settings::reader::LoggerType, ini(), 0);
 }
 
 int MainWindow::optModeSettings() const {
-    return readIniInteger("FormControl", "ModeSettings", ini(), 0);
+    return readIniInteger(settings::reader::ModeSettings, ini(), 0);
 }
 
-bool MainWindow::optFlag(const char* key, bool fallback) const {
-    return readIniBool("FormControl", key, ini(), fallback);
+bool MainWindow::optFlag(const SettingKey& key, bool fallback) const {
+    return readIniBool(key, ini(), fallback);
 }
 
 QString MainWindow::saveLocation() const {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString location = QString::fromStdString(readIniString("FormControl", "Location", ini(), ""));
+    QString location = QString::fromStdString(readIniString(settings::files::Location, ini(), ""));
     if (location.isEmpty()) return documents;
     // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
     return QString::fromStdString(
@@ -96,7 +97,8 @@ void MainWindow::showTabs() {
     auto show = [this](QWidget* tab, bool visible) { showTab(tab, visible); };
     show(summaryTab_, s.displayLog);
     show(detailsTab_, s.devicePresent);
-    show(tcSettingsTab_, optFlag("ShowSettings", true) && s.displayConfig && optLoggerType() == 0);
+    show(tcSettingsTab_,
+         optFlag(settings::reader::ShowSettings, true) && s.displayConfig && optLoggerType() == 0);
     show(ltSettingsTab_, false);
     show(logTab_, s.displayLog);
     show(actionsTab_, s.displayLog);
@@ -142,7 +144,7 @@ void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
     }
     setAction(doReprogram_, tx("Reprogram", "RSReprogram"), true);
     setAction(doLoad_, tx("Remove device to load", "RSRemoveDeviceToLoad"), false);
-    if (optFlag("DisableStart", false)) {
+    if (optFlag(settings::reader::DisableStart, false)) {
         const QString disabled = tx("Disabled", "RSDisabled");
         setAction(doStart_, disabled, false);
         setAction(doEnd_, disabled, false);

@@ -4,6 +4,7 @@
 #include "app/qt_strings.h"
 #include "chart/log_chart.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
 #include "report/report_document.h"
@@ -35,13 +36,7 @@ namespace fw::app {
 
 namespace {
 
-constexpr const char* SettingsSection = "Summary";
-
-std::string profileSection(const std::string& name) {
-    return "Profile " + name;
-}
-
-constexpr const char* OnlineProfileKey = "OnlineProfile";
+using settings::profileSection;
 
 std::string timeText(double value) {
     return chart::summaryTime(value);
@@ -98,9 +93,10 @@ std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
         const std::string section = profileSection(p.name);
         if (ini && ini->hasSection(section)) {
             std::string error;
-            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
-                                               ini->value(section, "High").value_or(""),
-                                               ini->value(section, "Rules").value_or(""), error))
+            if (auto stored = profileFromTexts(
+                    p.name, ini->value(section, settings::profile::Low.name).value_or(""),
+                    ini->value(section, settings::profile::High.name).value_or(""),
+                    ini->value(section, settings::profile::Rules.name).value_or(""), error))
                 p = std::move(*stored);
         }
         profiles.push_back(std::move(p));
@@ -109,7 +105,10 @@ std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
 }
 
 std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini) {
-    const std::string name = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    const std::string name = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                              settings::summary::OnlineProfile.name)
+                                       .value_or("")
+                                 : "";
     if (name.empty()) return std::nullopt;
     for (const ExcursionProfile& p : settingsProfiles(ini)) {
         if (p.name != name) continue;
@@ -241,7 +240,9 @@ void SummaryTab::loadProfiles() {
     for (ExcursionProfile& p : settingsProfiles(ini))
         profiles_.push_back(std::move(p));
     const std::string chosen =
-        ini ? ini->value(SettingsSection, "Profile").value_or("logger") : "logger";
+        ini ? ini->value(settings::summary::Profile.section, settings::summary::Profile.name)
+                  .value_or("logger")
+            : "logger";
     chosen_ = 0;
     for (std::size_t i = 0; i < profiles_.size(); ++i)
         if (profiles_[i].name == chosen) chosen_ = static_cast<int>(i);
@@ -251,8 +252,10 @@ void SummaryTab::loadProfiles() {
             p.name == "logger" ? tx("Logger's alarm limits", "RSSumLoggerLimits") : qs(p.name));
     profileChoice_->setCurrentIndex(chosen_);
 
-    const std::string online =
-        ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    const std::string online = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                                settings::summary::OnlineProfile.name)
+                                         .value_or("")
+                                   : "";
     onlineChoice_->clear();
     onlineChoice_->addItem(tx("Loggers' own limits", "RSSumOnlineOwnLimits"), QString());
     for (const ExcursionProfile& p : profiles_)
@@ -264,10 +267,13 @@ bool SummaryTab::chooseOnlineProfile(const std::string& name) {
     const int index = onlineChoice_->findData(qs(name));
     if (index < 0) return false;
     IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
-    const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    const std::string old = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                             settings::summary::OnlineProfile.name)
+                                      .value_or("")
+                                : "";
     onlineChoice_->setCurrentIndex(index);
     if (old == name) return true;
-    keepChoice(OnlineProfileKey, "online list alarm profile", old, name);
+    keepChoice(settings::summary::OnlineProfile, "online list alarm profile", old, name);
     return true;
 }
 
@@ -277,7 +283,7 @@ bool SummaryTab::chooseProfile(const std::string& name) {
         const std::string old = profile().name;
         chosen_ = static_cast<int>(i);
         profileChoice_->setCurrentIndex(chosen_);
-        if (old != name) keepChoice("Profile", "summary profile", old, name);
+        if (old != name) keepChoice(settings::summary::Profile, "summary profile", old, name);
         evaluate();
         return true;
     }
@@ -309,9 +315,9 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     }
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
         const std::string section = profileSection(old.name);
-        ini->setValue(section, "Low", thresholdText(edited->low));
-        ini->setValue(section, "High", thresholdText(edited->high));
-        ini->setValue(section, "Rules", rulesText(edited->rules));
+        ini->setValue(section, settings::profile::Low.name, thresholdText(edited->low));
+        ini->setValue(section, settings::profile::High.name, thresholdText(edited->high));
+        ini->setValue(section, settings::profile::Rules.name, rulesText(edited->rules));
         ini->save();
     }
     profiles_[static_cast<std::size_t>(chosen_)] = *edited;
@@ -325,10 +331,10 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     return true;
 }
 
-void SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
+void SummaryTab::keepChoice(const SettingKey& key, const char* setting, const std::string& old,
                             const std::string& name) {
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
-        ini->write(SettingsSection, key, name);
+        ini->write(key.section, key.name, name);
     QJsonObject details;
     details["setting"] = setting;
     details["old"] = qs(old);
