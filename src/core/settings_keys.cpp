@@ -1,6 +1,8 @@
 #include "core/settings_keys.h"
 
 #include <array>
+#include <iterator>
+#include <vector>
 
 namespace fw::settings {
 
@@ -14,6 +16,75 @@ bool sameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+// The controls the form-state walk keeps under their objectName that no code reads by key
+// (section FormControl).
+constexpr SettingKey kControls[] = {
+    // The options window (its web fields are kept in Global too).
+    {FormControl, "FScan"},
+    {FormControl, "SScan"},
+    {FormControl, "LowAddress"},
+    {FormControl, "HighAddress"},
+    {FormControl, "Timeout"},
+    {FormControl, "ShowProfile"},
+    {FormControl, "ShowSetup"},
+    {FormControl, "UseWindowsColours"},
+    {FormControl, "cbStyles"},
+    {FormControl, "CustomerTable"},
+    {FormControl, "WebURL"},
+    {FormControl, "WebLogin"},
+    {FormControl, "WebPassword"},
+    {FormControl, "TA_DirectionUp"},
+    {FormControl, "TA_StartTemperature"},
+    {FormControl, "ta_endtemperature"},
+    {FormControl, "TA_Use1"},
+    {FormControl, "TA_Use2"},
+    {FormControl, "TA_Use3"},
+    {FormControl, "TA_Use4"},
+    {FormControl, "TA_Target1"},
+    {FormControl, "TA_Target2"},
+    {FormControl, "TA_Target3"},
+    {FormControl, "TA_Target4"},
+    {FormControl, "TA_Reach1"},
+    {FormControl, "TA_Reach2"},
+    {FormControl, "TA_Reach3"},
+    {FormControl, "TA_Reach4"},
+    {FormControl, "TA_Hold1"},
+    {FormControl, "TA_Hold2"},
+    {FormControl, "TA_Hold3"},
+    {FormControl, "TA_Hold4"},
+    {FormControl, "TA_Fail1"},
+    {FormControl, "TA_Fail2"},
+    {FormControl, "TA_Fail3"},
+    {FormControl, "TA_Fail4"},
+    {FormControl, "TA_Stop1"},
+    {FormControl, "TA_Stop2"},
+    {FormControl, "TA_Stop3"},
+    {FormControl, "TA_Stop4"},
+    // The Actions tab and the report controls.
+    {FormControl, "AutoexportTxtChk"},
+    {FormControl, "AutoexportExcelChk"},
+    {FormControl, "UseExistingWorkbookChk"},
+    {FormControl, "UseOutlook"},
+    {FormControl, "ExportHist"},
+    {FormControl, "HeadingTxt"},
+    {FormControl, "ShowInReport"},
+    {FormControl, "RptReadingsOption"},
+    // The graph's display controls.
+    {FormControl, "ShowGrid"},
+    {FormControl, "Show3D"},
+    {FormControl, "Percent"},
+    // The Settings tab's mission controls (the range slider keeps three keys).
+    {FormControl, "SampleRate"},
+    {FormControl, "TCTimeUnits"},
+    {FormControl, "SampleSize"},
+    {FormControl, "DelayType"},
+    {FormControl, "StartDelay"},
+    {FormControl, "AllowRollovers"},
+    {FormControl, "TCLimits_Left"},
+    {FormControl, "TCLimits_Right"},
+    {FormControl, "TCLimits_Model"},
+};
 
 // Every entry of the header, once (tests/layout/settings_keys_check.py checks that none is
 // missing here).
@@ -128,11 +199,16 @@ constexpr std::array kAll = {
 } // namespace
 
 std::span<const SettingKey> allKeys() {
-    return kAll;
+    static const std::vector<SettingKey> all = [] {
+        std::vector<SettingKey> keys(kAll.begin(), kAll.end());
+        keys.insert(keys.end(), std::begin(kControls), std::end(kControls));
+        return keys;
+    }();
+    return all;
 }
 
 const SettingKey* findKey(std::string_view section, std::string_view name) {
-    for (const SettingKey& key : kAll)
+    for (const SettingKey& key : allKeys())
         if (sameName(key.section, section) && sameName(key.name, name)) return &key;
     return nullptr;
 }
