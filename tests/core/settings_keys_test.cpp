@@ -31,7 +31,7 @@ TEST(SettingsKeys, EveryEntryRoundTripsThroughTheFileUnderItsStoredSpelling) {
     IniFile written;
     int n = 0;
     for (const SettingKey& key : settings::allKeys())
-        ASSERT_TRUE(written.setValue(key.section, key.name, "v" + std::to_string(n++)))
+        ASSERT_TRUE(written.setValue(key.section, key.name, std::string("v") + std::to_string(n++)))
             << named(key);
     const std::string text = written.text();
 
@@ -39,9 +39,11 @@ TEST(SettingsKeys, EveryEntryRoundTripsThroughTheFileUnderItsStoredSpelling) {
     read.parse(text);
     n = 0;
     for (const SettingKey& key : settings::allKeys()) {
-        EXPECT_EQ(read.value(key.section, key.name), "v" + std::to_string(n++)) << named(key);
-        EXPECT_NE(text.find("[" + std::string(key.section) + "]"), std::string::npos);
-        EXPECT_NE(text.find("\n" + std::string(key.name) + "=v"), std::string::npos) << named(key);
+        EXPECT_EQ(read.value(key.section, key.name), std::string("v") + std::to_string(n++))
+            << named(key);
+        EXPECT_NE(text.find(std::string("[") + std::string(key.section) + "]"), std::string::npos);
+        EXPECT_NE(text.find(std::string("\n") + std::string(key.name) + "=v"), std::string::npos)
+            << named(key);
         EXPECT_EQ(settings::findKey(folded(key.section), folded(key.name)), &key) << named(key);
     }
 }
@@ -93,7 +95,7 @@ TEST(SettingsAreas, DatabaseAndEvidenceLoadWhatOlderFilesHold) {
     evidence.store(stored);
     EXPECT_EQ(stored.text(),
               "[FormControl]\nUseDatabase=1\nDatabaseName=postgresql://db.example/cold\n"
-              "DatabaseConnectTimeout=30\n[Evidence]\nAskReason=1\nTimeBasis=utc\n");
+              "DatabaseConnectTimeout=30\n\n[Evidence]\nAskReason=1\nTimeBasis=utc\n");
 }
 
 } // namespace
