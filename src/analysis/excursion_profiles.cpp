@@ -1,6 +1,7 @@
 #include "analysis/excursion_profiles.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <array>
 #include <charconv>
@@ -108,14 +109,17 @@ std::optional<ExcursionProfile> loadProfileFile(const std::filesystem::path& fil
         error = "cannot read " + file.string();
         return std::nullopt;
     }
-    if (!ini.hasSection("Profile")) {
+    if (!ini.hasSection(settings::ProfileSection)) {
         error = file.string() + " has no [Profile] section";
         return std::nullopt;
     }
-    auto value = [&](std::string_view key) { return ini.value("Profile", key).value_or(""); };
-    std::string name = value("Name");
+    auto value = [&](const SettingKey& key) {
+        return ini.value(key.section, key.name).value_or("");
+    };
+    namespace k = settings::profile;
+    std::string name = value(k::Name);
     if (name.empty()) name = file.stem().string();
-    auto profile = profileFromTexts(name, value("Low"), value("High"), value("Rules"), error);
+    auto profile = profileFromTexts(name, value(k::Low), value(k::High), value(k::Rules), error);
     if (!profile) error = file.string() + ": " + error;
     return profile;
 }

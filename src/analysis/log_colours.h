@@ -16,11 +16,9 @@ enum class ShadeStyle { Solid = 0, Crosses = 1, Vertical = 2, Hide = 3 };
 
 struct LogColours {
     // Indexes 0..4: LowLine, HighLine, NormalLine, LowShade, HighShade.
-    static constexpr std::array<std::string_view, 5> Keys = {"LowLine", "HighLine", "NormalLine",
-                                                             "LowShade", "HighShade"};
     std::array<uint32_t, 5> colours = {0xFF0000, 0x0000FF, 0x008000, 0xFFC8C8, 0xC8C8FF};
-    int lowShadeStyle = 0;  // "LowShadeStyle"
-    int highShadeStyle = 0; // "HighShadeStyle"
+    int lowShadeStyle = 0;  // settings::graph::LowShadeStyle
+    int highShadeStyle = 0; // settings::graph::HighShadeStyle
 
     uint32_t lowLine() const { return colours[0]; }
     uint32_t highLine() const { return colours[1]; }

@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 
 #include <algorithm>
@@ -346,12 +347,6 @@ int clampSeconds(int v) {
     return std::clamp(v, 0, TimeAnalysisSettings::MaxSeconds);
 }
 
-std::string numbered(const char* key, int n) {
-    std::string k = key;
-    k += std::to_string(n);
-    return k;
-}
-
 } // namespace
 
 std::string_view analysisVerdictName(AnalysisVerdict verdict) {
@@ -367,42 +362,46 @@ std::string_view analysisVerdictName(AnalysisVerdict verdict) {
 }
 
 void TimeAnalysisSettings::load(const IniFile& ini) {
-    const char* s = Section;
-    directionUp = readIniBool(s, "DirectionUp", &ini, directionUp);
+    namespace k = settings::analysis;
+    using settings::numbered;
+    const std::string_view s = settings::AnalysisSection;
+    directionUp = readIniBool(k::DirectionUp, &ini, directionUp);
     startTemperature =
-        clampTemperature(readIniInteger(s, "StartTemperature", &ini, startTemperature));
-    endTemperature = clampTemperature(readIniInteger(s, "EndTemperature", &ini, endTemperature));
-    for (int n = 1; n <= 4; ++n) {
+        clampTemperature(readIniInteger(k::StartTemperature, &ini, startTemperature));
+    endTemperature = clampTemperature(readIniInteger(k::EndTemperature, &ini, endTemperature));
+    for (int n = 1; n <= k::StageCount; ++n) {
         TimeAnalysisStage& st = stages[static_cast<std::size_t>(n - 1)];
-        st.use = readIniBool(s, numbered("UseStage", n), &ini, st.use);
+        st.use = readIniBool(s, numbered(k::UseStage, n), &ini, st.use);
         st.targetTemperature = clampTemperature(
-            readIniInteger(s, numbered("TargetTemperature", n), &ini, st.targetTemperature));
+            readIniInteger(s, numbered(k::TargetTemperature, n), &ini, st.targetTemperature));
         st.timeToReach =
-            clampSeconds(readIniInteger(s, numbered("TargetTimeReach", n), &ini, st.timeToReach));
+            clampSeconds(readIniInteger(s, numbered(k::TargetTimeReach, n), &ini, st.timeToReach));
         st.timeToHold =
-            clampSeconds(readIniInteger(s, numbered("TargetTimeHold", n), &ini, st.timeToHold));
+            clampSeconds(readIniInteger(s, numbered(k::TargetTimeHold, n), &ini, st.timeToHold));
         st.stopTemperature = clampTemperature(
-            readIniInteger(s, numbered("TargetTemperatureStop", n), &ini, st.stopTemperature));
+            readIniInteger(s, numbered(k::TargetTemperatureStop, n), &ini, st.stopTemperature));
         st.failTemperature = clampTemperature(
-            readIniInteger(s, numbered("TargetTemperatureFail", n), &ini, st.failTemperature));
+            readIniInteger(s, numbered(k::TargetTemperatureFail, n), &ini, st.failTemperature));
     }
 }
 
 void TimeAnalysisSettings::store(IniFile& ini) const {
-    const char* s = Section;
-    auto setInt = [&](const std::string& key, int v) { ini.setValue(s, key, std::to_string(v)); };
-    auto setBool = [&](const std::string& key, bool v) { ini.setValue(s, key, v ? "1" : "0"); };
-    setBool("DirectionUp", directionUp);
-    setInt("StartTemperature", startTemperature);
-    setInt("EndTemperature", endTemperature);
-    for (int n = 1; n <= 4; ++n) {
+    namespace k = settings::analysis;
+    using settings::numbered;
+    const std::string_view s = settings::AnalysisSection;
+    auto setInt = [&](std::string_view key, int v) { ini.setValue(s, key, std::to_string(v)); };
+    auto setBool = [&](std::string_view key, bool v) { ini.setValue(s, key, v ? "1" : "0"); };
+    setBool(k::DirectionUp.name, directionUp);
+    setInt(k::StartTemperature.name, startTemperature);
+    setInt(k::EndTemperature.name, endTemperature);
+    for (int n = 1; n <= k::StageCount; ++n) {
         const TimeAnalysisStage& st = stages[static_cast<std::size_t>(n - 1)];
-        setBool(numbered("UseStage", n), st.use);
-        setInt(numbered("TargetTemperature", n), st.targetTemperature);
-        setInt(numbered("TargetTimeReach", n), st.timeToReach);
-        setInt(numbered("TargetTimeHold", n), st.timeToHold);
-        setInt(numbered("TargetTemperatureStop", n), st.stopTemperature);
-        setInt(numbered("TargetTemperatureFail", n), st.failTemperature);
+        setBool(numbered(k::UseStage, n), st.use);
+        setInt(numbered(k::TargetTemperature, n), st.targetTemperature);
+        setInt(numbered(k::TargetTimeReach, n), st.timeToReach);
+        setInt(numbered(k::TargetTimeHold, n), st.timeToHold);
+        setInt(numbered(k::TargetTemperatureStop, n), st.stopTemperature);
+        setInt(numbered(k::TargetTemperatureFail, n), st.failTemperature);
     }
 }
 

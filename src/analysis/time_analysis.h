@@ -57,7 +57,6 @@ struct TimeAnalysisStage {
 };
 
 struct TimeAnalysisSettings {
-    static constexpr const char* Section = "Analysis1";
     static constexpr int MinTemperature = -40;
     static constexpr int MaxTemperature = 150;
     static constexpr int MaxSeconds = 65535;

@@ -2,6 +2,7 @@
 
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,11 +66,11 @@ void ActionsTab::finish() {
     layout_->addStretch(1);
 }
 
-void ActionsTab::proposeFileLocation(const IniFile* settings) {
+void ActionsTab::proposeFileLocation(const IniFile* ini) {
     const QString folder = QString::fromStdString(readIniString(
-        "Global", "FileDirectory", settings,
+        settings::files::ExportFolder, ini,
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
-    const int next = readIniInteger("Global", "NextFileNumber", settings, 0);
+    const int next = readIniInteger(settings::files::NextExportNumber, ini, 0);
     fileLocation_->setText(QDir(folder).filePath(QString("Results%1.txt").arg(next)));
 }
 

@@ -2,11 +2,12 @@
 
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
 
 namespace fw::app {
 
 std::optional<std::string> askChangeReason(const IniFile* settings, const AskText& askText) {
-    if (!readIniBool("Evidence", "AskReason", settings, false)) return std::string();
+    if (!EvidenceSettings::load(settings).askReason) return std::string();
     if (!askText) return std::nullopt;
     const auto given = askText(
         tx("Reason for the change", "RSReasonTitle"),

@@ -3,6 +3,7 @@
 #include "app/device_io_runner.h"
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/results_session.h"
 
 namespace fw::app {
@@ -14,7 +15,7 @@ EscortReader::~EscortReader() = default;
 EscortApi* EscortReader::api() {
     if (!api_) api_ = std::make_unique<EscortApi>();
     if (!api_->loaded()) {
-        const std::string library = readIniString("FormControl", "EscortLibrary",
+        const std::string library = readIniString(settings::reader::EscortLibrary,
                                                   host_.reportSettings(), DefaultEscortLibrary);
         if (!api_->load(library)) {
             host_.tellEscort(

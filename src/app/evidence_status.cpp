@@ -6,6 +6,7 @@
 #include "app/screen_fit.h"
 #include "app/sign_dialog.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "evidence/file_evidence.h"

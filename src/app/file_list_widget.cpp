@@ -3,6 +3,7 @@
 
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 
 #include <QAbstractTableModel>
@@ -195,7 +196,7 @@ FileListWidget::~FileListWidget() = default;
 
 QString FileListWidget::folder() const {
     if (settings_) {
-        const std::string location = readIniString("FormControl", "Location", settings_, "");
+        const std::string location = readIniString(settings::files::Location, settings_, "");
         if (!location.empty()) {
             const QString documents =
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

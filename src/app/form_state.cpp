@@ -2,6 +2,7 @@
 
 #include "app/range_slider.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -66,7 +67,7 @@ bool isSecret(const QLineEdit* edit) {
 }
 
 // Removes a stored value (one an older version may have written in the clear).
-void forget(const char* section, const std::string& key, IniFile* ini) {
+void forget(std::string_view section, const std::string& key, IniFile* ini) {
     if (ini) {
         if (ini->removeKey(section, key)) ini->save();
         return;
@@ -79,9 +80,9 @@ void forget(const char* section, const std::string& key, IniFile* ini) {
 // written value by value).
 void put(IniFile* ini, const std::string& key, const std::string& value) {
     if (ini)
-        ini->setValue(kFormControlSection, key, value);
+        ini->setValue(settings::FormControl, key, value);
     else
-        writeIniString(kFormControlSection, key, nullptr, value);
+        writeIniString(settings::FormControl, key, nullptr, value);
 }
 
 void saveOne(QWidget* w, IniFile* ini) {
@@ -104,7 +105,7 @@ void saveOne(QWidget* w, IniFile* ini) {
         break;
     case Kind::LineEdit:
         if (auto* e = static_cast<QLineEdit*>(w); isSecret(e))
-            forget(kFormControlSection, key, ini);
+            forget(settings::FormControl, key, ini);
         else
             put(ini, key, e->text().toStdString());
         break;
@@ -146,7 +147,7 @@ void loadOne(QWidget* w, IniFile* ini) {
     }
     const std::string key = keyOf(w);
     if (key.empty()) return;
-    const char* s = kFormControlSection;
+    const std::string_view s = settings::FormControl;
     auto str = [&](const QString& current) {
         return QString::fromStdString(readIniString(s, key, ini, current.toStdString()));
     };
@@ -227,11 +228,11 @@ void setTextField(QLineEdit* edit, IniFile* ini, const QString& defaultText, QOb
     const std::string key = edit->objectName().toStdString();
     if (isSecret(edit)) {
         // A secret lasts for the run only: whatever was stored goes, nothing is read.
-        if (!key.empty()) forget("Global", key, ini);
+        if (!key.empty()) forget(settings::Global, key, ini);
         edit->setText(defaultText);
     } else {
-        edit->setText(
-            QString::fromStdString(readIniString("Global", key, ini, defaultText.toStdString())));
+        edit->setText(QString::fromStdString(
+            readIniString(settings::Global, key, ini, defaultText.toStdString())));
     }
     QObject::connect(edit, &QLineEdit::textChanged, owner ? owner : edit,
                      [edit, ini] { textFieldChange(edit, ini); });
@@ -241,9 +242,9 @@ void textFieldChange(QLineEdit* edit, IniFile* ini) {
     if (!edit || edit->objectName().isEmpty()) return;
     const std::string key = edit->objectName().toStdString();
     if (isSecret(edit))
-        forget("Global", key, ini);
+        forget(settings::Global, key, ini);
     else
-        writeIniString("Global", key, ini, edit->text().toStdString());
+        writeIniString(settings::Global, key, ini, edit->text().toStdString());
 }
 
 // --- RadioGroup ------------------------------------------------------------------------------

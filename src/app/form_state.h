@@ -33,7 +33,6 @@ class IniFile;
 
 namespace fw::app {
 
-inline constexpr const char* kFormControlSection = "FormControl";
 inline constexpr const char* kRangeModelProperty = "countsModel";
 
 void saveControlState(QWidget* control, IniFile* ini);

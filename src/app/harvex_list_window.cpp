@@ -5,6 +5,7 @@
 #include "app/screen_fit.h"
 #include "core/atomic_file.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "evidence/file_evidence.h"
 #include "store/audit_trail_store.h"
 
@@ -127,10 +128,11 @@ void HarvexListWindow::buildControls() {
     top->addWidget(new QLabel("Port"));
     commPort_ = named(new QSpinBox, "CommPort");
     commPort_->setRange(1, 30);
-    commPort_->setValue(std::clamp(readIniInteger("Global", "HarvexPort", ini_, 1), 1, 30));
+    commPort_->setValue(
+        std::clamp(readIniInteger(settings::reader::HarvexWindowPort, ini_, 1), 1, 30));
     connect(commPort_, &QSpinBox::valueChanged, this, [this](int v) {
-        writeIniInteger("Global", "HarvexPort", ini_, v);
-        writeIniInteger("FormControl", "HarvexPort", ini_, v); // the options' port
+        writeIniInteger(settings::reader::HarvexWindowPort, ini_, v);
+        writeIniInteger(settings::reader::HarvexPort, ini_, v); // the options' port
     });
     top->addWidget(commPort_);
     getResultsBtn_ = named(new QPushButton("&Get Results"), "BtnGetResults");

@@ -9,6 +9,7 @@
 #include "chart/log_chart.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -404,8 +405,8 @@ QWidget* LogGraphPanel::buildStatisticsPanel() {
             riProductType_ = product;
             riStartingPoint_ = start;
             if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
-                writeIniInteger("Global", "RIProductType", ini, product);
-                writeIniInteger("Global", "RIStartingPoint", ini, start);
+                writeIniInteger(settings::graph::RiProductType, ini, product);
+                writeIniInteger(settings::graph::RiStartingPoint, ini, start);
             }
         });
     });
@@ -441,9 +442,10 @@ void LogGraphPanel::loadSettings() {
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
         colours_.load(*ini);
         // The RI setup chosen last time comes back at start.
-        riProductType_ = std::clamp(readIniInteger("Global", "RIProductType", ini, 0), 0,
+        riProductType_ = std::clamp(readIniInteger(settings::graph::RiProductType, ini, 0), 0,
                                     RiProductTypeCount - 1);
-        riStartingPoint_ = std::clamp(readIniInteger("Global", "RIStartingPoint", ini, 0), 0, 1);
+        riStartingPoint_ =
+            std::clamp(readIniInteger(settings::graph::RiStartingPoint, ini, 0), 0, 1);
         for (QWidget* control : std::initializer_list<QWidget*>{showGrid_, show3D_, percent_})
             loadControlState(control, ini);
     }

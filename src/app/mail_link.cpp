@@ -5,6 +5,7 @@
 #include "app/qt_strings.h"
 #include "core/file_naming.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/mail_service.h"
 #include "mail/desktop_mail.h"
 #include "mail/smtp_sender.h"
@@ -46,7 +47,7 @@ std::function<void()> MailLink::sendEmail(const MailMessage& message, bool direc
         if (done) done(r);
     };
     return mail_->send(message, direct, desk::mailServerSettings(host_.mailSettings()),
-                       readIniBool("FormControl", "SmtpRemember", host_.mailSettings(), false),
+                       readIniBool(settings::mail::Remember, host_.mailSettings(), false),
                        std::move(recorded));
 }
 
@@ -98,7 +99,7 @@ void MailLink::emailResults() {
 }
 
 void MailLink::autoEmail(const QString& fileName, std::function<void()> next) {
-    const std::string to = readIniString("FormControl", "AutoEmail", host_.mailSettings(), "");
+    const std::string to = readIniString(settings::mail::AutoEmail, host_.mailSettings(), "");
     if (to.empty() || to.find('@') == std::string::npos || to.find('@') == 0 ||
         !QFileInfo::exists(fileName)) {
         if (next) next();

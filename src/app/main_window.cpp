@@ -26,6 +26,7 @@
 #include "app/readings_table_model.h"
 #include "app/summary_tab.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "core/version.h"
 #include "desk/database_service.h"
@@ -126,7 +127,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         this, *hosts_, ResultsFileNaming::Dialogs{env_.dialogs.text, env_.dialogs.saveFile});
     naming_->setUpDataFolder();
     if (IniFile* settings = ini()) {
-        writeIniString("Global", "AppVersion", settings, kVersion);
+        writeIniString(settings::program::AppVersion, settings, kVersion);
         settings->save();
     }
 
@@ -350,7 +351,7 @@ QWidget* MainWindow::buildDetailsTab() {
     connect(chkAltLines_, &QCheckBox::toggled, this, [this](bool on) {
         session_->options().altLines = on;
         if (IniFile* settings = ini(); settings && !isLoading_)
-            writeIniBool("FormControl", "ChkAltLines", settings, on);
+            writeIniBool(settings::display::AltLines, settings, on);
         if (session_->devicePresent && !isLoading_) showDetails();
     });
     mission_->buildOffsetPanel(tab, tab->column());

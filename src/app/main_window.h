@@ -42,6 +42,7 @@
 #include "app/results_file_naming.h"
 #include "app/window_environment.h"
 #include "core/file_naming.h"
+#include "core/settings_keys.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
 #include "escort/escort_session.h"
@@ -156,7 +157,7 @@ public:
     int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
     int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
     int optModeSettings() const; // modeSettings: 0 offline, 1 online list
-    bool optFlag(const char* key, bool fallback) const;
+    bool optFlag(const SettingKey& key, bool fallback) const;
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/results_session.h"
 #include "onewire/port_provider.h"
 #include "onewire/serial_port.h"
@@ -48,8 +49,8 @@ void MainWindow::openHarvexList() {
             io_->defer([this] { engine_->startCommunicating(); });
         });
     }
-    const int port = readIniInteger("Global", "HarvexPort", ini(),
-                                    readIniInteger("FormControl", "HarvexPort", ini(), 1));
+    const int port = readIniInteger(settings::reader::HarvexWindowPort, ini(),
+                                    readIniInteger(settings::reader::HarvexPort, ini(), 1));
     harvexList_->setPort(port);
     // The collector on the reader's own serial port: the reader lets go of it meanwhile.
     if (engine_->commPortType() == onewire::PortTypeSerial && engine_->commPort() == port &&

@@ -10,6 +10,7 @@
 #include "app/qt_strings.h"
 #include "app/readings_table_model.h"
 #include "app/time_basis_view.h"
+#include "core/settings_keys.h"
 #include "desk/online_watch.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ public:
 
     // --- MissionHost ------------------------------------------------------------------------
     IniFile* missionSettings() const override { return w_.ini(); }
-    bool missionFlag(const char* key, bool fallback) const override {
+    bool missionFlag(const SettingKey& key, bool fallback) const override {
         return w_.optFlag(key, fallback);
     }
     bool thermochronReaderChosen() const override { return w_.optLoggerType() == 0; }
@@ -69,7 +70,7 @@ public:
 
     // --- FilesHost --------------------------------------------------------------------------
     IniFile* filesSettings() const override { return w_.ini(); }
-    bool filesFlag(const char* key, bool fallback) const override {
+    bool filesFlag(const SettingKey& key, bool fallback) const override {
         return w_.optFlag(key, fallback);
     }
     int autoSaveOption() const override { return w_.optAutoSave(); }
@@ -156,7 +157,7 @@ public:
 
     // --- DatabaseHost and MailHost ------------------------------------------------------------
     IniFile* databaseSettings() const override { return w_.ini(); }
-    bool databaseInUse() const override { return w_.optFlag("UseDatabase", false); }
+    bool databaseInUse() const override { return w_.optFlag(settings::database::Use, false); }
     std::optional<QString> askPassword(const QString& prompt) override {
         return w_.askText(w_.productName_, prompt, {}, true);
     }

@@ -9,6 +9,7 @@
 #include "app/main_window_hosts.h"
 #include "app/options_dialog.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,7 @@ void MainWindow::applyLanguageOption() {
     // The options' list index is the language number; a choice made in the options takes
     // effect at the next start.
     currentLanguageId_ = 0;
-    setLanguage(readIniInteger("FormControl", "Language", ini(), 0));
+    setLanguage(readIniInteger(settings::reader::Language, ini(), 0));
 }
 
 void MainWindow::buildHelpMenu() {
@@ -55,8 +56,9 @@ void MainWindow::loadFormFields() {
     // window of the run that holds them; a password is never stored (see setTextField).
     OptionsDialog* options = optionsForm();
     if (!options) return;
-    for (const char* name : {"WebURL", "WebLogin", "WebPassword"})
-        if (auto* edit = options->findChild<QLineEdit*>(name))
+    for (const SettingKey& key :
+         {settings::program::WebUrl, settings::program::WebLogin, settings::program::WebPassword})
+        if (auto* edit = options->findChild<QLineEdit*>(QString::fromUtf8(key.name)))
             setTextField(edit, ini(), edit->text(), this);
 }
 

@@ -14,6 +14,7 @@
 #include "app/summary_tab.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "thermochron/status_decoding.h"
 
@@ -43,28 +44,28 @@ void setAction(QAction* action, const QString& caption, bool enabled) {
 
 int MainWindow::optPort() const {
     if (env_.demo || env_.network) return 0;
-    return readIniInteger("FormControl", "ThePort", ini(), 0);
+    return readIniInteger(settings::reader::Port, ini(), 0);
 }
 
 int MainWindow::optAutoSave() const {
-    return readIniInteger("FormControl", "OptAutoSave", ini(), 1);
+    return readIniInteger(settings::files::AutoSave, ini(), 1);
 }
 
 int MainWindow::optLoggerType() const {
-    return readIniInteger("FormControl", "LoggerType", ini(), 0);
+    return readIniInteger(settings::reader::LoggerType, ini(), 0);
 }
 
 int MainWindow::optModeSettings() const {
-    return readIniInteger("FormControl", "ModeSettings", ini(), 0);
+    return readIniInteger(settings::reader::ModeSettings, ini(), 0);
 }
 
-bool MainWindow::optFlag(const char* key, bool fallback) const {
-    return readIniBool("FormControl", key, ini(), fallback);
+bool MainWindow::optFlag(const SettingKey& key, bool fallback) const {
+    return readIniBool(key, ini(), fallback);
 }
 
 QString MainWindow::saveLocation() const {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString location = QString::fromStdString(readIniString("FormControl", "Location", ini(), ""));
+    QString location = QString::fromStdString(readIniString(settings::files::Location, ini(), ""));
     if (location.isEmpty()) return documents;
     // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
     return QString::fromStdString(
@@ -92,14 +93,15 @@ void MainWindow::optionsClosed() {
 // --- Tabs and actions ---------------------------------------------------------------------
 
 void MainWindow::showTabs() {
-    tabControl_->showTabs(
-        desk::decideTabs(*session_, optFlag("ShowSettings", true) && optLoggerType() == 0));
+    tabControl_->showTabs(desk::decideTabs(
+        *session_, optFlag(settings::reader::ShowSettings, true) && optLoggerType() == 0));
 }
 
 void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
                                      int missionSamples) {
-    const desk::ActionStates s = desk::decideActionStates(
-        {present, running, savedFile, missionSamples, optFlag("DisableStart", false)});
+    const desk::ActionStates s =
+        desk::decideActionStates({present, running, savedFile, missionSamples,
+                                  optFlag(settings::reader::DisableStart, false)});
     for (auto [action, state] : {std::pair{doStart_, &s.start}, std::pair{doEnd_, &s.end},
                                  std::pair{doReprogram_, &s.reprogram}, std::pair{doLoad_, &s.load},
                                  std::pair{doRead_, s.read ? &*s.read : nullptr}})

@@ -2,6 +2,7 @@
 
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -151,7 +152,7 @@ bool MemoryUsageDialog::save() {
         return false;
     }
     if (settings_) {
-        writeIniString("Global", DescriptionSlots::SettingsKey, settings_, slots_.slotsToString());
+        writeIniString(settings::display::MemoryStructure, settings_, slots_.slotsToString());
         settings_->save();
     }
     accept();

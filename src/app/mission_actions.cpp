@@ -130,7 +130,7 @@ void MissionActions::closeOffsetPanel() {
 
 void MissionActions::updateSettingsEnabled() {
     panel_->setEnabled(missions_->loggerOnReader() &&
-                       !host_.missionFlag("DisableSettingChanges", false));
+                       !host_.missionFlag(settings::reader::DisableSettingChanges, false));
 }
 
 void MissionActions::enableSettings(bool enabled) {
@@ -152,7 +152,7 @@ QLineEdit* MissionActions::descriptionEdit(int n) const {
 
 void MissionActions::start() {
     if (host_.missionLaterIfBusy([this] { start(); })) return;
-    if (host_.missionFlag("DisableStart", false)) return;
+    if (host_.missionFlag(settings::reader::DisableStart, false)) return;
     if (!host_.thermochronReaderChosen()) return;
     if (!missions_->loggerOnReader()) return;
     const std::vector<std::string> texts = panel_->descriptionTexts();

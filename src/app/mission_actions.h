@@ -6,6 +6,7 @@
 // window's, asked through MissionHost.
 
 #include "app/memory_usage_dialog.h"
+#include "core/settings_keys.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -44,7 +45,7 @@ public:
     virtual ~MissionHost() = default;
     virtual IniFile* missionSettings() const = 0;
     // A FormControl option (DisableStart, DisableSettingChanges).
-    virtual bool missionFlag(const char* key, bool fallback) const = 0;
+    virtual bool missionFlag(const SettingKey& key, bool fallback) const = 0;
     // The options' logger type is the Thermochron reader (the serial reader types have
     // windows of their own).
     virtual bool thermochronReaderChosen() const = 0;

@@ -9,6 +9,7 @@
 #include "app/tray_icon.h"
 #include "app/window_environment.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/online_watch.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ OnlineListLink::OnlineListLink(OnlineListHost& host, const MainWindowEnvironment
     connect(online, &desk::OnlineWatch::nextLoggerDue, this, [this] {
         if (list_) list_->processNext();
     });
-    listModeSeen_ = readIniInteger("FormControl", "ModeSettings", host_.listSettings(), 0);
+    listModeSeen_ = readIniInteger(settings::reader::ModeSettings, host_.listSettings(), 0);
 }
 
 OnlineListLink::~OnlineListLink() = default;
@@ -52,14 +53,14 @@ LoggerListWindow* OnlineListLink::createOnlineList() {
     env.tray = tray_;
     env.options = [this] {
         LoggerListOptions o;
-        IniFile* settings = host_.listSettings();
-        o.readerType = readIniInteger("FormControl", "LoggerType", settings, 0);
+        IniFile* ini = host_.listSettings();
+        o.readerType = readIniInteger(settings::reader::LoggerType, ini, 0);
         o.pollSeconds =
-            std::clamp(readIniInteger("FormControl", "PollBusPeriod", settings, 100), 0, 65535);
-        o.autoDownload = readIniBool("FormControl", "AutomaticDownloadChk", settings, false);
-        o.downloadHours = std::clamp(
-            readIniInteger("FormControl", "AutomaticDownloadPeriod", settings, 0), 0, 255);
-        o.delayRules = onlineDelayRules(settings);
+            std::clamp(readIniInteger(settings::reader::PollBusPeriod, ini, 100), 0, 65535);
+        o.autoDownload = readIniBool(settings::reader::AutomaticDownload, ini, false);
+        o.downloadHours =
+            std::clamp(readIniInteger(settings::reader::AutomaticDownloadPeriod, ini, 0), 0, 255);
+        o.delayRules = onlineDelayRules(ini);
         return o;
     };
     env.handOver = [this](const std::string& reg, ListDisplayMode mode) {
@@ -96,12 +97,12 @@ void OnlineListLink::showOnlineList(bool stayOnTop) {
 }
 
 void OnlineListLink::openOnlineList() {
-    showOnlineList(readIniInteger("FormControl", "ListSettings", host_.listSettings(), 0) != 0);
+    showOnlineList(readIniInteger(settings::reader::ListSettings, host_.listSettings(), 0) != 0);
     list_->activateWindow();
 }
 
 void OnlineListLink::followListMode() {
-    const int mode = readIniInteger("FormControl", "ModeSettings", host_.listSettings(), 0);
+    const int mode = readIniInteger(settings::reader::ModeSettings, host_.listSettings(), 0);
     if (mode != 0 && listModeSeen_ == 0) openOnlineList();
     listModeSeen_ = mode;
 }

@@ -7,6 +7,7 @@
 #include "app/screen_fit.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
 #include "mail/smtp_sender.h"
@@ -554,7 +555,7 @@ void OptionsDialog::navigationClick(int tag) {
 }
 
 void OptionsDialog::enableSecurityBtnClick() {
-    const bool locked = !readIniString("Global", "LockDown", ini_, "").empty();
+    const bool locked = !readIniString(settings::program::LockDown, ini_, "").empty();
     showOther(locked ? env_.showLogin : env_.showChangePassword);
 }
 

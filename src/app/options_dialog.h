@@ -11,6 +11,7 @@
 // control descriptions in options_frm_pages.cpp.
 
 #include "analysis/time_analysis.h"
+#include "core/settings_keys.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -177,8 +178,9 @@ bool locationIsWritable(const QString& folder);
 // Options beside "On download" (section FormControl): a download's save names its file by the
 // filename format without the save dialog (default off); the "Results saved in file:" message
 // after a save (default on).
-inline constexpr const char* kSaveWithoutDialogKey = "ChkSaveWithoutDialog";
-inline constexpr const char* kShowSavedMessageKey = "ChkShowSavedMessage";
+// The two check boxes by their settings entries' names (their objectNames).
+inline constexpr const char* kSaveWithoutDialogKey = settings::files::SaveWithoutDialog.name.data();
+inline constexpr const char* kShowSavedMessageKey = settings::files::ShowSavedMessage.name.data();
 
 // The options window of this run (null before start-up has created it).
 OptionsDialog* optionsForm();

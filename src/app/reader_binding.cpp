@@ -9,6 +9,7 @@
 #include "app/status_line.h"
 #include "app/window_environment.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/online_watch.h"
 
 #include <QAction>
@@ -83,13 +84,13 @@ void ReaderBinding::selectInstructionsPage(const QString& status) {
 
 void ReaderBinding::loadInsertSettings() {
     desk::InsertSettings& s = insert_.settings;
-    IniFile* settings = host_.readerSettings();
+    IniFile* ini = host_.readerSettings();
     s.thePort = host_.readerPort();
-    s.fastDownload = readIniBool("FormControl", "FastDownload", settings, false);
+    s.fastDownload = readIniBool(settings::reader::FastDownload, ini, false);
     // Loggers are read one at a time until the online logger list exists.
     s.modeSettings = 0;
     s.readerType = host_.readerLoggerType();
-    s.disableStart = readIniBool("FormControl", "DisableStart", settings, false);
+    s.disableStart = readIniBool(settings::reader::DisableStart, ini, false);
     s.readerEnabled = !disabledAtStart_;
 }
 
@@ -120,11 +121,8 @@ void ReaderBinding::insertOptionToggled(QCheckBox* box, bool on) {
 void ReaderBinding::bind(const ReaderControls& controls) {
     c_ = controls;
     desk::InsertSettings& s = insert_.settings;
-    IniFile* settings = host_.readerSettings();
-    s.autoDownload = readIniBool("Global", "AutoDownload", settings, false);
-    s.autoStopLogging = readIniBool("Global", "AutoStopLogging", settings, false);
-    s.autoExportToMultigraph = readIniBool("Global", "AutoexportToMultigraph", settings, false);
-    s.autoStart = readIniBool("Global", "AutoStart", settings, false);
+    IniFile* ini = host_.readerSettings();
+    s.loadAutomation(ini);
     loadInsertSettings();
     showInsertOptions();
     bindFlow();
@@ -172,9 +170,9 @@ void ReaderBinding::bindFlow() {
     });
     connect(f, &InsertFlow::downloadProgress, c_.status, &StatusLine::showProgress);
     connect(f, &InsertFlow::settingChanged, this, [this](const std::string& key, bool value) {
-        if (IniFile* settings = host_.readerSettings()) {
-            writeIniBool("Global", key, settings, value);
-            settings->save();
+        if (IniFile* ini = host_.readerSettings()) {
+            writeIniBool(settings::insert::AutoDownload.section, key, ini, value);
+            ini->save();
         }
     });
     // A run begun on a serial port has no USB driver yet; the adapter found is checked.

@@ -4,6 +4,7 @@
 #include "app/readings_table_model.h"
 #include "app/report_outputs.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "desk/report_writer.h"
 #include "desk/results_session.h"
@@ -116,11 +117,11 @@ void ReadingsTableActions::exportButton() {
     // Bookkeeping for the next export; a failure here never stops the export.
     const QString folder = QFileInfo(name).absolutePath();
     if (IniFile* settings = host_.reportSettings()) {
-        writeIniString("Global", "FileDirectory", settings, folder.toStdString());
-        const int next = readIniInteger("Global", "NextFileNumber", settings, 0) + 1;
-        writeIniInteger("Global", "NextFileNumber", settings, next);
+        writeIniString(settings::files::ExportFolder, settings, folder.toStdString());
+        const int next = readIniInteger(settings::files::NextExportNumber, settings, 0) + 1;
+        writeIniInteger(settings::files::NextExportNumber, settings, next);
         const QString dir = QString::fromStdString(readIniString(
-            "Global", "FileDirectory", settings,
+            settings::files::ExportFolder, settings,
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
         fileLocation_->setText(QDir(dir).filePath(QString("Results%1.txt").arg(next)));
     }

@@ -5,6 +5,7 @@
 #include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "desk/report_writer.h"
 #include "desk/results_session.h"
 #include "report/report_job.h"
@@ -388,7 +389,7 @@ void ReportOutputs::writeWordFile(const QString& fileName, std::function<void()>
     // "WORDTEMPLATE": an HTML layout with placeholders; any other name (the default
     // "NORMAL.DOTX") or a missing file leaves the built-in layout.
     const QString t =
-        qs(readIniString("Global", "WORDTEMPLATE", host_.reportSettings(), "NORMAL.DOTX"));
+        qs(readIniString(settings::program::WordTemplate, host_.reportSettings(), "NORMAL.DOTX"));
     std::filesystem::path templateFile;
     if ((t.endsWith(".html", Qt::CaseInsensitive) || t.endsWith(".htm", Qt::CaseInsensitive)) &&
         QFileInfo::exists(t))

@@ -2,6 +2,7 @@
 
 #include "app/qt_strings.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
 #include "desk/database_service.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -49,8 +50,8 @@ void ResultsDatabaseLink::open() {
     if (findBtn_) findBtn_->setVisible(false);
     if (findEdit_) findEdit_->setVisible(false);
     if (!host_.databaseInUse()) return;
-    const std::string name =
-        readIniString("FormControl", "DatabaseName", host_.databaseSettings(), "");
+    const DatabaseSettings stored = DatabaseSettings::load(host_.databaseSettings());
+    const std::string name = stored.name;
     std::string why;
     const auto address = parseDatabaseAddress(name, why);
     if (!address) {
@@ -74,8 +75,7 @@ void ResultsDatabaseLink::open() {
     // Mission starts and stops made while it opens wait for it on the database's thread.
     insert_.recorder = database_->recorder([this](const std::string& why) { failed(why); });
     const int seconds =
-        readIniInteger("FormControl", "DatabaseConnectTimeout", host_.databaseSettings(),
-                       ResultsDatabase::DefaultConnectSeconds); // no control: set by hand
+        stored.connectTimeoutSeconds.value_or(ResultsDatabase::DefaultConnectSeconds);
     const auto ask = [this, name]() -> std::optional<std::string> {
         const auto password =
             host_.askPassword(tx("Password", "RSPassword") + " (" + qs(name) + ")");

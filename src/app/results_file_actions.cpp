@@ -209,7 +209,8 @@ void ResultsFileActions::saveFile(const QString& fileName) {
         // each step's failure said and the next one taken all the same.
         // The message is left out when the online list downloads unattended or the options
         // say so; the status line and the file list show where the file went.
-        const bool quiet = host_.unattended() || !host_.filesFlag(kShowSavedMessageKey, true);
+        const bool quiet =
+            host_.unattended() || !host_.filesFlag(settings::files::ShowSavedMessage, true);
         host_.afterSave(fileName, [this, fileName, quiet] {
             if (!quiet)
                 host_.askFiles(QMessageBox::Information,
@@ -232,7 +233,7 @@ void ResultsFileActions::save(bool saveAs, bool withoutDialog) {
 }
 
 void ResultsFileActions::saveDownload() {
-    save(false, host_.filesFlag(kSaveWithoutDialogKey, false));
+    save(false, host_.filesFlag(settings::files::SaveWithoutDialog, false));
 }
 
 void ResultsFileActions::checkSave() {

@@ -3,6 +3,7 @@
 #include "app/qt_strings.h"
 #include "core/data_folders.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 
 #include <QFileDialog>
@@ -79,11 +80,11 @@ void ResultsFileNaming::setUpDataFolder() {
 FileNameOptions ResultsFileNaming::options() const {
     FileNameOptions o;
     o.folder = fsPath(host_.resultsFolder());
-    o.fileFormat = readIniInteger("FormControl", "FileFormat", host_.namingSettings(), 0);
+    o.fileFormat = readIniInteger(settings::files::FileFormat, host_.namingSettings(), 0);
     o.confirmBeforeSave =
-        readIniBool("FormControl", "ChkConfirmLocation", host_.namingSettings(), true);
-    o.loggerType = readIniInteger("FormControl", "LoggerType", host_.namingSettings(), 0);
-    o.serialProtocol = readIniInteger("FormControl", "SerialProtocol", host_.namingSettings(), -1);
+        readIniBool(settings::files::ConfirmLocation, host_.namingSettings(), true);
+    o.loggerType = readIniInteger(settings::reader::LoggerType, host_.namingSettings(), 0);
+    o.serialProtocol = readIniInteger(settings::reader::SerialProtocol, host_.namingSettings(), -1);
     return o;
 }
 

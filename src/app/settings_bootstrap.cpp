@@ -1,6 +1,7 @@
 #include "app/settings_bootstrap.h"
 
 #include "core/atomic_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 
 #include <QCoreApplication>
@@ -13,14 +14,12 @@ namespace fw::app {
 
 namespace {
 
-constexpr const char* kGlobal = "Global";
-
 std::filesystem::path toPath(const QString& s) {
     return std::filesystem::path(s.toStdU16String());
 }
 
-QString readString(const IniFile* ini, const char* key, const QString& def) {
-    return QString::fromStdString(readIniString(kGlobal, key, ini, def.toStdString()));
+QString readString(const IniFile* ini, const SettingKey& key, const QString& def) {
+    return QString::fromStdString(readIniString(key, ini, def.toStdString()));
 }
 
 // Copies the seed file to `target` unless `target` exists by now; a half-copied settings file
@@ -75,13 +74,13 @@ QString defaultIniPath(const BootstrapFolders& folders) {
 }
 
 void applyCompanyDefaults(int company, IniFile& ini, const QString& currentFolder) {
-    writeIniInteger(kGlobal, "COMPANY", &ini, company);
+    writeIniInteger(settings::company::Code, &ini, company);
     if (company != kOemCompanyCode) return;
-    writeIniString(kGlobal, "COMPANYNAME", &ini, kOemCompanyName);
-    writeIniString(kGlobal, "CONTACT", &ini, kOemContact);
-    writeIniString(kGlobal, "QUOTE", &ini, kOemQuote);
-    writeIniString(kGlobal, "WEB", &ini, kOemWeb);
-    writeIniString(kGlobal, "MAIL", &ini, kOemMail);
+    writeIniString(settings::company::Name, &ini, kOemCompanyName);
+    writeIniString(settings::company::Contact, &ini, kOemContact);
+    writeIniString(settings::company::Quote, &ini, kOemQuote);
+    writeIniString(settings::company::Web, &ini, kOemWeb);
+    writeIniString(settings::company::Mail, &ini, kOemMail);
     // The splash looks for "logo.jpg"; file names are case-sensitive here, so the OEM logo is
     // copied under exactly that name. A logo the user put there is left alone.
     const QDir dir(currentFolder);
@@ -114,12 +113,14 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
 
     if (QFileInfo::exists(r.userIniPath)) {
         r.inifile = std::make_unique<IniFile>(toPath(r.userIniPath));
-        const QString product = readString(r.inifile.get(), "ProductName", kDefaultProductName);
+        const QString product =
+            readString(r.inifile.get(), settings::company::ProductName, kDefaultProductName);
         r.texts.caption = product;
         r.texts.productName = product + " is loading";
-        r.texts.companyName = readString(r.inifile.get(), "COMPANYNAME", kMakerCompanyName);
-        r.texts.contact = readString(r.inifile.get(), "CONTACT", kMakerContact);
-        r.texts.quote = readString(r.inifile.get(), "QUOTE", kMakerQuote);
+        r.texts.companyName =
+            readString(r.inifile.get(), settings::company::Name, kMakerCompanyName);
+        r.texts.contact = readString(r.inifile.get(), settings::company::Contact, kMakerContact);
+        r.texts.quote = readString(r.inifile.get(), settings::company::Quote, kMakerQuote);
     } else {
         if (!writeFileAtomically(toPath(r.userIniPath), std::string_view())) {
             r.errorText = QString::fromStdString(
@@ -134,15 +135,15 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
         if (QFileInfo(defaults).isFile()) {
             r.inifile2 = std::make_unique<IniFile>(toPath(defaults));
             const IniFile* def = r.inifile2.get();
-            applyCompanyDefaults(readIniInteger(kGlobal, "Company", def, 0), *ini,
+            applyCompanyDefaults(readIniInteger(settings::company::Code, def, 0), *ini,
                                  folders.currentFolder);
-            writeIniString(kGlobal, "ProductName", ini,
-                           readIniString(kGlobal, "ProductName", def, kDefaultProductName));
-            r.texts.companyName = readString(ini, "COMPANYNAME", kMakerCompanyName);
-            writeIniInteger(kGlobal, "LoggerType", ini,
-                            readIniInteger(kGlobal, "LoggerType", def, 0));
-            writeIniInteger(kGlobal, "SerialProtocol", ini,
-                            readIniInteger(kGlobal, "SerialProtocol", def, 0));
+            writeIniString(settings::company::ProductName, ini,
+                           readIniString(settings::company::ProductName, def, kDefaultProductName));
+            r.texts.companyName = readString(ini, settings::company::Name, kMakerCompanyName);
+            writeIniInteger(settings::company::SeedLoggerType, ini,
+                            readIniInteger(settings::company::SeedLoggerType, def, 0));
+            writeIniInteger(settings::company::SeedSerialProtocol, ini,
+                            readIniInteger(settings::company::SeedSerialProtocol, def, 0));
         } else {
             r.texts.companyName = kMakerCompanyName;
             r.texts.contact = kMakerContact;
@@ -151,9 +152,9 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
     }
 
     const IniFile* ini = r.inifile.get();
-    r.texts.contact = readString(ini, "CONTACT", kMakerContact);
-    r.texts.quote = readString(ini, "QUOTE", kMakerQuote);
-    r.productName = readString(ini, "ProductName", kDefaultProductName);
+    r.texts.contact = readString(ini, settings::company::Contact, kMakerContact);
+    r.texts.quote = readString(ini, settings::company::Quote, kMakerQuote);
+    r.productName = readString(ini, settings::company::ProductName, kDefaultProductName);
     r.texts.productName = r.productName + " is loading";
     const QString icon = QDir(folders.programFolder).filePath(r.productName + ".ico");
     if (QFileInfo(icon).isFile()) r.iconPath = icon;

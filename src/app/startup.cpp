@@ -9,6 +9,7 @@
 #include "app/shared_data.h"
 #include "app/site_password.h"
 #include "core/registry_store.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "core/version.h"
 
@@ -175,7 +176,7 @@ void Startup::run() {
     setApplicationHelpFile(
         QDir(shippedHelpFolder(hooks_.folders.programFolder)).filePath(helpPageName(HelpIntro)));
     const QString productName = QString::fromStdString(
-        readIniString("Global", "ProductName", settings, kDefaultProductName));
+        readIniString(settings::company::ProductName, settings, kDefaultProductName));
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
     if (!main_) main_ = std::make_unique<MainWindow>(productName);
     setMainForm(main_.get());
@@ -198,8 +199,8 @@ void Startup::run() {
     splash_->step(7, "Setting up list form");
     const auto [mode, listView] =
         hooks_.listOptions ? hooks_.listOptions()
-                           : std::pair{readIniInteger("FormControl", "ModeSettings", settings, 0),
-                                       readIniInteger("FormControl", "ListSettings", settings, 0)};
+                           : std::pair{readIniInteger(settings::reader::ModeSettings, settings, 0),
+                                       readIniInteger(settings::reader::ListSettings, settings, 0)};
     if (mode != 0 && hooks_.showOnlineList) hooks_.showOnlineList(listView != 0);
 
     for (const FormStep& step : hooks_.forms)

@@ -5,6 +5,7 @@
 #include "app/screen_fit.h"
 #include "chart/log_chart.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "evidence/audit_trail.h"
 #include "report/report_document.h"
@@ -36,15 +37,10 @@ namespace fw::app {
 
 namespace {
 
-constexpr const char* SettingsSection = "Summary";
 // The verdict's green on a light palette (made lighter on a dark one).
 const QColor InRangeGreen(0x00, 0x7a, 0x1f);
 
-std::string profileSection(const std::string& name) {
-    return "Profile " + name;
-}
-
-constexpr const char* OnlineProfileKey = "OnlineProfile";
+using settings::profileSection;
 
 std::string timeText(double value) {
     return chart::summaryTime(value);
@@ -101,9 +97,10 @@ std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
         const std::string section = profileSection(p.name);
         if (ini && ini->hasSection(section)) {
             std::string error;
-            if (auto stored = profileFromTexts(p.name, ini->value(section, "Low").value_or(""),
-                                               ini->value(section, "High").value_or(""),
-                                               ini->value(section, "Rules").value_or(""), error))
+            if (auto stored = profileFromTexts(
+                    p.name, ini->value(section, settings::profile::Low.name).value_or(""),
+                    ini->value(section, settings::profile::High.name).value_or(""),
+                    ini->value(section, settings::profile::Rules.name).value_or(""), error))
                 p = std::move(*stored);
         }
         profiles.push_back(std::move(p));
@@ -112,7 +109,10 @@ std::vector<ExcursionProfile> settingsProfiles(IniFile* ini) {
 }
 
 std::optional<std::vector<OnlineDelayRule>> onlineDelayRules(IniFile* ini) {
-    const std::string name = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    const std::string name = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                              settings::summary::OnlineProfile.name)
+                                       .value_or("")
+                                 : "";
     if (name.empty()) return std::nullopt;
     for (const ExcursionProfile& p : settingsProfiles(ini)) {
         if (p.name != name) continue;
@@ -244,7 +244,9 @@ void SummaryTab::loadProfiles() {
     for (ExcursionProfile& p : settingsProfiles(ini))
         profiles_.push_back(std::move(p));
     const std::string chosen =
-        ini ? ini->value(SettingsSection, "Profile").value_or("logger") : "logger";
+        ini ? ini->value(settings::summary::Profile.section, settings::summary::Profile.name)
+                  .value_or("logger")
+            : "logger";
     chosen_ = 0;
     for (std::size_t i = 0; i < profiles_.size(); ++i)
         if (profiles_[i].name == chosen) chosen_ = static_cast<int>(i);
@@ -254,8 +256,10 @@ void SummaryTab::loadProfiles() {
             p.name == "logger" ? tx("Logger's alarm limits", "RSSumLoggerLimits") : qs(p.name));
     profileChoice_->setCurrentIndex(chosen_);
 
-    const std::string online =
-        ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
+    const std::string online = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                                settings::summary::OnlineProfile.name)
+                                         .value_or("")
+                                   : "";
     onlineChoice_->clear();
     onlineChoice_->addItem(tx("Loggers' own limits", "RSSumOnlineOwnLimits"), QString());
     for (const ExcursionProfile& p : profiles_)
@@ -267,8 +271,12 @@ bool SummaryTab::chooseOnlineProfile(const std::string& name) {
     const int index = onlineChoice_->findData(qs(name));
     if (index < 0) return false;
     IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr;
-    const std::string old = ini ? ini->value(SettingsSection, OnlineProfileKey).value_or("") : "";
-    if (old != name && !keepChoice(OnlineProfileKey, "online list alarm profile", old, name)) {
+    const std::string old = ini ? ini->value(settings::summary::OnlineProfile.section,
+                                             settings::summary::OnlineProfile.name)
+                                      .value_or("")
+                                : "";
+    if (old != name &&
+        !keepChoice(settings::summary::OnlineProfile, "online list alarm profile", old, name)) {
         onlineChoice_->setCurrentIndex(std::max(0, onlineChoice_->findData(qs(old))));
         return false;
     }
@@ -280,7 +288,7 @@ bool SummaryTab::chooseProfile(const std::string& name) {
     for (std::size_t i = 0; i < profiles_.size(); ++i) {
         if (profiles_[i].name != name) continue;
         const std::string old = profile().name;
-        if (old != name && !keepChoice("Profile", "summary profile", old, name)) {
+        if (old != name && !keepChoice(settings::summary::Profile, "summary profile", old, name)) {
             profileChoice_->setCurrentIndex(chosen_);
             return false;
         }
@@ -313,9 +321,9 @@ bool SummaryTab::editProfile(const QString& low, const QString& high, const QStr
     if (!reason) return false; // cancelled: the profile stays as it was
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) {
         const std::string section = profileSection(old.name);
-        ini->setValue(section, "Low", thresholdText(edited->low));
-        ini->setValue(section, "High", thresholdText(edited->high));
-        ini->setValue(section, "Rules", rulesText(edited->rules));
+        ini->setValue(section, settings::profile::Low.name, thresholdText(edited->low));
+        ini->setValue(section, settings::profile::High.name, thresholdText(edited->high));
+        ini->setValue(section, settings::profile::Rules.name, rulesText(edited->rules));
         ini->save();
     }
     profiles_[static_cast<std::size_t>(chosen_)] = *edited;
@@ -333,12 +341,12 @@ std::optional<std::string> SummaryTab::changeReason() const {
     return askReason_ ? askReason_() : std::string();
 }
 
-bool SummaryTab::keepChoice(const char* key, const char* setting, const std::string& old,
+bool SummaryTab::keepChoice(const SettingKey& key, const char* setting, const std::string& old,
                             const std::string& name) {
     const std::optional<std::string> reason = changeReason();
     if (!reason) return false; // cancelled: the choice stays as it was
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
-        ini->write(SettingsSection, key, name);
+        ini->write(key.section, key.name, name);
     QJsonObject details;
     details["setting"] = setting;
     details["old"] = qs(old);

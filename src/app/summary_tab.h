@@ -11,6 +11,7 @@
 
 #include "analysis/excursion_profiles.h"
 #include "analysis/excursions.h"
+#include "core/settings_keys.h"
 #include "reader/online_watch.h"
 #include "thermochron/models.h"
 #include "thermochron/results_record.h"
@@ -137,7 +138,7 @@ private:
     std::optional<std::string> changeReason() const;
     // A profile choice kept under `key` of the settings and recorded with its old and new
     // value and the reason asked for; false (nothing kept) when that was cancelled.
-    bool keepChoice(const char* key, const char* setting, const std::string& old,
+    bool keepChoice(const SettingKey& key, const char* setting, const std::string& old,
                     const std::string& name);
     // A temperature given in °C as the window shows it, with its unit ("46.4 °F"); `exact`
     // keeps a °C limit's shortest exact text.

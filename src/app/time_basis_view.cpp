@@ -3,6 +3,8 @@
 #include "app/qt_strings.h"
 #include "core/date_time.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
+#include "core/settings_keys.h"
 #include "evidence/seal.h"
 #include "store/time_anchor.h"
 #include "thermochron/memory_image.h"
@@ -18,19 +20,14 @@
 
 namespace fw::app {
 
-namespace {
-
-constexpr const char* Section = "Evidence";
-constexpr const char* Key = "TimeBasis";
-
-} // namespace
+namespace {} // namespace
 
 TimeBasisView::TimeBasisView(ThermochronOptions& options, std::function<IniFile*()> settings,
                              QObject* parent)
     : QObject(parent), options_(options), settings_(std::move(settings)) {
     const IniFile* ini = settings_ ? settings_() : nullptr;
     options_.timeBasis =
-        timeBasisNamed(readIniString(Section, Key, ini, "logger")).value_or(TimeBasis::Logger);
+        timeBasisNamed(EvidenceSettings::load(ini).timeBasis).value_or(TimeBasis::Logger);
 }
 
 TimeBasisView::~TimeBasisView() = default;
@@ -61,7 +58,8 @@ void TimeBasisView::addMenu(QMenuBar* bar) {
 
 void TimeBasisView::choose(TimeBasis basis) {
     if (QAction* a = actions_[int(basis)]) a->setChecked(true);
-    writeIniString(Section, Key, settings_ ? settings_() : nullptr, timeBasisName(basis));
+    writeIniString(settings::evidence::TimeBasis, settings_ ? settings_() : nullptr,
+                   timeBasisName(basis));
     if (basis == options_.timeBasis) return;
     options_.timeBasis = basis;
     if (record_) emit redisplayRequested(*record_);

@@ -2,6 +2,7 @@
 
 #include "cli/json_text.h"
 #include "core/ini_file.h"
+#include "core/settings_areas.h"
 #include "evidence/audit_trail.h"
 #include "evidence/file_evidence.h"
 #include "evidence/seal.h"
@@ -174,7 +175,7 @@ void recordLoggerAction(const std::string& action, const std::string& registrati
 
 bool reasonRequired() {
     const auto settings = openUserSettings();
-    return settings && readIniBool("Evidence", "AskReason", settings.get(), false);
+    return settings && EvidenceSettings::load(settings.get()).askReason;
 }
 
 int runVerify(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

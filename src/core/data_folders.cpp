@@ -1,6 +1,7 @@
 #include "core/data_folders.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <cstdio>
 #include <string>
@@ -47,7 +48,7 @@ std::string expandMyDocuments(std::string_view location, std::string_view docume
 }
 
 std::string resolveDataFolder(const IniFile* settings, std::string_view documents) {
-    const std::string location = readIniString("FormControl", "Location", settings, "");
+    const std::string location = readIniString(settings::files::Location, settings, "");
     if (location.empty()) return std::string(documents);
     return expandMyDocuments(location, documents);
 }

@@ -3,6 +3,7 @@
 #include "core/data_folders.h"
 #include "core/display_text.h"
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 
 #include <climits>
@@ -30,16 +31,16 @@ std::string sequenceText(int stored) {
 } // namespace
 
 std::string nextSequenceNumber(IniFile* settings) {
-    const int stored = readIniInteger("Global", "NextDBNumber", settings, 1);
+    const int stored = readIniInteger(settings::files::NextDbNumber, settings, 1);
     // At the top of the integer range the count goes on with the same four digits instead of
     // overflowing.
     const int next = stored == INT_MAX ? stored % 10000 + 1 : stored + 1;
-    writeIniInteger("Global", "NextDBNumber", settings, next);
+    writeIniInteger(settings::files::NextDbNumber, settings, next);
     return sequenceText(stored);
 }
 
 std::string peekSequenceNumber(IniFile* settings) {
-    return sequenceText(readIniInteger("Global", "NextDBNumber", settings, 1));
+    return sequenceText(readIniInteger(settings::files::NextDbNumber, settings, 1));
 }
 
 std::function<std::string()> sequenceNumberSource(IniFile* settings) {

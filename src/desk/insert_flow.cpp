@@ -1,6 +1,7 @@
 #include "desk/insert_flow.h"
 
 #include "core/date_time.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "reader/mission_writer.h"
 #include "thermochron/device_clock.h"
@@ -10,6 +11,14 @@
 #include <algorithm>
 
 namespace fw::desk {
+
+void InsertSettings::loadAutomation(const IniFile* settings) {
+    namespace k = settings::insert;
+    autoDownload = readIniBool(k::AutoDownload, settings, false);
+    autoStopLogging = readIniBool(k::AutoStopLogging, settings, false);
+    autoExportToMultigraph = readIniBool(k::AutoExportToMultigraph, settings, false);
+    autoStart = readIniBool(k::AutoStart, settings, false);
+}
 
 namespace {
 
@@ -202,26 +211,26 @@ void InsertFlow::doEndNow(bool ask) {
 
 void InsertFlow::setAutoDownload(bool on) {
     settings.autoDownload = on;
-    emit settingChanged("AutoDownload", on);
+    emit settingChanged(std::string(settings::insert::AutoDownload.name), on);
     if (on) setAutoStart(false);
 }
 
 void InsertFlow::setAutoStopLogging(bool on) {
     settings.autoStopLogging = on;
-    emit settingChanged("AutoStopLogging", on);
+    emit settingChanged(std::string(settings::insert::AutoStopLogging.name), on);
     if (on) setAutoStart(false);
 }
 
 void InsertFlow::setAutoExportToMultigraph(bool on) {
     settings.autoExportToMultigraph = on;
-    emit settingChanged("AutoexportToMultigraph", on);
+    emit settingChanged(std::string(settings::insert::AutoExportToMultigraph.name), on);
     if (on) setAutoStart(false);
 }
 
 void InsertFlow::setAutoStart(bool on) {
     if (settings.autoStart == on && !on) return;
     settings.autoStart = on;
-    emit settingChanged("AutoStart", on);
+    emit settingChanged(std::string(settings::insert::AutoStart.name), on);
     if (!on) return;
     if (settings.autoDownload) setAutoDownload(false);
     if (settings.autoStopLogging) setAutoStopLogging(false);

@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+namespace fw {
+class IniFile;
+}
+
 namespace fw::desk {
 
 // The Home tab's automatic actions and the options the controller reads.
@@ -38,6 +42,9 @@ struct InsertSettings {
     // False when the port was disabled at start: the engine stays off until the next start,
     // whatever the options say meanwhile.
     bool readerEnabled = true;
+
+    // The Home tab's four choices above (settings::insert); the others come from the options.
+    void loadAutomation(const IniFile* settings);
 };
 
 // The Details text shown after a register read that reached its failure limit.

@@ -1,6 +1,7 @@
 #include "desk/mail_service.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "mail/desktop_mail.h"
 
 #include <algorithm>
@@ -9,12 +10,12 @@ namespace fw::desk {
 
 SmtpSettings mailServerSettings(const IniFile* settings) {
     SmtpSettings s;
-    s.url = readIniString("FormControl", "SmtpServer", settings, "");
-    s.user = readIniString("FormControl", "SmtpUser", settings, "");
-    s.from = readIniString("FormControl", "SmtpFrom", settings, "");
+    s.url = readIniString(settings::mail::Server, settings, "");
+    s.user = readIniString(settings::mail::User, settings, "");
+    s.from = readIniString(settings::mail::From, settings, "");
     // No control for these two: set by hand.
-    s.caFile = readIniString("FormControl", "SmtpCaFile", settings, "");
-    s.timeoutSeconds = std::max(1, readIniInteger("FormControl", "SmtpTimeout", settings, 60));
+    s.caFile = readIniString(settings::mail::CaFile, settings, "");
+    s.timeoutSeconds = std::max(1, readIniInteger(settings::mail::Timeout, settings, 60));
     s.connectTimeoutSeconds = std::min(s.connectTimeoutSeconds, s.timeoutSeconds);
     return s;
 }

@@ -1,6 +1,7 @@
 #include "desk/update_check.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/version.h"
 
 #include <QDate>
@@ -41,19 +42,19 @@ bool isNewerVersion(const QString& remote, const QString& local) {
 
 QString downloadPageUrl(const IniFile* settings) {
     return QString::fromStdString(
-        readIniString("Global", "DownloadURL", settings, DefaultDownloadUrl));
+        readIniString(settings::program::DownloadUrl, settings, DefaultDownloadUrl));
 }
 
 void UpdateCheck::checkIfDue(IniFile* settings, int today) {
     if (!settings) return;
-    if (!updateCheckDue(today, readIniInteger("Global", "LastUpdate", settings, 32))) return;
-    writeIniInteger("Global", "LastUpdate", settings, today);
+    if (!updateCheckDue(today, readIniInteger(settings::program::LastUpdate, settings, 32))) return;
+    writeIniInteger(settings::program::LastUpdate, settings, today);
     ask(settings, false);
 }
 
 void UpdateCheck::ask(const IniFile* settings, bool asked) {
-    const QUrl url(
-        QString::fromStdString(readIniString("Global", "UpdateURL", settings, DefaultUpdateUrl)));
+    const QUrl url(QString::fromStdString(
+        readIniString(settings::program::UpdateUrl, settings, DefaultUpdateUrl)));
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return;
     auto* manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);

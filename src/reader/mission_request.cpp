@@ -1,6 +1,7 @@
 #include "reader/mission_request.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "thermochron/models.h"
 
@@ -91,20 +92,20 @@ std::optional<LimitPreset> limitPreset(std::string_view name) {
 
 MissionRequest loadMissionSettings(const IniFile& ini) {
     MissionRequest r;
-    r.sampleRate = readIniInteger("Global", "SampleRate", &ini, r.sampleRate);
-    r.seconds = readIniString("Global", "TimeUnit", &ini, "Minute") == "Second";
-    r.rollover = readIniBool("Global", "AllowRollovers", &ini, r.rollover);
-    r.highResolution = readIniInteger("Global", "SampleSize", &ini, 1) != 0;
+    r.sampleRate = readIniInteger(settings::mission::SampleRate, &ini, r.sampleRate);
+    r.seconds = readIniString(settings::mission::TimeUnit, &ini, "Minute") == "Second";
+    r.rollover = readIniBool(settings::mission::AllowRollovers, &ini, r.rollover);
+    r.highResolution = readIniInteger(settings::mission::SampleSize, &ini, 1) != 0;
     return r;
 }
 
 void storeMissionSettings(IniFile& ini, const MissionRequest& r) {
-    writeIniInteger("Global", "LowLimit", &ini, r.lowCount);
-    writeIniInteger("Global", "HighLimit", &ini, r.highCount);
-    writeIniInteger("Global", "SampleRate", &ini, r.sampleRate);
-    writeIniString("Global", "TimeUnit", &ini, r.seconds ? "Second" : "Minute");
-    writeIniBool("Global", "AllowRollovers", &ini, r.rollover);
-    writeIniInteger("Global", "SampleSize", &ini, r.highResolution ? 1 : 0);
+    writeIniInteger(settings::mission::LowLimit, &ini, r.lowCount);
+    writeIniInteger(settings::mission::HighLimit, &ini, r.highCount);
+    writeIniInteger(settings::mission::SampleRate, &ini, r.sampleRate);
+    writeIniString(settings::mission::TimeUnit, &ini, r.seconds ? "Second" : "Minute");
+    writeIniBool(settings::mission::AllowRollovers, &ini, r.rollover);
+    writeIniInteger(settings::mission::SampleSize, &ini, r.highResolution ? 1 : 0);
 }
 
 MissionSettings missionSettings(const MissionRequest& r, double now) {

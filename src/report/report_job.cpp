@@ -1,6 +1,7 @@
 #include "report/report_job.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "thermochron/report_tables.h"
 
@@ -114,8 +115,9 @@ std::string analysisDescription(std::string detailsText) {
 }
 
 void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {
-    texts.app = printedByText(readIniString("Global", "ProductName", settings, "Frostwick"));
-    texts.web = readIniString("Global", "WEB", settings, ""); // none unless the site sets one
+    texts.app = printedByText(readIniString(settings::company::ProductName, settings, "Frostwick"));
+    texts.web =
+        readIniString(settings::company::Web, settings, ""); // none unless the site sets one
 }
 
 ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {

@@ -2,6 +2,7 @@
 
 #include "core/ini_file.h"
 #include "core/log.h"
+#include "core/settings_areas.h"
 #include "store/results_database.h"
 #include "thermochron/thermochron_options.h"
 
@@ -11,8 +12,7 @@ using namespace fw::evidence;
 
 std::string databaseInUse() {
     const auto settings = openUserSettings();
-    if (!settings || !readIniBool("FormControl", "UseDatabase", settings.get(), false)) return {};
-    return readIniString("FormControl", "DatabaseName", settings.get(), "");
+    return settings ? DatabaseSettings::load(settings.get()).nameInUse() : std::string();
 }
 
 AuditTrailStore AuditTrailStore::inUse() {

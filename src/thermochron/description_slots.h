@@ -53,8 +53,8 @@ public:
     // The largest structure the memory usage window stores (its "Save" check).
     static constexpr int MaxStructureBytes = 516;
 
-    // Settings key (section Global) and its default: one 48-byte text slot.
-    static constexpr std::string_view SettingsKey = "MemoryStructure";
+    // The default of the settings entry settings::display::MemoryStructure: one 48-byte text
+    // slot.
     static constexpr std::string_view DefaultStructure = "S:48:1:Description";
     // The "Default 2" structure: nine text slots, 163 bytes.
     static const std::string& default2Structure();

@@ -1,6 +1,7 @@
 #include "thermochron/thermochron_options.h"
 
 #include "core/ini_file.h"
+#include "core/settings_keys.h"
 
 #include <cstdlib>
 
@@ -9,56 +10,66 @@ namespace fw {
 namespace {
 
 // A radio group's stored index, kept inside its list of `count` choices.
-int radioIndex(const IniFile& ini, const char* key, int current, int count) {
-    const int value = readIniInteger(ThermochronOptions::Section, key, &ini, current);
+int radioIndex(const IniFile& ini, const SettingKey& key, int current, int count) {
+    const int value = readIniInteger(key, &ini, current);
     if (value < 0) return 0;
     if (value >= count) return count - 1;
     return value;
 }
 
+void setInt(IniFile& ini, const SettingKey& key, int v) {
+    ini.setValue(key.section, key.name, std::to_string(v));
+}
+
+void setBool(IniFile& ini, const SettingKey& key, bool v) {
+    ini.setValue(key.section, key.name, v ? "1" : "0");
+}
+
+void setText(IniFile& ini, const SettingKey& key, const std::string& v) {
+    ini.setValue(key.section, key.name, v);
+}
+
 } // namespace
 
 void ThermochronOptions::load(const IniFile& ini) {
-    const char* s = Section;
+    namespace k = settings::display;
     tempFormat =
-        static_cast<TempFormat>(radioIndex(ini, "OptTempFormat", static_cast<int>(tempFormat), 3));
-    showUnits = radioIndex(ini, "OptShowUnits", showUnits, 2);
-    unitText = readIniString(s, "OptDisplayText", &ini, unitText);
+        static_cast<TempFormat>(radioIndex(ini, k::TempFormat, static_cast<int>(tempFormat), 3));
+    showUnits = radioIndex(ini, k::ShowUnits, showUnits, 2);
+    unitText = readIniString(k::UnitText, &ini, unitText);
     timeFormat =
-        static_cast<TimeFormat>(radioIndex(ini, "OptTimeFormat", static_cast<int>(timeFormat), 3));
-    absoluteTimeFormat = readIniString(s, "AbsoluteTimeFormat", &ini, absoluteTimeFormat);
+        static_cast<TimeFormat>(radioIndex(ini, k::TimeFormat, static_cast<int>(timeFormat), 3));
+    absoluteTimeFormat = readIniString(k::AbsoluteTimeFormat, &ini, absoluteTimeFormat);
     histogramFormat = static_cast<HistogramFormat>(
-        radioIndex(ini, "OptHistogramFormat", static_cast<int>(histogramFormat), 3));
-    calibrate = readIniBool(s, "ChkCalibrate", &ini, calibrate);
-    offsetAllowed = readIniBool(s, "ChkOffsetAllowed", &ini, offsetAllowed);
-    altLines = readIniBool(s, "ChkAltLines", &ini, altLines);
-    showHistogram = readIniBool(s, "ShowHistogram", &ini, showHistogram);
-    showAlarms = readIniBool(s, "ShowAlarms", &ini, showAlarms);
-    logDescription = readIniBool(s, "LogDescription", &ini, logDescription);
-    logFixed = readIniBool(s, "LogFixed", &ini, logFixed);
-    logFixedText = readIniString(s, "LogFixedText", &ini, logFixedText);
-    memoryStructure = readIniString("Global", "MemoryStructure", &ini, memoryStructure);
+        radioIndex(ini, k::HistogramFormat, static_cast<int>(histogramFormat), 3));
+    calibrate = readIniBool(k::Calibrate, &ini, calibrate);
+    offsetAllowed = readIniBool(k::OffsetAllowed, &ini, offsetAllowed);
+    altLines = readIniBool(k::AltLines, &ini, altLines);
+    showHistogram = readIniBool(k::ShowHistogram, &ini, showHistogram);
+    showAlarms = readIniBool(k::ShowAlarms, &ini, showAlarms);
+    logDescription = readIniBool(k::LogDescription, &ini, logDescription);
+    logFixed = readIniBool(k::LogFixed, &ini, logFixed);
+    logFixedText = readIniString(k::LogFixedText, &ini, logFixedText);
+    memoryStructure = readIniString(k::MemoryStructure, &ini, memoryStructure);
 }
 
 void ThermochronOptions::store(IniFile& ini) const {
-    const char* s = Section;
-    auto setInt = [&](const char* key, int v) { ini.setValue(s, key, std::to_string(v)); };
-    auto setBool = [&](const char* key, bool v) { ini.setValue(s, key, v ? "1" : "0"); };
-    setInt("OptTempFormat", static_cast<int>(tempFormat));
-    setInt("OptShowUnits", showUnits);
-    ini.setValue(s, "OptDisplayText", unitText);
-    setInt("OptTimeFormat", static_cast<int>(timeFormat));
-    ini.setValue(s, "AbsoluteTimeFormat", absoluteTimeFormat);
-    setInt("OptHistogramFormat", static_cast<int>(histogramFormat));
-    setBool("ChkCalibrate", calibrate);
-    setBool("ChkOffsetAllowed", offsetAllowed);
-    setBool("ChkAltLines", altLines);
-    setBool("ShowHistogram", showHistogram);
-    setBool("ShowAlarms", showAlarms);
-    setBool("LogDescription", logDescription);
-    setBool("LogFixed", logFixed);
-    ini.setValue(s, "LogFixedText", logFixedText);
-    ini.setValue("Global", "MemoryStructure", memoryStructure);
+    namespace k = settings::display;
+    setInt(ini, k::TempFormat, static_cast<int>(tempFormat));
+    setInt(ini, k::ShowUnits, showUnits);
+    setText(ini, k::UnitText, unitText);
+    setInt(ini, k::TimeFormat, static_cast<int>(timeFormat));
+    setText(ini, k::AbsoluteTimeFormat, absoluteTimeFormat);
+    setInt(ini, k::HistogramFormat, static_cast<int>(histogramFormat));
+    setBool(ini, k::Calibrate, calibrate);
+    setBool(ini, k::OffsetAllowed, offsetAllowed);
+    setBool(ini, k::AltLines, altLines);
+    setBool(ini, k::ShowHistogram, showHistogram);
+    setBool(ini, k::ShowAlarms, showAlarms);
+    setBool(ini, k::LogDescription, logDescription);
+    setBool(ini, k::LogFixed, logFixed);
+    setText(ini, k::LogFixedText, logFixedText);
+    setText(ini, k::MemoryStructure, memoryStructure);
 }
 
 namespace {

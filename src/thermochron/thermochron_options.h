@@ -26,7 +26,6 @@ enum class TimeBasis { Logger = 0, Utc = 1, Local = 2 };
 enum class HistogramFormat { Count = 0, Duration = 1, Percentage = 2 };
 
 struct ThermochronOptions {
-    static constexpr const char* Section = "FormControl";
     static constexpr const char* DefaultAbsoluteTimeFormat = "dd/mm/yyyy hh:mm:ss";
 
     TempFormat tempFormat = TempFormat::Celsius; // optTempFormat

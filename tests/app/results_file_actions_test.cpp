@@ -41,7 +41,7 @@ struct RecordingHost : FilesHost {
     EvidenceStatus* evidence = nullptr;
 
     IniFile* filesSettings() const override { return nullptr; }
-    bool filesFlag(const char*, bool fallback) const override { return fallback; }
+    bool filesFlag(const SettingKey&, bool fallback) const override { return fallback; }
     int autoSaveOption() const override { return 0; }
     bool thermochronReaderChosen() const override { return true; }
     QString filesFolder() const override { return {}; }
