@@ -25,6 +25,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QStyle>
 #include <QWidget>
 #include <vector>
 
@@ -32,11 +34,35 @@ namespace fw::app {
 
 using namespace fw::evidence;
 
+namespace {
+
+// The seal status beside the status text: as wide as its text where there is room, else cut
+// short with an ellipsis (the whole text in its tooltip), so that the status text keeps the
+// room it needs.
+class SealLabel : public QLabel {
+public:
+    explicit SealLabel(QWidget* parent) : QLabel(parent) {}
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("Original\u2026")),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&painter, r, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()),
+                              foregroundRole());
+    }
+};
+
+} // namespace
+
 EvidenceStatus::EvidenceStatus(desk::ResultsSession* session, std::function<std::string()> port,
                                QWidget* parent)
     : QObject(parent), port_(std::move(port)) {
-    label_ = named(new QLabel(parent), "SealStatus");
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_ = named(new SealLabel(parent), "SealStatus");
     if (session)
         connect(session, &desk::ResultsSession::readingsDecoded, this, [this, session] {
             // Readings decoded while no file is being read are a download's.
@@ -66,6 +92,7 @@ void EvidenceStatus::show(const QString& text, bool good) {
     original_ = good && !text.isEmpty();
     if (sign_) sign_->setEnabled(!file_.isEmpty());
     label_->setText(text);
+    label_->setToolTip(text);
     label_->setStyleSheet(
         good ? QString()
              : QString("color: %1; font-weight: bold;").arg(warningRed(label_->palette()).name()));

@@ -541,7 +541,13 @@ void LogGraphPanel::updateLimitLabels() {
         const auto v = limitValue(code, data_.modelCode, data_.unit);
         if (!v) return tx("????", "RSUnknown");
         QString s = QString::fromStdString(formatNumber3(*v));
-        if (data_.unit != TempFormat::Raw && options_.showUnits == 1) s += qs(options_.unitText);
+        // The window names the unit whether or not the options show units.
+        if (data_.unit == TempFormat::Celsius)
+            s += QString::fromUtf8(" \xC2\xB0"
+                                   "C");
+        if (data_.unit == TempFormat::Fahrenheit)
+            s += QString::fromUtf8(" \xC2\xB0"
+                                   "F");
         return s;
     };
     limitLow_->setText(tx("Low limit: ", "RSLowLim").trimmed() + " " + text(graphSlider_->low()));

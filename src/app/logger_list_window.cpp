@@ -205,9 +205,11 @@ void LoggerListWindow::setUpGrid() {
     grid_->clear();
     grid_->setRowCount(0);
     grid_->setColumnCount(ColumnCount);
+    // The loggers' temperatures are read and shown in degrees Celsius.
     headers_ = {tx("ID", "RSID"),
                 tx("Description", "RSDescription"),
-                tx("Temperature", "RSTemperature"),
+                tx("Temperature", "RSTemperature") + QString::fromUtf8(" (\xC2\xB0"
+                                                                       "C)"),
                 tx("Offset", "RSOffset"),
                 tx("Resolution", "RSResolution"),
                 tx("Result", "RSResult"),

@@ -131,8 +131,9 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         settings->save();
     }
 
-    // At most the screen, less room for the title bar.
-    resizeWithinScreen(*this, QSize(1000, 700));
+    // At most the screen, less room for the title bar; a demonstration's window as wide as a
+    // laptop screen, its tabs beside the simulated reader's panel.
+    resizeWithinScreen(*this, QSize(demoPanel_ ? 1366 : 1000, 700));
     keepLinksReadable();
 
     bindUpdateCheck();

@@ -68,12 +68,9 @@ bool MainWindow::listAfterRead() {
 
 void MainWindow::showDetails() {
     const ThermochronImages& im = images();
-    const bool large = im.familyCode == FamilyDS1922;
     DetailsInput input;
     input.images = &im;
-    const std::span<const uint8_t> ram = large ? std::span<const uint8_t>(im.ds1922.ramPages)
-                                               : std::span<const uint8_t>(im.ds1921.ramPages);
-    input.userMemory = ram.first(DescriptionSlots::UserMemoryLimit);
+    input.userMemory = session_->shownUserMemory();
     input.tcOffset = session_->tcOffset;
     input.options = &session_->options();
     input.windowPanes = true;

@@ -3,6 +3,7 @@
 #include "core/date_time.h"
 #include "core/settings_keys.h"
 #include "core/translate.h"
+#include "reader/logger_family.h"
 #include "reader/mission_writer.h"
 #include "thermochron/device_clock.h"
 #include "thermochron/models.h"
@@ -78,6 +79,10 @@ InsertFlow::~InsertFlow() {
 bool InsertFlow::readUserPage14(std::array<uint8_t, 32>& page) {
     auto rom = std::span<int16_t, 9>(engine_.images.ds1921.rom).first<8>();
     return engine_.readPage(UserPage14, page, rom) == DeviceStatus::Success;
+}
+
+bool InsertFlow::readUserPage(int page, std::array<uint8_t, 32>& into) {
+    return engine_.family().readPage(engine_, page, into) == DeviceStatus::Success;
 }
 
 void InsertFlow::status(const std::string& text) {

@@ -189,6 +189,7 @@ signals:
 
 private:
     bool readUserPage14(std::array<uint8_t, 32>& page) override;
+    bool readUserPage(int page, std::array<uint8_t, 32>& into) override;
     void status(const std::string& text);
     void updateDeviceFlags();
 

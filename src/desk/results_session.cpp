@@ -29,11 +29,13 @@ void ResultsSession::thermochronReaderCheckMissionComplete() {
     // User memory page 14: from the image for a reloaded file (no logger to ask), else
     // from the logger.
     std::optional<std::array<uint8_t, 32>> page14;
+    loggerUserMemory_.reset();
     if (readingFile) {
         page14 = userPage14FromImage();
     } else if (pageReader_) {
         std::array<uint8_t, 32> page{};
         if (pageReader_->readUserPage14(page)) page14 = page;
+        readDescriptionPages();
     }
     if (const auto follow = statusStep(page14, justConnected2)) {
         emit settingsFollowUp(*follow);
@@ -158,6 +160,27 @@ bool ResultsSession::processLoadedFile(bool largeImage) {
     }
     readingFile = wasReading;
     return ok;
+}
+
+// The pages the descriptions take, as the logger on the reader holds them now: the Settings
+// tab and the details show the logger's own descriptions before anything is downloaded.
+void ResultsSession::readDescriptionPages() {
+    const int pages =
+        std::min(descriptions().getNumberPages(), int(DescriptionSlots::UserMemoryLimit / 32));
+    std::vector<uint8_t> memory;
+    for (int p = 0; p < pages; ++p) {
+        std::array<uint8_t, 32> page{};
+        if (!pageReader_->readUserPage(p, page)) return;
+        memory.insert(memory.end(), page.begin(), page.end());
+    }
+    if (!memory.empty()) loggerUserMemory_ = std::move(memory);
+}
+
+std::span<const uint8_t> ResultsSession::shownUserMemory() const {
+    const std::span<const uint8_t> image =
+        userMemory(images()).first(DescriptionSlots::UserMemoryLimit);
+    if (readingFile || displayLog || !loggerUserMemory_) return image;
+    return *loggerUserMemory_;
 }
 
 // --- Change description --------------------------------------------------------------------

@@ -19,7 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace fw::desk {
 
@@ -39,6 +41,9 @@ class UserPageReader {
 public:
     virtual ~UserPageReader() = default;
     virtual bool readUserPage14(std::array<uint8_t, 32>& page) = 0;
+    // Reads user memory page `page` (from 0; pages 0-13 hold the descriptions) of the logger
+    // on the reader; false when the read failed or there is no logger to ask.
+    virtual bool readUserPage(int /*page*/, std::array<uint8_t, 32>& /*into*/) { return false; }
 };
 
 class ListQuestions {
@@ -86,6 +91,12 @@ public:
     // the download; the results then count as unsaved. False, and nothing changes, when no
     // results are in memory or `text` is empty or what the slot holds.
     bool changeFirstDescription(const std::string& text);
+
+    // User memory from address 0 as the window shows it: the record's (a results file, or
+    // the download on screen), else the description pages read from the logger on the
+    // reader at its last status read (its own descriptions before any download), else the
+    // image's.
+    std::span<const uint8_t> shownUserMemory() const;
 
     // --- Window-side state (names as the main window knows them) -------------------------
     bool readingFile = false; // a results file is being processed
@@ -147,6 +158,7 @@ signals:
     void beepRequested();
 
 private:
+    void readDescriptionPages();
     template <typename Work> bool stage(const char* name, Work&& work);
     void logStep();
     void userMemoryStep();
@@ -156,6 +168,9 @@ private:
     }
 
     UserPageReader* pageReader_ = nullptr;
+    // The description pages of the logger on the reader, read with its status (nullopt: a
+    // page read failed, or none was read).
+    std::optional<std::vector<uint8_t>> loggerUserMemory_;
     ListQuestions* list_ = nullptr;
 };
 

@@ -124,8 +124,10 @@ TEST_F(LogGraphTest, EveryMissionShowsItsGraphHistogramAndAlarms) {
     EXPECT_EQ(g.chart->graphData().y.size(), 288u);
     EXPECT_EQ(g.graphSlider->low(), 84);
     EXPECT_EQ(g.graphSlider->high(), 96);
-    EXPECT_EQ(g.limitLow->text(), "Low limit: 2");
-    EXPECT_EQ(g.limitHigh->text(), "High limit: 8");
+    EXPECT_EQ(g.limitLow->text(), QString::fromUtf8("Low limit: 2 \xC2\xB0"
+                                                    "C"));
+    EXPECT_EQ(g.limitHigh->text(), QString::fromUtf8("High limit: 8 \xC2\xB0"
+                                                     "C"));
     // Readings 0..12 °C: the axis holds them and both limits.
     EXPECT_LE(g.chart->yAxis->range().lower, 0);
     EXPECT_GE(g.chart->yAxis->range().upper, 12);
@@ -158,8 +160,10 @@ TEST_F(LogGraphTest, LimitsMoveTheBandsAtOnceAndRecolourOnceAfterFiveSeconds) {
     const std::vector<PointColour> before = g.chart->pointColours();
     for (int k = 1; k <= 5; ++k)
         g.graphSlider->setLimits(84 + k, 96 - k);
-    EXPECT_EQ(g.limitLow->text(), "Low limit: 4.5");
-    EXPECT_EQ(g.limitHigh->text(), "High limit: 5.5");
+    EXPECT_EQ(g.limitLow->text(), QString::fromUtf8("Low limit: 4.5 \xC2\xB0"
+                                                    "C"));
+    EXPECT_EQ(g.limitHigh->text(), QString::fromUtf8("High limit: 5.5 \xC2\xB0"
+                                                     "C"));
     EXPECT_TRUE(g.timer1->isActive());
     EXPECT_EQ(g.timer1->interval(), 5000);
     EXPECT_TRUE(g.timer1->isSingleShot());

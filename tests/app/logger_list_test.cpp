@@ -96,6 +96,9 @@ TEST_F(LoggerListTest, AScanShowsEveryLoggerAndKeepsAlarmsInView) {
     list->updateList();
 
     ASSERT_EQ(peer().grid()->rowCount(), 4);
+    EXPECT_EQ(peer().grid()->horizontalHeaderItem(Temperature)->text(),
+              QString::fromUtf8("Temperature (\xC2\xB0"
+                                "C)"));
     EXPECT_EQ(cellOf(bench21, Temperature), "21.5");
     EXPECT_EQ(cellOf(fridge1, Temperature), "4"); // a running DS1921: its latest sample
     // ... with the time it was taken, on the logger's clock.

@@ -9,6 +9,7 @@
 
 #include "app/demo_reader_panel.h"
 #include "app/main_window.h"
+#include "app/mission_settings_panel.h"
 #include "app/readings_table_model.h"
 #include "core/ini_file.h"
 #include "main_window_fixture.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -210,6 +212,32 @@ TEST_F(MainDownloadTest, ALoggerThatCannotBeReadSaysWhyOnTheDetailsTab) {
     EXPECT_FALSE(fw::test::ui(*w).doRead->isEnabled());
     EXPECT_FALSE(fw::test::ui(*w).doStart->isEnabled());
     EXPECT_TRUE(tabShown(*w, fw::test::ui(*w).detailsTab));
+}
+
+// A logger on the reader, not downloaded: the Settings tab offers its own description for the
+// next mission and the details name it, as the online list does, instead of "Unknown".
+TEST_F(MainDownloadTest, TheLoggersOwnDescriptionIsShownBeforeAnyDownload) {
+    settings_->setValue("Global", "AutoDownload", "0");
+    auto w = window();
+    QLineEdit* first = fw::test::ui(*w).missionPanel->descriptionEdit(1);
+    for (const auto& [model, text] : {std::pair{sim::Model::DS1921G, "Cold room 1"},
+                                      std::pair{sim::Model::DS1923, "Dry store"}}) {
+        SCOPED_TRACE(text);
+        sim::SimLogger* logger = stoppedLogger(*net_, model, 20);
+        logger->writeDescription(text);
+        ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 20000));
+        EXPECT_EQ(first->text(), text);
+        EXPECT_TRUE(fw::test::ui(*w).detailsTxt->toPlainText().contains(text))
+            << fw::test::ui(*w).detailsTxt->toPlainText().toStdString();
+        EXPECT_FALSE(tabShown(*w, fw::test::ui(*w).logTab));
+        takeOff(*w, *logger);
+    }
+    // What the user typed stays for the next logger.
+    first->setText("Freezer 2");
+    sim::SimLogger* logger = stoppedLogger(*net_, sim::Model::DS1921G, 20);
+    logger->writeDescription("Cold room 1");
+    ASSERT_TRUE(runUntil([&] { return fw::test::ui(*w).doRead->isEnabled(); }, 20000));
+    EXPECT_EQ(first->text(), "Freezer 2");
 }
 
 // Screenshots of the main states, for people to look at (FW_BINARY_DIR/screenshots/*.png),

@@ -19,6 +19,7 @@
 #include "support/results_file_builder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -91,6 +92,17 @@ TEST_F(MainEvidenceTest, ADownloadSavedByTheWindowIsSealedAndInTheTrail) {
     EXPECT_EQ(seal->adapter, "simulated network");
     EXPECT_TRUE(sealLine(*w)->text().startsWith("Original as downloaded on "))
         << sealLine(*w)->text().toStdString();
+    // In a window as narrow as a 1920x1080 screen at 200 %, the status text is whole; the seal
+    // line gives way, its whole text in its tooltip.
+    w->show();
+    w->resize(960, 500);
+    QApplication::processEvents();
+    const auto* statusLine = w->findChild<QLabel*>("StatusBar1");
+    EXPECT_TRUE(statusLine->text().contains("Results saved in file:"))
+        << statusLine->text().toStdString();
+    EXPECT_GE(statusLine->width(), statusLine->fontMetrics().horizontalAdvance(statusLine->text()))
+        << statusLine->text().toStdString();
+    EXPECT_EQ(sealLine(*w)->toolTip(), sealLine(*w)->text());
 
     const auto [status, out] = cli({"verify", saved, "--json"});
     EXPECT_EQ(status, 0) << out;

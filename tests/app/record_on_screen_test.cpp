@@ -214,7 +214,7 @@ TEST_F(RecordOnScreenTest, TemperaturesNameTheirUnitOnTheWindow) {
         auto g = graphUi(*ui(*w).logGraph);
         g.button("AnalyseBtn")->click();
         g.button("AnalyseAllBtn")->click();
-        for (QLabel* figure : {g.minValue, g.avgText}) {
+        for (QLabel* figure : {g.minValue, g.avgText, g.limitLow, g.limitHigh}) {
             if (unit.isEmpty())
                 EXPECT_FALSE(figure->text().contains(QString::fromUtf8("\xC2\xB0")));
             else

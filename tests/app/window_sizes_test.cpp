@@ -20,6 +20,7 @@
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
 #include "app/screen_fit.h"
+#include "app/summary_tab.h"
 #include "main_window_fixture.h"
 #include "screenshots.h"
 
@@ -30,6 +31,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -103,6 +106,26 @@ TEST_F(WindowSizes, MainWindowFitsAndShowsEveryLoggerName) {
         QApplication::processEvents();
         const QString file = test::screenshotFolder() + "/main_window_200_percent.png";
         EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+    }
+}
+
+// On a 1366x768 screen the demonstration window opens as wide as the screen, so that beside
+// the simulated reader's panel the Summary, Settings and Log tabs need no sideways scrolling.
+TEST_F(WindowSizes, DemoWindowBesideTheReaderPanelNeedsNoSidewaysScrolling) {
+    auto w = demoWindowWithDownload();
+    EXPECT_GE(w->width(), std::min(1300, usableScreenArea(*w).width()));
+    w->resize(1366, 768 - WindowFrameHeight);
+    w->show();
+    for (QWidget* page : {static_cast<QWidget*>(test::MainWindowPeer::summaryTab(*w)),
+                          test::ui(*w).tcSettingsTab, test::ui(*w).logTab}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        test::ui(*w).tabControl->setCurrentWidget(page);
+        QApplication::processEvents();
+        auto* area = page->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+            << "content " << area->widget()->minimumSizeHint().width() << " in "
+            << area->viewport()->width();
     }
 }
 
