@@ -137,6 +137,8 @@ Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
             return Idle::Failed;
         }
         if (n < 0) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: status read failed (%d)", n);
             lastError_ = UsbLinkResult::TransferFailed;
             return Idle::Failed;
         }
@@ -153,6 +155,9 @@ Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
         // Checked after the read: a host that kept this process waiting past the limit still
         // hears the adapter once more before giving up on it.
         if (t_->now() >= deadline) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: still busy after %lld ms",
+                        static_cast<long long>(busyLimit.count()));
             lastError_ = UsbLinkResult::NoAnswer;
             return Idle::Busy;
         }
@@ -236,12 +241,18 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
                           ? usb::UsbTimeout
                           : noted(t_->bulkIn(std::span(buf).first(want), TransferTimeoutMs), false);
         if (n < 0) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: bulk read failed (%d) after %zu of %zu bytes", n, done,
+                        data.size());
             recover(UsbLinkResult::TransferFailed);
             return false;
         }
         if (n == 0) {
             // A zero-length packet: the data is not there yet; a few more tries.
             if (++quiet > 3) {
+                log::writef(log::Tag::OneWire, log::Level::Error,
+                            "USB 1-Wire adapter: no data after %zu of %zu bytes", done,
+                            data.size());
                 recover(UsbLinkResult::TransferFailed);
                 return false;
             }
@@ -257,6 +268,8 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
 bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
     const int n = silent_ ? usb::UsbTimeout : noted(t_->bulkOut(data, TransferTimeoutMs), false);
     if (n != static_cast<int>(data.size())) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: bulk write of %zu bytes gave %d", data.size(), n);
         recover(UsbLinkResult::TransferFailed);
         return false;
     }
@@ -359,6 +372,8 @@ UsbLinkResult Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred,
     // The ROM, and its discrepancy information when more devices remain.
     const size_t count = inBuffer_;
     if (count != 8 && count != 16) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: a search left %zu bytes to read, not 8 or 16", count);
         recover(UsbLinkResult::TransferFailed);
         return lastError_;
     }
