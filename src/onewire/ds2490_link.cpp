@@ -14,7 +14,12 @@ namespace d = ds2490;
 namespace {
 
 constexpr int TransferTimeoutMs = 250;
-constexpr auto IdleDeadline = std::chrono::milliseconds(500);
+// The adapter answers a status read at its polling interval (1 ms) whether busy or not; one
+// that lets a read time out has stopped answering. The time-out leaves a loaded host room.
+constexpr int StatusTimeoutMs = 500;
+// How long an adapter that keeps answering "busy" is waited for. The longest command sent
+// (a 64-byte block, a search) takes well under 100 ms on the bus.
+constexpr auto BusyLimit = std::chrono::milliseconds(1500);
 constexpr auto ProbeDeadline = std::chrono::milliseconds(50); // a reset takes ~1 ms
 constexpr size_t BlockChunk = 64;                             // half the adapter's FIFO
 
@@ -100,7 +105,7 @@ UsbLinkResult Ds2490Link::open() {
         if (!silent_) lastError_ = UsbLinkResult::TransferFailed;
         return lastError_;
     }
-    if (waitIdle(nullptr, IdleDeadline) != Idle::Done) {
+    if (waitIdle(nullptr, BusyLimit) != Idle::Done) {
         if (lastError_ == UsbLinkResult::Ok) lastError_ = UsbLinkResult::NoAnswer;
         return lastError_;
     }
@@ -119,25 +124,42 @@ void Ds2490Link::recover(UsbLinkResult code) {
 }
 
 Ds2490Link::Idle Ds2490Link::waitIdle(std::vector<uint8_t>* results,
-                                      std::chrono::milliseconds within) {
-    const auto deadline = t_->now() + within;
+                                      std::chrono::milliseconds busyLimit) {
+    const auto deadline = t_->now() + busyLimit;
     std::array<uint8_t, d::StatusMax> st{};
-    while (!silent_ && t_->now() < deadline) {
-        const int n = t_->readStatus(st, TransferTimeoutMs);
+    while (!silent_) {
+        const int n = t_->readStatus(st, StatusTimeoutMs);
         if (n == usb::UsbNoDevice) noted(n, false);
-        if (n == usb::UsbTimeout) continue;
+        if (n == usb::UsbTimeout) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: no status within %d ms", StatusTimeoutMs);
+            lastError_ = UsbLinkResult::NoAnswer;
+            return Idle::Failed;
+        }
         if (n < 0) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: status read failed (%d)", n);
             lastError_ = UsbLinkResult::TransferFailed;
             return Idle::Failed;
         }
-        if (n < d::StatusSize) continue;
-        for (int i = d::StatusSize; i < n; ++i)
-            if (st[size_t(i)] != d::ResultDeviceDetect && results)
-                results->push_back(st[size_t(i)]);
-        if (st[d::StatusFlags] & d::FlagEp0f) return Idle::Discarded;
-        if ((st[d::StatusFlags] & d::FlagIdle) && st[d::StatusCommBuffer] == 0) {
-            inBuffer_ = st[d::StatusInBuffer];
-            return Idle::Done;
+        if (n >= d::StatusSize) {
+            for (int i = d::StatusSize; i < n; ++i)
+                if (st[size_t(i)] != d::ResultDeviceDetect && results)
+                    results->push_back(st[size_t(i)]);
+            if (st[d::StatusFlags] & d::FlagEp0f) return Idle::Discarded;
+            if ((st[d::StatusFlags] & d::FlagIdle) && st[d::StatusCommBuffer] == 0) {
+                inBuffer_ = st[d::StatusInBuffer];
+                return Idle::Done;
+            }
+        }
+        // Checked after the read: a host that kept this process waiting past the limit still
+        // hears the adapter once more before giving up on it.
+        if (t_->now() >= deadline) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: still busy after %lld ms",
+                        static_cast<long long>(busyLimit.count()));
+            lastError_ = UsbLinkResult::NoAnswer;
+            return Idle::Busy;
         }
     }
     lastError_ = UsbLinkResult::NoAnswer;
@@ -148,9 +170,18 @@ bool Ds2490Link::busShorted() {
     if (control(d::CommCmd, d::CommOneWireReset | d::BitIm | d::BitF | d::BitFlag, speedCode()) < 0)
         return false;
     std::vector<uint8_t> results;
+    const Idle idle = waitIdle(&results, ProbeDeadline);
     const bool shorted =
-        waitIdle(&results, ProbeDeadline) == Idle::Done &&
+        idle == Idle::Done &&
         std::any_of(results.begin(), results.end(), [](uint8_t r) { return r & d::ResultSh; });
+    if (idle == Idle::Busy && !silent_) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: still busy after a device reset; it is not asked "
+                    "anything more");
+        silent_ = true;
+        lastError_ = UsbLinkResult::NoAnswer;
+        return false;
+    }
     if (!shorted) recover(UsbLinkResult::NoAnswer);
     return shorted;
 }
@@ -174,18 +205,20 @@ bool Ds2490Link::commands(std::span<const Request> requests, std::vector<uint8_t
             recover(UsbLinkResult::TransferFailed);
             return false;
         }
-        const Idle idle = waitIdle(results, IdleDeadline);
+        const Idle idle = waitIdle(results, BusyLimit);
         if (idle == Idle::Discarded) {
             // The adapter dropped the request: it takes nothing more until a device reset.
             recover(UsbLinkResult::TransferFailed);
             continue;
         }
         if (idle == Idle::Failed) {
-            const UsbLinkResult code = lastError_;
-            recover(code);
+            recover(lastError_);
+            return false;
+        }
+        if (idle == Idle::Busy) {
+            recover(lastError_);
             // A command that never finishes on a shorted bus: a reset says so.
-            lastError_ =
-                code == UsbLinkResult::NoAnswer && busShorted() ? UsbLinkResult::BusShorted : code;
+            lastError_ = busShorted() ? UsbLinkResult::BusShorted : UsbLinkResult::NoAnswer;
             return false;
         }
         if (std::any_of(results->begin(), results->end(),
@@ -208,12 +241,18 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
                           ? usb::UsbTimeout
                           : noted(t_->bulkIn(std::span(buf).first(want), TransferTimeoutMs), false);
         if (n < 0) {
+            log::writef(log::Tag::OneWire, log::Level::Error,
+                        "USB 1-Wire adapter: bulk read failed (%d) after %zu of %zu bytes", n, done,
+                        data.size());
             recover(UsbLinkResult::TransferFailed);
             return false;
         }
         if (n == 0) {
             // A zero-length packet: the data is not there yet; a few more tries.
             if (++quiet > 3) {
+                log::writef(log::Tag::OneWire, log::Level::Error,
+                            "USB 1-Wire adapter: no data after %zu of %zu bytes", done,
+                            data.size());
                 recover(UsbLinkResult::TransferFailed);
                 return false;
             }
@@ -229,6 +268,8 @@ bool Ds2490Link::readIn(std::span<uint8_t> data) {
 bool Ds2490Link::writeOut(std::span<const uint8_t> data) {
     const int n = silent_ ? usb::UsbTimeout : noted(t_->bulkOut(data, TransferTimeoutMs), false);
     if (n != static_cast<int>(data.size())) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: bulk write of %zu bytes gave %d", data.size(), n);
         recover(UsbLinkResult::TransferFailed);
         return false;
     }
@@ -332,6 +373,8 @@ UsbLinkResult Ds2490Link::searchRom(std::span<const uint8_t, 8> preferred,
     // The ROM, and its discrepancy information when more devices remain.
     const size_t count = inBuffer_;
     if (count != 8 && count != 16) {
+        log::writef(log::Tag::OneWire, log::Level::Error,
+                    "USB 1-Wire adapter: a search left %zu bytes to read, not 8 or 16", count);
         recover(UsbLinkResult::TransferFailed);
         return lastError_;
     }

@@ -74,7 +74,9 @@ public:
     UsbLinkResult lastError() const { return lastError_; }
 
 private:
-    enum class Idle { Done, Discarded, Failed };
+    // Done: idle with its buffer empty. Discarded: the request was dropped (EP0F). Busy: it
+    // kept answering "busy" past the limit. Failed: the status could not be read.
+    enum class Idle { Done, Discarded, Busy, Failed };
     struct Request {
         uint16_t value;
         uint16_t index;
@@ -89,8 +91,12 @@ private:
         const Request one{value, index};
         return commands({&one, 1}, results, out);
     }
-    Idle waitIdle(std::vector<uint8_t>* results, std::chrono::milliseconds within);
-    bool busShorted(); // a 1-Wire reset reports a short
+    // Polls the status until the adapter is idle. It is waited for while it answers "busy",
+    // up to `busyLimit`; a status read that fails or times out ends the wait at once.
+    Idle waitIdle(std::vector<uint8_t>* results, std::chrono::milliseconds busyLimit);
+    // A 1-Wire reset reports a short. An adapter still busy after a device reset and this
+    // reset is taken as hung: nothing more is asked of it.
+    bool busShorted();
     // Reads exactly data.size() bytes from the bulk in endpoint.
     bool readIn(std::span<uint8_t> data);
     bool writeOut(std::span<const uint8_t> data);

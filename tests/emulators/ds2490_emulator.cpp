@@ -56,6 +56,7 @@ int Ds2490Emulator::control(uint8_t request, uint16_t value, uint16_t index) {
             ep0f_ = true;
         }
         if (!ep0f_ && !stuck_) communication(value, index);
+        busyUntilMs_ = elapsedMs_ + faults_.busyMs;
         return 0;
     default:
         return usb::UsbStall;
@@ -193,16 +194,20 @@ int Ds2490Emulator::bulkIn(std::span<uint8_t> data, int timeoutMs) {
     return static_cast<int>(n);
 }
 
-int Ds2490Emulator::readStatus(std::span<uint8_t> data, int) {
+int Ds2490Emulator::readStatus(std::span<uint8_t> data, int timeoutMs) {
     ++transfers_;
     if (faults_.unplugged) return usb::UsbNoDevice;
     if (halted_.count(usb::EndpointStatus)) return usb::UsbStall;
     if (data.size() < d::StatusSize) return usb::UsbIoError;
+    if (faults_.statusTimesOut) {
+        elapsedMs_ += timeoutMs;
+        return usb::UsbTimeout;
+    }
     // The real adapter answers at its polling interval.
     ++elapsedMs_;
     std::fill(data.begin(), data.end(), 0);
     data[d::StatusSpeed] = static_cast<uint8_t>(speed_);
-    const bool busy = faults_.neverIdle || stuck_;
+    const bool busy = faults_.neverIdle || stuck_ || elapsedMs_ < busyUntilMs_;
     data[d::StatusFlags] =
         static_cast<uint8_t>((busy ? 0 : d::FlagIdle) | (ep0f_ ? d::FlagEp0f : 0));
     data[d::StatusCommBuffer] = busy ? 1 : 0;

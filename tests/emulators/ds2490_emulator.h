@@ -20,10 +20,12 @@ namespace fw::onewire {
 class Ds2490Emulator final : public usb::UsbTransport {
 public:
     struct Faults {
-        int maxBulkInPacket = 0; // > 0: a bulk read delivers at most this many bytes
-        int stallBulkInAt = 0;   // > 0: the n-th bulk read (counting from 1) stalls
-        bool neverIdle = false;  // the status keeps saying "busy"
-        bool unplugged = false;  // every transfer fails with UsbNoDevice
+        int maxBulkInPacket = 0;     // > 0: a bulk read delivers at most this many bytes
+        int stallBulkInAt = 0;       // > 0: the n-th bulk read (counting from 1) stalls
+        bool neverIdle = false;      // the status keeps saying "busy"
+        int busyMs = 0;              // each communication command keeps the adapter busy this long
+        bool statusTimesOut = false; // status reads time out (the adapter stopped answering)
+        bool unplugged = false;      // every transfer fails with UsbNoDevice
         bool refuseAltSetting = false;
         int discardCommands = 0; // the next n communication commands are dropped (EP0F)
         bool shortedBus = false; // resets report SH; other bus commands never finish
@@ -85,6 +87,7 @@ private:
     int alt_ = 0;
     bool ep0f_ = false;  // a request was discarded: nothing runs until a device reset
     bool stuck_ = false; // a command hangs on the shorted bus
+    long long busyUntilMs_ = 0;
     int bulkIns_ = 0;
     long transfers_ = 0;
     int deviceResets_ = 0;

@@ -323,6 +323,10 @@ struct Gadget {
                 changed.wait_for(lock, std::chrono::milliseconds(2), [&] { return !inWriting; });
             }
             if (c.bRequest == d::CommCmd) {
+                // The host sends a command only after reading the answer it wanted, so an EP3
+                // write still outstanding has most likely been read by now and its thread not
+                // yet run to count it as read: the status would tell of bytes long gone.
+                changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return !inWriting; });
                 const size_t need = outBytesNeeded(value, index);
                 changed.wait_for(lock, std::chrono::milliseconds(500),
                                  [&] { return emu->pendingOut() >= need; });

@@ -165,7 +165,8 @@ log=$res/reference.log
 scenario_ds2490_usbfs() {
   begin ds2490_usbfs
   start_gadget --count "$res/usbfs_scan.count" || { finish; return; }
-  run scan "$cli" scan --port usb
+  # --verbose: the driver's own account of a failure goes into the log.
+  run scan "$cli" scan --verbose --port usb
   expect_exit 0 scan
   grep -q "$logger" /tmp/work/scan.out && grep -q 3700000090244921 /tmp/work/scan.out ||
     fail "scan: not both loggers listed"
@@ -186,9 +187,9 @@ scenario_ds2490_usbfs() {
   [ "$(count control_requests)" -le 100 ] 2>/dev/null ||
     fail "download: $(count control_requests) control requests, more than 100"
   start_gadget || { finish; return; }
-  run program "$cli" program --port usb --device "$logger" --rate 5 --desc "Kernel rig"
+  run program "$cli" program --verbose --port usb --device "$logger" --rate 5 --desc "Kernel rig"
   expect_exit 0 program
-  run rescan "$cli" scan --port usb --json
+  run rescan "$cli" scan --verbose --port usb --json
   expect_exit 0 "scan after program"
   grep -q '"mission_running": *true' /tmp/work/rescan.out || fail "program: the mission does not run"
   finish

@@ -266,5 +266,67 @@ TEST(Ds2490Link, AnAdapterThatStopsAnsweringFailsWithinTwoSeconds) {
     }
 }
 
+// A command the adapter takes long over: while it answers its status reads it is waited for,
+// well past half a second, and the answers are the bus's own.
+TEST(Ds2490Link, ABusyAdapterThatKeepsAnsweringIsWaitedFor) {
+    for (const int busyMs : {700, 1400}) {
+        SCOPED_TRACE(busyMs);
+        Rig rig;
+        ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
+        rig.emu->faults().busyMs = busyMs;
+        const auto t0 = rig.emu->elapsed();
+        EXPECT_EQ(rig.link->reset(), ResetResult::Presence);
+        EXPECT_EQ(rig.link->touchByte(0x5A), 0x5A);
+        std::vector<uint8_t> io = {1, 2, 3, 4, 5, 6, 7, 8};
+        EXPECT_EQ(rig.link->block(io), 8);
+        EXPECT_EQ(io, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        EXPECT_EQ(rig.link->lastError(), UsbLinkResult::Ok);
+        EXPECT_GE(rig.emu->elapsed() - t0, std::chrono::milliseconds(3 * busyMs));
+        EXPECT_EQ(rig.emu->deviceResets(), 1); // the one at open: no recovery was needed
+    }
+}
+
+// A status read that times out ends the wait at once, in open and in a command, instead of
+// polling on to the busy limit; once the adapter answers again it is used again.
+TEST(Ds2490Link, AStatusReadThatTimesOutFailsAtOnce) {
+    {
+        Rig rig;
+        rig.emu->faults().statusTimesOut = true;
+        EXPECT_EQ(rig.link->open(), UsbLinkResult::NoAnswer);
+        EXPECT_LE(rig.emu->elapsed(), std::chrono::milliseconds(600));
+    }
+    Rig rig;
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
+    rig.emu->faults().statusTimesOut = true;
+    auto t0 = rig.emu->elapsed();
+    EXPECT_EQ(rig.link->touchByte(0x33), -1);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::NoAnswer);
+    EXPECT_LE(rig.emu->elapsed() - t0, std::chrono::milliseconds(600));
+    t0 = rig.emu->elapsed();
+    std::vector<uint8_t> io(8, 0xFF);
+    EXPECT_EQ(rig.link->block(io), 0);
+    EXPECT_LE(rig.emu->elapsed() - t0, std::chrono::milliseconds(600));
+
+    rig.emu->faults().statusTimesOut = false;
+    EXPECT_EQ(rig.link->touchByte(0x33), 0x33);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::Ok);
+}
+
+// Still busy past the limit and again after a device reset: the adapter is hung, the
+// operation fails after the limit and nothing more is asked of it.
+TEST(Ds2490Link, AnAdapterStillBusyAfterAResetIsNotAskedAgain) {
+    Rig rig;
+    ASSERT_EQ(rig.link->open(), UsbLinkResult::Ok);
+    rig.emu->faults().neverIdle = true;
+    const auto t0 = rig.emu->elapsed();
+    EXPECT_EQ(rig.link->touchByte(0x33), -1);
+    EXPECT_GE(rig.emu->elapsed() - t0, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(rig.link->stoppedAnswering());
+    const long transfers = rig.emu->transfers();
+    EXPECT_EQ(rig.link->reset(), ResetResult::Failed);
+    EXPECT_EQ(rig.emu->transfers(), transfers);
+    EXPECT_EQ(rig.link->lastError(), UsbLinkResult::NoAnswer);
+}
+
 } // namespace
 } // namespace fw::onewire
