@@ -108,7 +108,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     build();
     buildTray();
     listModeSeen_ = optModeSettings();
-    bindSession();
+    record_ = new RecordView(this, *hosts_, *engine_, *session_, *mission_, *outputs_);
+    record_->bindSession({tabControl_, summaryTab_, detailsTab_, logTab_, detailsTxt_, resultsTxt_,
+                          restartLabel_, doEnd_, summaryTab_, logGraph_, logModel_, readings_,
+                          timeBasis_, fileList_});
     setUpPort();
     bindReader();
     mission_->bind(
@@ -143,7 +146,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_->hasSaved = true;
     showTabs();
     loadFormFields();
-    bindLogGraph();
+    record_->bindGraph({env_.dialogs.message, env_.dialogs.saveFile});
     changesEnabled_ = true;
     noDeviceState();
     isLoading_ = false;
@@ -246,8 +249,8 @@ void MainWindow::build() {
     timeBasis_->addMenu(menuBar());
     connect(timeBasis_, &TimeBasisView::redisplayRequested, this,
             [this](const ResultsRecord& record) {
-                readingsDecoded(record);
-                if (session_->devicePresent) showDetails();
+                record_->readingsDecoded(record);
+                if (session_->devicePresent) record_->showDetails();
             });
     setLed(false);
 
@@ -371,7 +374,7 @@ QWidget* MainWindow::buildDetailsTab() {
         session_->options().altLines = on;
         if (IniFile* settings = ini(); settings && !isLoading_)
             writeIniBool("FormControl", "ChkAltLines", settings, on);
-        if (session_->devicePresent && !isLoading_) showDetails();
+        if (session_->devicePresent && !isLoading_) record_->showDetails();
     });
     mission_->buildOffsetPanel(tab, tab->column());
     return tab;

@@ -148,9 +148,9 @@ void MainWindow::bindReader() {
         instructionPages_->setCurrentWidget(page == "ReaderPresent" ? readerPresent_
                                                                     : readerAbsent_);
     });
-    connect(f, &InsertFlow::detailsRequested, this, [this] { showDetails(); });
+    connect(f, &InsertFlow::detailsRequested, this, [this] { record_->showDetails(); });
     connect(f, &InsertFlow::readFailed, this,
-            [this](const desk::ReadErrorDetails& d) { showReadError(d); });
+            [this](const desk::ReadErrorDetails& d) { record_->showReadError(d); });
     connect(f, &InsertFlow::beepRequested, this, [this] {
         if (env_.beep)
             env_.beep();

@@ -166,8 +166,7 @@ void MainWindow::noDeviceState() {
     const QString none = tx("No device connected", "RSNoDeviceConnected");
     detailsTxt_->setPlainText(none);
     resultsTxt_->setPlainText(none);
-    statusDocument_.clear();
-    analysisShown_ = false;
+    record_->clearStatus();
     doRead_->setEnabled(false);
     doStart_->setEnabled(false);
     doLoad_->setEnabled(true);
