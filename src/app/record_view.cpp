@@ -15,6 +15,7 @@
 #include "core/ini_file.h"
 #include "core/translate.h"
 #include "desk/insert_flow.h"
+#include "desk/record_choices.h"
 #include "reader/reader_engine.h"
 #include "report/report_job.h"
 #include "thermochron/details_text.h"
@@ -165,8 +166,7 @@ void RecordView::showResults() {
 // A copied series is named after its logger: its description, else its registration number;
 // a humidity series says so.
 std::string RecordView::multigraphTitle(bool humidity) const {
-    QString name = loggerDescription_.trimmed();
-    if (name.isEmpty()) name = qs(engine_.thermochronId()).trimmed();
+    QString name = desk::seriesName(loggerDescription_, qs(engine_.thermochronId()));
     if (name.isEmpty()) name = tx("Temperature log", "RSTemperatureLog");
     if (humidity) name = tx("%1 (humidity)", "RSMgHumiditySeries").arg(name);
     return name.toStdString();
