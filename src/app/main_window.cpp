@@ -106,7 +106,10 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         OnlineListParts{this, tabControl_, doTrayIcon_, doOnlineList_, engine_.get(), io_.get(),
                         online_, reader_.get(), evidence_},
         productName_);
-    bindSession();
+    record_ = new RecordView(this, *hosts_, *engine_, *session_, *mission_, *outputs_);
+    record_->bindSession({tabControl_, summaryTab_, detailsTab_, logTab_, detailsTxt_, resultsTxt_,
+                          restartLabel_, doEnd_, summaryTab_, logGraph_, logModel_, readings_,
+                          timeBasis_, fileList_});
     network_ = reader_->setUpPort();
     bindReader();
     mission_->bind(
@@ -142,7 +145,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     session_->hasSaved = true;
     showTabs();
     loadFormFields();
-    bindLogGraph();
+    record_->bindGraph({env_.dialogs.message, env_.dialogs.saveFile});
     changesEnabled_ = true;
     noDeviceState();
     isLoading_ = false;
@@ -228,8 +231,8 @@ void MainWindow::build() {
     timeBasis_->addMenu(menuBar());
     connect(timeBasis_, &TimeBasisView::redisplayRequested, this,
             [this](const ResultsRecord& record) {
-                readingsDecoded(record);
-                if (session_->devicePresent) showDetails();
+                record_->readingsDecoded(record);
+                if (session_->devicePresent) record_->showDetails();
             });
     setLed(false);
 
@@ -353,7 +356,7 @@ QWidget* MainWindow::buildDetailsTab() {
         session_->options().altLines = on;
         if (IniFile* settings = ini(); settings && !isLoading_)
             writeIniBool(settings::display::AltLines, settings, on);
-        if (session_->devicePresent && !isLoading_) showDetails();
+        if (session_->devicePresent && !isLoading_) record_->showDetails();
     });
     mission_->buildOffsetPanel(tab, tab->column());
     return tab;

@@ -7,11 +7,12 @@
 // The window is split by responsibility:
 //   main_window.cpp        creation: tabs bound to the window, actions, menus
 //   main_window_state.cpp  modes, action states and tabs applied, status line, LED, exit
-//   main_window_details.cpp  details panes, the results session's signals
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //   main_window_hosts.h    the window's answers to the classes below (MainWindow::Hosts)
 //
-// What it binds besides: ResultsFileActions (reload, save, the save check, drops, the command
+// What it binds besides: RecordView (the results session's signals, the details and status
+// panes, the readings table, the graph, the time analysis and the Multigraph window),
+// ResultsFileActions (reload, save, the save check, drops, the command
 // line), MissionActions (the Settings tab, Start, bulk programming, the offset, over
 // desk::MissionProgrammer), desk::UpdateCheck, desk::OnlineWatch (the online list's
 // hand-overs), ReportOutputs (the printed report, the workbook and the document),
@@ -27,7 +28,6 @@
 // Every message box and file dialog goes through MainWindowDialogs, so tests answer them.
 
 #include "analysis/graph_data.h"
-#include "analysis/time_analysis.h"
 #include "app/escort_reader.h"
 #include "app/help_menu.h"
 #include "app/mail_link.h"
@@ -36,6 +36,7 @@
 #include "app/online_list_link.h"
 #include "app/reader_binding.h"
 #include "app/readings_table_actions.h"
+#include "app/record_view.h"
 #include "app/report_outputs.h"
 #include "app/results_database_link.h"
 #include "app/results_file_actions.h"
@@ -50,7 +51,6 @@
 #include "reader/reader_engine.h"
 #include "report/report_source.h"
 #include "thermochron/results_file.h"
-#include "thermochron/text_document.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -110,7 +110,6 @@ class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
 class SummaryTab;
-class MultigraphWindow;
 class DemoReaderPanel;
 class DeviceIoRunner;
 class FileListWidget;
@@ -122,10 +121,7 @@ class StatusLine;
 // once the options window exists).
 std::function<void()>& mainWindowOptionsOpener();
 
-class MainWindow : public QMainWindow,
-                   private ReaderHost,
-                   private OnlineListHost,
-                   private desk::ListQuestions {
+class MainWindow : public QMainWindow, private ReaderHost, private OnlineListHost {
     Q_OBJECT
 public:
     explicit MainWindow(const QString& productName, QWidget* parent = nullptr);
@@ -235,9 +231,6 @@ private:
     bool firstRun_ = false;
     bool isLoading_ = true; // controls are being loaded: their changes are not saved
     bool changesEnabled_ = false;
-    int tcType_ = 128;
-    bool tcHighRes_ = false;
-    QString loggerDescription_;
     int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
@@ -276,8 +269,6 @@ private:
     QTableView* commLog_ = nullptr;
     SummaryTab* summaryTab_ = nullptr;  // the verdict, excursions and rules
     LogGraphPanel* logGraph_ = nullptr; // the Log tab's graph, the Histogram and Alarms charts
-    // "Multigraph": a window of its own, made at start and hidden until a copy.
-    std::unique_ptr<MultigraphWindow> multigraph_;
     QLineEdit* fileLocation_ = nullptr;
     QCheckBox* autoexportTxtChk_ = nullptr;
     QCheckBox* autoexportExcelChk_ = nullptr;
@@ -326,7 +317,6 @@ private:
     void buildHelpMenu();
     void applyLanguageOption();
     void loadFormFields();
-    void bindSession();
     void bindReader();
     void placeFileList();
     // What the reader binding asks the window.
@@ -339,19 +329,12 @@ private:
         return ask(icon, text, buttons);
     }
     void readerStatus(const QString& text) override { setStatusPanel(text); }
-    // What the results session asks (main_window_details.cpp).
-    desk::ListMode listMode() const override;
-    bool listAfterRead() override;
     // While a device call is in flight (the window serving its events in the middle of the
     // engine's work): queues `again` for when it is over and returns true.
     bool laterIfDeviceBusy(std::function<void()> again);
 
-    void showDetails();
-    void showReadError(const desk::ReadErrorDetails& details);
-    void readingsDecoded(const ResultsRecord& record);
-    void bindLogGraph();
-    std::string multigraphTitle(bool humidity) const;
-    void showResults();
+    // The results on screen: details and status panes, the table, the graph (record_view.h).
+    RecordView* record_ = nullptr;
 
     void doExitExecute();
 
@@ -398,18 +381,6 @@ private:
     // --- E-mail (mail_link.h) -------------------------------------------------------------------
     MailLink* mail_ = nullptr;
 
-    // --- Time analysis and 6D Listeria (main_window_analysis.cpp) ---------------------------
-    // The profile in force: the options window's, as last loaded or saved.
-    TimeAnalysisSettings timeAnalysisSettings() const;
-    // Runs a check over the graph's series and shows its report after the status document.
-    void runAnalysis(AnalysisType type, std::span<const HaccpPoint> series);
-    // "Configure": the options window on its "Time Analysis" page.
-    void configureAnalysis();
-    // The status pane: the status document, then the analysis report when one was run on it.
-    void showStatus();
-    TextDocument statusDocument_;  // the status document of the details step
-    TimeAnalysisOutcome analysis_; // the last check run
-    bool analysisShown_ = false;   // the status pane shows analysis_
     // --- Online logger list and tray icon (online_list_link.h) ---------------------------------
     // The list's hand-overs and its automatic cycle's save and next logger.
     desk::OnlineWatch* online_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 
+#include "app/device_io_runner.h"
 #include "app/evidence_status.h"
 #include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
@@ -32,7 +33,8 @@ class MainWindow::Hosts : public MissionHost,
                           public MailHost,
                           public NamingHost,
                           public EscortHost,
-                          public HelpHost {
+                          public HelpHost,
+                          public RecordHost {
 public:
     explicit Hosts(MainWindow& window) : w_(window) {}
 
@@ -62,7 +64,7 @@ public:
     }
     void checkSave() override { w_.files_->checkSave(); }
     void resultsEdited() override {
-        w_.showDetails();
+        w_.record_->showDetails();
         w_.doSave_->setEnabled(true);
         w_.saveAs_->setEnabled(true);
     }
@@ -138,7 +140,7 @@ public:
     std::string reportRegistration() const override { return w_.engine_->thermochronId(); }
     bool thermochronReader() const override { return w_.optLoggerType() == 0; }
     QString reportProductName() const override { return w_.productName_; }
-    QString reportDescription() const override { return w_.loggerDescription_; }
+    QString reportDescription() const override { return w_.record_->loggerDescription(); }
     QString detailsPaneText() const override { return w_.detailsTxt_->toPlainText(); }
     QString statusPaneText() const override { return w_.resultsTxt_->toPlainText(); }
     QString resultsFolder() const override { return w_.saveLocation(); }
@@ -186,6 +188,30 @@ public:
     }
     int activeTabHelpTopic() const override { return w_.activeTabHelpTopic(); }
     void tellHelp(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+
+    // --- RecordHost -------------------------------------------------------------------------
+    IniFile* recordSettings() const override { return w_.ini(); }
+    void recordStatus(const QString& text) override { w_.setStatusPanel(text); }
+    void resetCaption() override { w_.setWindowTitle(w_.productName_); }
+    void tellRecord(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
+    void refreshRecordActions(bool fromFile) override {
+        if (fromFile)
+            w_.refreshActionStates(true, false, true, 0);
+        else
+            w_.refreshConnectedActions();
+    }
+    void showRecordTabs() override { w_.showTabs(); }
+    void enableRecordSave() override {
+        w_.doSave_->setEnabled(true);
+        w_.saveAs_->setEnabled(true);
+    }
+    void checkRecordSave() override { w_.files_->checkSave(); }
+    void serveDeviceEvents() override { w_.io_->serveEvents(); }
+    bool multigraphExportChosen() const override {
+        return w_.insert_->settings.autoExportToMultigraph;
+    }
+    int readingMode() const override { return w_.optModeSettings(); }
+    bool openRecordOptions() override { return w_.openOptions(); }
 
 private:
     MainWindow& w_;

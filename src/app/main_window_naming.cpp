@@ -8,7 +8,7 @@ std::string MainWindow::namingDescription() const {
     // a title; the details keep it only for a titled slot.
     const DescriptionSlot& first = session_->descriptions().slot(1);
     if (first.inUse()) return first.currentValue;
-    return loggerDescription_.toStdString();
+    return record_->loggerDescription().toStdString();
 }
 
 } // namespace fw::app

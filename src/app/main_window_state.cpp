@@ -121,8 +121,7 @@ void MainWindow::noDeviceState() {
     const QString none = tx("No device connected", "RSNoDeviceConnected");
     detailsTxt_->setPlainText(none);
     resultsTxt_->setPlainText(none);
-    statusDocument_.clear();
-    analysisShown_ = false;
+    record_->clearStatus();
     doRead_->setEnabled(false);
     doStart_->setEnabled(false);
     doLoad_->setEnabled(true);
@@ -153,9 +152,9 @@ void MainWindow::bindReader() {
     connect(f, &InsertFlow::actionsChanged, this,
             [this] { refreshActionStates(true, false, false, 0); });
     connect(f, &InsertFlow::readerEmptied, this, [this] { noDeviceState(); });
-    connect(f, &InsertFlow::detailsRequested, this, [this] { showDetails(); });
+    connect(f, &InsertFlow::detailsRequested, this, [this] { record_->showDetails(); });
     connect(f, &InsertFlow::readFailed, this,
-            [this](const desk::ReadErrorDetails& d) { showReadError(d); });
+            [this](const desk::ReadErrorDetails& d) { record_->showReadError(d); });
     reader_->bind({tabControl_, doRead_, doStart_, doEnd_, restartLabel_, status_, actionPanel_,
                    instructionPages_, readerPresent_, readerAbsent_, autoDownload_,
                    autoStopLogging_, autoExportToMultigraph_, autoStart_});

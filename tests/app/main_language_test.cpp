@@ -183,7 +183,7 @@ TEST_F(MainLanguageTest, ShippedLanguagesCoverTheDownloadPathMessages) {
     const std::filesystem::path src = std::filesystem::path(FW_SOURCE_DIR) / "src";
     const char* const kFiles[] = {
         "app/reader_binding.cpp",         "app/online_list_link.cpp",
-        "desk/action_states.cpp",         "app/main_window_details.cpp",
+        "desk/action_states.cpp",         "app/record_view.cpp",
         "app/results_file_actions.cpp",   "app/readings_table_actions.cpp",
         "app/main_window_state.cpp",      "app/main_window_comm_log.cpp",
         "desk/insert_flow.cpp",           "reader/reader_engine.cpp",

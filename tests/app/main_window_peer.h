@@ -115,7 +115,7 @@ struct MainWindowPeer {
           bulkProgramCount(w.mission_->programmer().bulkCount()),
           lastWrite(w.mission_->programmer().lastWrite()),
           memoryUsageHook(w.mission_->memoryUsageHook()), logGraph(w.logGraph_),
-          multigraph(w.multigraph_), mailDialog(w.mail_->dialog()),
+          multigraph(w.record_->multigraph()), mailDialog(w.mail_->dialog()),
           findEdit(w.database_->findEdit()), findBtn(w.database_->findButton()),
           emailBtn(w.mail_->emailButton()) {}
 
@@ -188,7 +188,7 @@ struct MainWindowPeer {
     const WriteOutcome& lastWrite;
     std::function<void(app::MemoryUsageDialog&)>& memoryUsageHook;
     app::LogGraphPanel*& logGraph;
-    std::unique_ptr<app::MultigraphWindow>& multigraph;
+    app::MultigraphWindow* multigraph;
     app::MailDialog* const& mailDialog;
     QLineEdit* findEdit;
     QPushButton* findBtn;
