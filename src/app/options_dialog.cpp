@@ -69,7 +69,7 @@ std::optional<QJsonObject> timeAnalysisChange(const TimeAnalysisSettings& before
     IniFile now;
     before.store(old);
     after.store(now);
-    const char* section = TimeAnalysisSettings::Section;
+    const std::string section(settings::AnalysisSection);
     QJsonObject oldValues;
     QJsonObject newValues;
     for (const std::string& key : now.keys(section)) {
