@@ -3,6 +3,7 @@
 
 #include "app/evidence_status.h"
 #include "app/log_graph_panel.h"
+#include "app/main_actions.h"
 #include "app/main_tabs.h"
 #include "app/main_window.h"
 #include "app/main_window_hosts.h"
@@ -103,17 +104,18 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     build();
     onlineLink_ = std::make_unique<OnlineListLink>(
         static_cast<OnlineListHost&>(*this), env_,
-        OnlineListParts{this, tabControl_, doTrayIcon_, doOnlineList_, engine_.get(), io_.get(),
-                        online_, reader_.get(), evidence_},
+        OnlineListParts{this, tabControl_, actions_->trayIcon, actions_->onlineList, engine_.get(),
+                        io_.get(), online_, reader_.get(), evidence_},
         productName_);
     record_ = new RecordView(this, *hosts_, *engine_, *session_, *mission_, *outputs_);
-    record_->bindSession({tabControl_, summaryTab_, detailsTab_, logTab_, detailsTxt_, resultsTxt_,
-                          restartLabel_, doEnd_, summaryTab_, logGraph_, logModel_, readings_,
-                          timeBasis_, fileList_});
+    record_->bindSession({tabControl_, summaryTab_, tabControl_->pages().details,
+                          tabControl_->pages().log, detailsTxt_, resultsTxt_, restartLabel_,
+                          actions_->end, summaryTab_, logGraph_, logModel_, readings_, timeBasis_,
+                          fileList_});
     network_ = reader_->setUpPort();
     bindReader();
-    mission_->bind(
-        {doStart_, doReprogram_, doBulkProgram_, doThermochronMemoryUsage_, changeDescription_});
+    mission_->bind({actions_->start, actions_->reprogram, actions_->bulkProgram,
+                    actions_->memoryUsage, actions_->changeDescription});
     if (env_.demo && network_) {
         demoPanel_ = new DemoReaderPanel(network_, this);
         addDockWidget(Qt::RightDockWidgetArea, demoPanel_);
@@ -152,7 +154,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     refreshFileList();
     // Once the window is up: a database that cannot be opened is said over the window.
     QTimer::singleShot(0, this, [this] { database_->open(); });
-    tabControl_->setCurrentWidget(tabHome_);
+    tabControl_->setCurrentWidget(tabControl_->pages().home);
 }
 
 MainWindow::~MainWindow() {
@@ -182,37 +184,44 @@ void MainWindow::build() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
-    buildActions();
+    actions_ = std::make_unique<MainActions>(*this);
+    const MainActions& act = *actions_;
+    bindActions();
 
     // Top panel: the main actions and the LED.
-    actionPanel_ =
-        named(new ActionPanel({doStart_, doRead_, doEnd_, doLoad_, doSave_}, central), "Panel1");
+    actionPanel_ = named(
+        new ActionPanel({act.start, act.read, act.end, act.load, act.save}, central), "Panel1");
     layout->addWidget(actionPanel_);
 
-    detailsTab_ = buildDetailsTab();
+    MainTabs::Pages pages;
+    pages.details = buildDetailsTab();
     SettingsTab* settingsTab = mission_->buildSettingsTab();
     restartLabel_ = settingsTab->restartHint();
     database_->buildCustomerFind(settingsTab->bottomRow());
     settingsTab->finishBottomRow();
-    tcSettingsTab_ = settingsTab;
-    ltSettingsTab_ = named(new QWidget, "LTSettingsTab");
-    logTab_ = buildLogTab();
-    actionsTab_ = buildActionsTab();
-    histogramTab_ = named(new QWidget, "HistogramTab");
-    alarmTab_ = named(new QWidget, "AlarmTab");
-    tcCalibration_ = named(new QWidget, "TC_Calibration");
-    tabHome_ = buildHomeTab();
-    tabBlog_ = named(new QWidget, "TabBlog");
-    logGraph_->attachTabs(histogramTab_, alarmTab_);
-    summaryTab_ = named(new SummaryTab, "SummaryTab");
+    pages.settings = settingsTab;
+    pages.ltSettings = named(new QWidget, "LTSettingsTab");
+    pages.log = buildLogTab();
+    pages.actions = buildActionsTab();
+    pages.histogram = named(new QWidget, "HistogramTab");
+    pages.alarms = named(new QWidget, "AlarmTab");
+    pages.calibration = named(new QWidget, "TC_Calibration");
+    pages.home = buildHomeTab();
+    pages.blog = named(new QWidget, "TabBlog");
+    logGraph_->attachTabs(pages.histogram, pages.alarms);
+    pages.summary = summaryTab_ = named(new SummaryTab, "SummaryTab");
     tabControl_ = new MainTabs(
-        {summaryTab_, detailsTab_, tcSettingsTab_, ltSettingsTab_, logTab_, actionsTab_,
-         histogramTab_, alarmTab_, tcCalibration_, tabHome_, tabBlog_},
-        [this] { return isLoading_; }, central);
+        pages, [this] { return isLoading_; }, central);
     layout->addWidget(tabControl_, 1);
     setCentralWidget(central);
 
-    buildMenus();
+    actions_->buildMenus(*menuBar(), [this](QMenu& file) {
+        outputs_->buildPrintMenu(&file);
+        QMenu* print = file.findChild<QMenu*>("Print1");
+        print->setTitle("&Print");
+        summaryTab_->addPrintActions(print);
+    });
+    buildHelpMenu();
 
     status_ = new StatusLine(this);
     evidence_ = new EvidenceStatus(
@@ -245,105 +254,24 @@ void MainWindow::build() {
     });
 }
 
-void MainWindow::buildActions() {
-    auto make = [this](const char* name, const QString& caption, const QKeySequence& key) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        if (!key.isEmpty()) action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        return action;
-    };
-    doStart_ = make("DoStart", "Start", QKeySequence("Ctrl+S"));
-    doRead_ = make("DoRead", "Read", QKeySequence("Ctrl+R"));
-    doEnd_ = make("DoEnd", "St&op", QKeySequence("Ctrl+O"));
-    doLoad_ = make("DoLoad", "Reload file", QKeySequence("Ctrl+L"));
-    doSave_ = make("DoSave", "Save", {});
-    saveAs_ = make("SaveAs1", "Save as...", {});
-    doReprogram_ = make("DoReprogram", "Reprogram", {});
-    doShowCalibration_ = make("DoShowCalibration", "Show &Calibration", QKeySequence("Ctrl+F1"));
-    doThermochronMemoryUsage_ = make("DoThermocronMemoryUsage", "Thermochron &Memory Usage", {});
-    doHarvex_ = make("DoHarvex", "H&arvex", {});
-    doDiagnostics_ = make("DoDiagnostics", "&Diagnostics", QKeySequence("Ctrl+Alt+D"));
-    doBulkProgram_ = make("DoBulkProgram", "&Bulk program", QKeySequence("Ctrl+Alt+B"));
-    doOptions_ = make("DoOptions", "&Options", {});
-    doTrayIcon_ = make("DoTrayIcon", "&Minimise to tray", {});
-    doOnlineList_ = make("DoOnlineList", "Online logger &list", {});
-    doExit_ = make("DoExit", "E&xit", {});
-    homeTabOptions_ = make("HomeTabOptions", "&Home Tab Options", {});
-
-    connect(doLoad_, &QAction::triggered, files_, &ResultsFileActions::load);
-    connect(doSave_, &QAction::triggered, files_, [this] { files_->save(false); });
-    connect(saveAs_, &QAction::triggered, files_, [this] { files_->save(true); });
-    connect(doShowCalibration_, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
-    connect(doDiagnostics_, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
-    connect(doExit_, &QAction::triggered, this, &MainWindow::doExitExecute);
-    connect(homeTabOptions_, &QAction::triggered, this, [this] {
+void MainWindow::bindActions() {
+    const MainActions& act = *actions_;
+    connect(act.load, &QAction::triggered, files_, &ResultsFileActions::load);
+    connect(act.save, &QAction::triggered, files_, [this] { files_->save(false); });
+    connect(act.saveAs, &QAction::triggered, files_, [this] { files_->save(true); });
+    connect(act.showCalibration, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
+    connect(act.diagnostics, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
+    connect(act.exit, &QAction::triggered, this, &MainWindow::doExitExecute);
+    connect(act.homeTabOptions, &QAction::triggered, this, [this] {
         pnlInstructions_->setVisible(true);
-        tabControl_->setCurrentWidget(tabHome_);
+        tabControl_->setCurrentWidget(tabControl_->pages().home);
     });
-    connect(doOptions_, &QAction::triggered, this, [this] {
+    connect(act.options, &QAction::triggered, this, [this] {
         if (!openOptions())
             tell(QMessageBox::Information,
                  tx("This arrives in a later version.", "RSArrivesLater"));
     });
-    connect(doHarvex_, &QAction::triggered, this, &MainWindow::openHarvexList);
-    changeDescription_ = make("Changedescription1", "Change &description", {});
-}
-
-namespace {
-
-// A menu's own item for an action whose text is also a state ("No device", "Saved file") or
-// which a button shows: the item keeps a fixed caption with its letter for the keyboard,
-// follows the action's enabled state and shortcut, and triggers it. (A letter in the action's
-// own text would also reach its buttons, where it would clash with the tabs' letters.)
-QAction* menuItem(QMenu* menu, QAction* action, const char* name, const QString& caption) {
-    auto* item = menu->addAction(caption);
-    item->setObjectName(name);
-    item->setShortcut(action->shortcut()); // shown beside the caption; the action keeps the key
-    item->setShortcutContext(Qt::WidgetShortcut);
-    item->setEnabled(action->isEnabled());
-    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, item,
-                     [item, action] { item->setEnabled(action->isEnabled()); });
-    return item;
-}
-
-} // namespace
-
-void MainWindow::buildMenus() {
-    // Every item of the File, Logger and Tools menus has a letter of its own in its menu.
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("File1");
-    menuItem(file, doLoad_, "MenuLoad", "&Load");
-    menuItem(file, doSave_, "MenuSave", "&Save");
-    menuItem(file, saveAs_, "MenuSaveAs", "Save &as...");
-    outputs_->buildPrintMenu(file);
-    QMenu* print = file->findChild<QMenu*>("Print1");
-    print->setTitle("&Print");
-    summaryTab_->addPrintActions(print);
-    file->addSeparator();
-    file->addAction(doTrayIcon_);
-    file->addAction(doExit_);
-    QMenu* logger = menuBar()->addMenu("&Logger");
-    logger->setObjectName("Logger1");
-    menuItem(logger, doStart_, "MenuStart", "&Start");
-    menuItem(logger, doRead_, "MenuRead", "&Read");
-    menuItem(logger, doEnd_, "MenuEnd", "St&op");
-    menuItem(logger, doReprogram_, "MenuReprogram", "Re&program");
-    logger->addSeparator();
-    logger->addAction(doShowCalibration_);
-    logger->addAction(doThermochronMemoryUsage_);
-    logger->addAction(doBulkProgram_);
-    logger->addAction(changeDescription_);
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    tools->setObjectName("Tools1");
-    tools->addAction(doOptions_);
-    tools->addAction(homeTabOptions_);
-    tools->addAction(doHarvex_);
-    tools->addAction(doOnlineList_);
-    tools->addAction(doDiagnostics_);
-    buildHelpMenu();
+    connect(act.harvex, &QAction::triggered, this, &MainWindow::openHarvexList);
 }
 
 QWidget* MainWindow::buildDetailsTab() {
@@ -376,7 +304,8 @@ QWidget* MainWindow::buildLogTab() {
     tab->endGraphButtons();
     connect(tab, &LogTab::closeRequested, this, [this] {
         session_->displayLog = false;
-        if (!doRead_->isEnabled() && !doEnd_->isEnabled() && !doStart_->isEnabled())
+        const MainActions& act = *actions_;
+        if (!act.read->isEnabled() && !act.end->isEnabled() && !act.start->isEnabled())
             session_->devicePresent = false;
         showTabs();
     });
@@ -384,7 +313,7 @@ QWidget* MainWindow::buildLogTab() {
 }
 
 QWidget* MainWindow::buildActionsTab() {
-    auto* tab = new ActionsTab({doSave_, saveAs_, doLoad_});
+    auto* tab = new ActionsTab({actions_->save, actions_->saveAs, actions_->load});
     fileLocation_ = tab->fileLocation();
     autoexportTxtChk_ = tab->autoexportText();
     autoexportExcelChk_ = tab->autoexportExcel();
@@ -394,7 +323,7 @@ QWidget* MainWindow::buildActionsTab() {
     connect(tab, &ActionsTab::exportRequested, readings_, &ReadingsTableActions::exportButton);
     outputs_->buildOfficeButtons(tab->officeGroup(), tab->officeColumn());
     mail_->buildEmailButton(tab->officeColumn());
-    outputs_->buildReportGroup(actionsTab_, tab->column());
+    outputs_->buildReportGroup(nullptr, tab->column()); // placed by the column
     tab->finish();
     tab->proposeFileLocation(ini());
     return tab;
@@ -415,11 +344,11 @@ QWidget* MainWindow::buildHomeTab() {
     fileListHost_ = tab->fileListHost();
     connect(tab, &HomeTab::linkActivated, this, [this](const QString& link) {
         if (link == "plug") showPlugInHint();
-        if (link == "reload") doLoad_->trigger();
+        if (link == "reload") actions_->load->trigger();
         if (link == "devices")
             tell(QMessageBox::Information,
                  QString::fromStdString(onewire::adapterReport(onewire::listAdapterNodes())));
-        if (link == "options") doOptions_->trigger();
+        if (link == "options") actions_->options->trigger();
         if (link == "adapters") showHelp(HelpAdapters);
     });
     placeFileList();

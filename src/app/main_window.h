@@ -5,7 +5,8 @@
 // desk::decideActionStates (src/desk/action_states.h) to its tabs and main actions.
 //
 // The window is split by responsibility:
-//   main_window.cpp        creation: tabs bound to the window, actions, menus
+//   main_window.cpp        creation: tabs bound to the window, the main actions connected
+//   main_actions.h         the main actions and the File, Logger and Tools menus
 //   main_window_state.cpp  modes, action states and tabs applied, status line, LED, exit
 //   main_window_comm_log.cpp  Help > "Save communication log..."
 //   main_window_hosts.h    the window's answers to the classes below (MainWindow::Hosts)
@@ -115,6 +116,7 @@ class DeviceIoRunner;
 class FileListWidget;
 class HarvexListWindow;
 class ActionPanel;
+class MainActions;
 class StatusLine;
 
 // What "Options" of the main window runs when its environment names nothing (set by start-up
@@ -234,35 +236,8 @@ private:
     int currentLanguageId_ = 0;
 
     // --- Controls (objectName = component name) -------------------------------------------
-    MainTabs* tabControl_ = nullptr; // the tab control and its pages' tabs
-    QWidget* detailsTab_ = nullptr;
-    QWidget* tcSettingsTab_ = nullptr;
-    QWidget* ltSettingsTab_ = nullptr;
-    QWidget* logTab_ = nullptr;
-    QWidget* actionsTab_ = nullptr;
-    QWidget* histogramTab_ = nullptr;
-    QWidget* alarmTab_ = nullptr;
-    QWidget* tcCalibration_ = nullptr;
-    QWidget* tabHome_ = nullptr;
-    QWidget* tabBlog_ = nullptr;
-
-    QAction* doStart_ = nullptr;
-    QAction* doRead_ = nullptr;
-    QAction* doEnd_ = nullptr;
-    QAction* doLoad_ = nullptr;
-    QAction* doSave_ = nullptr;
-    QAction* saveAs_ = nullptr;
-    QAction* doReprogram_ = nullptr;
-    QAction* doShowCalibration_ = nullptr;
-    QAction* doThermochronMemoryUsage_ = nullptr;
-    QAction* doHarvex_ = nullptr;
-    QAction* doDiagnostics_ = nullptr;
-    QAction* doBulkProgram_ = nullptr;
-    QAction* doOptions_ = nullptr;
-    QAction* doTrayIcon_ = nullptr;
-    QAction* doOnlineList_ = nullptr;
-    QAction* doExit_ = nullptr;
-    QAction* homeTabOptions_ = nullptr;
+    MainTabs* tabControl_ = nullptr;       // the tab control and its pages (MainTabs::Pages)
+    std::unique_ptr<MainActions> actions_; // the main actions and menus (main_actions.h)
 
     QTextEdit* detailsTxt_ = nullptr;
     QTextEdit* resultsTxt_ = nullptr;
@@ -285,11 +260,10 @@ private:
     QWidget* readerAbsent_ = nullptr;
     QWidget* pnlUpdate_ = nullptr;
     QPushButton* btnUpgrade_ = nullptr;
-    QWidget* fileListHost_ = nullptr;      // the saved-results file list goes here
-    StatusLine* status_ = nullptr;         // the status text, the download's progress and Cancel
-    ActionPanel* actionPanel_ = nullptr;   // the main actions' buttons and the LED
-    QLabel* restartLabel_ = nullptr;       // "To restart, press End first." (Settings tab)
-    QAction* changeDescription_ = nullptr; // "Change description" (results in memory)
+    QWidget* fileListHost_ = nullptr;    // the saved-results file list goes here
+    StatusLine* status_ = nullptr;       // the status text, the download's progress and Cancel
+    ActionPanel* actionPanel_ = nullptr; // the main actions' buttons and the LED
+    QLabel* restartLabel_ = nullptr;     // "To restart, press End first." (Settings tab)
     QTimer* shutdownTimer_ = nullptr;
     DemoReaderPanel* demoPanel_ = nullptr;
     HelpMenu* help_ = nullptr; // the Help menu (help_menu.h)
@@ -312,8 +286,7 @@ private:
     ReportOutputs* outputs_ = nullptr;
     ReadingsTableActions* readings_ = nullptr; // the Log tab's table and the text export
     QWidget* buildHomeTab();
-    void buildActions();
-    void buildMenus();
+    void bindActions();
     void buildHelpMenu();
     void applyLanguageOption();
     void loadFormFields();

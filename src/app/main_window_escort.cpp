@@ -26,7 +26,7 @@ void MainWindow::showEscortReadings(const QString& details,
     logGraph_->showReadings(std::move(data));
     summaryTab_->clearMission(); // readings without a mission: no verdict
     showTabs();
-    tabControl_->setCurrentWidget(logTab_);
+    tabControl_->setCurrentWidget(tabControl_->pages().log);
 }
 
 } // namespace fw::app

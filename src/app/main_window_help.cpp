@@ -16,10 +16,11 @@ namespace fw::app {
 
 int MainWindow::activeTabHelpTopic() const {
     const QWidget* tab = tabControl_->currentWidget();
+    const MainTabs::Pages& p = tabControl_->pages();
     const std::pair<const QWidget*, int> topics[] = {
-        {detailsTab_, HelpDetails}, {tcSettingsTab_, HelpSettings}, {actionsTab_, HelpActions},
-        {logTab_, HelpLog},         {histogramTab_, HelpHistogram}, {alarmTab_, HelpAlarm},
-        {tabHome_, HelpHome}};
+        {p.details, HelpDetails}, {p.settings, HelpSettings},   {p.actions, HelpActions},
+        {p.log, HelpLog},         {p.histogram, HelpHistogram}, {p.alarms, HelpAlarm},
+        {p.home, HelpHome}};
     for (const auto& [page, topic] : topics)
         if (page == tab) return topic;
     return HelpIntro;

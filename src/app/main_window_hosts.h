@@ -2,6 +2,7 @@
 // The main window's answers to the classes it binds through host interfaces: one adapter, so
 // the window itself implements none of them.
 
+#include "app/main_actions.h"
 #include "app/main_window.h"
 
 #include "app/device_io_runner.h"
@@ -60,13 +61,13 @@ public:
     void showTabs() override { w_.showTabs(); }
     void showSettingsTab() override {
         w_.showTabs();
-        w_.tabControl_->setCurrentWidget(w_.tcSettingsTab_);
+        w_.tabControl_->setCurrentWidget(w_.tabControl_->pages().settings);
     }
     void checkSave() override { w_.files_->checkSave(); }
     void resultsEdited() override {
         w_.record_->showDetails();
-        w_.doSave_->setEnabled(true);
-        w_.saveAs_->setEnabled(true);
+        w_.actions_->save->setEnabled(true);
+        w_.actions_->saveAs->setEnabled(true);
     }
     void saveControl(QWidget* control) override { w_.saveToIni(control); }
 
@@ -89,19 +90,19 @@ public:
     void readEscortFile(const QString& fileName) override { w_.escort_->readFile(fileName); }
     void anchorTimes(const QString& fileName) override { w_.timeBasis_->fileAnchored(fileName); }
     void showReloaded(const QString& fileName) override {
-        w_.doLoad_->setEnabled(true);
-        w_.doRead_->setEnabled(false);
-        w_.doEnd_->setEnabled(false);
+        w_.actions_->load->setEnabled(true);
+        w_.actions_->read->setEnabled(false);
+        w_.actions_->end->setEnabled(false);
         w_.restartLabel_->setVisible(false);
-        w_.doStart_->setEnabled(false);
+        w_.actions_->start->setEnabled(false);
         w_.refreshActionStates(true, false, true, 0);
         w_.setWindowTitle(w_.productName_ + tx(": Reloaded ", "RSReloaded") +
                           QFileInfo(fileName).fileName());
         w_.evidence_->fileOpened(fileName);
     }
     void enableSave(bool save, bool saveAs) override {
-        w_.doSave_->setEnabled(save);
-        w_.saveAs_->setEnabled(saveAs);
+        w_.actions_->save->setEnabled(save);
+        w_.actions_->saveAs->setEnabled(saveAs);
     }
     bool textExportChosen() const override { return w_.autoexportTxtChk_->isChecked(); }
     void exportReadings(const QString& file, std::function<void(bool)> done) override {
@@ -128,7 +129,9 @@ public:
     void quitSoon() override { w_.shutdownTimer_->start(); }
 
     // --- ReportHost and ReadingsHost: the printed report, office files, the readings table ----
-    bool histogramShown() const override { return w_.tabControl_->tabShown(w_.histogramTab_); }
+    bool histogramShown() const override {
+        return w_.tabControl_->tabShown(w_.tabControl_->pages().histogram);
+    }
     QMessageBox::StandardButton askReadings(QMessageBox::Icon icon, const QString& text,
                                             QMessageBox::StandardButtons buttons) override {
         return w_.ask(icon, text, buttons);
@@ -202,8 +205,8 @@ public:
     }
     void showRecordTabs() override { w_.showTabs(); }
     void enableRecordSave() override {
-        w_.doSave_->setEnabled(true);
-        w_.saveAs_->setEnabled(true);
+        w_.actions_->save->setEnabled(true);
+        w_.actions_->saveAs->setEnabled(true);
     }
     void checkRecordSave() override { w_.files_->checkSave(); }
     void serveDeviceEvents() override { w_.io_->serveEvents(); }

@@ -5,6 +5,7 @@
 #include "app/app_globals.h"
 #include "app/device_io_runner.h"
 #include "app/log_graph_panel.h"
+#include "app/main_actions.h"
 #include "app/main_tabs.h"
 #include "app/main_window.h"
 #include "app/offset_panel.h"
@@ -30,15 +31,6 @@
 #include <QTimer>
 
 namespace fw::app {
-
-namespace {
-
-void setAction(QAction* action, const QString& caption, bool enabled) {
-    action->setText(caption);
-    action->setEnabled(enabled);
-}
-
-} // namespace
 
 // --- Options ----------------------------------------------------------------------------
 
@@ -102,10 +94,7 @@ void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
     const desk::ActionStates s =
         desk::decideActionStates({present, running, savedFile, missionSamples,
                                   optFlag(settings::reader::DisableStart, false)});
-    for (auto [action, state] : {std::pair{doStart_, &s.start}, std::pair{doEnd_, &s.end},
-                                 std::pair{doReprogram_, &s.reprogram}, std::pair{doLoad_, &s.load},
-                                 std::pair{doRead_, s.read ? &*s.read : nullptr}})
-        if (state) setAction(action, qs(state->text), state->enabled);
+    actions_->apply(s);
     if (s.loggerCaptions) mission_->refreshStartCaption();
 }
 
@@ -114,7 +103,7 @@ void MainWindow::refreshConnectedActions() {
     // From the image as last read: a clock read after a stop changes the mission flag too.
     const DecodedStatus st = summarizeStatus(images());
     refreshActionStates(true, st.missionRunning, false, st.missionCount);
-    restartLabel_->setVisible(doEnd_->isEnabled());
+    restartLabel_->setVisible(actions_->end->isEnabled());
 }
 
 void MainWindow::noDeviceState() {
@@ -122,15 +111,10 @@ void MainWindow::noDeviceState() {
     detailsTxt_->setPlainText(none);
     resultsTxt_->setPlainText(none);
     record_->clearStatus();
-    doRead_->setEnabled(false);
-    doStart_->setEnabled(false);
-    doLoad_->setEnabled(true);
-    // Nothing on screen to save.
-    doSave_->setEnabled(false);
-    saveAs_->setEnabled(false);
+    actions_->noDevice();
     refreshActionStates(false, false, false, 0);
     session_->displayLog = false;
-    tabControl_->setCurrentWidget(tabHome_);
+    tabControl_->setCurrentWidget(tabControl_->pages().home);
     showTabs();
     mission_->closeOffsetPanel();
     mission_->showOffsetButton();
@@ -155,9 +139,9 @@ void MainWindow::bindReader() {
     connect(f, &InsertFlow::detailsRequested, this, [this] { record_->showDetails(); });
     connect(f, &InsertFlow::readFailed, this,
             [this](const desk::ReadErrorDetails& d) { record_->showReadError(d); });
-    reader_->bind({tabControl_, doRead_, doStart_, doEnd_, restartLabel_, status_, actionPanel_,
-                   instructionPages_, readerPresent_, readerAbsent_, autoDownload_,
-                   autoStopLogging_, autoExportToMultigraph_, autoStart_});
+    reader_->bind({tabControl_, actions_->read, actions_->start, actions_->end, restartLabel_,
+                   status_, actionPanel_, instructionPages_, readerPresent_, readerAbsent_,
+                   autoDownload_, autoStopLogging_, autoExportToMultigraph_, autoStart_});
     if (env_.startReader && !reader_->disabledAtStart())
         QTimer::singleShot(0, this, [this] { setDisplayBasedOnType(); });
 }
@@ -175,7 +159,7 @@ void MainWindow::setDisplayBasedOnType() {
     reader_->loadInsertSettings();
     onlineLink_->followListMode();
     if (optLoggerType() == 0 && optPort() != -1) reader_->connectReader();
-    tabControl_->showTab(tcCalibration_, false);
+    tabControl_->showTab(tabControl_->pages().calibration, false);
 }
 
 void MainWindow::enableSettings(bool enabled) {

@@ -6,6 +6,7 @@
 #include "app/demo_reader_panel.h"
 #include "app/harvex_list_window.h"
 #include "app/mail_dialog.h"
+#include "app/main_actions.h"
 #include "app/main_window.h"
 #include "app/main_window_hosts.h"
 #include "app/memory_usage_dialog.h"
@@ -84,16 +85,21 @@ struct MainWindowPeer {
     }
 
     explicit MainWindowPeer(app::MainWindow& w)
-        : isLoading(w.isLoading_), tabControl(w.tabControl_), detailsTab(w.detailsTab_),
-          tcSettingsTab(w.tcSettingsTab_), ltSettingsTab(w.ltSettingsTab_), logTab(w.logTab_),
-          actionsTab(w.actionsTab_), histogramTab(w.histogramTab_), alarmTab(w.alarmTab_),
-          tcCalibration(w.tcCalibration_), tabHome(w.tabHome_), tabBlog(w.tabBlog_),
-          doStart(w.doStart_), doRead(w.doRead_), doEnd(w.doEnd_), doLoad(w.doLoad_),
-          doSave(w.doSave_), saveAs1(w.saveAs_), doReprogram(w.doReprogram_),
-          doShowCalibration(w.doShowCalibration_),
-          doThermochronMemoryUsage(w.doThermochronMemoryUsage_), doHarvex(w.doHarvex_),
-          doDiagnostics(w.doDiagnostics_), doBulkProgram(w.doBulkProgram_), doOptions(w.doOptions_),
-          doTrayIcon(w.doTrayIcon_), doExit(w.doExit_), homeTabOptions(w.homeTabOptions_),
+        : isLoading(w.isLoading_), tabControl(w.tabControl_),
+          detailsTab(w.tabControl_->pages().details),
+          tcSettingsTab(w.tabControl_->pages().settings),
+          ltSettingsTab(w.tabControl_->pages().ltSettings), logTab(w.tabControl_->pages().log),
+          actionsTab(w.tabControl_->pages().actions),
+          histogramTab(w.tabControl_->pages().histogram), alarmTab(w.tabControl_->pages().alarms),
+          tcCalibration(w.tabControl_->pages().calibration), tabHome(w.tabControl_->pages().home),
+          tabBlog(w.tabControl_->pages().blog), doStart(w.actions_->start),
+          doRead(w.actions_->read), doEnd(w.actions_->end), doLoad(w.actions_->load),
+          doSave(w.actions_->save), saveAs1(w.actions_->saveAs), doReprogram(w.actions_->reprogram),
+          doShowCalibration(w.actions_->showCalibration),
+          doThermochronMemoryUsage(w.actions_->memoryUsage), doHarvex(w.actions_->harvex),
+          doDiagnostics(w.actions_->diagnostics), doBulkProgram(w.actions_->bulkProgram),
+          doOptions(w.actions_->options), doTrayIcon(w.actions_->trayIcon),
+          doExit(w.actions_->exit), homeTabOptions(w.actions_->homeTabOptions),
           detailsTxt(w.detailsTxt_), resultsTxt(w.resultsTxt_), theLog(w.commLog_),
           fileLocation(w.fileLocation_), autoexportTxtChk(w.autoexportTxtChk_),
           autoexportExcelChk(w.autoexportExcelChk_),
@@ -110,7 +116,8 @@ struct MainWindowPeer {
           writeLanguageTemplate1(w.help_->writeLanguageTemplate()),
           saveCommLog1(w.help_->saveCommLog()), missionPanel(w.mission_->panel()),
           btnDontReprogram(w.mission_->dontReprogramButton()),
-          changedescription1(w.changeDescription_), btnAdjustOffset(w.mission_->offset()->button()),
+          changedescription1(w.actions_->changeDescription),
+          btnAdjustOffset(w.mission_->offset()->button()),
           panelOffset(w.mission_->offset()->panel()), spinOffset(w.mission_->offset()->spin()),
           bulkProgramCount(w.mission_->programmer().bulkCount()),
           lastWrite(w.mission_->programmer().lastWrite()),
@@ -121,16 +128,16 @@ struct MainWindowPeer {
 
     bool& isLoading; // controls being loaded: their changes are not saved
     app::MainTabs*& tabControl;
-    QWidget*& detailsTab;
-    QWidget*& tcSettingsTab;
-    QWidget*& ltSettingsTab;
-    QWidget*& logTab;
-    QWidget*& actionsTab;
-    QWidget*& histogramTab;
-    QWidget*& alarmTab;
-    QWidget*& tcCalibration;
-    QWidget*& tabHome;
-    QWidget*& tabBlog;
+    QWidget* const& detailsTab;
+    QWidget* const& tcSettingsTab;
+    QWidget* const& ltSettingsTab;
+    QWidget* const& logTab;
+    QWidget* const& actionsTab;
+    QWidget* const& histogramTab;
+    QWidget* const& alarmTab;
+    QWidget* const& tcCalibration;
+    QWidget* const& tabHome;
+    QWidget* const& tabBlog;
     QAction*& doStart;
     QAction*& doRead;
     QAction*& doEnd;
