@@ -62,11 +62,8 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QMimeData;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -77,37 +74,19 @@ class QWidget;
 namespace fw {
 class IniFile;
 }
-namespace fw::log {
-class RingSink;
-} // namespace fw::log
 namespace fw::sim {
 class SimNetwork;
 } // namespace fw::sim
-
 namespace fw::test {
 struct MainWindowPeer;
 }
-namespace fw::chart {
-class ReportDocument;
-}
-
-namespace fw {
-class ResultsDatabase;
-namespace desk {
-class DatabaseService;
-class MailPasswords;
+namespace fw::desk {
 class UpdateCheck;
-class MailService;
 class OnlineWatch;
-class ReportWriter;
-} // namespace desk
-struct MailMessage;
-struct MailResult;
-} // namespace fw
+} // namespace fw::desk
 
 namespace fw::app {
 
-class MailDialog;
 class ReadingsTableModel;
 class LogGraphPanel;
 class SummaryTab;
