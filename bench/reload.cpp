@@ -61,7 +61,7 @@ void BM_ReloadFullDs1923(benchmark::State& state) {
     w.show();
     int rows = 0;
     for (auto _ : state) {
-        w.reloadFile(file);
+        w.files().reloadFile(file);
         QApplication::processEvents(); // lay out and paint what changed
         rows = w.readingsModel().rowCount();
         benchmark::DoNotOptimize(fw::test::ui(w).detailsTxt->document());
