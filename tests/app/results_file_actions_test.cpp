@@ -75,6 +75,7 @@ struct RecordingHost : FilesHost {
 };
 
 struct ResultsFileActionsTest : ::testing::Test, test::ReaderRig {
+    QApplication& app_ = test::qtApp(); // before the window below, even when run alone
     test::TempDir tmp_;
     test::TempDir dataHome_; // the audit trail a save records in
     desk::ResultsSession session{engine.images};
@@ -84,7 +85,6 @@ struct ResultsFileActionsTest : ::testing::Test, test::ReaderRig {
     std::unique_ptr<ResultsFileActions> files;
 
     void SetUp() override {
-        test::qtApp();
         setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
         host.evidence = new EvidenceStatus(
             &session, [] { return std::string("sim"); }, &window);
