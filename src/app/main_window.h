@@ -155,7 +155,6 @@ public:
     // The options window was put away: the options it saved are in force, and the tabs and
     // the Histogram and Alarms charts follow them at once.
     void optionsClosed();
-    void enableSettings(bool enabled);
 
     // --- Results files: reload, save, the save check, drops, the command line -------------
     ResultsFileActions& files() { return *files_; }

@@ -162,10 +162,6 @@ void MainWindow::setDisplayBasedOnType() {
     tabControl_->showTab(tabControl_->pages().calibration, false);
 }
 
-void MainWindow::enableSettings(bool enabled) {
-    mission_->enableSettings(enabled);
-}
-
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Every activation starts a stopped engine again (after "Reader not found.").
