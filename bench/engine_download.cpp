@@ -3,7 +3,7 @@
 // temperature and humidity samples, and a full, rolled-over DS1921G.
 //
 // Counters:
-//   bus_ms          bus time of the download (readAlarm to its completion), from the
+//   bus_ms          bus time of the download (download() to its completion), from the
 //                   network's accounting of every reset and time slot
 //   least_ms        the least bus time of the pages read: per stretch of the page plan one
 //                   reset, Match ROM, command and address (and the read password), then 34

@@ -91,7 +91,7 @@ public:
     // The download's CPU time in microseconds; done() tells whether it completed.
     double run() {
         const double c0 = cpuMicros();
-        engine.readAlarm();
+        engine.download();
         time->runUntil([this] { return done_ || !engine.downloadInProgress(); }, 600000);
         return cpuMicros() - c0;
     }

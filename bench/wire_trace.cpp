@@ -12,7 +12,7 @@
 //                   (/dev/null here, standard error there)
 //
 // Counters:
-//   cpu_ms      CPU time of one download (readAlarm to its completion)
+//   cpu_ms      CPU time of one download (download() to its completion)
 //   vs_off      that time over the time of "off" measured in the same run
 //   lines       log lines written per download
 //   pages       pages the download read

@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > bytes.size()) {
         const std::size_t extra = size - bytes.size();
         std::copy_n(data + bytes.size(), std::min<std::size_t>(extra, 32),
-                    images->statusBuf.begin());
+                    images->registerPage1.begin());
         if (extra > 32)
             std::copy_n(data + bytes.size() + 32, std::min<std::size_t>(extra - 32, 32),
-                        images->statusBuf2.begin());
+                        images->registerPage2.begin());
         auto decoded = std::make_unique<ThermochronImages>(*images);
         decodeRegisters(*decoded);
         (void)summarizeStatus(*decoded);

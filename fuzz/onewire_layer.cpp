@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     dev.bindDriver();
     dev.selectPort(fw::onewire::PortTypeSim, 0);
     dev.setOverdriveAllowed(data[0] & 1);
-    const fw::Subscription filler =
-        dev.events.onBuildRegisterImage.connect([&] { dev.images.writeStatusBuf.fill(data[0]); });
+    const fw::Subscription filler = dev.events.onBuildRegisterImage.connect(
+        [&] { dev.images.registerPage1ToWrite.fill(data[0]); });
 
     std::string rom;
     std::array<uint8_t, 32> page{};

@@ -299,8 +299,8 @@ std::vector<ExcursionSample> temperatureSamples(const ResultsRecord& record,
         if (record.format == TempFormat::Fahrenheit)
             c = (r.value - 32) / 1.8;
         else if (record.format == TempFormat::Raw)
-            c = tcCountToFloat(r.count, record.tcType, record.tcOffset, record.tempC, record.tempB,
-                               record.tempA, record.tcHighRes, TempFormat::Celsius);
+            c = tcCountToFloat(r.count, record.modelCode, record.tcOffset, record.tempC,
+                               record.tempB, record.tempA, record.tcHighRes, TempFormat::Celsius);
         samples.push_back({r.time, c});
     }
     return samples;
@@ -312,7 +312,7 @@ int64_t sampleIntervalSeconds(const MissionSummary& mission) {
 
 LoggerLimits loggerAlarmLimits(const ResultsRecord& record) {
     auto celsius = [&](int count) {
-        return countToC(count, record.tcType, record.tcOffset, 0, 0, 0, false);
+        return countToC(count, record.modelCode, record.tcOffset, 0, 0, 0, false);
     };
     return {celsius(record.mission.lowThreshold), celsius(record.mission.highThreshold)};
 }

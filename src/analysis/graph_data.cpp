@@ -8,7 +8,7 @@ GraphData makeGraphData(const ResultsRecord& record, const ThermochronOptions& o
     GraphData d;
     d.timeFormat = options.timeFormat;
     d.unit = record.format;
-    d.modelCode = record.tcType;
+    d.modelCode = record.modelCode;
     d.lowCode = record.mission.lowThreshold;
     d.highCode = record.mission.highThreshold;
     d.title = translate("Temperature log", "RSTemperatureLog");
@@ -37,8 +37,8 @@ GraphData makeGraphData(const ResultsRecord& record, const ThermochronOptions& o
         if (record.format == TempFormat::Fahrenheit)
             celsius = (r.value - 32) / 1.8;
         else if (record.format == TempFormat::Raw)
-            celsius = countToC(r.count, record.tcType, record.tcOffset, record.tempC, record.tempB,
-                               record.tempA, record.tcHighRes);
+            celsius = countToC(r.count, record.modelCode, record.tcOffset, record.tempC,
+                               record.tempB, record.tempA, record.tcHighRes);
         d.haccp.push_back(HaccpPoint{r.time, celsius});
     }
     d.colours = initialColours(record);

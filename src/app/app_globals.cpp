@@ -8,7 +8,7 @@ namespace {
 
 struct Globals {
     SplashScreen* splash = nullptr;
-    MainWindow* mainForm = nullptr;
+    MainWindow* activeMainWindow = nullptr;
     QString title = "Frostwick";
     QString helpFile;
     bool demo = false;
@@ -29,12 +29,12 @@ IniFile* settingsFile() {
     return globals().splash ? globals().splash->inifile() : nullptr;
 }
 
-MainWindow* mainForm() {
-    return globals().mainForm;
+MainWindow* activeMainWindow() {
+    return globals().activeMainWindow;
 }
 
-void setMainForm(MainWindow* form) {
-    globals().mainForm = form;
+void setActiveMainWindow(MainWindow* form) {
+    globals().activeMainWindow = form;
 }
 
 QString applicationTitle() {

@@ -23,8 +23,8 @@ SplashScreen* splashForm();
 // The user settings file of this run, owned by the splash; null when there is none.
 IniFile* settingsFile();
 // The main window of this run (null until start-up has created it).
-MainWindow* mainForm();
-void setMainForm(MainWindow* form);
+MainWindow* activeMainWindow();
+void setActiveMainWindow(MainWindow* form);
 
 // The application title ("Frostwick" until the settings file names the product).
 QString applicationTitle();

@@ -37,7 +37,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, SecurityEnvironment 
         "(The above two should be identical)");
     layout->addLayout(grid);
     addSecurityButtons(this, layout, "&Change", "BtnChange",
-                       {oldPassword_, newPassword_, newPassword2_}, [this] { changeClick(); });
+                       {oldPassword_, newPassword_, newPassword2_}, [this] { changePassword(); });
 }
 
 // The trail says that the site password changed (or was removed), never what it is.
@@ -48,7 +48,7 @@ void ChangePasswordDialog::recordChange(bool removed) {
     appendToTrailInUse(record);
 }
 
-void ChangePasswordDialog::changeClick() {
+void ChangePasswordDialog::changePassword() {
     const std::string typed = newPassword_->text().toStdString();
     if (passwordKey(typed) != passwordKey(newPassword2_->text().toStdString())) {
         tellSecurity(this, env_,

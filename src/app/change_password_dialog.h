@@ -14,7 +14,7 @@ public:
     // "&Change": the new password and its confirmation must be the same and the current one
     // right; then the new one is stored (an empty one removes the password), the options
     // unlock and the window hides. Otherwise told, and nothing is stored.
-    void changeClick();
+    void changePassword();
 
 private:
     void recordChange(bool removed);

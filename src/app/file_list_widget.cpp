@@ -179,13 +179,13 @@ FileListWidget::FileListWidget(const QString& dataFolder, IniFile* settings, QWi
     buttons->addWidget(btnExplore);
     buttons->addStretch(1);
 
-    connect(btnSearch, &QPushButton::clicked, this, &FileListWidget::btnSearchClick);
-    connect(nameFilter, &QLineEdit::returnPressed, this, &FileListWidget::btnSearchClick);
-    connect(btnViewSelected, &QPushButton::clicked, this, &FileListWidget::viewSelectedClick);
-    connect(btnExplore, &QPushButton::clicked, this, &FileListWidget::exploreClick);
+    connect(btnSearch, &QPushButton::clicked, this, &FileListWidget::runSearch);
+    connect(nameFilter, &QLineEdit::returnPressed, this, &FileListWidget::runSearch);
+    connect(btnViewSelected, &QPushButton::clicked, this, &FileListWidget::openSelected);
+    connect(btnExplore, &QPushButton::clicked, this, &FileListWidget::exploreFolder);
     // Double click and Enter on a row.
-    connect(fileList, &QAbstractItemView::activated, this, &FileListWidget::viewSelectedClick);
-    connect(header, &QHeaderView::sectionClicked, this, &FileListWidget::fileListHeaderClick);
+    connect(fileList, &QAbstractItemView::activated, this, &FileListWidget::openSelected);
+    connect(header, &QHeaderView::sectionClicked, this, &FileListWidget::sortByHeader);
     connect(cbSort, &QComboBox::currentIndexChanged, this, &FileListWidget::sortChanged);
 
     resetDateRange();
@@ -225,7 +225,7 @@ void FileListWidget::updateFileList() {
     model_->setEntries(searchResultsFiles(search));
 }
 
-void FileListWidget::btnSearchClick() {
+void FileListWidget::runSearch() {
     updateFileList();
 }
 
@@ -277,17 +277,17 @@ bool FileListWidget::selectFile(const QString& fileName) {
     return false;
 }
 
-void FileListWidget::viewSelectedClick() {
+void FileListWidget::openSelected() {
     const QString file = selectedFileName();
     if (!file.isEmpty()) emit openRequested(file);
 }
 
-void FileListWidget::exploreClick() {
+void FileListWidget::exploreFolder() {
     const QString dir = folder();
     if (!dir.isEmpty() && openFolder) openFolder(dir);
 }
 
-void FileListWidget::fileListHeaderClick(int section) {
+void FileListWidget::sortByHeader(int section) {
     if (section < 0 || section > static_cast<int>(FileListColumn::FileName)) return;
     setSortOrder(orderForHeaderClick(static_cast<FileListColumn>(section), sortOrder()));
     showSortIndicator(); // the view's own indicator toggle is overruled by ours

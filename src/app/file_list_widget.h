@@ -80,10 +80,10 @@ signals:
     void openRequested(const QString& fileName);
 
 private:
-    void btnSearchClick();
-    void viewSelectedClick();
-    void exploreClick();
-    void fileListHeaderClick(int section);
+    void runSearch();
+    void openSelected();
+    void exploreFolder();
+    void sortByHeader(int section);
     void sortChanged();
     void showSortIndicator();
 

@@ -97,10 +97,10 @@ LogGraphPanel::LogGraphPanel(QWidget* parent) : QWidget(parent) {
     middle->addWidget(humidityButtons_);
     layout->addLayout(middle, 1);
 
-    timer1_ = named(new QTimer(this), "Timer1");
-    timer1_->setSingleShot(true);
-    timer1_->setInterval(5000);
-    connect(timer1_, &QTimer::timeout, this, &LogGraphPanel::recolourByLimits);
+    recolourTimer_ = named(new QTimer(this), "Timer1");
+    recolourTimer_->setSingleShot(true);
+    recolourTimer_->setInterval(5000);
+    connect(recolourTimer_, &QTimer::timeout, this, &LogGraphPanel::recolourByLimits);
     connect(graphSlider_, &LimitSlider::limitsChanged, this, &LogGraphPanel::limitsMoved);
     connect(chart_, &chart::LogChart::cursorMoved, this, &LogGraphPanel::cursorMoved);
     connect(chart_, &chart::LogChart::pressedAt, this, &LogGraphPanel::pressed);
@@ -559,11 +559,11 @@ void LogGraphPanel::limitsMoved(int, int) {
     updateLimitLabels();
     const auto [low, high] = displayLimits();
     chart_->setLimits(low, high);
-    timer1_->start(); // restarts: 5 s from the last movement
+    recolourTimer_->start(); // restarts: 5 s from the last movement
 }
 
 void LogGraphPanel::recolourByLimits() {
-    timer1_->stop();
+    recolourTimer_->stop();
     const auto [low, high] = displayLimits();
     std::vector<PointColour> colours(data_.y.size(), PointColour::Normal);
     fw::recolourByLimits(data_.y, low, high, colours);
@@ -587,7 +587,7 @@ void LogGraphPanel::changeColour(int which) {
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr)
         colours_.storeColour(*ini, which);
     applyColours();
-    timer1_->start();
+    recolourTimer_->start();
 }
 
 void LogGraphPanel::applyColours() {
@@ -603,7 +603,7 @@ void LogGraphPanel::shadeStyleChanged(bool high, int index) {
     (high ? colours_.highShadeStyle : colours_.lowShadeStyle) = index;
     if (IniFile* ini = hooks_.settings ? hooks_.settings() : nullptr) colours_.storeStyles(*ini);
     chart_->setLogColours(colours_);
-    timer1_->start();
+    recolourTimer_->start();
 }
 
 void LogGraphPanel::threeDToggled(bool on) {

@@ -164,7 +164,7 @@ private:
     LimitSlider* graphSlider_ = nullptr;
     QLabel* limitLow_ = nullptr;
     QLabel* limitHigh_ = nullptr;
-    QTimer* timer1_ = nullptr;
+    QTimer* recolourTimer_ = nullptr;
     QTabWidget* toolbar_ = nullptr;
     QPushButton* colourButtons_[5] = {};
     QComboBox* lowShadeStyle_ = nullptr;

@@ -73,10 +73,10 @@ LoginDialog::LoginDialog(QWidget* parent, SecurityEnvironment environment)
     form->addRow(label, oldPassword_);
     layout->addLayout(form);
     addSecurityButtons(this, layout, "&Enable", "BtnEnable", {oldPassword_},
-                       [this] { enableClick(); });
+                       [this] { unlockWithPassword(); });
 }
 
-void LoginDialog::enableClick() {
+void LoginDialog::unlockWithPassword() {
     SitePassword& password = passwordOf(env_);
     const SitePassword::Check result = password.check(oldPassword_->text().toStdString());
     oldPassword_->clear();

@@ -33,7 +33,7 @@ public:
 
     // "&Enable": the password typed is checked; right: unlock and hide; wrong: told, and the
     // window stays.
-    void enableClick();
+    void unlockWithPassword();
 
 private:
     QLineEdit* oldPassword_ = nullptr;

@@ -59,7 +59,7 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
         named(buttons->addButton(tx("Send", "RSSend"), QDialogButtonBox::AcceptRole), "SendBtn");
     named(buttons->addButton(tx("Cancel", "RSCancel"), QDialogButtonBox::RejectRole), "CancelBtn");
     layout->addWidget(buttons);
-    connect(sendBtn_, &QPushButton::clicked, this, &MailDialog::sendClick);
+    connect(sendBtn_, &QPushButton::clicked, this, &MailDialog::sendMail);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     resizeWithinScreen(*this, QSize(460, 420));
 }
@@ -74,7 +74,7 @@ void MailDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void MailDialog::sendClick() {
+void MailDialog::sendMail() {
     MailMessage m;
     m.to = receiverEmail_->text().trimmed().toStdString();
     m.subject = theSubject_->text().toStdString();

@@ -38,7 +38,7 @@ public:
     std::function<void(const QString& text)> error;
 
     void setAttachment(const QString& path);
-    void sendClick();
+    void sendMail();
     // Cancel: a send under way is stopped and says nothing more.
     void reject() override;
 

@@ -260,8 +260,8 @@ void MainWindow::bindActions() {
     connect(act.save, &QAction::triggered, files_, [this] { files_->save(false); });
     connect(act.saveAs, &QAction::triggered, files_, [this] { files_->save(true); });
     connect(act.showCalibration, &QAction::triggered, this, &MainWindow::setDisplayBasedOnType);
-    connect(act.diagnostics, &QAction::triggered, this, &MainWindow::doDiagnosticsExecute);
-    connect(act.exit, &QAction::triggered, this, &MainWindow::doExitExecute);
+    connect(act.diagnostics, &QAction::triggered, this, &MainWindow::showDiagnostics);
+    connect(act.exit, &QAction::triggered, this, &MainWindow::quitProgram);
     connect(act.homeTabOptions, &QAction::triggered, this, [this] {
         pnlInstructions_->setVisible(true);
         tabControl_->setCurrentWidget(tabControl_->pages().home);
@@ -292,10 +292,10 @@ QWidget* MainWindow::buildDetailsTab() {
 
 QWidget* MainWindow::buildLogTab() {
     auto* tab = new LogTab;
-    commLog_ = tab->table();
+    readingsTable_ = tab->table();
     logModel_ = new ReadingsTableModel(this);
     tab->showModel(logModel_);
-    readings_ = new ReadingsTableActions(this, *hosts_, *logModel_, *commLog_, *outputs_,
+    readings_ = new ReadingsTableActions(this, *hosts_, *logModel_, *readingsTable_, *outputs_,
                                          env_.dialogs.saveFile);
     tab->bindActions(*readings_);
     logGraph_ = tab->graph();

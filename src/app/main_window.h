@@ -166,7 +166,7 @@ public:
 
     // --- Reader: the insert flow bound to the controls, the port and the device watch -------
     ReaderBinding& readerBinding() { return *reader_; }
-    void doDiagnosticsExecute();
+    void showDiagnostics();
     // The thread the adapter's calls run on.
     DeviceIoRunner& deviceIo() { return *io_; }
 
@@ -219,7 +219,7 @@ private:
 
     QTextEdit* detailsTxt_ = nullptr;
     QTextEdit* resultsTxt_ = nullptr;
-    QTableView* commLog_ = nullptr;
+    QTableView* readingsTable_ = nullptr;
     SummaryTab* summaryTab_ = nullptr;  // the verdict, excursions and rules
     LogGraphPanel* logGraph_ = nullptr; // the Log tab's graph, the Histogram and Alarms charts
     QLineEdit* fileLocation_ = nullptr;
@@ -287,7 +287,7 @@ private:
     // The results on screen: details and status panes, the table, the graph (record_view.h).
     RecordView* record_ = nullptr;
 
-    void doExitExecute();
+    void quitProgram();
 
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text,
                                     QMessageBox::StandardButtons buttons);
@@ -338,7 +338,7 @@ private:
     std::unique_ptr<OnlineListLink> onlineLink_; // goes before the engine and the flow
     IniFile* listSettings() const override { return ini(); }
     void listLoadFile() override { files_->load(); }
-    void listExit() override { doExitExecute(); }
+    void listExit() override { quitProgram(); }
     void listSave() override { files_->saveDownload(); }
     QMessageBox::StandardButton askList(QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons) override {

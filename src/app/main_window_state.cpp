@@ -169,7 +169,7 @@ void MainWindow::changeEvent(QEvent* event) {
         setDisplayBasedOnType();
 }
 
-void MainWindow::doDiagnosticsExecute() {
+void MainWindow::showDiagnostics() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize s = screen ? screen->size() : QSize();
     const int screenDpi = screen ? int(screen->logicalDotsPerInch()) : 0;
@@ -184,7 +184,7 @@ void MainWindow::doDiagnosticsExecute() {
     ask(QMessageBox::Question, text, QMessageBox::Ok);
 }
 
-void MainWindow::doExitExecute() {
+void MainWindow::quitProgram() {
     if (ask(QMessageBox::Warning, tx("Are you sure you want to exit?", "RSExitCheck"),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;

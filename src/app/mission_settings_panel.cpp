@@ -68,7 +68,7 @@ MissionSettingsPanel::MissionSettingsPanel(QWidget* parent) : QWidget(parent) {
     build();
     {
         ChangesOff off(changesEnabled_);
-        setUpFamily(tcType_);
+        setUpFamily(modelCode_);
         setTempFormat(TempFormat::Celsius);
         limits_->setRange(0, 255);
         limits_->setRight(255);
@@ -115,7 +115,7 @@ void MissionSettingsPanel::build() {
     rl->addWidget(sampleRate_, 0, 1);
     rl->addWidget(timeUnits_, 0, 2);
     sampleSize_ = named(new RadioGroup(tx("Sample Size", "RSSampleSize"), rateBox), "SampleSize");
-    sampleSize_->setItems(sampleSizeItems(tcType_));
+    sampleSize_->setItems(sampleSizeItems(modelCode_));
     sampleSize_->setItemIndex(1);
     rl->addWidget(sampleSize_, 1, 0, 1, 3);
     containTxt_ = named(new QLabel(rateBox), "ContainTxt");
@@ -228,7 +228,7 @@ void MissionSettingsPanel::build() {
         named(new QGroupBox(tx("Alarm limits", "RSAlarmLimits"), missionGroups_), "LimitsGroup");
     auto* ll = new QGridLayout(limitBox);
     limits_ = named(new RangeSlider(limitBox), "TCLimits");
-    limits_->setProperty(kRangeModelProperty, tcType_); // kept with the counts
+    limits_->setProperty(kRangeModelProperty, modelCode_); // kept with the counts
     limits_->installEventFilter(this);
     ll->addWidget(limits_, 0, 0, 1, 4);
     lowLimitSpin_ = named(new QDoubleSpinBox(limitBox), "LowLimitSpin");
@@ -264,7 +264,7 @@ void MissionSettingsPanel::build() {
          {containTxt_, logWeeks_, logDays_, logHours_, logMinutes_, rolloverDate_, daysTxt_,
           hoursTxt_, minutesTxt_, delayDate_, fixedDays_, fixedHours_, fixedMinutes_})
         l->setProperty("computed", true);
-    if (missionRanges(tcType_).secondsUnit) timeUnits_->addItem(tx("Second", "RSSecondItem"));
+    if (missionRanges(modelCode_).secondsUnit) timeUnits_->addItem(tx("Second", "RSSecondItem"));
 
     // Change handlers.
     connect(sampleRate_, &QSpinBox::valueChanged, this, [this] {
@@ -387,9 +387,9 @@ void MissionSettingsPanel::descriptionExit(int slot) {
 
 void MissionSettingsPanel::sampleRateChange() {
     if (!changesEnabled_) return;
-    const bool highRes = isLargeFamily(tcType_) ? sampleSize_->itemIndex() == 1 : false;
+    const bool highRes = isLargeFamily(modelCode_) ? sampleSize_->itemIndex() == 1 : false;
     const LogDuration d =
-        logDuration(sampleRate_->value(), timeUnitsSeconds_, tcType_, highRes, nowTime());
+        logDuration(sampleRate_->value(), timeUnitsSeconds_, modelCode_, highRes, nowTime());
     containTxt_->setText(qs(d.containText));
     logWeeks_->setText(qs(d.weeks));
     logDays_->setText(qs(d.days));
@@ -457,7 +457,7 @@ void MissionSettingsPanel::updateRollover() {
 // --- Limits --------------------------------------------------------------------------------
 
 double MissionSettingsPanel::toDisplay(int count) const {
-    return tcCountToFloat(count, tcType_, 0, 0, 0, 0, false, format_);
+    return tcCountToFloat(count, modelCode_, 0, 0, 0, 0, false, format_);
 }
 
 double MissionSettingsPanel::fromC(double celsius) const {
@@ -480,8 +480,8 @@ void MissionSettingsPanel::limitSpinChange(bool high) {
         ChangesOff off(changesEnabled_);
         QDoubleSpinBox* box = high ? highLimitSpin_ : lowLimitSpin_;
         int count = -1;
-        if (format_ == TempFormat::Celsius) count = tempCToCount(tcType_, box->value());
-        if (format_ == TempFormat::Fahrenheit) count = tempFToCount(tcType_, box->value());
+        if (format_ == TempFormat::Celsius) count = tempCToCount(modelCode_, box->value());
+        if (format_ == TempFormat::Fahrenheit) count = tempFToCount(modelCode_, box->value());
         if (count >= 0) high ? limits_->setRight(count) : limits_->setLeft(count);
     }
     limitsChange(); // the box shows the count it became
@@ -491,9 +491,9 @@ void MissionSettingsPanel::applyPreset(const LimitPreset& preset) {
     {
         ChangesOff off(changesEnabled_);
         // Left, right, left again: the order of the thumbs never blocks a move.
-        limits_->setLeft(tempCToCount(tcType_, preset.lowC));
-        limits_->setRight(tempCToCount(tcType_, preset.highC));
-        limits_->setLeft(tempCToCount(tcType_, preset.lowC));
+        limits_->setLeft(tempCToCount(modelCode_, preset.lowC));
+        limits_->setRight(tempCToCount(modelCode_, preset.highC));
+        limits_->setLeft(tempCToCount(modelCode_, preset.lowC));
     }
     limitsChange();
 }
@@ -537,8 +537,8 @@ void MissionSettingsPanel::setTempFormat(TempFormat format) {
             s->setSingleStep(1);
         } else {
             s->setDecimals(1);
-            s->setRange(fromC(rangeMinC(tcType_)), fromC(rangeMaxC(tcType_)));
-            s->setSingleStep(resolutionC(tcType_, false) *
+            s->setRange(fromC(rangeMinC(modelCode_)), fromC(rangeMaxC(modelCode_)));
+            s->setSingleStep(resolutionC(modelCode_, false) *
                              (format == TempFormat::Fahrenheit ? 1.8 : 1));
         }
     }
@@ -555,13 +555,13 @@ void MissionSettingsPanel::setUpFamily(int modelCode) {
 
 void MissionSettingsPanel::setUpModel(int modelCode) {
     setUpFamily(modelCode);
-    if (modelCode == tcType_) return;
-    const int oldModel = tcType_;
+    if (modelCode == modelCode_) return;
+    const int oldModel = modelCode_;
     {
         ChangesOff off(changesEnabled_);
         const int low = keepTemperature(limits_->left(), oldModel, modelCode);
         const int high = keepTemperature(limits_->right(), oldModel, modelCode);
-        tcType_ = modelCode;
+        modelCode_ = modelCode;
         setLimitCounts(low, high);
         const QStringList sizes = sampleSizeItems(modelCode);
         for (int i = 0; i < sizes.size(); ++i)
@@ -585,7 +585,7 @@ MissionRequest MissionSettingsPanel::request() const {
     MissionRequest r;
     r.sampleRate = sampleRate_->value();
     r.seconds = timeUnitsSeconds_;
-    r.highResolution = isLargeFamily(tcType_) && sampleSize_->itemIndex() == 1;
+    r.highResolution = isLargeFamily(modelCode_) && sampleSize_->itemIndex() == 1;
     r.delayType = DelayType(std::clamp(delayType_->itemIndex(), 0, 3));
     r.delayMinutes = startDelay_->value();
     r.startAt = dateTimeOf(delayDatePicker_->date(), delayTimePicker_->time());
@@ -603,18 +603,18 @@ void MissionSettingsPanel::setLimitCounts(int low, int high) {
     limits_->setRight(std::max(high, limits_->left()));
     limits_->setLeft(low);
     limits_->setRight(high);
-    limits_->setProperty(kRangeModelProperty, tcType_);
+    limits_->setProperty(kRangeModelProperty, modelCode_);
 }
 
 void MissionSettingsPanel::recalculate() {
     // Counts loaded for another model (the family last programmed) keep their temperature.
     if (const int loadedFor = limits_->property(kRangeModelProperty).toInt();
-        loadedFor != tcType_ && isKnownModel(loadedFor)) {
+        loadedFor != modelCode_ && isKnownModel(loadedFor)) {
         ChangesOff off(changesEnabled_);
-        setLimitCounts(keepTemperature(limits_->left(), loadedFor, tcType_),
-                       keepTemperature(limits_->right(), loadedFor, tcType_));
+        setLimitCounts(keepTemperature(limits_->left(), loadedFor, modelCode_),
+                       keepTemperature(limits_->right(), loadedFor, modelCode_));
     }
-    limits_->setProperty(kRangeModelProperty, tcType_);
+    limits_->setProperty(kRangeModelProperty, modelCode_);
     timeUnitsSeconds_ = timeUnits_->currentIndex() == 1;
     sampleRateChange();
     delayTypeChange();

@@ -63,7 +63,7 @@ public:
     // A logger of another model: the limits keep their temperatures, the spin boxes take the
     // model's range and resolution, the units and sample size follow the family.
     void setUpModel(int modelCode);
-    int modelCode() const { return tcType_; }
+    int modelCode() const { return modelCode_; }
 
     // The limits as the spin boxes show them (display unit).
     std::pair<double, double> limitsShown() const;
@@ -140,7 +140,7 @@ private:
     QPushButton* expandBtn_ = nullptr;
     QWidget* missionGroups_ = nullptr; // what moves down when the descriptions expand
 
-    int tcType_ = model::DS1922L;
+    int modelCode_ = model::DS1922L;
     bool timeUnitsSeconds_ = false; // TC_TimeUnits: the unit last applied
     bool changesEnabled_ = true;
     bool expanded_ = false;

@@ -55,9 +55,9 @@ MultigraphWindow::MultigraphWindow(QWidget* parent) : QWidget(parent, Qt::Window
     auto* split = new QSplitter(Qt::Horizontal, this);
     logChart_ = new chart::MultigraphChart(split);
     logChart_->setMinimumSize(480, 320);
-    chartListBox1_ = named(new QListWidget(split), "ChartListBox1");
+    seriesList_ = named(new QListWidget(split), "ChartListBox1");
     for (int i = 0; i < SeriesCount; ++i) {
-        auto* item = new QListWidgetItem(QString("LSeries%1").arg(i + 1), chartListBox1_);
+        auto* item = new QListWidgetItem(QString("LSeries%1").arg(i + 1), seriesList_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         item->setForeground(chart::MultigraphChart::seriesColour(i));
@@ -75,7 +75,7 @@ MultigraphWindow::MultigraphWindow(QWidget* parent) : QWidget(parent, Qt::Window
     readout->addWidget(yValueText_);
     readout->addStretch(1);
     layout->addLayout(readout);
-    connect(chartListBox1_, &QListWidget::itemChanged, this, &MultigraphWindow::listItemChanged);
+    connect(seriesList_, &QListWidget::itemChanged, this, &MultigraphWindow::listItemChanged);
     connect(logChart_, &chart::MultigraphChart::cursorMoved, this, &MultigraphWindow::cursorMoved);
     resizeWithinScreen(*this, QSize(960, 640));
 }
@@ -269,15 +269,15 @@ void MultigraphWindow::clearSeries(int number) {
 void MultigraphWindow::seriesChanged(int index) {
     const MultigraphSeries& s = series_[index];
     logChart_->setSeries(index, s);
-    QListWidgetItem* item = chartListBox1_->item(index);
-    const QSignalBlocker block(chartListBox1_);
+    QListWidgetItem* item = seriesList_->item(index);
+    const QSignalBlocker block(seriesList_);
     item->setHidden(s.empty());
     item->setText(QString("%1. %2").arg(index + 1).arg(qs(s.title)));
     item->setCheckState(s.visible ? Qt::Checked : Qt::Unchecked);
 }
 
 void MultigraphWindow::listItemChanged(QListWidgetItem* item) {
-    const int index = chartListBox1_->row(item);
+    const int index = seriesList_->row(item);
     if (index < 0 || index >= SeriesCount) return;
     series_[index].visible = item->checkState() == Qt::Checked;
     logChart_->setSeriesVisible(index, series_[index].visible);

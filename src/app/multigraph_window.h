@@ -95,7 +95,7 @@ private:
     std::array<MultigraphSeries, SeriesCount> series_;
 
     chart::MultigraphChart* logChart_ = nullptr;
-    QListWidget* chartListBox1_ = nullptr;
+    QListWidget* seriesList_ = nullptr;
     QLabel* xValueText_ = nullptr;
     QLabel* yValueText_ = nullptr;
     QDateEdit* xlFromDate_ = nullptr;

@@ -184,7 +184,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
         navColumn->addWidget(b);
         if (n.tag >= 0) pageButtons->push_back(b);
         connect(b, &QPushButton::clicked, this, [this, tag = n.tag, markPage] {
-            navigationClick(tag);
+            showPage(tag);
             markPage(options->currentIndex()); // a click on the page shown leaves it down
         });
     }
@@ -210,8 +210,8 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
 
     if (!env_.showReportConfiguration)
         env_.showReportConfiguration = [this] { showReportConfiguration(this); };
-    connect(save, &QPushButton::clicked, this, &OptionsDialog::saveBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::cancelBtnClick);
+    connect(save, &QPushButton::clicked, this, &OptionsDialog::saveAndClose);
+    connect(cancel, &QPushButton::clicked, this, &OptionsDialog::cancelAndClose);
     // Temperature format click: the unit text follows it.
     connect(optTempFormat, &RadioGroup::itemClicked, this, [this](int index) {
         static const char* const kUnits[] = {"\xC2\xB0"
@@ -443,7 +443,7 @@ void OptionsDialog::showOther(const std::function<void()>& show) {
         tell(QMessageBox::Information, msg("This arrives in a later version.", "RSArrivesLater"));
 }
 
-void OptionsDialog::saveBtnClick() {
+void OptionsDialog::saveAndClose() {
     // A profile a reading could both reach and stop is refused: nothing is saved, the window
     // stays on the page to mend it.
     const TimeAnalysisSettings profile = timeAnalysisPage();
@@ -502,7 +502,7 @@ std::optional<QString> OptionsDialog::askText(const QString& title, const QStrin
     return text;
 }
 
-void OptionsDialog::cancelBtnClick() {
+void OptionsDialog::cancelAndClose() {
     hide();
 }
 
@@ -519,20 +519,20 @@ void OptionsDialog::hideEvent(QHideEvent* event) {
 
 void OptionsDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        cancelBtnClick();
+        cancelAndClose();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void OptionsDialog::btnShowAdvancedClick() {
+void OptionsDialog::toggleAdvanced() {
     const bool adv = !advancedShown();
     btnShowAdvanced->setProperty("tag", adv ? 1 : 0);
     btnShowAdvanced->setText(adv ? "Hide advanced settings" : "Show advanced settings");
     applyAdvancedVisibility();
 }
 
-void OptionsDialog::btnTestClick() {
+void OptionsDialog::testLocation() {
     if (locationIsWritable(location->text()))
         tell(QMessageBox::Information, msg("Location is good.", "RSLocationGood"));
     else
@@ -542,31 +542,31 @@ void OptionsDialog::btnTestClick() {
                  "RSLocationNotValid"));
 }
 
-void OptionsDialog::btnResetClick() {
+void OptionsDialog::resetTimeFormat() {
     findChild<QLineEdit*>("AbsoluteTimeFormat")
         ->setText(QString::fromUtf8(ThermochronOptions::DefaultAbsoluteTimeFormat));
 }
 
-void OptionsDialog::navigationClick(int tag) {
+void OptionsDialog::showPage(int tag) {
     if (tag < 0)
         showOther(env_.showReportConfiguration);
     else
         options->setCurrentIndex(tag);
 }
 
-void OptionsDialog::enableSecurityBtnClick() {
+void OptionsDialog::changeSecurity() {
     const bool locked = !readIniString(settings::program::LockDown, ini_, "").empty();
     showOther(locked ? env_.showLogin : env_.showChangePassword);
 }
 
-void OptionsDialog::btnExploreClick() {
+void OptionsDialog::exploreLocation() {
     if (env_.openFolder)
         env_.openFolder(location->text());
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(location->text()));
 }
 
-void OptionsDialog::btnDeviceManagerClick() {
+void OptionsDialog::showAdapters() {
     // The adapters found, their device nodes, whether this user may open them, and what to
     // do when not.
     findChild<QLabel*>("CommInfo")

@@ -114,16 +114,16 @@ public:
     const TimeAnalysisSettings& timeAnalysisProfile() const { return timeAnalysis_; }
 
     // Handlers (public so that tests can press the buttons).
-    void saveBtnClick();
-    void cancelBtnClick();
-    void btnShowAdvancedClick();
-    void btnTestClick();
-    void btnResetClick();
-    void navigationClick(int tag);
-    void enableSecurityBtnClick();
-    void btnExploreClick();
+    void saveAndClose();
+    void cancelAndClose();
+    void toggleAdvanced();
+    void testLocation();
+    void resetTimeFormat();
+    void showPage(int tag);
+    void changeSecurity();
+    void exploreLocation();
     // The 1-Wire adapters this machine offers, shown in CommInfo.
-    void btnDeviceManagerClick();
+    void showAdapters();
 
     QTabWidget* options = nullptr;
     QLineEdit* location = nullptr;

@@ -383,8 +383,8 @@ QWidget* OptionsDialog::buildSavePage() {
     // A password: never shown, and so never stored by the form state.
     p->findChild<QLineEdit*>("WebPassword")->setEchoMode(QLineEdit::Password);
     connect(folder, &QPushButton::clicked, this, &OptionsDialog::displayLocationForm);
-    connect(test, &QPushButton::clicked, this, &OptionsDialog::btnTestClick);
-    connect(explore, &QPushButton::clicked, this, &OptionsDialog::btnExploreClick);
+    connect(test, &QPushButton::clicked, this, &OptionsDialog::testLocation);
+    connect(explore, &QPushButton::clicked, this, &OptionsDialog::exploreLocation);
     return scrollPage("TabSaveOptions", column({p}));
 }
 
@@ -397,8 +397,8 @@ QWidget* OptionsDialog::buildCommsPage() {
     btnShowAdvanced->setProperty("tag", 0);
     rows.put(devices);
     rows.put(btnShowAdvanced, true, 2);
-    connect(devices, &QPushButton::clicked, this, &OptionsDialog::btnDeviceManagerClick);
-    connect(btnShowAdvanced, &QPushButton::clicked, this, &OptionsDialog::btnShowAdvancedClick);
+    connect(devices, &QPushButton::clicked, this, &OptionsDialog::showAdapters);
+    connect(btnShowAdvanced, &QPushButton::clicked, this, &OptionsDialog::toggleAdvanced);
 
     QFrame* mode = panel("PnlMode", nullptr);
     Rows(mode).add(kMode);
@@ -439,7 +439,7 @@ QWidget* OptionsDialog::buildTimePage() {
     QPushButton* reset = button("Reset", "BtnResetTimeFormat", p);
     rows.put(reset, true);
     rows.add(kTime2);
-    connect(reset, &QPushButton::clicked, this, &OptionsDialog::btnResetClick);
+    connect(reset, &QPushButton::clicked, this, &OptionsDialog::resetTimeFormat);
     optTimeFormat = p->findChild<RadioGroup*>("OptTimeFormat");
     optHistogramFormat = p->findChild<RadioGroup*>("OptHistogramFormat");
     return scrollPage("TabTime", column({p}));
@@ -499,7 +499,7 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     changePasswordBtn->hide();
     for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
         security->findChild<QWidget*>(n)->setEnabled(false);
-    connect(enable, &QPushButton::clicked, this, &OptionsDialog::enableSecurityBtnClick);
+    connect(enable, &QPushButton::clicked, this, &OptionsDialog::changeSecurity);
     connect(changePasswordBtn, &QPushButton::clicked, this,
             [this] { showOther(env_.showChangePassword); });
     return scrollPage("TabAdvanced",

@@ -55,7 +55,7 @@ void ReaderBinding::startDeviceWatch() {
     const bool realRun = env_.startReader && !env_.demo && !env_.network;
     if (!env_.adapterScanner && !realRun) return;
     deviceWatcher_ = new DeviceChangeWatcher(
-        env_.adapterScanner, [this] { wmDeviceChange(); }, this);
+        env_.adapterScanner, [this] { adaptersChanged(); }, this);
     deviceWatcher_->start();
 }
 
@@ -65,10 +65,10 @@ bool ReaderBinding::laterIfDeviceBusy(std::function<void()> again) {
     return true;
 }
 
-void ReaderBinding::wmDeviceChange() {
-    if (laterIfDeviceBusy([this] { wmDeviceChange(); })) return;
+void ReaderBinding::adaptersChanged() {
+    if (laterIfDeviceBusy([this] { adaptersChanged(); })) return;
     loadInsertSettings(); // the port is the one the options name now
-    insert_.wmDeviceChange();
+    insert_.adaptersChanged();
 }
 
 bool ReaderBinding::connectReader() {
@@ -195,7 +195,7 @@ void ReaderBinding::bindFlow() {
     connect(c_.read, &QAction::triggered, this, [this] {
         if (laterIfDeviceBusy([this] { c_.read->trigger(); })) return;
         loadInsertSettings();
-        insert_.doReadExecute();
+        insert_.startDownload();
     });
     connect(c_.end, &QAction::triggered, this, [this] {
         if (laterIfDeviceBusy([this] { c_.end->trigger(); })) return;

@@ -100,7 +100,7 @@ public:
     bool connectReader();
     // Adapters were plugged in or removed: beep; with the USB port and a stopped engine, search
     // the USB adapters again and start communicating.
-    void wmDeviceChange();
+    void adaptersChanged();
     void selectInstructionsPage(const QString& commsStatus);
     DeviceChangeWatcher* deviceWatcher() const { return deviceWatcher_; }
 

@@ -95,7 +95,7 @@ void RecordView::showDetails() {
     loggerDescription_ = QString::fromStdString(d.loggerDescription);
     refreshActions();
     panes_.restartHint->setVisible(panes_.stop->isEnabled());
-    mission_.setUpSettingsFor(d.tcType);
+    mission_.setUpSettingsFor(d.modelCode);
     showDocument(panes_.details, d.details);
     statusDocument_ = d.status;
     analysisShown_ = false;

@@ -66,7 +66,7 @@ SaveLocationDialog::SaveLocationDialog(const OptionsEnvironment& environment, QW
     v->addLayout(buttons);
 
     connect(rgLocation, &RadioGroup::itemIndexChanged, this, &SaveLocationDialog::choiceChanged);
-    connect(btnSave, &QPushButton::clicked, this, &SaveLocationDialog::btnSaveClick);
+    connect(btnSave, &QPushButton::clicked, this, &SaveLocationDialog::saveChosenLocation);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnBrowse, &QToolButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, {}, location->text());
@@ -119,7 +119,7 @@ void SaveLocationDialog::tell(QMessageBox::Icon icon, const QString& text) {
         QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this).exec();
 }
 
-void SaveLocationDialog::btnSaveClick() {
+void SaveLocationDialog::saveChosenLocation() {
     QString folder;
     switch (rgLocation->itemIndex()) {
     case AppData:

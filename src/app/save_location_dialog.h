@@ -37,7 +37,7 @@ public:
     bool programChoiceOffered() const;
 
     // "&Save": the chosen folder, tested; accepted: handed to `onChosen` and the window closes.
-    void btnSaveClick();
+    void saveChosenLocation();
 
     // Receives the accepted folder.
     std::function<void(const QString& folder)> onChosen;

@@ -16,10 +16,10 @@ SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
     missionPanel_ = new MissionSettingsPanel(this);
     l->addWidget(missionPanel_);
     bottom_ = new QHBoxLayout;
-    restartLabel1_ = named(new QLabel(tx("To restart, press End first.", "RSRestartStopFirst")),
-                           "RestartLabel1");
-    restartLabel1_->setVisible(false);
-    bottom_->addWidget(restartLabel1_);
+    restartHint_ = named(new QLabel(tx("To restart, press End first.", "RSRestartStopFirst")),
+                         "RestartLabel1");
+    restartHint_->setVisible(false);
+    bottom_->addWidget(restartHint_);
     l->addLayout(bottom_);
 }
 

@@ -18,7 +18,7 @@ public:
     explicit SettingsTab(QWidget* parent = nullptr);
 
     MissionSettingsPanel* missionPanel() const { return missionPanel_; }
-    QLabel* restartHint() const { return restartLabel1_; }
+    QLabel* restartHint() const { return restartHint_; }
     QPushButton* dontReprogramButton() const { return btnDontReprogram_; }
     // The bottom row, for the window's own controls; finishBottomRow() ends it with
     // "Don't reprogram" at its right.
@@ -30,7 +30,7 @@ signals:
 
 private:
     MissionSettingsPanel* missionPanel_ = nullptr;
-    QLabel* restartLabel1_ = nullptr;
+    QLabel* restartHint_ = nullptr;
     QHBoxLayout* bottom_ = nullptr;
     QPushButton* btnDontReprogram_ = nullptr;
 };

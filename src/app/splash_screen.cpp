@@ -47,10 +47,10 @@ SplashScreen::SplashScreen(QWidget* parent)
     setWindowTitle(kDefaultProductName);
     setAutoFillBackground(true);
 
-    image1 = new QLabel(this);
-    image1->setObjectName("Image1");
-    image1->setScaledContents(true);
-    image1->setGeometry((kDesignWidth - 120) / 2, 10, 120, 120);
+    logoImage = new QLabel(this);
+    logoImage->setObjectName("Image1");
+    logoImage->setScaledContents(true);
+    logoImage->setGeometry((kDesignWidth - 120) / 2, 10, 120, 120);
 
     productName = makeLabel(this, "ProductName", "Frostwick is loading");
     QFont big = productName->font();
@@ -76,11 +76,11 @@ SplashScreen::SplashScreen(QWidget* parent)
     progress->setValue(0);
     progress->setTextVisible(false);
 
-    timer1 = new QTimer(this);
-    timer1->setObjectName("Timer1");
-    timer1->setInterval(kTimerInterval);
-    timer1->setSingleShot(false);
-    connect(timer1, &QTimer::timeout, this, &SplashScreen::timer1Timer);
+    hideTimer = new QTimer(this);
+    hideTimer->setObjectName("Timer1");
+    hideTimer->setInterval(kTimerInterval);
+    hideTimer->setSingleShot(false);
+    connect(hideTimer, &QTimer::timeout, this, &SplashScreen::hideSplash);
 
     setSplashWidth(kDesignWidth);
     registerSplash(this);
@@ -145,10 +145,10 @@ void SplashScreen::applyBootstrap(BootstrapResult r, const ErrorDialog& error) {
 void SplashScreen::loadLogo(const QString& path) {
     const QPixmap picture(path);
     if (picture.isNull()) return;
-    image1->setPixmap(picture);
-    const LogoLayout layout = computeLogoLayout(picture.size(), width(), image1->geometry());
+    logoImage->setPixmap(picture);
+    const LogoLayout layout = computeLogoLayout(picture.size(), width(), logoImage->geometry());
     if (layout.splashWidth != width()) setSplashWidth(layout.splashWidth);
-    image1->setGeometry(layout.logo);
+    logoImage->setGeometry(layout.logo);
 }
 
 void SplashScreen::applyDarkScheme() {
@@ -179,8 +179,8 @@ void SplashScreen::step(int position, const QString& text) {
     repaint();
 }
 
-void SplashScreen::timer1Timer() {
-    timer1->stop();
+void SplashScreen::hideSplash() {
+    hideTimer->stop();
     hide();
     if (afterSplash_) afterSplash_();
 }

@@ -46,12 +46,12 @@ public:
     // position 0 advances the bar by one; an empty text leaves the status line as it is.
     void step(int position, const QString& text);
 
-    // Fired by Timer1: stops it, hides the splash and runs the after-splash hook.
-    void timer1Timer();
-    // Run once when Timer1 hides the splash (the first-run check is hooked in here).
+    // Fired by the hide timer: stops it, hides the splash and runs the after-splash hook.
+    void hideSplash();
+    // Run once when the hide timer hides the splash (the first-run check is hooked in here).
     void setAfterSplashHook(std::function<void()> hook) { afterSplash_ = std::move(hook); }
 
-    QLabel* image1 = nullptr;
+    QLabel* logoImage = nullptr;
     QLabel* productName = nullptr;
     QLabel* companyName = nullptr;
     QLabel* contact = nullptr;
@@ -59,7 +59,7 @@ public:
     QLabel* statusText = nullptr;
     QLabel* version = nullptr;
     QProgressBar* progress = nullptr;
-    QTimer* timer1 = nullptr;
+    QTimer* hideTimer = nullptr;
 
     // Sets the splash width and lays the lines out across it (the logo keeps its place).
     void setSplashWidth(int width);

@@ -101,10 +101,10 @@ StartupHooks defaultStartupHooks() {
         }
     };
     hooks.createOnlineList = [] {
-        if (MainWindow* main = mainForm()) main->onlineLink().createOnlineList();
+        if (MainWindow* main = activeMainWindow()) main->onlineLink().createOnlineList();
     };
     hooks.showOnlineList = [](bool stayOnTop) {
-        if (MainWindow* main = mainForm()) main->onlineLink().showOnlineList(stayOnTop);
+        if (MainWindow* main = activeMainWindow()) main->onlineLink().showOnlineList(stayOnTop);
     };
     hooks.firstRunPrompt = [] {
         if (OptionsDialog* options = optionsForm()) options->displayLocationForm();
@@ -127,7 +127,7 @@ void configureRegistryStore() {
 Startup::Startup(StartupHooks hooks) : hooks_(std::move(hooks)) {}
 
 Startup::~Startup() {
-    if (mainForm() == main_.get()) setMainForm(nullptr);
+    if (activeMainWindow() == main_.get()) setActiveMainWindow(nullptr);
 }
 
 void Startup::showError(const QString& text) {
@@ -179,7 +179,7 @@ void Startup::run() {
         readIniString(settings::company::ProductName, settings, kDefaultProductName));
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
     if (!main_) main_ = std::make_unique<MainWindow>(productName);
-    setMainForm(main_.get());
+    setActiveMainWindow(main_.get());
     main_->setFirstRun(splash_->firstRun());
     QObject::connect(main_.get(), &MainWindow::closed, splash_.get(), [this] {
         splash_->close();
@@ -207,7 +207,7 @@ void Startup::run() {
         runGuarded(step);
 
     splash_->step(15, QString());
-    splash_->timer1->start();
+    splash_->hideTimer->start();
     splash_->step(15, "Done");
 
     main_->show();

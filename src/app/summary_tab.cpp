@@ -86,7 +86,7 @@ void setRow(QTableWidget* table, int row, const std::vector<std::string>& cells)
 } // namespace
 
 std::string loggerIdentity(const ResultsState& state, const QString& description) {
-    return chart::loggerIdentity(state.images().thermochronId, modelName(state.results().tcType),
+    return chart::loggerIdentity(state.images().thermochronId, modelName(state.results().modelCode),
                                  description.toStdString());
 }
 

@@ -696,7 +696,7 @@ std::vector<HistogramBar> loggerBins(const ResultsRecord& record,
     for (const HistogramBin& bin : record.histogram) {
         if (bin.count == 0) continue;
         HistogramBar bar;
-        bar.label = qs(histogramLabel(bin, record.tcType, record.tcHighRes, display));
+        bar.label = qs(histogramLabel(bin, record.modelCode, record.tcHighRes, display));
         bar.value = static_cast<double>(histogramValue(
             bin, options.histogramFormat, record.mission.sampleRate, record.mission.missionCount));
         if (bin.lowerEdgeCount < record.mission.lowThreshold)
@@ -713,9 +713,10 @@ std::vector<HistogramBar> loggerBins(const ResultsRecord& record,
 std::vector<HistogramBar> readingBins(const ResultsRecord& record,
                                       const ThermochronOptions& options) {
     std::vector<HistogramBar> bars;
-    const double lowC = countToC(record.mission.lowThreshold, record.tcType, 0, 0, 0, 0, false);
-    const double highC = countToC(record.mission.highThreshold, record.tcType, 0, 0, 0, 0, false);
-    const bool known = isKnownModel(record.tcType);
+    const double lowC = countToC(record.mission.lowThreshold, record.modelCode, 0, 0, 0, 0, false);
+    const double highC =
+        countToC(record.mission.highThreshold, record.modelCode, 0, 0, 0, 0, false);
+    const bool known = isKnownModel(record.modelCode);
     for (const auto& [label, value] : histogramTableRows(record, options)) {
         HistogramBar bar;
         bar.label = qs(label);

@@ -106,7 +106,7 @@ int runDownload(std::span<const std::string> allArgs, std::ostream& out, std::os
         started = true;
         began = std::chrono::steady_clock::now();
         clockReadAt = std::time(nullptr);
-        engine.readAlarm();
+        engine.download();
     };
     // A DS1922/DS1923 download starts as the logger is found: its first stretch reads the
     // registers the rest of it is planned from. A DS1921's plan needs its registers first.

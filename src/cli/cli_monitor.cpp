@@ -164,7 +164,7 @@ bool downloadInto(DeviceSession& session, const std::string& registration, const
     handlers.on(engine.events.onCheckMissionComplete, [&] {
         if (started) return;
         started = true;
-        engine.readAlarm();
+        engine.download();
     });
     handlers.on(engine.events.onReadError, [&](DeviceStatus) { failed = true; });
     handlers.on(engine.events.onLogReadComplete, [&] { complete = true; });

@@ -40,7 +40,7 @@ chart::SummaryPage summaryPageOf(LoadedResults& loaded, EvaluatedFile evaluated,
     const DetailsResult details = loaded.details();
     chart::SummaryPage page;
     page.identity = chart::loggerIdentity(loaded.loadResult().registration,
-                                          modelName(record.tcType), details.loggerDescription);
+                                          modelName(record.modelCode), details.loggerDescription);
     page.setup = chart::missionSetup(record);
     page.profile = std::move(evaluated.profile);
     page.report = std::move(evaluated.report);

@@ -86,7 +86,7 @@ int runScan(std::span<const std::string> args, std::ostream& out, std::ostream& 
                     // The latest sample the mission logged, as the online list shows it.
                     info.state = "Logging";
                     const bool rollover =
-                        (engine.images.statusBuf[ds1921::pageOffset(ds1921::RegControl)] &
+                        (engine.images.registerPage1[ds1921::pageOffset(ds1921::RegControl)] &
                          ds1921::RO) != 0;
                     std::array<uint8_t, 32> log{};
                     if (const auto sample = ds1921LatestSample(st, rollover);

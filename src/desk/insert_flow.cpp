@@ -106,7 +106,7 @@ bool InsertFlow::connectReader() {
     return engine_.startCommunicating();
 }
 
-void InsertFlow::wmDeviceChange() {
+void InsertFlow::adaptersChanged() {
     emit beepRequested();
     // A simulated reader is never plugged in; a reader disabled at start stays off.
     if (!settings.readerEnabled || engine_.commPortType() == onewire::PortTypeSim) return;
@@ -132,7 +132,7 @@ void InsertFlow::timerTcDisconnectedTimer() {
     emit tabsChanged();
 }
 
-void InsertFlow::doReadExecute() {
+void InsertFlow::startDownload() {
     if (deviceMode != 2) return; // nothing on the reader to download
     emit hideLogTabRequested();
     if (settings.readerType != 0) return; // the other reader types have their own windows
@@ -147,10 +147,10 @@ void InsertFlow::doReadExecute() {
     stopCompletion_ =
         engine_.events.onStopMissionComplete.connect([this] { thermochronStopComplete(); });
     // Read is disabled and the status set before the download starts: a DS1921 download runs
-    // to its end inside readAlarm, and its completion enables Read again.
+    // to its end inside download(), and its completion enables Read again.
     emit readEnabledChanged(false);
     status(translate("Reading mission", "RSReadingMission"));
-    engine_.readAlarm();
+    engine_.download();
 }
 
 void InsertFlow::showDetails() {
@@ -168,7 +168,7 @@ void InsertFlow::insertRule() {
     updateDeviceFlags();
     if (listDownload) {
         listDownload = false;
-        doReadExecute();
+        startDownload();
     } else if (justProgrammed) {
         engine_.verify();
     } else if (!deviceRunning && settings.autoStart) {
@@ -182,7 +182,7 @@ void InsertFlow::insertRule() {
         doEndNow(false);
         stopAndLoad = false;
     } else if (deviceLogged && settings.autoDownload) {
-        doReadExecute();
+        startDownload();
     } else {
         engine_.verify();
     }
@@ -355,7 +355,7 @@ void InsertFlow::thermochronStopComplete() {
     emit restartHintShown(false);
     emit startEnabledChanged(true);
     if (stopAndLoad && deviceLogged && settings.autoDownload)
-        doReadExecute();
+        startDownload();
     else
         engine_.readTime();
 }

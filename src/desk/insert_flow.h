@@ -110,10 +110,10 @@ public:
     bool connectReader();
     // Adapters plugged in or removed: beep; with the USB port and a stopped engine, search the
     // USB adapters again and start communicating.
-    void wmDeviceChange();
+    void adaptersChanged();
     void timerTcDisconnectedTimer();
     // Download the logger on the reader (nothing without one).
-    void doReadExecute();
+    void startDownload();
     // The insert rule, run at the end of every details display (never for a file being
     // reloaded).
     void insertRule();

@@ -41,14 +41,14 @@ DeviceStatus Ds1921Family::readPage(ThermochronDevice& device, int page,
 }
 
 DeviceStatus Ds1921Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
-    return read(ThermochronDevice::RegisterPage, images.statusBuf);
+    return read(ThermochronDevice::RegisterPage, images.registerPage1);
 }
 
 void Ds1921Family::decodeClock(ThermochronImages& images) const {
     std::string text;
     images.ds1921.currentDate =
-        bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(RtcBytes), true,
-                        (images.statusBuf[at(RegRtcMonth)] & CENT) != 0, text, 0);
+        bcdTimeToString(std::span<const uint8_t>(images.registerPage1).first(RtcBytes), true,
+                        (images.registerPage1[at(RegRtcMonth)] & CENT) != 0, text, 0);
 }
 
 bool Ds1921Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
@@ -75,7 +75,7 @@ void Ds1921Family::storePage(ThermochronImages& images, int page,
     if (page >= 0 && page < 16) {
         std::copy(data.begin(), data.end(), s.ramPages.begin() + page * 32);
     } else if (page == ThermochronDevice::RegisterPage) {
-        std::copy(data.begin(), data.end(), images.statusBuf.begin());
+        std::copy(data.begin(), data.end(), images.registerPage1.begin());
     } else if (page >= 17 && page <= 19) {
         std::copy(data.begin(), data.end(), s.tempAlarms.begin() + (page - 17) * 32);
     } else if (page >= 64 && page <= 67) {
@@ -104,7 +104,7 @@ MissionSettings Ds1921Family::currentMission(const ThermochronImages& images) co
 }
 
 void Ds1921Family::buildMissionImage(ThermochronImages& images, double clock, bool) const {
-    auto& b = images.writeStatusBuf;
+    auto& b = images.registerPage1ToWrite;
     b.fill(0);
     const MissionSettings& s = images.mission;
     const int rate = std::max(s.sampleRate, 1);
@@ -165,7 +165,7 @@ DeviceStatus Ds1921Family::writeRegisters(ThermochronDevice& device) const {
     if (device.writeMissionMode >= 2 && (model == model::DS1921H || model == model::DS1921Z))
         device.pause(1000);
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
-    auto& buf = device.images.writeStatusBuf;
+    auto& buf = device.images.registerPage1ToWrite;
     int index, ln;
     switch (device.writeMissionMode) {
     case 0:

@@ -45,8 +45,8 @@ DeviceStatus Ds1922Family::readPage(ThermochronDevice& device, int page,
 }
 
 DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImages& images) const {
-    DeviceStatus status = read(ThermochronDevice::RegisterPage, images.statusBuf);
-    if (status == DeviceStatus::Success) status = read(SecondRegisterPage, images.statusBuf2);
+    DeviceStatus status = read(ThermochronDevice::RegisterPage, images.registerPage1);
+    if (status == DeviceStatus::Success) status = read(SecondRegisterPage, images.registerPage2);
     if (status == DeviceStatus::Success)
         status =
             read(CalibrationPage,
@@ -57,8 +57,8 @@ DeviceStatus Ds1922Family::readRegisters(const PageReader& read, ThermochronImag
 void Ds1922Family::decodeClock(ThermochronImages& images) const {
     std::string text;
     images.ds1922.currentDate =
-        bcdTimeToString(std::span<const uint8_t>(images.statusBuf).first(RtcBytes), true,
-                        (images.statusBuf[at(RegRtcMonth)] & CENT) != 0, text, 1);
+        bcdTimeToString(std::span<const uint8_t>(images.registerPage1).first(RtcBytes), true,
+                        (images.registerPage1[at(RegRtcMonth)] & CENT) != 0, text, 1);
 }
 
 bool Ds1922Family::memoryCleared(std::span<const uint8_t, 32> registers) const {
@@ -83,7 +83,7 @@ PagePlan Ds1922Family::planFor(int model, uint8_t control, int32_t samples) {
 }
 
 PagePlan Ds1922Family::pagePlan(const ThermochronImages& images) const {
-    return planFor(fw::getType(images), images.statusBuf[at(RegMissionControl)],
+    return planFor(fw::getType(images), images.registerPage1[at(RegMissionControl)],
                    images.ds1922.missionCount);
 }
 
@@ -114,7 +114,7 @@ MissionSettings Ds1922Family::currentMission(const ThermochronImages& images) co
 
 void Ds1922Family::buildMissionImage(ThermochronImages& images, double clock,
                                      bool humidityModel) const {
-    auto& b = images.writeStatusBuf;
+    auto& b = images.registerPage1ToWrite;
     b.fill(0);
     const MissionSettings& s = images.mission;
     const int rate = std::max(s.sampleRate, 1);
@@ -206,7 +206,7 @@ DeviceStatus Ds1922Family::ensureClockRunning(ThermochronDevice& device) const {
 
 DeviceStatus Ds1922Family::writeRegisters(ThermochronDevice& device) const {
     if (device.beginTransaction() != DeviceStatus::Success) return DeviceStatus::NoSession;
-    auto& buf = device.images.writeStatusBuf;
+    auto& buf = device.images.registerPage1ToWrite;
     buf[at(RegRtcControl)] |= EOSC; // a mission image never stops the clock
     DeviceStatus status = device.writeScratchpadVerified(buf, 32, RegisterPage);
     if (status == DeviceStatus::Success) {
@@ -256,9 +256,9 @@ DeviceStatus Ds1922Family::stopMission(ThermochronDevice& device) const {
     std::array<uint8_t, 10> stop{0x33, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     DeviceStatus status = DeviceStatus::NotFound;
     if (device.select() && device.send(stop) == DeviceStatus::Success) {
-        status = device.readPage2(ThermochronDevice::RegisterPage, device.images.statusBuf);
+        status = device.readPage2(ThermochronDevice::RegisterPage, device.images.registerPage1);
         if (status == DeviceStatus::Success &&
-            (device.images.statusBuf[at(RegGeneralStatus)] & MIP))
+            (device.images.registerPage1[at(RegGeneralStatus)] & MIP))
             status = DeviceStatus::NotFound;
     }
     device.endTransaction();

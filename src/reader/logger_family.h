@@ -59,7 +59,7 @@ public:
     // The sample rate, limits, resolution and rollover of the mission in the image, as the
     // settings that program it again (the rest of the settings keep their defaults).
     virtual MissionSettings currentMission(const ThermochronImages& images) const = 0;
-    // The register image of images.mission into images.writeStatusBuf, the clock set to
+    // The register image of images.mission into images.registerPage1ToWrite, the clock set to
     // `clock` (days since 30 December 1899). The whole image, whatever the write step.
     virtual void buildMissionImage(ThermochronImages& images, double clock,
                                    bool humidityModel) const = 0;

@@ -91,7 +91,7 @@ WriteOutcome MissionWriter::writeMission(const MissionSettings& mission,
                                          std::span<const uint8_t> descriptions) {
     ThermochronImages& images = device_.images;
     // A running mission is stopped by the user (and downloaded) first, never by a Start.
-    if (device_.family().missionRunning(images.statusBuf))
+    if (device_.family().missionRunning(images.registerPage1))
         return failed(DeviceStatus::NothingDone,
                       translate("The logger is still on its mission: stop it first, then start "
                                 "it again (nothing was written)",
@@ -106,7 +106,7 @@ WriteOutcome MissionWriter::writeMission(const MissionSettings& mission,
         const Subscription complete = device_.events.onWriteMissionComplete.divert(nullptr);
         status = device_.startWriteMission();
     }
-    const std::array<uint8_t, 32> written = images.writeStatusBuf;
+    const std::array<uint8_t, 32> written = images.registerPage1ToWrite;
 
     // What the logger holds now decides the message, whatever the write returned.
     std::array<uint8_t, 32> regs{};

@@ -46,8 +46,8 @@ DecodedStatus statusOf(int family, std::span<const uint8_t, 32> regs,
                        const std::array<uint8_t, 32>& regs2 = {}) {
     auto images = std::make_unique<ThermochronImages>();
     images->familyCode = family;
-    std::copy(regs.begin(), regs.end(), images->statusBuf.begin());
-    std::copy(regs2.begin(), regs2.end(), images->statusBuf2.begin());
+    std::copy(regs.begin(), regs.end(), images->registerPage1.begin());
+    std::copy(regs2.begin(), regs2.end(), images->registerPage2.begin());
     familyDecoder(family).decodeRegisters(*images);
     return summarizeStatus(*images);
 }
@@ -256,7 +256,7 @@ OnlineReading OnlineScanner::readLogger(const std::string& registration) {
     // DS1922/DS1923: the model from the device configuration byte of the second register page.
     std::array<uint8_t, 32> regs2{};
     if (readPage(RegisterPage2, regs2) != DeviceStatus::Success) return r;
-    device_.images.statusBuf2 = regs2;
+    device_.images.registerPage2 = regs2;
     r.modelCode = getType(device_.images);
     const bool highRes = (regs[Ds1922Control] & Ds1922HighResolution) != 0;
     r.resolution = resolutionText(resolutionC(r.modelCode, highRes));

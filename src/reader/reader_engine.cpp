@@ -34,8 +34,8 @@ std::string num(int v) {
 struct ReaderEngine::Snapshot {
     Ds1921State small;
     Ds1922State big;
-    std::array<uint8_t, 32> statusBuf{};
-    std::array<uint8_t, 32> statusBuf2{};
+    std::array<uint8_t, 32> registerPage1{};
+    std::array<uint8_t, 32> registerPage2{};
 };
 
 ReaderEngine::ReaderEngine(std::shared_ptr<onewire::PortProvider> provider,
@@ -143,8 +143,8 @@ void ReaderEngine::beginDownload(int total) {
         snapshot_ = std::make_unique<Snapshot>();
         snapshot_->small = images.ds1921;
         snapshot_->big = images.ds1922;
-        snapshot_->statusBuf = images.statusBuf;
-        snapshot_->statusBuf2 = images.statusBuf2;
+        snapshot_->registerPage1 = images.registerPage1;
+        snapshot_->registerPage2 = images.registerPage2;
     }
     downloading_ = true;
     cancelRequested_ = false;
@@ -168,8 +168,8 @@ void ReaderEngine::endDownload(DownloadEnd how) {
         // Put the image back: a half-read mission must never be taken for a download.
         images.ds1921 = snapshot_->small;
         images.ds1922 = snapshot_->big;
-        images.statusBuf = snapshot_->statusBuf;
-        images.statusBuf2 = snapshot_->statusBuf2;
+        images.registerPage1 = snapshot_->registerPage1;
+        images.registerPage2 = snapshot_->registerPage2;
     }
     completeDownload(); // the speed as before
     if (events.onDownloadEnded) events.onDownloadEnded(how);
@@ -243,7 +243,7 @@ void ReaderEngine::readTime() {
     setMode(EngineMode::ReadTime);
 }
 
-void ReaderEngine::readAlarm() {
+void ReaderEngine::download() {
     const bool big = familyCode == FamilyDS1922;
     toRead_ = family().pagePlan(images);
     read_ = PagePlan{};
@@ -699,7 +699,8 @@ void ReaderEngine::finishPass() {
     s.lastMissionCount = before;
     decodeRegisters(images); // the register page was read after the log
     doCommsStatus("Read Status page: Success");
-    const int seconds = ((images.statusBuf[0] >> 4) & 0x7) * 10 + (images.statusBuf[0] & 0x0F);
+    const int seconds =
+        ((images.registerPage1[0] >> 4) & 0x7) * 10 + (images.registerPage1[0] & 0x0F);
     if (s.missionCount != before && seconds > 1) {
         doCommsStatus("Using new Mission Count");
         s.lastMissionCount = s.missionCount;
@@ -741,7 +742,7 @@ void ReaderEngine::finishLarge() {
         return;
     }
     pageDone();
-    images.statusBuf = regs;
+    images.registerPage1 = regs;
     decodeRegisters(images);
     big.lastMissionCount = big.missionCount;
     completeDownload();
@@ -801,9 +802,9 @@ void ReaderEngine::stepClear() {
 // Did the clear take?
 void ReaderEngine::stepClearVerify() {
     doCommsStatus("Verify clear memory ");
-    const DeviceStatus status = readLoggerPage(RegisterPage, images.statusBuf);
+    const DeviceStatus status = readLoggerPage(RegisterPage, images.registerPage1);
     if (status == DeviceStatus::Success) {
-        if (family().memoryCleared(images.statusBuf)) {
+        if (family().memoryCleared(images.registerPage1)) {
             doCommsStatus("Verify clear memory: Success");
             doClearVerifyComplete();
             setMode(EngineMode::WriteMission);

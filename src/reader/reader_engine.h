@@ -14,7 +14,7 @@
 // row to reach the limit (5 for the register read, 11 elsewhere).
 //
 // Downloads:
-//  - a download (readAlarm) reads only the pages its family's page plan names, a stretch
+//  - a download (download()) reads only the pages its family's page plan names, a stretch
 //    of consecutive pages with one streamed read, and yields to the timer between stretches;
 //    it reports progress (pages done of the plan's pages), measures the bus time it took,
 //    and can be cancelled (at the next page);
@@ -81,7 +81,7 @@ public:
     // Downloads the logger: the pages of its family's page plan, stretch by stretch. Called
     // as soon as a DS1922/DS1923 is found (before its registers are read), the download
     // starts with pages 0-19, which hold the registers, and plans the log from them.
-    void readAlarm();
+    void download();
     void clear();
     void clearVerify();
     void stopCurrentMission();

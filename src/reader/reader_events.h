@@ -140,7 +140,7 @@ struct ReaderEvents {
     Event<const std::string&> onCommsStatus; // a new status text
     Event<> onWriteMissionComplete;
     Event<bool> onDeviceGone; // gone
-    // Fills images.writeStatusBuf for the current writeMissionMode from the mission record.
+    // Fills images.registerPage1ToWrite for the current writeMissionMode from the mission record.
     Event<> onBuildRegisterImage;
     Event<> beep;
 
@@ -159,7 +159,7 @@ struct ReaderEvents {
     // Download progress: pages read so far (done) of the pages the download needs (total; it
     // can grow when pages are read again).
     Event<int, int> onDownloadProgress;
-    // Every end of a download started by readAlarm, after the completion event when complete.
+    // Every end of a download started by download(), after the completion event when complete.
     Event<DownloadEnd> onDownloadEnded;
     // Microseconds of bus time so far (a monotonic count): a source, not an event, so there is
     // one. Unset: the time spent in the download's page reads by the steady clock. The

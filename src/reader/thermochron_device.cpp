@@ -138,9 +138,9 @@ DeviceStatus ThermochronDevice::startWriteMission() {
     DeviceStatus status = clearMemory();
     if (status != DeviceStatus::Success) return status;
 
-    status = readRegisterPage(images.statusBuf);
+    status = readRegisterPage(images.registerPage1);
     if (status == DeviceStatus::Success) {
-        if (!family().memoryCleared(images.statusBuf)) {
+        if (!family().memoryCleared(images.registerPage1)) {
             doCommsStatus("ERROR, memory is not clear!");
             setMode(EngineMode::WaitForLogger);
             return DeviceStatus::NothingDone;

@@ -34,7 +34,7 @@ std::vector<StoredReading> storedReadings(const ResultsRecord& record) {
         if (record.format == TempFormat::Fahrenheit)
             c = (r.value - 32.0) * 5.0 / 9.0;
         else if (record.format == TempFormat::Raw)
-            c = countToC(r.count, record.tcType, record.tcOffset, record.tempC, record.tempB,
+            c = countToC(r.count, record.modelCode, record.tcOffset, record.tempC, record.tempB,
                          record.tempA, record.tcHighRes);
         StoredReading stored{r.time, c};
         if (record.hasHumidity) stored.humidity = r.humidity;

@@ -198,7 +198,7 @@ std::string bulkToCsvText(const std::vector<std::filesystem::path>& files,
         LoadedResults loaded = loadResults(file, options);
         // A file that does not load adds nothing (rather than the previous file's logger).
         if (!loaded.ok()) continue;
-        const int code = loaded.session().tcType;
+        const int code = loaded.session().modelCode;
         text += "\r\n";
         text += file.string();
         text += '\x04';

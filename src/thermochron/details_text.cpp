@@ -163,8 +163,8 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
     b.cert(std::string(kThreeBlanks));
     b.cert("Model");
     b.cert(std::string(kThreeBlanks));
-    r.tcType = getType(images);
-    const int code = r.tcType;
+    r.modelCode = getType(images);
+    const int code = r.modelCode;
     r.showAdjustOffset = options.offsetAllowed && !input.offsetPanelVisible;
     const std::string range = rangeMinText(code, format) + " to " + rangeMaxText(code, format);
     b.detailsLine("Code:", partNumber(code));
@@ -239,7 +239,7 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
                 "Status:",
                 translate("Stopped", "RSStopped") +
                     ".\tUse the Settings tab to configure the unit and press the Start button.");
-        if (small.rolloverOccured)
+        if (small.rolloverOccurred)
             memoryFull(yes + (small.rolloverEnabled ? " (earliest log data has been lost)"
                                                     : " (most recent log data has been lost)"));
         else
@@ -310,10 +310,10 @@ DetailsResult buildDetails(const DetailsInput& input, DescriptionSlots& descript
             b.statusLine("",
                          "Use the Settings tab to configure the unit and press the Start button.");
         }
-        if (big.rolloverOccured && input.windowPanes) {
+        if (big.rolloverOccurred && input.windowPanes) {
             memoryFull(yes + (big.rolloverEnabled ? " (earliest log data has been lost)"
                                                   : " (most recent log data has been lost)"));
-        } else if (big.rolloverOccured) {
+        } else if (big.rolloverOccurred) {
             b.statusLine("Memory full:", yes, true);
             b.statusLine("",
                          big.rolloverEnabled ? "Earliest log data has been lost"

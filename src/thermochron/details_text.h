@@ -42,7 +42,7 @@ struct DetailsResult {
     TextDocument calibration;                  // ms_calibration
     std::vector<std::string> certificateLines; // sl_calibration
 
-    int tcType = 0;
+    int modelCode = 0;
     bool tcHighRes = false;
     bool deviceRunning = false;
     bool deviceLogged = false;

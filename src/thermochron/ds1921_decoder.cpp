@@ -26,7 +26,7 @@ double toF(double c) {
 void decodeRegistersDS1921(ThermochronImages& images) {
     using namespace ds1921;
     auto& s = images.ds1921;
-    const RegisterPages r{images.statusBuf, images.statusBuf2};
+    const RegisterPages r{images.registerPage1, images.registerPage2};
 
     s.ongoingMission = r.any(RegStatus, MIP);
     s.rolloverEnabled = r.any(RegControl, RO);
@@ -62,7 +62,7 @@ void decodeRegistersDS1921(ThermochronImages& images) {
     s.missionStartDate = bcdTimeToString(r.from(RegMissionStamp).first(MissionStampBytes), false,
                                          start2000, text, 0);
 
-    s.rolloverOccured = s.missionCount > LogSize;
+    s.rolloverOccurred = s.missionCount > LogSize;
     s.missionDelay = int32_t(r[RegDelay]) | int32_t(r[RegDelay + 1]) << 8;
     s.highThreshold = r[RegHigh];
     s.highThresholdC = thresholdC(s.highThreshold);

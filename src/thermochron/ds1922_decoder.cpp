@@ -26,14 +26,14 @@ int modelOfConfiguration(uint8_t configuration) {
 
 void registerPagesFromMemoryDS1922(ThermochronImages& images) {
     const auto& ram = images.ds1922.ramPages;
-    std::copy_n(ram.begin() + ds1922::RegisterPage, 32, images.statusBuf.begin());
-    std::copy_n(ram.begin() + ds1922::RegisterPage2, 32, images.statusBuf2.begin());
+    std::copy_n(ram.begin() + ds1922::RegisterPage, 32, images.registerPage1.begin());
+    std::copy_n(ram.begin() + ds1922::RegisterPage2, 32, images.registerPage2.begin());
 }
 
 void decodeRegistersDS1922(ThermochronImages& images) {
     using namespace ds1922;
     auto& s = images.ds1922;
-    const RegisterPages r{images.statusBuf, images.statusBuf2};
+    const RegisterPages r{images.registerPage1, images.registerPage2};
 
     s.format = '1';
     s.ongoingMission = r.any(RegGeneralStatus, MIP);
@@ -59,7 +59,7 @@ void decodeRegistersDS1922(ThermochronImages& images) {
 
     // Which model the configuration byte names decides the log capacity.
     const int code = modelOfConfiguration(r[RegConfiguration]);
-    s.rolloverOccured = s.missionCount >= largeLogCapacity(code, s.conversion12Bit);
+    s.rolloverOccurred = s.missionCount >= largeLogCapacity(code, s.conversion12Bit);
     s.missionDelay = r.any(RegGeneralStatus, WFTA) ? -1 : r.u24(RegDelay);
     s.highThreshold = r[RegTempHigh];
     s.lowThreshold = r[RegTempLow];
@@ -72,7 +72,7 @@ int Ds1922Decoder::familyCode() const {
 
 int Ds1922Decoder::modelCode(const ThermochronImages& images) const {
     return modelOfConfiguration(
-        images.statusBuf2[std::size_t(ds1922::pageOffset(ds1922::RegConfiguration))]);
+        images.registerPage2[std::size_t(ds1922::pageOffset(ds1922::RegConfiguration))]);
 }
 
 void Ds1922Decoder::decodeRegisters(ThermochronImages& images) const {

@@ -10,7 +10,7 @@ class Ds1922Decoder final : public FamilyDecoder {
 public:
     int familyCode() const override;
     int modelCode(const ThermochronImages& images) const override;
-    // The log capacity behind rolloverOccured comes from the model the configuration
+    // The log capacity behind rolloverOccurred comes from the model the configuration
     // register names.
     void decodeRegisters(ThermochronImages& images) const override;
     void summarize(const ThermochronImages& images, DecodedStatus& status) const override;
@@ -19,8 +19,8 @@ public:
 // The model code a configuration register names; 0 for a code the program does not know.
 int modelOfConfiguration(uint8_t configuration);
 
-// The register pages from the copy of the logger's memory in ds1922.ramPages into statusBuf
-// and statusBuf2 (a results file and a download hold them there).
+// The register pages from the copy of the logger's memory in ds1922.ramPages into registerPage1
+// and registerPage2 (a results file and a download hold them there).
 void registerPagesFromMemoryDS1922(ThermochronImages& images);
 
 } // namespace fw

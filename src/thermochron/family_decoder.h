@@ -19,7 +19,8 @@ public:
     virtual int familyCode() const = 0;
     // The model code (models.h) of the logger in the image; 0 when the family does not know it.
     virtual int modelCode(const ThermochronImages& images) const = 0;
-    // The register pages of the image (statusBuf, statusBuf2) into the family's decoded fields.
+    // The register pages of the image (registerPage1, registerPage2) into the family's decoded
+    // fields.
     virtual void decodeRegisters(ThermochronImages& images) const = 0;
     // The family's decoded fields in plain values (status.family and status.modelCode are set).
     virtual void summarize(const ThermochronImages& images, DecodedStatus& status) const = 0;
@@ -42,7 +43,7 @@ template <typename Status> void copyCommonStatus(const Status& s, DecodedStatus&
     d.deviceCount = s.deviceCount;
     d.lastMissionCount = s.lastMissionCount;
     d.rolloverEnabled = s.rolloverEnabled;
-    d.rolloverOccurred = s.rolloverOccured;
+    d.rolloverOccurred = s.rolloverOccurred;
     d.highThreshold = s.highThreshold;
     d.lowThreshold = s.lowThreshold;
     d.missionDelay = s.missionDelay;

@@ -20,7 +20,7 @@ void moveHarvexToStatus(ThermochronImages& images, RegisterDecoder decodeRegiste
     const auto& r = images.harvexStatus.results;
     auto& s = images.ds1921;
 
-    copyBytes(r, Registers, 32, images.statusBuf);
+    copyBytes(r, Registers, 32, images.registerPage1);
     for (std::size_t i = 0; i < 8; ++i)
         s.rom[i] = r[Registration + i];
     copyBytes(r, Log, 2048, s.tempLog);
@@ -42,8 +42,8 @@ void moveHarvexBigToStatus(ThermochronImages& images, RegisterDecoder decodeRegi
     const auto& r = images.harvexStatusBig.results;
     auto& s = images.ds1922;
 
-    copyBytes(r, Registers, 32, images.statusBuf);
-    copyBytes(r, Registers2, 32, images.statusBuf2);
+    copyBytes(r, Registers, 32, images.registerPage1);
+    copyBytes(r, Registers2, 32, images.registerPage2);
     for (std::size_t i = 0; i < 8; ++i)
         s.rom[i] = r[Registration + i];
     copyBytes(r, Log, 8192, s.tempLog);

@@ -10,7 +10,8 @@
 
 namespace fw {
 
-// Fills the decoded fields of the image in use from statusBuf/statusBuf2 (register decoding).
+// Fills the decoded fields of the image in use from registerPage1/registerPage2 (register
+// decoding).
 using RegisterDecoder = void (*)(ThermochronImages&);
 
 // Where the collector keeps each part of a family 0x21 logger's memory inside Results.
@@ -35,12 +36,12 @@ inline constexpr std::size_t Registers2 = 576; // device 0x0220-0x023F (inside M
 inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
 } // namespace harvex41
 
-// harvexStatus -> ds1921 (and statusBuf); familyCode = 0x21; then the register
+// harvexStatus -> ds1921 (and registerPage1); familyCode = 0x21; then the register
 // decoding (when given) and lastMissionCount = missionCount. Fields the collector does not
 // carry keep their values.
 void moveHarvexToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters = nullptr);
 
-// harvexStatusBig -> ds1922 (and statusBuf, statusBuf2); familyCode = 0x41; then
+// harvexStatusBig -> ds1922 (and registerPage1, registerPage2); familyCode = 0x41; then
 // the register decoding (when given) and lastMissionCount = missionCount.
 void moveHarvexBigToStatus(ThermochronImages& images, RegisterDecoder decodeRegisters = nullptr);
 

@@ -330,7 +330,7 @@ LogDecodeReport decodeLog(ThermochronImages& images, int modelCode, double offse
     LogDecodeReport report;
     record.clear();
     clearCoefficients(images);
-    record.tcType = modelCode;
+    record.modelCode = modelCode;
     record.tcOffset = offsetC;
     record.format = options.tempFormat;
     // The image in use decides the path: a DS1922/DS1923 whose configuration byte names no

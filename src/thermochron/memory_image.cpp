@@ -83,7 +83,7 @@ template <class S, class Io> void stateLayout(S& s, Io& io) {
     io.field(19112, s.sampleRate);
     io.field(19116, s.lastMissionCount);
     io.field(19120, s.missionStartDate);
-    io.field(19128, s.rolloverOccured);
+    io.field(19128, s.rolloverOccurred);
     // 19129..19131 padding
     io.field(19132, s.missionDelay);
     io.field(19136, s.twentyFourHourMode);
@@ -133,7 +133,7 @@ template <class S, class Io> void stateBigLayout(S& s, Io& io) {
     io.field(8952, s.currentDate);
     io.field(8960, s.ongoingMission);
     io.field(8961, s.rolloverEnabled);
-    io.field(8962, s.rolloverOccured);
+    io.field(8962, s.rolloverOccurred);
     // 8963 padding
     io.field(8964, s.missionCount);
     io.field(8968, s.deviceCount);

@@ -41,7 +41,7 @@ struct Ds1921State {
     int32_t sampleRate = 0;                  // 19112: minutes
     int32_t lastMissionCount = 0;            // 19116
     DeviceDateTime missionStartDate = 0;     // 19120
-    bool rolloverOccured = false;            // 19128
+    bool rolloverOccurred = false;           // 19128
     int32_t missionDelay = 0;                // 19132: minutes
     bool twentyFourHourMode = false;         // 19136
     bool afterMidday = false;                // 19137
@@ -96,7 +96,7 @@ struct Ds1922State {
     DeviceDateTime currentDate = 0;          // 8952
     bool ongoingMission = false;             // 8960
     bool rolloverEnabled = false;            // 8961
-    bool rolloverOccured = false;            // 8962
+    bool rolloverOccurred = false;           // 8962
     int32_t missionCount = 0;                // 8964
     int32_t deviceCount = 0;                 // 8968
     int32_t sampleRate = 0;                  // 8972
@@ -179,10 +179,10 @@ struct ThermochronImages {
     std::string readerId;
     double tempA = 0, tempB = 0, tempC = 0;
     double humA = 0, humB = 0, humC = 0;
-    std::array<uint8_t, 32> statusBuf{};  // device 0x0200-0x021F
-    std::array<uint8_t, 32> statusBuf2{}; // device 0x0220-0x023F
-    std::array<uint8_t, 32> writeStatusBuf{};
-    std::array<uint8_t, 32> writeStatusBuf2{};
+    std::array<uint8_t, 32> registerPage1{}; // device 0x0200-0x021F
+    std::array<uint8_t, 32> registerPage2{}; // device 0x0220-0x023F
+    std::array<uint8_t, 32> registerPage1ToWrite{};
+    std::array<uint8_t, 32> registerPage2ToWrite{};
     int familyCode = 0;        // FamilyDS1921 or FamilyDS1922 for the image in use
     std::string thermochronId; // registration text of the logger in use
 

@@ -256,25 +256,25 @@ double countToF(int count, int code, double offset, double c, double b, double a
     return toF(countToC(count, code, offset, c, b, a, highRes));
 }
 
-double tcCountToFloat(int theCount, int tcType, double offset, double c, double b, double a,
+double tcCountToFloat(int theCount, int modelCode, double offset, double c, double b, double a,
                       bool highRes, TempFormat format) {
     switch (format) {
     case TempFormat::Celsius:
-        return countToC(theCount, tcType, offset, c, b, a, highRes);
+        return countToC(theCount, modelCode, offset, c, b, a, highRes);
     case TempFormat::Fahrenheit:
-        return countToF(theCount, tcType, offset, c, b, a, highRes);
+        return countToF(theCount, modelCode, offset, c, b, a, highRes);
     case TempFormat::Raw:
         return theCount;
     }
     return theCount;
 }
 
-std::string tcCountToString(int theCount, int tcType, double offset, double c, double b, double a,
-                            bool highRes, const TempDisplay& display) {
+std::string tcCountToString(int theCount, int modelCode, double offset, double c, double b,
+                            double a, bool highRes, const TempDisplay& display) {
     if (display.showUnits != 0 && display.showUnits != 1) return {};
     std::string text = display.format == TempFormat::Raw
                            ? std::to_string(theCount)
-                           : formatNumber3(tcCountToFloat(theCount, tcType, offset, c, b, a,
+                           : formatNumber3(tcCountToFloat(theCount, modelCode, offset, c, b, a,
                                                           highRes, display.format));
     if (display.showUnits == 1) text += display.unitText;
     return text;

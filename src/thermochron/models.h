@@ -3,7 +3,7 @@
 // the conversions between raw sample counts and temperature / humidity, the texts the
 // program shows for a model, and the factory calibration polynomials of the DS1922/DS1923.
 //
-// Model codes (tcType): 0, 1, 2, 16, 32, 48, 64 for DS1921 variants (0 also stands for an
+// Model codes: 0, 1, 2, 16, 32, 48, 64 for DS1921 variants (0 also stands for an
 // unrecognised DS1921), 128, 131, 132 for DS1922L/T/E and 256 for the DS1923.
 
 #include "thermochron/memory_image.h"
@@ -41,7 +41,7 @@ struct TempDisplay {
 
 // The model code of the logger in `images`: 0 when no logger (ROM word 0 is 0 in both
 // images); by images.familyCode, from the registration bytes 5/6 of ds1921 for
-// family 0x21, from the device configuration byte (device 0x0226, statusBuf2[6]) for family
+// family 0x21, from the device configuration byte (device 0x0226, registerPage2[6]) for family
 // 0x41; 0 for anything unrecognised.
 int getType(const ThermochronImages& images);
 
@@ -90,13 +90,13 @@ double countToC(int count, int code, double offset, double c, double b, double a
 double countToF(int count, int code, double offset, double c, double b, double a, bool highRes);
 
 // The count in the display unit: °C, °F or the count itself.
-double tcCountToFloat(int theCount, int tcType, double offset, double c, double b, double a,
+double tcCountToFloat(int theCount, int modelCode, double offset, double c, double b, double a,
                       bool highRes, TempFormat format);
 
 // Text of tcCountToFloat: "0.###" (integer for raw), followed directly by the unit text when
 // units are shown; empty for any other show-units choice.
-std::string tcCountToString(int theCount, int tcType, double offset, double c, double b, double a,
-                            bool highRes, const TempDisplay& display);
+std::string tcCountToString(int theCount, int modelCode, double offset, double c, double b,
+                            double a, bool highRes, const TempDisplay& display);
 
 // °C / °F value to an 8-bit count of the model (rounded half away from zero, clamped to
 // 0..255); 0 for unknown codes.

@@ -103,7 +103,7 @@ void ReadingsTable::assign(std::vector<std::string> headers,
 
 void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions& options) {
     clear();
-    const bool humidityColumn = record.tcType == model::DS1923;
+    const bool humidityColumn = record.modelCode == model::DS1923;
     columns_ = humidityColumn ? 3 : 2;
     headers_.push_back(translate("When", "RSWhen"));
     headers_.push_back(translate("Reading", "RSReading"));
@@ -116,7 +116,7 @@ void ReadingsTable::build(const ResultsRecord& record, const ThermochronOptions&
     // The reading text depends on the count alone for one decode: make each text once.
     const TempDisplay display = options.display();
     auto countText = [&](int count) {
-        return tcCountToString(count, record.tcType, record.tcOffset, record.tempC, record.tempB,
+        return tcCountToString(count, record.modelCode, record.tcOffset, record.tempC, record.tempB,
                                record.tempA, record.tcHighRes, display);
     };
     // Rows with the same count share one text: the cell of the count's first row.
@@ -260,7 +260,7 @@ double readingCelsius(const ResultsRecord& record, const Reading& r) {
     case TempFormat::Fahrenheit:
         return (r.value - 32) * 5 / 9;
     case TempFormat::Raw:
-        return tcCountToFloat(r.count, record.tcType, 0, 0, 0, 0, record.tcHighRes,
+        return tcCountToFloat(r.count, record.modelCode, 0, 0, 0, 0, record.tcHighRes,
                               TempFormat::Celsius);
     case TempFormat::Celsius:
         break;
@@ -319,7 +319,7 @@ histogramTableRows(const ResultsRecord& record, const ThermochronOptions& option
     for (const HistogramBin& bin : record.histogram) {
         if (bin.count == 0) continue;
         rows.emplace_back(
-            histogramLabel(bin, record.tcType, record.tcHighRes, display),
+            histogramLabel(bin, record.modelCode, record.tcHighRes, display),
             std::to_string(histogramValue(bin, options.histogramFormat, record.mission.sampleRate,
                                           record.mission.missionCount)));
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The register pages of a logger as the image holds them (statusBuf, statusBuf2: the two
+// The register pages of a logger as the image holds them (registerPage1, registerPage2: the two
 // pages of 32 bytes from the first register), read by device address.
 
 #include "thermochron/ds1921_registers.h"

@@ -296,7 +296,7 @@ LoadResult ResultsFile::loadUncheckedBytes(std::span<const uint8_t> bytes,
         images.familyCode = FamilyDS1922;
         result.registration = registrationText(big.rom);
         // The register pages travel inside ramPages; model identification reads the
-        // configuration register from statusBuf2.
+        // configuration register from registerPage2.
         registerPagesFromMemoryDS1922(images);
         break;
     }

@@ -87,7 +87,7 @@ struct ResultsRecord {
     // --- Temperature samples ------------------------------------------------------------
     ItemLogRecord itemLog;                   // temperature counts, oldest first
     int32_t entries = 0;                     // temperature readings (= itemLog.numberReadings)
-    int32_t tcType = 0;                      // model code the readings were converted with
+    int32_t modelCode = 0;                   // model code the readings were converted with
     bool tcHighRes = false;                  // temperature counts are 11-bit samples
     double tcOffset = 0;                     // stored offset in °C applied to the readings
     TempFormat format = TempFormat::Celsius; // unit of Reading::value
@@ -144,7 +144,7 @@ inline void ResultsRecord::clear() {
     humidityLog.startOffset = 0;
     humidityLog.readings.fill(0);
     entries = 0;
-    tcType = 0;
+    modelCode = 0;
     tcHighRes = false;
     tcOffset = 0;
     format = TempFormat::Celsius;

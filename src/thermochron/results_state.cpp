@@ -37,16 +37,16 @@ ResultsState::statusStep(std::optional<std::array<uint8_t, 32>> page14, bool new
         if (page14_)
             if (auto offset = readOffsetBlock(*page14_)) tcOffset = *offset;
 
-        tcType = getType(images_);
+        modelCode = getType(images_);
         follow.emplace();
-        follow->modelCode = tcType;
-        follow->modelChanged = tcType != oldTcType;
+        follow->modelCode = modelCode;
+        follow->modelChanged = modelCode != oldTcType;
         follow->family = images_.familyCode;
         follow->showSampleSize = large;
         follow->offerSeconds = large;
         if (!large || (tcTimeUnits != "Minute" && tcTimeUnits != "Second")) tcTimeUnits = "Minute";
         follow->timeUnits = tcTimeUnits;
-        oldTcType = tcType;
+        oldTcType = modelCode;
     }
     status_ = summarizeStatus(images_);
     return follow;
@@ -57,7 +57,7 @@ ResultsState::statusStep(std::optional<std::array<uint8_t, 32>> page14, bool new
 void ResultsState::beginCompletion() {
     failedStage_.clear();
     thermochronMode = 4;
-    tcType = getType(images_);
+    modelCode = getType(images_);
 }
 
 std::string ResultsState::stageFailed(const char* stage, std::exception_ptr error) {
@@ -75,7 +75,7 @@ std::string ResultsState::stageFailed(const char* stage, std::exception_ptr erro
 }
 
 LogStepReport ResultsState::decodeLogStep() {
-    const LogDecodeReport decoded = decodeLog(images_, tcType, tcOffset, options_, *results_);
+    const LogDecodeReport decoded = decodeLog(images_, modelCode, tcOffset, options_, *results_);
     itemsRead = results_->readingCount;
     LogStepReport report;
     report.calibrationCorrupt = results_->calibrationTableCorrupt;

@@ -23,7 +23,7 @@ namespace fw {
 // What the Settings tab is told after the status of a newly connected logger (or a
 // reloaded file) has been read.
 struct SettingsFollowUp {
-    int modelCode = 0;           // tcType now
+    int modelCode = 0;           // the model code now
     bool modelChanged = false;   // differs from the previous status step: re-express limits
     int family = 0;              // FamilyDS1921 / FamilyDS1922
     bool showSampleSize = false; // the sample size choice (family 0x41 only)
@@ -104,7 +104,7 @@ public:
     std::optional<std::string> decodeLoadedFile(bool largeImage);
 
     // --- State (names as the main window knows them) -------------------------------------
-    int tcType = 128;    // model code of the logger on screen
+    int modelCode = 128; // model code of the logger on screen
     int oldTcType = -1;  // model code seen by the previous status step (-1: none yet)
     double tcOffset = 0; // stored temperature offset in °C (0 when none)
     std::string tcTimeUnits = "Minute"; // unit of the Settings tab's sample rate

@@ -1,5 +1,5 @@
 #pragma once
-// Mission status decoding: the register pages of a logger (statusBuf, and statusBuf2 for
+// Mission status decoding: the register pages of a logger (registerPage1, and registerPage2 for
 // the DS1922/DS1923 family) turned into the decoded fields of the memory image - clock,
 // mission start, counters, sample interval, thresholds, flags - and a summary of those
 // fields for the details text and the command line.
@@ -11,13 +11,13 @@
 
 namespace fw {
 
-// Register decoding of a DS1921 (statusBuf = device 0x0200-0x021F) into ds1921.
+// Register decoding of a DS1921 (registerPage1 = device 0x0200-0x021F) into ds1921.
 // forceTemperature and its °C/°F values keep what the image holds.
 void decodeRegistersDS1921(ThermochronImages& images);
 
-// Register decoding of a DS1922/DS1923 (statusBuf, statusBuf2 = 0x0220-0x023F) into
-// ds1922. The log capacity behind rolloverOccured comes from the model code of
-// the configuration byte (0x0226 in statusBuf2).
+// Register decoding of a DS1922/DS1923 (registerPage1, registerPage2 = 0x0220-0x023F) into
+// ds1922. The log capacity behind rolloverOccurred comes from the model code of
+// the configuration byte (0x0226 in registerPage2).
 void decodeRegistersDS1922(ThermochronImages& images);
 
 // The decoding of the family in images.familyCode (DS1921 unless it is 0x41). This is the

@@ -78,7 +78,7 @@ TEST_F(DeviceChangeTest, OnlyTheUsbPortIsRestartedAndTestsNeverScanUnasked) {
     auto w = window();
     for (const char* port : {"3", "-1"}) {
         settings_->setValue("FormControl", "ThePort", port);
-        w->readerBinding().wmDeviceChange();
+        w->readerBinding().adaptersChanged();
         EXPECT_FALSE(w->reader().isCommunicating()) << port;
     }
     EXPECT_EQ(beeps_, 2);

@@ -18,8 +18,8 @@ struct LogGraphPanelPeer {
     explicit LogGraphPanelPeer(app::LogGraphPanel& p)
         : panel(p), chart(p.chart_), histogramChart(p.histogramChart_), alarmChart(p.alarmChart_),
           graphSlider(p.graphSlider_), limitLow(p.limitLow_), limitHigh(p.limitHigh_),
-          timer1(p.timer1_), showGrid(p.showGrid_), show3D(p.show3D_), percent(p.percent_),
-          humidityButtons(p.humidityButtons_), lowShadeStyle(p.lowShadeStyle_),
+          recolourTimer(p.recolourTimer_), showGrid(p.showGrid_), show3D(p.show3D_),
+          percent(p.percent_), humidityButtons(p.humidityButtons_), lowShadeStyle(p.lowShadeStyle_),
           countText(p.countText_), minValue(p.minValue_), avgText(p.avgText_),
           icedaysTxt(p.icedaysTxt_), skippedText(p.skippedText_), xValueText(p.xValueText_),
           yValueText(p.yValueText_), analysePanel(p.analysePanel_), tags(p.tags_),
@@ -34,7 +34,7 @@ struct LogGraphPanelPeer {
     app::LimitSlider*& graphSlider;
     QLabel*& limitLow;
     QLabel*& limitHigh;
-    QTimer*& timer1;
+    QTimer*& recolourTimer;
     QCheckBox*& showGrid;
     QCheckBox*& show3D;
     QSpinBox*& percent;

@@ -164,12 +164,12 @@ TEST_F(LogGraphTest, LimitsMoveTheBandsAtOnceAndRecolourOnceAfterFiveSeconds) {
                                                     "C"));
     EXPECT_EQ(g.limitHigh->text(), QString::fromUtf8("High limit: 5.5 \xC2\xB0"
                                                      "C"));
-    EXPECT_TRUE(g.timer1->isActive());
-    EXPECT_EQ(g.timer1->interval(), 5000);
-    EXPECT_TRUE(g.timer1->isSingleShot());
+    EXPECT_TRUE(g.recolourTimer->isActive());
+    EXPECT_EQ(g.recolourTimer->interval(), 5000);
+    EXPECT_TRUE(g.recolourTimer->isSingleShot());
     EXPECT_EQ(g.chart->pointColours(), before); // not yet
     g.panel.recolourByLimits();                 // what the timer's timeout runs
-    EXPECT_FALSE(g.timer1->isActive());
+    EXPECT_FALSE(g.recolourTimer->isActive());
     const auto& data = g.chart->graphData();
     const auto& after = g.chart->pointColours();
     for (std::size_t i = 0; i < data.y.size(); ++i) {
@@ -367,9 +367,9 @@ TEST_F(LogGraphTest, StatisticsAllSelectedAndDrag) {
                                   "C");
     EXPECT_TRUE(g.icedaysTxt->text().startsWith("Icedays: ")) << g.icedaysTxt->text().toStdString();
 
-    ui(*w).theLog->selectRow(2);
-    QTest::keyClick(ui(*w).theLog, Qt::Key_Down, Qt::ShiftModifier);
-    QTest::keyClick(ui(*w).theLog, Qt::Key_Down, Qt::ShiftModifier);
+    ui(*w).readingsTable->selectRow(2);
+    QTest::keyClick(ui(*w).readingsTable, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(ui(*w).readingsTable, Qt::Key_Down, Qt::ShiftModifier);
     g.button("AnalyseSelectedBtn")->click();
     EXPECT_EQ(g.countText->text(), "Count: 3");
 
@@ -409,7 +409,7 @@ TEST_F(LogGraphTest, ColoursStylesAndToolbarStateAreKept) {
     g.button("LowLine")->click();
     EXPECT_EQ(settings_->value("Global", "LowLine"), std::to_string(0xFF00FF));
     EXPECT_EQ(g.chart->logColours().lowLine(), 0xFF00FFu);
-    EXPECT_TRUE(g.timer1->isActive());
+    EXPECT_TRUE(g.recolourTimer->isActive());
     answer.reset();
     g.button("NormalLine")->click();
     EXPECT_FALSE(settings_->value("Global", "NormalLine").has_value());

@@ -185,7 +185,7 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     test::MainWindowPeer::sendDirectly(*dialog)->setChecked(true);
     test::MainWindowPeer::attachCsv(*dialog)->setChecked(true); // the readings as text too
     dialog->grab().save(test::screenshotFolder() + "/mail_dialog.png");
-    test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::sendMail(*dialog);
     test::MainWindowPeer::settle(*w);
     ASSERT_EQ(server.messages(), 2) << texts().join("\n").toStdString();
     got = server.received(2);
@@ -213,7 +213,7 @@ TEST_F(MainDatabaseMailTest, ResultsMailedAutomaticallyAndFromTheWindow) {
     dialog->show();
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
     test::MainWindowPeer::attachCsv(*dialog)->setChecked(false);
-    test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::sendMail(*dialog);
     test::MainWindowPeer::settle(*w);
     ASSERT_FALSE(errors().isEmpty());
     EXPECT_TRUE(errors().back().startsWith("Error trying to send message."));
@@ -237,7 +237,7 @@ TEST_F(MainDatabaseMailTest, CancelStopsASendUnderWay) {
     ASSERT_TRUE(dialog);
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
     test::MainWindowPeer::sendDirectly(*dialog)->setChecked(true);
-    test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::sendMail(*dialog);
     ASSERT_TRUE(quiet.clientWaiting());
     dialog->reject();
     test::MainWindowPeer::settle(*w);
@@ -248,7 +248,7 @@ TEST_F(MainDatabaseMailTest, CancelStopsASendUnderWay) {
     set("SmtpServer", server.url());
     dialog->show();
     test::MainWindowPeer::receiverEmail(*dialog)->setText("lab@example.org");
-    test::MainWindowPeer::sendClick(*dialog);
+    test::MainWindowPeer::sendMail(*dialog);
     test::MainWindowPeer::settle(*w);
     EXPECT_EQ(server.messages(), 1) << texts().join("\n").toStdString();
 }

@@ -274,7 +274,7 @@ TEST_F(MainDownloadTest, Screenshots) {
         shoot(name);
         if (model == sim::Model::DS1923) {
             fw::test::ui(*w).tabControl->setCurrentWidget(fw::test::ui(*w).logTab);
-            EXPECT_TRUE(fw::test::ui(*w).theLog->isVisible());
+            EXPECT_TRUE(fw::test::ui(*w).readingsTable->isVisible());
             EXPECT_EQ(w->readingsModel().rowCount(), 120);
             shoot("main_log_table.png");
         }

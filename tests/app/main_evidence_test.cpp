@@ -328,7 +328,7 @@ TEST_F(MainEvidenceTest, TheViewMenuShowsTimesOnEachBasisAcrossTheChangeOfTheClo
     w->files().reloadFile(QString::fromStdString(file));
     const auto times = [&] {
         std::vector<std::string> all;
-        const QAbstractItemModel* m = test::ui(*w).theLog->model();
+        const QAbstractItemModel* m = test::ui(*w).readingsTable->model();
         for (int r = 0; r < m->rowCount(); ++r)
             all.push_back(m->index(r, 0).data().toString().toStdString());
         return all;

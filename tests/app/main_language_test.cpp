@@ -291,7 +291,7 @@ TEST_F(MainLanguageTest, WebFieldsAreKeptAsTypedAndThePasswordNeverReachesTheFil
     login->setText("fridge-room");
     password->setText("hunter2-typed");
     EXPECT_EQ(settings_->value("Global", "WebLogin"), "fridge-room");
-    options.saveBtnClick();
+    options.saveAndClose();
     EXPECT_EQ(password->text(), "hunter2-typed"); // kept for the run
     const std::string text = test::readFileText(tmp_.file("frostwick.ini"));
     EXPECT_NE(text.find("fridge-room"), std::string::npos);

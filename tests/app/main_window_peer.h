@@ -74,7 +74,7 @@ struct MainWindowPeer {
     static std::string reportEvidence(const app::MainWindow& w) {
         return w.hosts_->reportEvidence();
     }
-    static void sendClick(app::MailDialog& d) { d.sendClick(); }
+    static void sendMail(app::MailDialog& d) { d.sendMail(); }
     static QLineEdit* receiverEmail(app::MailDialog& d) { return d.receiverEmail_; }
     static QLineEdit* theAttachment(app::MailDialog& d) { return d.theAttachment_; }
     static QCheckBox* sendDirectly(app::MailDialog& d) { return d.useOutlook_; }
@@ -100,7 +100,7 @@ struct MainWindowPeer {
           doDiagnostics(w.actions_->diagnostics), doBulkProgram(w.actions_->bulkProgram),
           doOptions(w.actions_->options), doTrayIcon(w.actions_->trayIcon),
           doExit(w.actions_->exit), homeTabOptions(w.actions_->homeTabOptions),
-          detailsTxt(w.detailsTxt_), resultsTxt(w.resultsTxt_), theLog(w.commLog_),
+          detailsTxt(w.detailsTxt_), resultsTxt(w.resultsTxt_), readingsTable(w.readingsTable_),
           fileLocation(w.fileLocation_), autoexportTxtChk(w.autoexportTxtChk_),
           autoexportExcelChk(w.autoexportExcelChk_),
           useExistingWorkbookChk(w.useExistingWorkbookChk_), useOutlook(w.useOutlook_),
@@ -156,7 +156,7 @@ struct MainWindowPeer {
     QAction*& homeTabOptions;
     QTextEdit*& detailsTxt;
     QTextEdit*& resultsTxt;
-    QTableView*& theLog;
+    QTableView*& readingsTable;
     QLineEdit*& fileLocation;
     QCheckBox*& autoexportTxtChk;
     QCheckBox*& autoexportExcelChk;

@@ -438,7 +438,7 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     const std::string row4 = std::string(model.table().cell(3, 0));
 
     // Ctrl+C on a selection of two rows.
-    fw::test::ui(*w).theLog->selectionModel()->select(
+    fw::test::ui(*w).readingsTable->selectionModel()->select(
         QItemSelection(model.index(1, 0), model.index(2, 1)), QItemSelectionModel::Select);
     w->readingsActions().copySelection();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
@@ -449,11 +449,11 @@ TEST_F(MainWindowTest, ReadingsTableCopyDeleteAndFiles) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("When\tReading\r\n"));
 
     // Delete After on the last row asks nothing; Delete Before on row 4 keeps rows 4-9.
-    fw::test::ui(*w).theLog->setCurrentIndex(model.index(8, 0));
+    fw::test::ui(*w).readingsTable->setCurrentIndex(model.index(8, 0));
     messages_.clear();
     w->readingsActions().deleteAfter();
     EXPECT_TRUE(messages_.empty());
-    fw::test::ui(*w).theLog->setCurrentIndex(model.index(3, 0));
+    fw::test::ui(*w).readingsTable->setCurrentIndex(model.index(3, 0));
     answers_.push_back(QMessageBox::Yes);
     w->readingsActions().deleteBefore();
     ASSERT_EQ(messages_.size(), 1u);

@@ -502,7 +502,7 @@ TEST_F(MissionWindowTest, OffsetPanelAndChangeDescription) {
     EXPECT_NEAR(w->session().tcOffset, 0.3, 1e-9);
 
     // "Change description" changes the results in memory, not the logger.
-    w->insertFlow().doReadExecute();
+    w->insertFlow().startDownload();
     ASSERT_TRUE(runUntil([&] { return w->session().displayLog; }));
     answers_ = {QString("Dairy"), QString("Dairy 2")};
     const auto before = w->images().ds1921.ramPages;

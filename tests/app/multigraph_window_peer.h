@@ -14,7 +14,7 @@ namespace fw::test {
 
 struct MultigraphWindowPeer {
     explicit MultigraphWindowPeer(app::MultigraphWindow& w)
-        : logChart(w.logChart_), chartListBox1(w.chartListBox1_), xValueText(w.xValueText_),
+        : logChart(w.logChart_), chartListBox1(w.seriesList_), xValueText(w.xValueText_),
           yValueText(w.yValueText_), interval(w.interval_), intervalUom(w.intervalUom_),
           addSeries(w.addSeries_), show3D(w.show3D_), percent(w.percent_) {}
     static void exportTable(app::MultigraphWindow& w) { w.exportTable(); }

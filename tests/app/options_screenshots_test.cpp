@@ -24,8 +24,8 @@ TEST(OptionsScreenshots, EveryPage) {
     env.programFolder = "/opt/frostwick/";
     env.message = [](QMessageBox::Icon, const QString&) {};
     OptionsDialog w(nullptr, env);
-    w.btnShowAdvancedClick();  // the advanced panels too
-    w.btnDeviceManagerClick(); // and this machine's adapter list
+    w.toggleAdvanced(); // the advanced panels too
+    w.showAdapters();   // and this machine's adapter list
     w.resize(900, 620);
     w.show();
     for (int page = 0; page < w.options->count(); ++page) {

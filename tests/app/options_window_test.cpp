@@ -163,7 +163,7 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
     w->copyTo(live);
     EXPECT_EQ(live.tempFormat, fw::TempFormat::Fahrenheit);
 
-    w->cancelBtnClick();
+    w->cancelAndClose();
     EXPECT_TRUE(w->isHidden());
     EXPECT_EQ(w->tempFormat(), 1);
     EXPECT_EQ(ini.value("FormControl", "OptTempFormat"), "0");
@@ -172,7 +172,7 @@ TEST_F(OptionsTest, CancelKeepsValuesLiveAndSaveWritesThem) {
     w->show();
     w->optTempFormat->findChildren<QRadioButton*>()[2]->click();
     EXPECT_EQ(w->text("OptDisplayText"), "");
-    w->saveBtnClick();
+    w->saveAndClose();
     EXPECT_TRUE(w->isHidden());
     const fw::IniFile reread(tmp_.file("user.ini"));
     EXPECT_EQ(reread.value("FormControl", "OptTempFormat"), "2");
@@ -205,7 +205,7 @@ TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
         EXPECT_TRUE(hidden(n)) << n;
 
     EXPECT_EQ(w->btnShowAdvanced->text(), "Show advanced settings") << "one wording both ways";
-    w->btnShowAdvancedClick();
+    w->toggleAdvanced();
     EXPECT_EQ(w->btnShowAdvanced->text(), "Hide advanced settings");
     for (const char* n : {"PnlMode", "HdrMode", "PnlType", "PnlSecurity", "PnlThermocron"})
         EXPECT_FALSE(hidden(n)) << n;
@@ -224,7 +224,7 @@ TEST_F(OptionsTest, AdvancedToggleShowsPanelsByTheirRules) {
     protocol->setCurrentIndex(2);
     EXPECT_TRUE(hidden("Timeout"));
 
-    w->btnShowAdvancedClick();
+    w->toggleAdvanced();
     EXPECT_EQ(w->btnShowAdvanced->text(), "Show advanced settings");
     for (const char* n : {"PnlMode", "PnlType", "PnlSecurity", "ListSettings"})
         EXPECT_TRUE(hidden(n)) << n;
@@ -253,7 +253,7 @@ TEST_F(OptionsTest, LocationTest) {
         c.prepare();
         w->location->setText(c.location);
         messages_.clear();
-        w->btnTestClick();
+        w->testLocation();
         ASSERT_EQ(messages_.size(), 1u) << c.what;
         EXPECT_EQ(messages_[0].first, c.good ? QMessageBox::Information : QMessageBox::Warning)
             << c.what;
@@ -283,13 +283,13 @@ TEST_F(OptionsTest, SaveLocationWindowPreselectsAndHandsTheFolderBack) {
     SaveLocationDialog* form = w->saveLocationForm;
     // A custom folder where nothing can be made: refused, the window stays.
     form->location->setText(q(tmp_.file("nowhere")));
-    form->btnSaveClick();
+    form->saveChosenLocation();
     EXPECT_TRUE(lastMessage().startsWith("Invalid location."));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(w->location->text(), "/srv/results");
     // My documents\Frostwick is made when missing and becomes the location.
     form->rgLocation->setItemIndex(SaveLocationDialog::Documents);
-    form->btnSaveClick();
+    form->saveChosenLocation();
     EXPECT_TRUE(std::filesystem::is_directory(tmp_.file("docs") / "Frostwick"));
     EXPECT_EQ(w->location->text(), env_.documentsFolder + "Frostwick");
     EXPECT_FALSE(form->isVisible());
@@ -351,7 +351,7 @@ TEST_F(OptionsTest, TimeAnalysisPageKeepsItsProfileAndRefusesAStopPastTheTarget)
     w->displaySaveOptions();
     w->show();
     spin("TA_Stop1")->setValue(140);
-    w->saveBtnClick();
+    w->saveAndClose();
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_.back().first, QMessageBox::Warning);
     EXPECT_TRUE(lastMessage().contains(
@@ -365,7 +365,7 @@ TEST_F(OptionsTest, TimeAnalysisPageKeepsItsProfileAndRefusesAStopPastTheTarget)
     // Mended: every key of the profile is written under Analysis1.
     spin("TA_Stop1")->setValue(70);
     spin("TA_Hold1")->setValue(300);
-    w->saveBtnClick();
+    w->saveAndClose();
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->timeAnalysisProfile().stages[0].stopTemperature, 70);
@@ -420,7 +420,7 @@ TEST_F(OptionsTest, TimeAnalysisChangesGoIntoTheAuditTrail) {
             w->findChild<QCheckBox*>("TA_Use2")->setChecked(true);
         }
         const std::size_t before = trail().size();
-        w->saveBtnClick();
+        w->saveAndClose();
 
         EXPECT_EQ(asked, c.askReason && c.change ? 1 : 0);
         EXPECT_EQ(w->isVisible(), !c.saved);
@@ -466,7 +466,7 @@ TEST_F(OptionsTest, TimeAnalysisChangesGoIntoTheAuditTrail) {
     w->updateOptions(&ini);
     w->show();
     w->findChild<QSpinBox*>("TA_Hold1")->setValue(300);
-    w->saveBtnClick();
+    w->saveAndClose();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(fw::IniFile(tmp_.file("blocked.ini")).value("Analysis1", "TargetTimeHold1"), "300");
     ASSERT_EQ(messages_.size(), 1u);
@@ -495,7 +495,7 @@ TEST_F(OptionsTest, MailServerAddressWithAPasswordIsNotSaved) {
         messages_.clear();
         w->show();
         server->setText(address);
-        w->saveBtnClick();
+        w->saveAndClose();
         EXPECT_EQ(messages_.empty(), saved) << address;
         EXPECT_EQ(!w->isVisible(), saved) << address;
         if (!saved) {
@@ -573,7 +573,7 @@ TEST_F(OptionsTest, SystemStyleIsTheStyleAtStart) {
 // all the width they need (the "Type" panel whole), and the window is no wider for it.
 TEST_F(OptionsTest, WidePagesScrollRatherThanCut) {
     auto w = makeWindow();
-    w->btnShowAdvancedClick();
+    w->toggleAdvanced();
     w->displaySaveOptions();
     w->options->setCurrentIndex(OptionsDialog::PageComms);
     w->show();

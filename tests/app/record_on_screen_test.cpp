@@ -79,7 +79,7 @@ protected:
 ResultsFileBuilder fullDs1921() {
     auto b = test::withDescription("Freezer 3");
     b.state().rolloverEnabled = true;
-    b.state().rolloverOccured = true;
+    b.state().rolloverOccurred = true;
     return b;
 }
 
@@ -105,9 +105,9 @@ TEST_F(RecordOnScreenTest, HistogramAndAlarmTabsFollowTheOptionsWhenTheOptionsWi
         options.findChild<QCheckBox*>("ShowAlarms")->setChecked(alarms);
         options.optHistogramFormat->findChildren<QRadioButton*>()[format]->click();
         if (save)
-            options.saveBtnClick();
+            options.saveAndClose();
         else
-            options.cancelBtnClick();
+            options.cancelAndClose();
         QApplication::processEvents();
     };
     // Ticked and saved: both tabs at once, without another download; the DS1923's histogram
@@ -209,7 +209,7 @@ TEST_F(RecordOnScreenTest, TemperaturesNameTheirUnitOnTheWindow) {
                 EXPECT_TRUE(text.trimmed().endsWith(unit)) << text.toStdString();
             }
         }
-        EXPECT_EQ(ui(*w).theLog->model()->headerData(1, Qt::Horizontal).toString(),
+        EXPECT_EQ(ui(*w).readingsTable->model()->headerData(1, Qt::Horizontal).toString(),
                   QString::fromUtf8(c.heading));
         auto g = graphUi(*ui(*w).logGraph);
         g.button("AnalyseBtn")->click();

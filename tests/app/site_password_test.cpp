@@ -156,14 +156,14 @@ TEST_F(SecurityWindowsTest, LoginUnlocksWithTheRightPasswordOnly) {
     login.show();
 
     type(login, "OldPassword", "cold");
-    login.enableClick();
+    login.unlockWithPassword();
     EXPECT_EQ(messages_, std::vector<QString>{"Password incorrect."});
     EXPECT_EQ(unlocked_, 0);
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(login.findChild<QLineEdit*>("OldPassword")->text().isEmpty());
 
     type(login, "OldPassword", "COLD ROOM");
-    login.enableClick();
+    login.unlockWithPassword();
     EXPECT_EQ(unlocked_, 1);
     EXPECT_FALSE(login.isVisible());
     EXPECT_EQ(login.result(), QDialog::Accepted);
@@ -172,7 +172,7 @@ TEST_F(SecurityWindowsTest, LoginUnlocksWithTheRightPasswordOnly) {
     messages_.clear();
     for (int i = 0; i < SitePassword::kFreeTries + 1; ++i) {
         type(login, "OldPassword", "nope");
-        login.enableClick();
+        login.unlockWithPassword();
     }
     ASSERT_EQ(messages_.size(), 6u);
     EXPECT_EQ(messages_.back(), "Too many wrong passwords. Try again in 5 seconds.");
@@ -206,7 +206,7 @@ TEST_F(SecurityWindowsTest, ChangePasswordChecksConfirmationThenCurrentPassword)
         type(change, "OldPassword", s.current);
         type(change, "NewPassword", s.fresh);
         type(change, "NewPassword2", s.confirmation);
-        change.changeClick();
+        change.changePassword();
         const bool accepted = *s.message == 0;
         EXPECT_EQ(messages_, accepted ? std::vector<QString>{} : std::vector<QString>{s.message})
             << s.current << " " << s.fresh;
@@ -263,21 +263,21 @@ TEST_F(SecurityWindowsTest, OptionsEnableOpensTheRightWindowAndUnlocks) {
     options = std::make_unique<OptionsDialog>(nullptr, env);
     fw::IniFile ini;
     options->updateOptions(&ini);
-    options->enableSecurityBtnClick();
+    options->changeSecurity();
     EXPECT_EQ(shown, std::vector<std::string>{"change"});
 
     ini.setValue("Global", "LockDown", "1");
-    options->enableSecurityBtnClick();
+    options->changeSecurity();
     ASSERT_EQ(shown.back(), "login");
     const char* locked[] = {"HideFastStart", "DisableSettingChanges", "DisableStart"};
     for (const char* name : locked)
         EXPECT_FALSE(options->findChild<QWidget*>(name)->isEnabled()) << name;
     type(*login, "OldPassword", "wrong");
-    login->enableClick();
+    login->unlockWithPassword();
     EXPECT_FALSE(options->findChild<QWidget*>("DisableStart")->isEnabled());
     EXPECT_TRUE(options->changePasswordBtn->isHidden());
     type(*login, "OldPassword", "SITE");
-    login->enableClick();
+    login->unlockWithPassword();
     for (const char* name : locked)
         EXPECT_TRUE(options->findChild<QWidget*>(name)->isEnabled()) << name;
     EXPECT_FALSE(options->changePasswordBtn->isHidden());

@@ -125,7 +125,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderToDone) {
 
     fw::app::MainWindow* main = startup.mainWindow();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(fw::app::mainForm(), main);
+    EXPECT_EQ(fw::app::activeMainWindow(), main);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->windowTitle(), "Frostwick Lab");
 }
@@ -185,16 +185,16 @@ TEST_F(StartupTest, SplashGoesAfterTimerAndFirstRunIsOfferedOnce) {
         fw::app::Startup startup(hooks_);
         startup.run();
         EXPECT_TRUE(startup.mainWindow()->firstRun()) << "a new settings file is a first run";
-        startup.splash()->timer1Timer();
+        startup.splash()->hideSplash();
         EXPECT_FALSE(startup.splash()->isVisible());
-        EXPECT_FALSE(startup.splash()->timer1->isActive());
+        EXPECT_FALSE(startup.splash()->hideTimer->isActive());
         EXPECT_EQ(prompts, 1);
         EXPECT_TRUE(startup.mainWindow()->isVisible());
     }
     fw::app::Startup second(hooks_);
     second.run();
     EXPECT_FALSE(second.mainWindow()->firstRun());
-    second.splash()->timer1Timer();
+    second.splash()->hideSplash();
     EXPECT_EQ(prompts, 1);
 }
 
@@ -228,8 +228,8 @@ TEST_F(SplashTest, WideLogoWidensSplashAndCentresLogo) {
     fw::app::SplashScreen splash;
     splash.runBootstrap(hooks_.folders, hooks_.errorDialog);
     EXPECT_EQ(splash.width(), 580);
-    EXPECT_EQ(splash.image1->geometry(), QRect(190, 42, 200, 66));
-    EXPECT_FALSE(splash.image1->pixmap().isNull());
+    EXPECT_EQ(splash.logoImage->geometry(), QRect(190, 42, 200, 66));
+    EXPECT_FALSE(splash.logoImage->pixmap().isNull());
     // The lines follow the new width.
     EXPECT_EQ(splash.progress->geometry().right(), 580 - 11);
     if (const char* dir = std::getenv("FW_SPLASH_SHOT_DIR")) {

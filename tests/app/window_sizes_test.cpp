@@ -150,7 +150,7 @@ TEST_F(WindowSizes, EveryOtherWindowFits) {
     OptionsEnvironment optionsEnv;
     optionsEnv.message = [](QMessageBox::Icon, const QString&) {};
     OptionsDialog options(nullptr, optionsEnv);
-    options.btnShowAdvancedClick(); // the Comms page at its fullest
+    options.toggleAdvanced(); // the Comms page at its fullest
     for (int page = 0; page < options.options->count(); ++page) {
         options.options->setCurrentIndex(page);
         expectFitsSmallScreen(options, "Options");

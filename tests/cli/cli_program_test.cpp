@@ -75,7 +75,7 @@ void programAndDownload(const MissionRequest& r, const std::string& description,
                     .ok);
     rig.engine.checkMission();
     rig.time->runUntil([&] { return rig.engine.engineMode == EngineMode::Verify; }, 5000);
-    rig.engine.readAlarm();
+    rig.engine.download();
     ASSERT_TRUE(rig.time->runUntil([&] { return !rig.engine.downloadInProgress(); }, 60000));
     ASSERT_TRUE(ResultsFile().save(rig.engine.images, sav.string()).written());
 }

@@ -259,7 +259,7 @@ TEST_F(InsertTest, AReloadedFileIsNeitherPolledNorActedOn) {
     EXPECT_TRUE(session.processLoadedFile(false));
     EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
     EXPECT_FALSE(ctl.justProgrammed);
-    ctl.doReadExecute(); // no logger on the reader: nothing to download
+    ctl.startDownload(); // no logger on the reader: nothing to download
     EXPECT_EQ(engine.engineMode, EngineMode::WaitForLogger);
 
     ctl.setAutoStart(false);
@@ -314,9 +314,9 @@ TEST_F(InsertTest, DeviceChangesBeepAndLeaveASimulatedOrDisabledReaderAlone) {
     QObject::connect(&ctl, &InsertFlow::beepRequested, [&] { ++beeps; });
     QObject::connect(&ctl, &InsertFlow::usbSearchStarting, [&] { ++searches; });
     engine.stopCommunicating(true);
-    ctl.wmDeviceChange(); // the simulated port is never plugged in
+    ctl.adaptersChanged(); // the simulated port is never plugged in
     ctl.settings.readerEnabled = false;
-    ctl.wmDeviceChange();
+    ctl.adaptersChanged();
     EXPECT_FALSE(ctl.connectReader()); // disabled at start: off until the next start
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(searches, 0);

@@ -146,7 +146,7 @@ TEST(StatusHandler, SettingsFollowUpForANewModel) {
     EXPECT_TRUE(h.followUps[1].modelChanged);
     EXPECT_TRUE(h.followUps[1].showSampleSize);
     EXPECT_EQ(h.followUps[1].timeUnits, "Second");
-    EXPECT_EQ(s.tcType, model::DS1922L);
+    EXPECT_EQ(s.modelCode, model::DS1922L);
     EXPECT_EQ(s.oldTcType, model::DS1922L);
 
     // The same model again: nothing to re-express.
@@ -293,7 +293,7 @@ TEST(ReloadedFile, RunsStatusAndLogStepsAsSaved) {
     EXPECT_TRUE(s.hasSaved);
     EXPECT_FALSE(s.readingFile);
     EXPECT_DOUBLE_EQ(s.tcOffset, 1.0);
-    EXPECT_EQ(s.tcType, model::DS1923);
+    EXPECT_EQ(s.modelCode, model::DS1923);
     EXPECT_EQ(s.results().readingCount, 10);
     EXPECT_TRUE(s.results().hasHumidity);
     EXPECT_TRUE(h.happened("details"));

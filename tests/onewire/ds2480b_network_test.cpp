@@ -63,7 +63,7 @@ struct SerialRig {
 
     // A one-minute mission starting now, the clock set to the bench time.
     void buildImage() {
-        auto& b = dev.images.writeStatusBuf;
+        auto& b = dev.images.registerPage1ToWrite;
         b.fill(0);
         if (dev.familyCode == 0x21) {
             dev.images.mission.setTime = true;

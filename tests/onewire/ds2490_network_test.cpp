@@ -198,7 +198,7 @@ void downloadThroughUsb(const sim::SimLogger& logger, ReaderEngine& engine, Virt
     engine.setCommPort(0); // the USB ports scanned for the adapter, as --port usb does
     bool done = false;
     Subscriptions handlers;
-    handlers.on(engine.events.onThermochronConnected, [&] { engine.readAlarm(); });
+    handlers.on(engine.events.onThermochronConnected, [&] { engine.download(); });
     handlers.on(engine.events.onReadBigComplete, [&] { done = true; });
     ASSERT_TRUE(engine.startCommunicating());
     time.runUntil([&] { return done; }, 60000);
@@ -308,7 +308,7 @@ TEST(Ds2490Network, AnAdapterThatStopsAnsweringFailsTheCommandWithinThirtySecond
         Subscriptions handlers;
         handlers.on(engine.events.onThermochronConnected, [&] {
             if (when == When::AfterTheReaderWasFound) rig.silence();
-            engine.readAlarm();
+            engine.download();
         });
         handlers.on(engine.events.onDownloadProgress, [&](int done, int) {
             if (when == When::DuringTheDownload && done == 3) rig.silence();

@@ -34,7 +34,7 @@ std::array<uint8_t, 32> image(int family, int model, const MissionSettings& s) {
     images.familyCode = family;
     images.mission = s;
     loggerFamily(family).buildMissionImage(images, Dec1, isHumidityModel(model));
-    return images.writeStatusBuf;
+    return images.registerPage1ToWrite;
 }
 
 MissionSettings settings(int rate, bool rollover = false) {
@@ -180,7 +180,7 @@ struct ProgramTest : ::testing::Test, ReaderRig {
     ResultsRecord download() {
         engine.checkMission();
         EXPECT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 5000));
-        engine.readAlarm();
+        engine.download();
         EXPECT_TRUE(time->runUntil([&] { return !engine.downloadInProgress(); }, 120000));
         ResultsRecord record;
         decodeLog(engine.images, getType(engine.images), 0, ThermochronOptions{}, record);

@@ -45,7 +45,7 @@ struct EngineTest : ::testing::Test, ReaderRig {
         return logger;
     }
     bool runDownload() {
-        engine.readAlarm();
+        engine.download();
         return time->runUntil([&] { return !engine.downloadInProgress(); }, 60000);
     }
 };
@@ -120,7 +120,7 @@ TEST_F(EngineTest, Ds1922DownloadYieldsBetweenStretchesAndFillsTheImage) {
 
     int timerTicks = 0;
     const int readsBefore = logger->pageReads();
-    engine.readAlarm();                // runs the first stretch at once
+    engine.download();                 // runs the first stretch at once
     EXPECT_EQ(engine.pagesDone(), 20); // pages 0-19: the log waits for the timer
     EXPECT_EQ(engine.pagesTotal(), 20 + 94 + 1);
     while (engine.downloadInProgress() && time->fireNext())
@@ -199,7 +199,7 @@ TEST_F(EngineTest, LoggerRemovedMidDownloadLeavesTheImageAsItWas) {
         logger->faults().vanishAfterReads = logger->pageReads() + 40;
         const int completes = logComplete + bigComplete;
         const int gone = disconnected;
-        engine.readAlarm();
+        engine.download();
         ASSERT_TRUE(time->runUntil([&] { return disconnected > gone; }, 10000));
         EXPECT_FALSE(engine.downloadInProgress());
         EXPECT_NE(ends.back(), DownloadEnd::Complete);
@@ -306,7 +306,7 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     auto* logger = insert(sim::Model::DS1922L);
     recordStopped(*logger, 400);
     const ThermochronImages before = engine.images;
-    engine.readAlarm();
+    engine.download();
     ASSERT_TRUE(engine.downloadInProgress()); // waiting for the timer after pages 0-19
     engine.cancelDownload();
     EXPECT_FALSE(engine.downloadInProgress());
@@ -323,7 +323,7 @@ TEST_F(EngineTest, CancelledDownloadRestoresTheImageAndPollsPresence) {
     handlers.on(engine.events.onDownloadProgress, [&](int done, int) {
         if (done == 2) engine.cancelDownload();
     });
-    engine.readAlarm();
+    engine.download();
     EXPECT_FALSE(engine.downloadInProgress());
     EXPECT_EQ(engine.pagesDone(), 2);
     EXPECT_EQ(ends.back(), DownloadEnd::Cancelled);

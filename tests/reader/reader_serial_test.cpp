@@ -86,7 +86,7 @@ TEST_F(SerialEngineTest, WholeDownloadsWithCrcErrorsOnTheWay) {
         l->faults().crcErrorOnRead = l->pageReads() + 25;
         l->faults().crcErrorRepeat = 2;
         const int before = completions;
-        engine.readAlarm();
+        engine.download();
         ASSERT_TRUE(time->runUntil([&] { return !engine.downloadInProgress(); }, 60000));
         EXPECT_EQ(completions, before + 1);
         EXPECT_EQ(ends.back(), DownloadEnd::Complete);
@@ -107,7 +107,7 @@ TEST_F(SerialEngineTest, LoggerTakenOffMidDownloadCompletesNothing) {
     auto* l = insert(sim::Model::DS1922L, 2000);
     const auto before = engine.images.ds1922;
     l->faults().vanishAfterReads = l->pageReads() + 60;
-    engine.readAlarm();
+    engine.download();
     ASSERT_TRUE(time->runUntil([&] { return engine.deviceGone; }, 20000));
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(ends.back(), DownloadEnd::DeviceGone);
@@ -157,7 +157,7 @@ TEST_F(SerialEngineTest, ProgramRunAndDownloadAgain) {
         net->advance(3605); // the hour passes for the logger only: no presence polls meanwhile
         engine.checkMission();
         ASSERT_TRUE(time->runUntil([&] { return engine.engineMode == EngineMode::Verify; }, 10000));
-        engine.readAlarm();
+        engine.download();
         ASSERT_TRUE(time->runUntil([&] { return !engine.downloadInProgress(); }, 60000));
         ASSERT_EQ(ends.back(), DownloadEnd::Complete);
         ResultsRecord record;

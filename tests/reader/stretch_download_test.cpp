@@ -59,7 +59,7 @@ struct StretchDownloadTest : ::testing::Test, ReaderRig {
 
     bool download() {
         const int before = completes;
-        engine.readAlarm();
+        engine.download();
         return time->runUntil([&] { return !engine.downloadInProgress(); }, 600000) &&
                completes == before + 1;
     }

@@ -46,7 +46,7 @@ struct CommandTest : ::testing::Test {
 
     // A one-minute mission starting now, clock set to the bench time (1 Dec 2026 08:00:00).
     void buildImage() {
-        auto& b = dev.images.writeStatusBuf;
+        auto& b = dev.images.registerPage1ToWrite;
         b.fill(0);
         if (dev.familyCode == 0x21) {
             dev.images.mission.setTime = true;
@@ -225,8 +225,8 @@ TEST_F(CommandTest, StartAndStopDirect) {
     EXPECT_TRUE(logger->memory()[fw::ds1922::RegGeneralStatus] & fw::ds1922::MEMCLR);
     EXPECT_TRUE(logger->oscillatorRunning());
     buildImage();
-    dev.images.writeStatusBuf[0x12] = fw::ds1922::EOSC;
-    ASSERT_EQ(dev.writePage(dev.images.writeStatusBuf, 32, 0x200), DeviceStatus::Success);
+    dev.images.registerPage1ToWrite[0x12] = fw::ds1922::EOSC;
+    ASSERT_EQ(dev.writePage(dev.images.registerPage1ToWrite, 32, 0x200), DeviceStatus::Success);
     ASSERT_EQ(dev.startMissionDirect(), DeviceStatus::Success);
     EXPECT_TRUE(logger->missionInProgress());
 
@@ -239,7 +239,7 @@ TEST_F(CommandTest, StartAndStopDirect) {
     bench.hooks->beforeBlock = nullptr;
     EXPECT_EQ(dev.stopMissionDirect(), DeviceStatus::Success);
     EXPECT_FALSE(logger->missionInProgress());
-    EXPECT_FALSE(dev.images.statusBuf[0x15] & fw::ds1922::MIP);
+    EXPECT_FALSE(dev.images.registerPage1[0x15] & fw::ds1922::MIP);
 }
 
 TEST_F(CommandTest, ForcedConversionKeepsItsSessionAndNeverRunsWithTheClockStopped) {

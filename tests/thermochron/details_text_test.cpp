@@ -32,7 +32,7 @@ ResultsFileBuilder runningDs1921() {
     s.missionCount = s.lastMissionCount = 3000;
     s.deviceCount = 3500;
     s.sampleRate = 10;
-    s.rolloverEnabled = s.rolloverOccured = s.ongoingMission = true;
+    s.rolloverEnabled = s.rolloverOccurred = s.ongoingMission = true;
     s.currentDate = at(2024, 3, 13, 8, 0);
     s.highThreshold = 100;
     s.lowThreshold = 70;

@@ -59,7 +59,7 @@ Ds1921State filledState() {
     fillPattern(s.timeAlarmSetting, 7);
     fillPattern(s.ramPages, 8);
     s.currentDate = D;
-    s.ongoingMission = s.rolloverEnabled = s.rolloverOccured = true;
+    s.ongoingMission = s.rolloverEnabled = s.rolloverOccurred = true;
     s.twentyFourHourMode = s.afterMidday = true;
     s.tempConditionalHigh = s.tempConditionalLow = s.tempAlarmHigh = s.tempAlarmLow = true;
     s.timeConditional = s.timeAlarm = true;
@@ -98,7 +98,7 @@ Ds1922State filledBig() {
     s.batteryOnResetAlarm = s.conversion12Bit = true;
     s.startOnTemperatureAlarm = s.startOnTemperaturePending = true;
     s.currentDate = D * 2;
-    s.ongoingMission = s.rolloverEnabled = s.rolloverOccured = true;
+    s.ongoingMission = s.rolloverEnabled = s.rolloverOccurred = true;
     s.missionCount = I32 + 1;
     s.deviceCount = I32 + 2;
     s.sampleRate = I32 + 3;

@@ -44,7 +44,7 @@ TEST(ModelIdentification, DS1922FromConfigurationByte) {
         auto images = makeImages();
         images->familyCode = FamilyDS1922;
         images->ds1922.rom[0] = 0x41;
-        images->statusBuf2[6] = config; // device 0x0226
+        images->registerPage2[6] = config; // device 0x0226
         EXPECT_EQ(getType(*images), code) << int(config);
     }
 }
@@ -52,7 +52,7 @@ TEST(ModelIdentification, DS1922FromConfigurationByte) {
 TEST(ModelIdentification, NoLoggerIsCodeZero) {
     auto images = makeImages();
     images->familyCode = FamilyDS1922;
-    images->statusBuf2[6] = 0x40;
+    images->registerPage2[6] = 0x40;
     EXPECT_EQ(getType(*images), 0);
 }
 

@@ -81,9 +81,9 @@ TEST_P(LoadEachLayout, FillsTheImageOfItsFamily) {
         EXPECT_TRUE(std::equal(log.begin(), log.end(), big.tempLog.begin()));
         EXPECT_TRUE(std::equal(user.begin(), user.end(), big.ramPages.begin()));
         // The register pages are where decoding and model identification look for them.
-        EXPECT_TRUE(std::equal(images->statusBuf.begin(), images->statusBuf.end(),
+        EXPECT_TRUE(std::equal(images->registerPage1.begin(), images->registerPage1.end(),
                                big.ramPages.begin() + 0x200));
-        EXPECT_TRUE(std::equal(images->statusBuf2.begin(), images->statusBuf2.end(),
+        EXPECT_TRUE(std::equal(images->registerPage2.begin(), images->registerPage2.end(),
                                big.ramPages.begin() + 0x220));
     } else {
         const auto& small = images->ds1921;
@@ -134,7 +134,7 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
     rf.setRegisterDecoder([](ThermochronImages& im) {
         ++decoded;
         EXPECT_EQ(im.familyCode, FamilyDS1921);
-        firstRegister = im.statusBuf[0];
+        firstRegister = im.registerPage1[0];
         im.ds1921.missionCount = 321;
     });
     const auto bytes = b.bytes();
@@ -143,7 +143,7 @@ TEST(ResultsFile, CollectorMissionOfADs1921IsSpreadOverTheImage) {
     const auto& s = images.ds1921;
     EXPECT_EQ(decoded, 1);
     EXPECT_EQ(firstRegister, b.deviceByte(0x0200));
-    EXPECT_EQ(images.statusBuf[31], b.deviceByte(0x021F));
+    EXPECT_EQ(images.registerPage1[31], b.deviceByte(0x021F));
     EXPECT_EQ(s.tempAlarms[0], b.deviceByte(0x0220));
     EXPECT_EQ(s.tempAlarms[95], b.deviceByte(0x027F));
     EXPECT_EQ(s.tempLog[2047], b.deviceByte(0x17FF));
@@ -172,8 +172,8 @@ TEST(ResultsFile, CollectorMissionOfADs1922IsSpreadOverTheImage) {
     EXPECT_EQ(s.ramPages[639], b.deviceByte(0x027F));
     EXPECT_EQ(s.tempLog[0], b.deviceByte(0x1000));
     EXPECT_EQ(s.tempLog[8191], b.deviceByte(0x2FFF));
-    EXPECT_EQ(images.statusBuf[0], b.deviceByte(0x0200));
-    EXPECT_EQ(images.statusBuf2[31], b.deviceByte(0x023F));
+    EXPECT_EQ(images.registerPage1[0], b.deviceByte(0x0200));
+    EXPECT_EQ(images.registerPage2[31], b.deviceByte(0x023F));
     EXPECT_EQ(s.lastMissionCount, 55); // no register decoding given: the count as it stands
 }
 
@@ -369,7 +369,7 @@ TEST(ResultsFile, SavedLargeImageReloadsAsTheSameLogger) {
     EXPECT_TRUE(std::equal(device.begin(), device.end(), bytes.begin() + 96));
     EXPECT_EQ(bytes, b.bytes());
 
-    // A fresh engine (nothing in statusBuf2) sees the same model after the reload.
+    // A fresh engine (nothing in registerPage2) sees the same model after the reload.
     ThermochronImages reloaded;
     ASSERT_TRUE(ResultsFile().load(file, reloaded).loaded());
     EXPECT_EQ(reloaded.ds1922, images.ds1922);

@@ -35,8 +35,8 @@ struct Pages {
     std::unique_ptr<ThermochronImages> images(int family) const {
         auto images = std::make_unique<ThermochronImages>();
         images->familyCode = family;
-        std::memcpy(images->statusBuf.data(), bytes.data(), 32);
-        std::memcpy(images->statusBuf2.data(), bytes.data() + 32, 32);
+        std::memcpy(images->registerPage1.data(), bytes.data(), 32);
+        std::memcpy(images->registerPage2.data(), bytes.data() + 32, 32);
         return images;
     }
 };
@@ -63,7 +63,7 @@ TEST(DS1921Registers, DecodeEveryField) {
     EXPECT_DOUBLE_EQ(s.missionStartDate, at(2009, 2, 1, 14, 5));
     EXPECT_TRUE(s.ongoingMission);
     EXPECT_TRUE(s.rolloverEnabled);
-    EXPECT_TRUE(s.rolloverOccured); // 3000 > 2048
+    EXPECT_TRUE(s.rolloverOccurred); // 3000 > 2048
     EXPECT_EQ(s.missionCount, 3000);
     EXPECT_EQ(s.deviceCount, 1000000);
     EXPECT_EQ(s.sampleRate, 10);
@@ -186,7 +186,7 @@ TEST(DS1922Registers, DecodeEveryField) {
     EXPECT_EQ(s.sampleRateUnits, 2);
     EXPECT_EQ(s.missionCount, 4095);
     EXPECT_EQ(s.deviceCount, 2000000);
-    EXPECT_FALSE(s.rolloverOccured);
+    EXPECT_FALSE(s.rolloverOccurred);
     EXPECT_EQ(s.missionDelay, 65537);
     EXPECT_EQ(s.highThreshold, 0x9B);
     EXPECT_EQ(s.lowThreshold, 0x50);
@@ -221,7 +221,7 @@ TEST(DS1922Registers, RolloverOccursAtTheModelsCapacity) {
         r.set(0x220, {uint8_t(c.samples), uint8_t(c.samples >> 8), 0});
         auto images = r.images(FamilyDS1922);
         decodeRegisters(*images);
-        EXPECT_EQ(images->ds1922.rolloverOccured, c.occurred)
+        EXPECT_EQ(images->ds1922.rolloverOccurred, c.occurred)
             << int(c.configuration) << " " << c.samples;
     }
 }
