@@ -5,6 +5,8 @@
 #include "chart/log_chart.h"
 #include "chart/multigraph_chart.h"
 #include "core/date_time.h"
+#include "desk/report_writer.h"
+#include "desk/serial_worker.h"
 #include "report/resampled_workbook.h"
 #include "thermochron/conversion.h"
 
@@ -20,13 +22,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
 
 namespace fw::app {
@@ -77,10 +83,27 @@ MultigraphWindow::MultigraphWindow(QWidget* parent) : QWidget(parent, Qt::Window
     layout->addLayout(readout);
     connect(seriesList_, &QListWidget::itemChanged, this, &MultigraphWindow::listItemChanged);
     connect(logChart_, &chart::MultigraphChart::cursorMoved, this, &MultigraphWindow::cursorMoved);
+    addNext_ = new QTimer(this);
+    addNext_->setSingleShot(true);
+    addNext_->setInterval(0);
+    connect(addNext_, &QTimer::timeout, this, &MultigraphWindow::addNextFile);
     resizeWithinScreen(*this, QSize(960, 640));
 }
 
 MultigraphWindow::~MultigraphWindow() = default;
+
+// The results files of one "Add results files...", in the order chosen.
+struct MultigraphWindow::FileBatch {
+    QStringList files;
+    std::function<void(int added)> done;
+    // Read no more of them: the window closed, or no series is free (watched by the file
+    // thread).
+    std::shared_ptr<std::atomic<bool>> skipRest = std::make_shared<std::atomic<bool>>(false);
+    int back = 0; // files back from the file thread
+    int added = 0;
+    bool full = false;    // no series was free: the rest are not added
+    bool stopped = false; // the window closed
+};
 
 QWidget* MultigraphWindow::buildControls() {
     auto* tabs = new QTabWidget(this);
@@ -145,6 +168,12 @@ QWidget* MultigraphWindow::buildDisplayPage() {
     };
     button("BtnAddFiles", tx("Add results files...", "RSMgAddResultsFiles"), {},
            [this] { addFilesClicked(); });
+    // The results files read of those chosen, while more than one is read.
+    fileProgress_ = named(new QProgressBar(page), "AddFilesProgress");
+    fileProgress_->setFormat("%v / %m");
+    fileProgress_->setMaximumWidth(160);
+    fileProgress_->setVisible(false);
+    dl->addWidget(fileProgress_);
     dl->addSpacing(8);
     addSeries_ = named(new QSpinBox(page), "AddSeries");
     addSeries_->setRange(1, SeriesCount);
@@ -218,36 +247,126 @@ bool MultigraphWindow::copySeries(const MultigraphSeries& source, int toSeries,
     return true;
 }
 
-int MultigraphWindow::addResultsFiles(const QStringList& files) {
+void MultigraphWindow::addResultsFiles(const QStringList& files,
+                                       std::function<void(int added)> done) {
+    if (files.isEmpty()) {
+        if (done) done(0);
+        return;
+    }
     ThermochronOptions options = dialogs_.options ? dialogs_.options() : loadUserOptions();
     options.timeFormat = TimeFormat::Absolute;
-    int added = 0;
+    auto batch = std::make_shared<FileBatch>();
+    batch->files = files;
+    batch->done = std::move(done);
+    batches_.push_back(batch);
+    filesPending_ += static_cast<int>(files.size());
+    filesInRun_ += static_cast<int>(files.size());
+    showFileProgress();
+    if (!files_) files_ = std::make_unique<desk::SerialWorker>("multigraph files");
     for (const QString& file : files) {
-        int free = 0;
-        while (free < SeriesCount && !series_[free].empty())
-            ++free;
-        if (free == SeriesCount) {
-            message(QMessageBox::Warning,
-                    tx("Every series of the multigraph is in use; clear one first.", "RSMgFull"),
-                    QMessageBox::Ok);
-            break;
-        }
-        LoadedResults loaded = loadResults(fsPath(file), options);
-        if (!loaded.ok()) {
-            message(QMessageBox::Warning, file + "\n" + qs(loaded.message()), QMessageBox::Ok);
-            continue;
-        }
-        const GraphData data = makeGraphData(loaded.session().results(), options);
-        MultigraphSeries s;
-        const std::string description = loaded.details().loggerDescription;
-        s.title = description.empty() ? QFileInfo(file).fileName().toStdString() : description;
-        s.x = data.x;
-        s.y = data.y;
-        for (const HaccpPoint& p : data.haccp)
-            s.celsius.push_back(p.celsius);
-        if (copySeries(s, free + 1, qs(data.xTitle), data.timeFormat)) ++added;
+        files_->post<DecodedFile>(
+            [file = fsPath(file), options, skip = batch->skipRest] {
+                DecodedFile d;
+                if (*skip) {
+                    d.skipped = true;
+                    return d;
+                }
+                LoadedResults loaded = loadResults(file, options);
+                if (!loaded.ok()) {
+                    d.error = loaded.message();
+                    return d;
+                }
+                const GraphData data = makeGraphData(loaded.session().results(), options);
+                d.series.title = loaded.details().loggerDescription; // empty: the file's name
+                d.series.x = data.x;
+                d.series.y = data.y;
+                for (const HaccpPoint& p : data.haccp)
+                    d.series.celsius.push_back(p.celsius);
+                d.xTitle = data.xTitle;
+                d.format = data.timeFormat;
+                return d;
+            },
+            this, [this, batch](DecodedFile d) { fileDecoded(batch, std::move(d)); });
     }
-    return added;
+}
+
+void MultigraphWindow::fileDecoded(const std::shared_ptr<FileBatch>& batch, DecodedFile decoded) {
+    if (batch->stopped) return;
+    decoded_.emplace_back(batch, std::move(decoded));
+    if (!addNext_->isActive()) addNext_->start();
+}
+
+// One file a turn of the event loop: drawing a long series takes a while, and files read
+// quickly would otherwise all be drawn before the window answers again.
+void MultigraphWindow::addNextFile() {
+    // A message box about the file before lets the timer run meanwhile: this one waits.
+    if (adding_ || decoded_.empty()) return;
+    adding_ = true;
+    auto [batch, decoded] = std::move(decoded_.front());
+    decoded_.pop_front();
+    // A batch the closing of the window stopped (maybe while a message showed) adds no more.
+    if (!batch->stopped) addDecoded(*batch, decoded);
+    if (!batch->stopped) {
+        --filesPending_;
+        if (++batch->back == batch->files.size()) {
+            std::erase(batches_, batch);
+            if (batch->done) batch->done(batch->added);
+        }
+    }
+    adding_ = false;
+    showFileProgress();
+    if (!decoded_.empty()) addNext_->start();
+}
+
+void MultigraphWindow::addDecoded(FileBatch& batch, DecodedFile& d) {
+    if (d.skipped || batch.full) return;
+    const QString& file = batch.files[batch.back];
+    int free = 0;
+    while (free < SeriesCount && !series_[free].empty())
+        ++free;
+    if (free == SeriesCount) {
+        batch.full = true;
+        *batch.skipRest = true;
+        message(QMessageBox::Warning,
+                tx("Every series of the multigraph is in use; clear one first.", "RSMgFull"),
+                QMessageBox::Ok);
+        return;
+    }
+    if (!d.error.empty()) {
+        message(QMessageBox::Warning, file + "\n" + qs(d.error), QMessageBox::Ok);
+        return;
+    }
+    if (d.series.title.empty()) d.series.title = QFileInfo(file).fileName().toStdString();
+    if (copySeries(d.series, free + 1, qs(d.xTitle), d.format)) ++batch.added;
+}
+
+void MultigraphWindow::stopReadingFiles() {
+    const auto batches = std::move(batches_);
+    batches_.clear();
+    decoded_.clear();
+    filesPending_ = 0;
+    showFileProgress();
+    for (const auto& batch : batches) {
+        batch->stopped = true;
+        *batch->skipRest = true;
+        if (batch->done) batch->done(batch->added);
+    }
+}
+
+void MultigraphWindow::showFileProgress() {
+    if (filesPending_ == 0) filesInRun_ = 0;
+    fileProgress_->setRange(0, filesInRun_);
+    fileProgress_->setValue(filesInRun_ - filesPending_);
+    fileProgress_->setVisible(filesInRun_ > 1);
+}
+
+int MultigraphWindow::pending() const {
+    return filesPending_ + exportsPending_;
+}
+
+void MultigraphWindow::closeEvent(QCloseEvent* event) {
+    stopReadingFiles();
+    QWidget::closeEvent(event);
 }
 
 void MultigraphWindow::addFilesClicked() {
@@ -341,10 +460,28 @@ void MultigraphWindow::exportTable() {
             ? dialogs_.saveFile(start, filter)
             : QFileDialog::getSaveFileName(this, tx("Excel", "RSMgExcel"), start, filter);
     if (name.isEmpty()) return;
-    const ExportResult written = name.endsWith(".csv", Qt::CaseInsensitive)
-                                     ? writeExportText(fsPath(name), resampledCsv(*outcome.table))
-                                     : writeResampledWorkbook(fsPath(name), *outcome.table);
-    if (!written.ok) message(QMessageBox::Critical, qs(written.message), QMessageBox::Ok);
+    desk::ReportWriter* writer = reportWriter();
+    if (!writer) return; // the program is closing
+    auto table = std::make_shared<const ResampledTable>(std::move(*outcome.table));
+    ++exportsPending_;
+    QPointer<MultigraphWindow> self(this);
+    writer->writeFile(
+        [table, file = fsPath(name), csv = name.endsWith(".csv", Qt::CaseInsensitive)] {
+            return csv ? writeExportText(file, resampledCsv(*table))
+                       : writeResampledWorkbook(file, *table);
+        },
+        [self](const ExportResult& written) {
+            if (!self) return;
+            --self->exportsPending_;
+            if (!written.ok)
+                self->message(QMessageBox::Critical, qs(written.message), QMessageBox::Ok);
+        });
+}
+
+desk::ReportWriter* MultigraphWindow::reportWriter() {
+    if (dialogs_.reports) return dialogs_.reports();
+    if (!ownReports_) ownReports_ = std::make_unique<desk::ReportWriter>(this);
+    return ownReports_.get();
 }
 
 void MultigraphWindow::showTimeAnalysis() {

@@ -176,6 +176,7 @@ void RecordView::bindGraph(const Dialogs& dialogs) {
     multigraphDialogs.saveFile = dialogs.saveFile;
     multigraphDialogs.options = [this] { return session_.options(); };
     multigraphDialogs.analysisProfile = [this] { return timeAnalysisSettings(); };
+    multigraphDialogs.reports = [this] { return outputs_.writer(); };
     multigraph_->setDialogs(std::move(multigraphDialogs));
     SummaryTab& summary = *panes_.summary;
     summary.setChart(panes_.graph->chart());

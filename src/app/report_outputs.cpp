@@ -164,15 +164,20 @@ void ReportOutputs::makeReport(std::function<void(std::shared_ptr<chart::ReportD
     host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
     reports_->layOutReport(job, std::move(chart),
                            [this, ready = std::move(ready)](desk::ReportWriter::LaidOutReport r) {
-                               if (!r.document) {
-                                   host_.reportStatus(
-                                       tx("The report could not be made.", "RSReportNotMade"));
-                                   host_.tellReport(QMessageBox::Warning, qs(r.error));
-                                   return;
-                               }
-                               host_.reportStatus(tx("The report is ready.", "RSReportReady"));
-                               ready(std::move(r.document));
+                               reportLaidOut(std::move(r.document), r.error, ready);
                            });
+}
+
+void ReportOutputs::reportLaidOut(
+    std::shared_ptr<chart::ReportDocument> document, const std::string& error,
+    const std::function<void(std::shared_ptr<chart::ReportDocument>)>& ready) {
+    if (!document) {
+        host_.reportStatus(tx("The report could not be made.", "RSReportNotMade"));
+        host_.tellReport(QMessageBox::Warning, qs(error));
+        return;
+    }
+    host_.reportStatus(tx("The report is ready.", "RSReportReady"));
+    ready(std::move(document));
 }
 
 void ReportOutputs::printReport() {
@@ -223,31 +228,47 @@ void ReportOutputs::showReport(chart::ReportDocument& document) {
 
 namespace {
 
-// The fixed reports' web address and logo.
-std::pair<std::string, QImage> fixedReportInputs(const IniFile* settings) {
-    ReportTexts texts;
-    chart::setSettingsTexts(texts, settings);
-    const auto folders =
-        chart::reportFoldersFor(QCoreApplication::applicationDirPath().toStdString());
-    return {texts.web, chart::reportLogo(folders.program)};
+// The fixed reports' logo, read on the report writer's thread.
+QImage fixedReportLogo(const std::string& programFolder) {
+    return chart::reportLogo(chart::reportFoldersFor(programFolder).program);
 }
 
 } // namespace
 
+void ReportOutputs::showFixedReport(
+    std::function<void(chart::ReportDocument&, const std::string& web, const QImage& logo)> build) {
+    if (!reports_) return; // the window is closing
+    ReportTexts texts;
+    chart::setSettingsTexts(texts, host_.reportSettings());
+    host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
+    reports_->layOut(
+        [build = std::move(build), web = texts.web,
+         program = QCoreApplication::applicationDirPath().toStdString()](
+            chart::ReportDocument& document, std::string&) {
+            build(document, web, fixedReportLogo(program));
+            return true;
+        },
+        [this](desk::ReportWriter::LaidOutReport r) {
+            reportLaidOut(
+                std::move(r.document), r.error,
+                [this](std::shared_ptr<chart::ReportDocument> document) { showReport(*document); });
+        });
+}
+
 void ReportOutputs::showAnalysisReport(const QString& description, const QString& comments) {
     lastAnalysisReport_ = std::pair{description, comments};
-    chart::ReportDocument document;
-    const auto [web, logo] = fixedReportInputs(host_.reportSettings());
-    chart::buildAnalysisReport(document, description.toStdString(), comments.toStdString(), web,
-                               logo);
-    showReport(document);
+    showFixedReport(
+        [description = description.toStdString(), comments = comments.toStdString()](
+            chart::ReportDocument& document, const std::string& web, const QImage& logo) {
+            chart::buildAnalysisReport(document, description, comments, web, logo);
+        });
 }
 
 void ReportOutputs::showCalibrationReport() {
-    chart::ReportDocument document;
-    const auto [web, logo] = fixedReportInputs(host_.reportSettings());
-    chart::buildCalibrationCertificate(document, certificateLines_, web, logo);
-    showReport(document);
+    showFixedReport([lines = certificateLines_](chart::ReportDocument& document,
+                                                const std::string& web, const QImage& logo) {
+        chart::buildCalibrationCertificate(document, lines, web, logo);
+    });
 }
 
 // --- Spreadsheet and word-processor files -----------------------------------------------------

@@ -129,8 +129,10 @@ public:
     void printAs(int display);
     // The same report, written as a PDF file on the report writer's thread.
     void saveReportPdf();
+    // The calibration certificate, and "Show analysis report" with the time analysis's
+    // description and results (lines end in CR): laid out on the report writer's thread and
+    // shown when ready, as the printed report.
     void showCalibrationReport();
-    // "Show analysis report": the time analysis's description and results (lines end in CR).
     void showAnalysisReport(const QString& description, const QString& comments);
     // The texts last handed to the analysis report (description, comments).
     const std::optional<std::pair<QString, QString>>& lastAnalysisReport() const {
@@ -171,6 +173,15 @@ private:
     // The report of the controls as they stand, laid out on the report writer's thread; `ready`
     // gets it on the window's thread (a warning told instead when it cannot be made).
     void makeReport(std::function<void(std::shared_ptr<chart::ReportDocument>)> ready);
+    // A report laid out (`document`) or not (null, with the reason): said on the status line
+    // (the reason in a warning); a report made goes to `ready`.
+    void reportLaidOut(std::shared_ptr<chart::ReportDocument> document, const std::string& error,
+                       const std::function<void(std::shared_ptr<chart::ReportDocument>)>& ready);
+    // A fixed report (the analysis report, the calibration certificate) built by `build` from
+    // the web text and the logo, on the report writer's thread, and shown when ready.
+    void showFixedReport(
+        std::function<void(chart::ReportDocument&, const std::string& web, const QImage& logo)>
+            build);
 
     QWidget* window_;
     ReportHost& host_;

@@ -117,16 +117,24 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
     owned->job = job;
     owned->job.table = job.table ? &owned->table : nullptr;
     owned->chart = std::move(chart);
+    layOut(
+        [owned](chart::ReportDocument& document, std::string& error) {
+            return chart::buildRecordedReport(owned->job, owned->chart ? &*owned->chart : nullptr,
+                                              document, error);
+        },
+        std::move(done));
+}
+
+void ReportWriter::layOut(std::function<bool(chart::ReportDocument&, std::string& error)> build,
+                          std::function<void(LaidOutReport)> done) {
     QThread* mainThread = QCoreApplication::instance()->thread();
     const std::atomic<bool>* closing = worker_.finishingFlag();
     worker_.post<LaidOutReport>(
-        [owned, mainThread, closing] {
+        [build = std::move(build), mainThread, closing] {
             LaidOutReport r;
             auto document = std::make_shared<chart::ReportDocument>();
             document->stopWhen(closing); // a report nobody waits for is left unfinished
-            if (!chart::buildRecordedReport(owned->job, owned->chart ? &*owned->chart : nullptr,
-                                            *document, r.error))
-                return r;
+            if (!build(*document, r.error)) return r;
             document->moveToThread(mainThread);
             r.document = std::move(document);
             return r;
@@ -135,6 +143,14 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
         [done = std::move(done)](LaidOutReport r) {
             if (done) done(std::move(r));
         });
+}
+
+void ReportWriter::writeFile(std::function<ExportResult()> write,
+                             std::function<void(const ExportResult&)> done) {
+    worker_.post<ExportResult>(std::move(write), receiver_,
+                               [done = std::move(done)](const ExportResult& r) {
+                                   if (done) done(r);
+                               });
 }
 
 void ReportWriter::reportPdf(std::shared_ptr<chart::ReportDocument> document,

@@ -63,6 +63,15 @@ public:
     };
     void layOutReport(const chart::ReportJob& job, std::optional<QPicture> chart,
                       std::function<void(LaidOutReport)> done);
+    // Any other report: `build` lays it out on the writer's thread into the document it gets
+    // (empty, watching the window's close), false with the reason when it cannot. What it
+    // uses it owns (captured by value): the window may change meanwhile.
+    void layOut(std::function<bool(chart::ReportDocument&, std::string& error)> build,
+                std::function<void(LaidOutReport)> done);
+    // Any other file, written by `write` on the writer's thread after the files asked before
+    // it; `write` owns what it writes from.
+    void writeFile(std::function<ExportResult()> write,
+                   std::function<void(const ExportResult&)> done);
     // Writes a laid-out report as a PDF file (atomically). The document is handed to the
     // writer's thread for the painting: the caller lets go of it.
     void reportPdf(std::shared_ptr<chart::ReportDocument> document,

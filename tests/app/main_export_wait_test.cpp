@@ -1,16 +1,19 @@
 // The main window while a large record is exported and its printed report laid out: both run
 // on the report thread, so its event loop keeps serving a 10 ms timer (no gap over 100 ms but
-// for the machine's own stalls) while the report takes far longer than that; the text file holds
-// the same bytes as the export made in one go, and a failed export leaves the saved results
-// file as it was.
+// for the machine's own stalls) while the report takes far longer than that; the same while a
+// long analysis report is laid out and many large results files are read into the multigraph
+// (on its file thread). The text file holds the same bytes as the export made in one go, and a
+// failed export leaves the saved results file as it was.
 #include "app/main_window_peer.h"
 
 #include "app/log_graph_panel.h"
 #include "app/main_window.h"
+#include "app/multigraph_window.h"
 #include "app/readings_table_actions.h"
 #include "app/readings_table_model.h"
 #include "event_loop_watch.h"
 #include "main_window_fixture.h"
+#include "multigraph_window_peer.h"
 #include "report/report_document.h"
 #include "support/temp_dir.h"
 #include "thermochron/text_export.h"
@@ -37,6 +40,8 @@ constexpr int TickMs = 10;
 constexpr auto StallCap = std::chrono::milliseconds(500);
 // The largest DS1923 record: 4096 readings of temperature and humidity.
 constexpr int LargeRecord = 4096;
+// An analysis report of many result lines (a long record's analysis).
+constexpr int AnalysisLines = 12000;
 
 class MainExportWaitTest : public test::MainWindowFixture {
 protected:
@@ -134,6 +139,78 @@ TEST_F(MainExportWaitTest, LargeExportsAndReportLayoutNeverStopTheWindow) {
     EXPECT_LT(closedMs, 10000);
     QCoreApplication::processEvents();
     EXPECT_EQ(reportsShown_, 1);
+}
+
+TEST_F(MainExportWaitTest, AnalysisReportAndManyResultsFilesNeverStopTheWindow) {
+    if (!qEnvironmentVariableIsSet("FW_RUN_ALONE"))
+        GTEST_SKIP() << "runs alone as app_event_loop_during_exports";
+    auto w = window();
+    w->show();
+
+    // An analysis report of many result lines, laid out on the report thread.
+    QString comments;
+    for (int i = 0; i < AnalysisLines; ++i)
+        comments += QString("Stage %1 reached temperature: 13/03/2024 00:%2:00\r")
+                        .arg(i % 9 + 1)
+                        .arg(i % 60, 2, 10, QChar('0'));
+    test::EventLoopWatch watch(TickMs);
+    QElapsedTimer layout;
+    qint64 layoutMs = -1;
+    watch.onTick = [&] {
+        if (layoutMs < 0 && reportsShown_ == 1) layoutMs = layout.elapsed();
+    };
+    QTimer::singleShot(0, w.get(), [&] {
+        layout.start();
+        w->showAnalysisReport("Oven 2", comments);
+        EXPECT_EQ(status(*w), "Status: Preparing the report...");
+    });
+    ASSERT_TRUE(watch.serve([&] { return reportsShown_ == 1; }, 120000));
+    std::cout << "[ figures  ] analysis report of " << AnalysisLines << " lines (" << pages_
+              << " pages) ready after " << layoutMs << " ms; " << watch.figures() << std::endl;
+    EXPECT_GT(pages_, 20);
+    EXPECT_GT(layoutMs, test::MaxGap.count());
+    EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
+    EXPECT_EQ(status(*w), "Status: The report is ready.");
+
+    // 40 results files of 4,096 readings each added to the multigraph ("Add results
+    // files..."): read and decoded on its file thread, each added in its turn, until its
+    // 13 series are in use.
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << QString::fromStdString(test::ds1923Mission(LargeRecord)
+                                            .writeIn(tmp_, "copy" + std::to_string(i) + ".sav")
+                                            .string());
+    MultigraphWindow& m = *ui(*w).multigraph;
+    m.show();
+    answer_ = QMessageBox::Yes; // the same title again: added
+    messages_.clear();
+    watch.restart();
+    QElapsedTimer adding;
+    qint64 addingMs = -1;
+    int added = -1;
+    int progressSeen = 0;
+    watch.onTick = [&] { progressSeen = std::max(progressSeen, ui(m).fileProgress->value()); };
+    QTimer::singleShot(0, &m, [&] {
+        adding.start();
+        m.addResultsFiles(files, [&](int n) {
+            added = n;
+            addingMs = adding.elapsed();
+        });
+    });
+    ASSERT_TRUE(watch.serve([&] { return added >= 0; }, 120000));
+    std::cout << "[ figures  ] " << files.size() << " results files of " << LargeRecord
+              << " readings, " << added << " added to the multigraph in " << addingMs << " ms; "
+              << watch.figures() << std::endl;
+    EXPECT_EQ(added, MultigraphWindow::SeriesCount);
+    EXPECT_EQ(m.series(MultigraphWindow::SeriesCount).x.size(), std::size_t(LargeRecord));
+    EXPECT_GT(progressSeen, 0);
+    EXPECT_FALSE(ui(m).fileProgress->isVisible());
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_EQ(texts().back(), "Every series of the multigraph is in use; clear one first.");
+    EXPECT_GT(addingMs, test::MaxGap.count());
+    EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
 }
 
 TEST_F(MainExportWaitTest, AFailedExportLeavesTheSavedResultsFile) {

@@ -44,14 +44,15 @@ struct MainWindowPeer {
     static void findCustomer(app::MainWindow& w, const QString& id) {
         w.database_->findCustomer(id);
     }
-    // Serves the window's events until its database, mail and report threads have answered
-    // all that was asked of them (and what those answers asked in turn).
     // Exports and report layouts asked of the report thread and not yet done.
     static int outputsPending(app::MainWindow& w) { return w.outputs_->pending(); }
+    // Serves the window's events until its database, mail and report threads and the
+    // multigraph's file thread have answered all that was asked of them (and what those
+    // answers asked in turn).
     static void settle(app::MainWindow& w) {
         const auto idle = [&w] {
             return w.database_->service().pending() == 0 && w.mail_->service().pending() == 0 &&
-                   w.outputs_->pending() == 0;
+                   w.outputs_->pending() == 0 && w.record_->multigraph()->pending() == 0;
         };
         QElapsedTimer bound;
         bound.start();

@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
@@ -211,14 +212,23 @@ TEST_F(MultigraphTest, SeriesAreNamedAfterTheirLoggerAndTheExportOfferedFitsTheR
 TEST_F(MultigraphTest, ResultsFilesGoToFreeSeriesAndExport) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;
+    // Read on the window's file thread, added in the order chosen; the missing file between
+    // them is said and the next one still added.
     const QStringList files = {write(mission("Cold room", 10, 40, 80), "a.sav"),
-                               write(mission("Freezer", 10, 40, 40, 5), "b.sav"),
-                               tmp_.file("missing.sav").c_str()};
-    EXPECT_EQ(m.addResultsFiles(files), 2);
+                               tmp_.file("missing.sav").c_str(),
+                               write(mission("Freezer", 10, 40, 40, 5), "b.sav")};
+    int added = -1;
+    m.addResultsFiles(files, [&added](int n) { added = n; });
+    EXPECT_TRUE(m.series(1).empty()) << "added when read";
+    EXPECT_EQ(m.pending(), 3);
+    EXPECT_TRUE(test::ui(m).fileProgress->isVisibleTo(&m));
+    test::MultigraphWindowPeer::settle(m);
+    EXPECT_EQ(added, 2);
+    EXPECT_FALSE(test::ui(m).fileProgress->isVisibleTo(&m));
     EXPECT_EQ(m.series(1).title, "Cold room");
     EXPECT_EQ(m.series(2).title, "Freezer");
     ASSERT_EQ(messages_.size(), 1u); // the missing file
-    EXPECT_TRUE(messages_.back().text.startsWith(files[2])) << messages_.back().text.toStdString();
+    EXPECT_TRUE(messages_.back().text.startsWith(files[1])) << messages_.back().text.toStdString();
 
     saveAnswer_ = QString::fromStdString(tmp_.file("compare.csv").string());
     test::MultigraphWindowPeer::exportTable(m);
@@ -237,19 +247,65 @@ TEST_F(MultigraphTest, ResultsFilesGoToFreeSeriesAndExport) {
     EXPECT_TRUE(messages_.back().text.contains("19999 rows"));
     EXPECT_FALSE(std::filesystem::exists(tmp_.file("long.xlsx")));
 
-    // Every series in use: the next file is refused with a message.
-    for (int n = 3; n <= MultigraphWindow::SeriesCount; ++n)
-        m.copySeries(m.series(1), n, "Date/time", TimeFormat::Absolute);
+    // Every series in use: the next files are refused with one message.
+    for (int n = 3; n <= MultigraphWindow::SeriesCount; ++n) {
+        answers_.push_back(QMessageBox::Yes); // the same title again
+        ASSERT_TRUE(m.copySeries(m.series(1), n, "Date/time", TimeFormat::Absolute));
+    }
     messages_.clear();
-    EXPECT_EQ(m.addResultsFiles({files[0]}), 0);
-    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(test::MultigraphWindowPeer::addResultsFiles(m, {files[0], files[2]}), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.back().text, "Every series of the multigraph is in use; clear one first.");
+}
+
+TEST_F(MultigraphTest, ClosingTheWindowWhileFilesAreReadStopsTheReading) {
+    QStringList files;
+    for (int i = 0; i < 12; ++i)
+        files << write(test::ds1923Mission(4096), QString("f%1.sav").arg(i).toUtf8().constData());
+    answers_.assign(12, QMessageBox::Yes); // the same title again: added
+
+    // Closed once the first is added: what was added stays, no more is added, and `done`
+    // says how many.
+    auto w = window();
+    MultigraphWindow& m = *test::ui(*w).multigraph;
+    m.show();
+    int added = -1;
+    m.addResultsFiles(files, [&added](int n) { added = n; });
+    QElapsedTimer wait;
+    wait.start();
+    while (m.series(1).empty() && wait.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    m.close();
+    EXPECT_EQ(m.pending(), 0);
+    const int kept = added;
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, 12);
+    wait.restart();
+    while (wait.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    int shown = 0;
+    for (int n = 1; n <= MultigraphWindow::SeriesCount; ++n)
+        shown += m.series(n).empty() ? 0 : 1;
+    EXPECT_EQ(shown, kept);
+    EXPECT_EQ(added, kept);
+    EXPECT_FALSE(test::ui(m).fileProgress->isVisibleTo(&m));
+    // The next files are read as ever.
+    EXPECT_EQ(test::MultigraphWindowPeer::addResultsFiles(m, {files[0]}), 1);
+
+    // The whole program closed while they are read: the window goes, nothing is added after.
+    added = -1;
+    test::ui(*w).multigraph->addResultsFiles(files, [&added](int n) { added = n; });
+    w.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(added, -1);
 }
 
 TEST_F(MultigraphTest, TimeAnalysisNamesEachSeriesOverTheRange) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;
-    m.addResultsFiles({write(mission("Cold room", 10, 40, 80), "a.sav"),
-                       write(mission("Freezer", 10, 40, 40), "b.sav")});
+    test::MultigraphWindowPeer::addResultsFiles(m,
+                                                {write(mission("Cold room", 10, 40, 80), "a.sav"),
+                                                 write(mission("Freezer", 10, 40, 40), "b.sav")});
     messages_.clear();
     test::MultigraphWindowPeer::showTimeAnalysis(m);
     ASSERT_EQ(messages_.size(), 1u);
@@ -264,7 +320,8 @@ TEST_F(MultigraphTest, TimeAnalysisNamesEachSeriesOverTheRange) {
 TEST_F(MultigraphTest, CursorReadsTheAxes) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;
-    m.addResultsFiles({write(mission("Cold room", 10, 40, 80), "a.sav")});
+    test::MultigraphWindowPeer::addResultsFiles(m,
+                                                {write(mission("Cold room", 10, 40, 80), "a.sav")});
     test::MultigraphWindowPeer::cursorMoved(m, at(2024, 3, 12, 11, 30), 4.25, 0);
     EXPECT_EQ(test::ui(m).xValueText->text(), "X: 12/03/2024 11:30:00");
     EXPECT_EQ(test::ui(m).yValueText->text(), "Y: 4.25");
@@ -273,9 +330,10 @@ TEST_F(MultigraphTest, CursorReadsTheAxes) {
 TEST_F(MultigraphTest, ThreeDownloadsScreenshot) {
     auto w = window();
     MultigraphWindow& m = *test::ui(*w).multigraph;
-    m.addResultsFiles({write(mission("Vaccine fridge A", 10, 200, 84), "a.sav"),
-                       write(mission("Vaccine fridge B", 10, 180, 88, 30), "b.sav"),
-                       write(mission("Dairy cold room", 15, 120, 92, 20), "c.sav")});
+    test::MultigraphWindowPeer::addResultsFiles(
+        m, {write(mission("Vaccine fridge A", 10, 200, 84), "a.sav"),
+            write(mission("Vaccine fridge B", 10, 180, 88, 30), "b.sav"),
+            write(mission("Dairy cold room", 15, 120, 92, 20), "c.sav")});
     m.resize(1100, 640);
     m.show();
     QApplication::processEvents();

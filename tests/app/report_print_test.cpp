@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -219,11 +220,36 @@ TEST_F(MainPrintTest, PrintMenuShowsTheChosenReport) {
 
 TEST_F(MainPrintTest, AnalysisReportAndCertificate) {
     auto w = window();
+    // Laid out on the report thread, shown when ready, the status line saying so.
     w->showAnalysisReport("Cooling check", "Stage 1\r\n  Reached 3.0\r\nPassed");
+    EXPECT_TRUE(pages_.empty());
+    EXPECT_EQ(test::ui(*w).statusText->text(), "Status: Preparing the report...");
+    test::MainWindowPeer::settle(*w);
+    EXPECT_EQ(test::ui(*w).statusText->text(), "Status: The report is ready.");
     ASSERT_EQ(pages_.size(), 1u);
-    const auto pages = pdfPages(tmp_.file("shown.pdf"));
+    auto pages = pdfPages(tmp_.file("shown.pdf"));
     ASSERT_EQ(pages.size(), 1u);
     for (const char* text : {"Analysis Report", "Cooling check", "Reached 3.0", "Passed"})
+        EXPECT_NE(pages[0].find(text), std::string::npos) << text;
+
+    // A DS1922L whose factory calibration checks out: its certificate, the same way.
+    auto b = test::ResultsFileBuilder::forModel(model::DS1922L);
+    b.registration("670000000123AB41");
+    b.device(0x0240, {122, 0, 123, 0, 202, 0, 202, 128}); // R2 20, C2 20.5, R3 60, C3 60.25
+    b.device(0x01C0, {0x1A, 0x09, 0x45, 0x01, 0x13});
+    b.big().sampleRate = 30;
+    b.big().conversion12Bit = true;
+    w->files().reloadFile(QString::fromStdString(b.writeIn(tmp_, "cal.sav").string()));
+    auto* certificate = w->findChild<QPushButton*>("CalibrationCertificateBtn");
+    ASSERT_TRUE(certificate);
+    ASSERT_FALSE(certificate->isHidden());
+    certificate->click();
+    EXPECT_EQ(pages_.size(), 1u);
+    test::MainWindowPeer::settle(*w);
+    ASSERT_EQ(pages_.size(), 2u);
+    pages = pdfPages(tmp_.file("shown.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    for (const char* text : {"Calibration Certificate", "Original Calibration Data"})
         EXPECT_NE(pages[0].find(text), std::string::npos) << text;
 }
 

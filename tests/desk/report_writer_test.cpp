@@ -1,8 +1,10 @@
 // Office files written on the report writer's thread from a copy of the table: the window may
-// change or clear its table as soon as it asked, and a failure comes back as the outcome.
+// change or clear its table as soon as it asked, and a failure comes back as the outcome. Any
+// other report or file goes through the same thread, in the order asked.
 #include "desk/report_writer.h"
 #include "desk_test_app.h"
 
+#include "report/report_document.h"
 #include "report/report_source.h"
 #include "support/office_file_reader.h"
 #include "support/temp_dir.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace fw::desk {
 namespace {
@@ -45,6 +49,52 @@ TEST(ReportWriter, WritesFromACopyOfTheTableAndSaysWhatCameOfIt) {
     EXPECT_EQ(cells.at("A1").text, "Reading");
     EXPECT_EQ(cells.at("B3").text, "-2");
     EXPECT_TRUE(fw::test::zipEntry(dir.file("r.odt"), "content.xml"));
+}
+
+TEST(ReportWriter, LaysOutAnyReportAndWritesAnyFileInTheOrderAsked) {
+    application();
+    QObject receiver;
+    ReportWriter writer(&receiver);
+    std::vector<std::string> order;
+    std::optional<ReportWriter::LaidOutReport> analysis, broken;
+    std::optional<ExportResult> file;
+    writer.layOut(
+        [](chart::ReportDocument& document, std::string&) {
+            document.setTitle("Analysis Report"); // no pages: this program has no fonts
+            return true;
+        },
+        [&](ReportWriter::LaidOutReport r) {
+            order.push_back("analysis");
+            analysis = std::move(r);
+        });
+    writer.layOut(
+        [](chart::ReportDocument&, std::string& error) {
+            error = "Report file not found: x.html";
+            return false;
+        },
+        [&](ReportWriter::LaidOutReport r) {
+            order.push_back("broken");
+            broken = std::move(r);
+        });
+    writer.writeFile(
+        [] {
+            ExportResult r;
+            r.ok = true;
+            return r;
+        },
+        [&](const ExportResult& r) {
+            order.push_back("file");
+            file = r;
+        });
+    serveUntil([&] { return analysis && broken && file; });
+    ASSERT_TRUE(analysis && broken && file);
+    EXPECT_EQ(order, (std::vector<std::string>{"analysis", "broken", "file"}));
+    ASSERT_TRUE(analysis->document);
+    EXPECT_EQ(analysis->document->title(), "Analysis Report");
+    EXPECT_FALSE(broken->document);
+    EXPECT_EQ(broken->error, "Report file not found: x.html");
+    EXPECT_TRUE(file->ok);
+    EXPECT_EQ(writer.pending(), 0);
 }
 
 } // namespace
