@@ -107,7 +107,7 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
         OnlineListParts{this, tabControl_, actions_->trayIcon, actions_->onlineList, engine_.get(),
                         io_.get(), online_, reader_.get(), evidence_},
         productName_);
-    record_ = new RecordView(this, *hosts_, *engine_, *session_, *mission_, *outputs_);
+    record_ = new RecordView(this, *hosts_, *engine_, *session_, *outputs_);
     record_->bindSession({tabControl_, summaryTab_, tabControl_->pages().details,
                           tabControl_->pages().log, detailsTxt_, resultsTxt_, restartLabel_,
                           actions_->end, summaryTab_, logGraph_, logModel_, readings_, timeBasis_,

@@ -164,6 +164,13 @@ public:
     // --- Log tab's readings table and the text export ----------------------------------------
     ReadingsTableActions& readingsActions() { return *readings_; }
 
+    // --- The results on screen, mission programming, the outputs, database and e-mail --------
+    RecordView& record() { return *record_; }
+    MissionActions& mission() { return *mission_; }
+    ReportOutputs& outputs() { return *outputs_; }
+    ResultsDatabaseLink& database() { return *database_; }
+    MailLink& mail() { return *mail_; }
+
     // --- Reader: the insert flow bound to the controls, the port and the device watch -------
     ReaderBinding& readerBinding() { return *reader_; }
     void showDiagnostics();

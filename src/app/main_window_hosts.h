@@ -215,6 +215,11 @@ public:
     }
     int readingMode() const override { return w_.optModeSettings(); }
     bool openRecordOptions() override { return w_.openOptions(); }
+    void setUpMissionFor(int modelCode) override { w_.mission_->setUpSettingsFor(modelCode); }
+    void refreshMissionControls() override {
+        w_.mission_->updateSettingsEnabled();
+        w_.mission_->showOffsetButton();
+    }
 
 private:
     MainWindow& w_;

@@ -74,7 +74,7 @@ SettingsTab* MissionActions::buildSettingsTab() {
     auto* tab = new SettingsTab;
     panel_ = tab->missionPanel();
     restartLabel_ = tab->restartHint();
-    btnDontReprogram_ = tab->dontReprogramButton();
+    settingsTab_ = tab;
     connect(tab, &SettingsTab::dontReprogramRequested, this, [this] {
         session_.displayConfig = false;
         host_.showTabs();
@@ -142,6 +142,10 @@ void MissionActions::setUpSettingsFor(int modelCode) {
     panel_->setTempFormat(session_.options().tempFormat);
     panel_->setUpModel(modelCode);
     if (!session_.readingFile) panel_->prefillDescriptions(session_.descriptions());
+}
+
+QPushButton* MissionActions::dontReprogramButton() const {
+    return settingsTab_->dontReprogramButton();
 }
 
 QLineEdit* MissionActions::descriptionEdit(int n) const {

@@ -121,7 +121,8 @@ public:
     desk::MissionProgrammer& programmer() { return *missions_; }
     MissionSettingsPanel* panel() const { return panel_; }
     QLabel* restartHint() const { return restartLabel_; }
-    QPushButton* dontReprogramButton() const { return btnDontReprogram_; }
+    // "Don't reprogram" (made when the window finishes the tab's bottom row).
+    QPushButton* dontReprogramButton() const;
     OffsetPanel* offset() const { return offset_; }
     QLineEdit* descriptionEdit(int n) const;
     // Tests: handed the "Memory Usage" window instead of showing it.
@@ -138,7 +139,7 @@ private:
     Actions actions_;
     MissionSettingsPanel* panel_ = nullptr; // sample rate, rollover, limits, descriptions
     QLabel* restartLabel_ = nullptr;        // "To restart, press End first."
-    QPushButton* btnDontReprogram_ = nullptr;
+    SettingsTab* settingsTab_ = nullptr;
     OffsetPanel* offset_ = nullptr; // "Adjust offset" on the Details tab
     std::function<void(MemoryUsageDialog&)> memoryUsageHook_;
 };

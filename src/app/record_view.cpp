@@ -2,7 +2,6 @@
 
 #include "app/file_list_widget.h"
 #include "app/log_graph_panel.h"
-#include "app/mission_actions.h"
 #include "app/multigraph_window.h"
 #include "app/options_dialog.h"
 #include "app/pane_document.h"
@@ -31,10 +30,8 @@
 namespace fw::app {
 
 RecordView::RecordView(QObject* parent, RecordHost& host, ReaderEngine& engine,
-                       desk::ResultsSession& session, MissionActions& mission,
-                       ReportOutputs& outputs)
-    : QObject(parent), host_(host), engine_(engine), session_(session), mission_(mission),
-      outputs_(outputs) {}
+                       desk::ResultsSession& session, ReportOutputs& outputs)
+    : QObject(parent), host_(host), engine_(engine), session_(session), outputs_(outputs) {}
 
 RecordView::~RecordView() = default;
 
@@ -95,10 +92,9 @@ void RecordView::showDetails() {
     loggerDescription_ = QString::fromStdString(d.loggerDescription);
     refreshActions();
     panes_.restartHint->setVisible(panes_.stop->isEnabled());
-    mission_.setUpSettingsFor(d.modelCode);
+    host_.setUpMissionFor(d.modelCode);
     showDocument(panes_.details, d.details);
-    statusDocument_ = d.status;
-    analysisShown_ = false;
+    status_.setDocument(d.status);
     showStatus();
     outputs_.setDetails(d.details.toPlainText(), d.certificateLines, d.showCalibrationCertificate);
     if (!session_.devicePresent) {
@@ -106,18 +102,16 @@ void RecordView::showDetails() {
         session_.displayLog = false;
     }
     host_.showRecordTabs();
-    mission_.updateSettingsEnabled();
-    mission_.showOffsetButton();
+    host_.refreshMissionControls();
 }
 
 void RecordView::showStatus() {
-    showDocument(panes_.status, statusDocument_,
-                 analysisShown_ ? analysis_.lines : std::vector<AnalysisLine>{});
+    const std::span<const AnalysisLine> lines = status_.analysisLines();
+    showDocument(panes_.status, status_.document(), {lines.begin(), lines.end()});
 }
 
 void RecordView::clearStatus() {
-    statusDocument_.clear();
-    analysisShown_ = false;
+    status_.clear();
 }
 
 void RecordView::showReadError(const desk::ReadErrorDetails& details) {
@@ -234,12 +228,8 @@ TimeAnalysisSettings RecordView::timeAnalysisSettings() const {
 }
 
 void RecordView::runAnalysis(AnalysisType type, std::span<const HaccpPoint> series) {
-    const TimeAnalysisSettings settings = timeAnalysisSettings();
-    analysis_ = runTimeAnalysis(settings, type, series);
     // The window states the verdict after the report, and why when no cycle began.
-    for (AnalysisLine& line : verdictLines(analysis_, type, settings))
-        analysis_.lines.push_back(std::move(line));
-    analysisShown_ = true;
+    status_.runAnalysis(timeAnalysisSettings(), type, series);
     showStatus();
     panes_.tabs->setCurrentWidget(panes_.detailsPage);
     panes_.status->moveCursor(QTextCursor::End);
@@ -247,7 +237,7 @@ void RecordView::runAnalysis(AnalysisType type, std::span<const HaccpPoint> seri
 
     outputs_.showAnalysisReport(
         QString::fromStdString(chart::analysisDescription(outputs_.detailsText())),
-        QString::fromStdString(plainLines(analysis_.lines)));
+        QString::fromStdString(status_.analysisText()));
 }
 
 } // namespace fw::app

@@ -2,13 +2,13 @@
 // The results in memory on screen: the results session's signals bound to the Details tab's
 // panes, the readings table, the Summary tab and the Log tab's graph; the details and status
 // documents, a read error, the time analysis and the 6D Listeria check run from the graph, and
-// the "Multigraph" window the graph copies into. The window's actions, tabs and questions are
-// asked through RecordHost.
+// the "Multigraph" window the graph copies into. The window's actions, tabs, questions and the
+// Settings tab are asked through RecordHost.
 
 #include "analysis/time_analysis.h"
 #include "desk/results_session.h"
+#include "desk/status_report.h"
 #include "thermochron/results_file.h"
-#include "thermochron/text_document.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -37,7 +37,6 @@ namespace fw::app {
 
 class FileListWidget;
 class LogGraphPanel;
-class MissionActions;
 class MultigraphWindow;
 class ReadingsTableActions;
 class ReadingsTableModel;
@@ -69,6 +68,11 @@ public:
     virtual int readingMode() const = 0;
     // "Options": the options window shown; false when this run has none.
     virtual bool openRecordOptions() = 0;
+    // The details of a logger model were built: the Settings tab is set up for `modelCode`.
+    virtual void setUpMissionFor(int modelCode) = 0;
+    // The details are on screen: the Settings tab's controls and "Adjust offset" follow the
+    // logger on the reader.
+    virtual void refreshMissionControls() = 0;
 };
 
 class RecordView : public QObject, private desk::ListQuestions {
@@ -100,7 +104,7 @@ public:
     };
 
     RecordView(QObject* parent, RecordHost& host, ReaderEngine& engine,
-               desk::ResultsSession& session, MissionActions& mission, ReportOutputs& outputs);
+               desk::ResultsSession& session, ReportOutputs& outputs);
     ~RecordView() override;
 
     // Binds the results session's signals to the panes.
@@ -121,6 +125,8 @@ public:
 
     // The description of the logger on screen (as its details named it).
     const QString& loggerDescription() const { return loggerDescription_; }
+    // What the status pane shows: the status document and the last check's report.
+    const desk::StatusReport& statusReport() const { return status_; }
     MultigraphWindow* multigraph() const { return multigraph_.get(); }
 
     // The time analysis profile in force: the options window's, as last loaded or saved;
@@ -143,14 +149,11 @@ private:
     RecordHost& host_;
     ReaderEngine& engine_;
     desk::ResultsSession& session_;
-    MissionActions& mission_;
     ReportOutputs& outputs_;
     Panes panes_;
     std::unique_ptr<MultigraphWindow> multigraph_;
     QString loggerDescription_;
-    TextDocument statusDocument_;  // the status document of the details step
-    TimeAnalysisOutcome analysis_; // the last check run
-    bool analysisShown_ = false;   // the status pane shows analysis_
+    desk::StatusReport status_;
 };
 
 } // namespace fw::app

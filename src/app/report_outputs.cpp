@@ -130,7 +130,8 @@ void ReportOutputs::setDetails(std::string plainText, std::vector<std::string> c
                                bool showCertificate) {
     detailsPlainText_ = std::move(plainText);
     certificateLines_ = std::move(certificateLines);
-    calibrationCertificateBtn_->setVisible(showCertificate);
+    // Without its report group (a window that builds none) there is no button to show.
+    if (calibrationCertificateBtn_) calibrationCertificateBtn_->setVisible(showCertificate);
 }
 
 void ReportOutputs::makeReport(std::function<void(std::shared_ptr<chart::ReportDocument>)> ready) {

@@ -39,20 +39,20 @@ namespace fw::test {
 
 struct MainWindowPeer {
     // The results database and e-mail (private steps of the window).
-    static void openTheDatabase(app::MainWindow& w) { w.database_->open(); }
-    static void emailResults(app::MainWindow& w) { w.mail_->emailResults(); }
+    static void openTheDatabase(app::MainWindow& w) { w.database().open(); }
+    static void emailResults(app::MainWindow& w) { w.mail().emailResults(); }
     static void findCustomer(app::MainWindow& w, const QString& id) {
-        w.database_->findCustomer(id);
+        w.database().findCustomer(id);
     }
     // Exports and report layouts asked of the report thread and not yet done.
-    static int outputsPending(app::MainWindow& w) { return w.outputs_->pending(); }
+    static int outputsPending(app::MainWindow& w) { return w.outputs().pending(); }
     // Serves the window's events until its database, mail and report threads and the
     // multigraph's file thread have answered all that was asked of them (and what those
     // answers asked in turn).
     static void settle(app::MainWindow& w) {
         const auto idle = [&w] {
-            return w.database_->service().pending() == 0 && w.mail_->service().pending() == 0 &&
-                   w.outputs_->pending() == 0 && w.record_->multigraph()->pending() == 0;
+            return w.database().service().pending() == 0 && w.mail().service().pending() == 0 &&
+                   w.outputs().pending() == 0 && w.record().multigraph()->pending() == 0;
         };
         QElapsedTimer bound;
         bound.start();
@@ -63,14 +63,14 @@ struct MainWindowPeer {
             if (idle()) return;
         }
     }
-    static bool databaseOpen(const app::MainWindow& w) { return w.database_->service().isOpen(); }
+    static bool databaseOpen(app::MainWindow& w) { return w.database().service().isOpen(); }
     static app::HarvexListWindow* openHarvexList(app::MainWindow& w) {
         w.openHarvexList();
         return w.harvexList_;
     }
     static app::SummaryTab* summaryTab(app::MainWindow& w) { return w.summaryTab_; }
     // The printed reports' base templates are read from here instead of the program's folder.
-    static QString& reportFolder(app::MainWindow& w) { return w.outputs_->templateFolder(); }
+    static QString& reportFolder(app::MainWindow& w) { return w.outputs().templateFolder(); }
     // The evidence lines every page of a report printed from the window carries.
     static std::string reportEvidence(const app::MainWindow& w) {
         return w.hosts_->reportEvidence();
@@ -82,7 +82,7 @@ struct MainWindowPeer {
     static QCheckBox* attachCsv(app::MailDialog& d) { return d.attachCsv_; }
     // The texts last handed to the analysis report (description, comments).
     static std::optional<std::pair<QString, QString>> lastAnalysisReport(app::MainWindow& w) {
-        return w.outputs_->lastAnalysisReport();
+        return w.outputs().lastAnalysisReport();
     }
 
     explicit MainWindowPeer(app::MainWindow& w)
@@ -112,20 +112,20 @@ struct MainWindowPeer {
           readerAbsent(w.readerAbsent_), pnlUpdate(w.pnlUpdate_), btnUpgrade(w.btnUpgrade_),
           fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.actionPanel_->led()),
           downloadProgress(w.status_->progressBar()), downloadCancel(w.status_->cancelButton()),
-          restartLabel1(w.restartLabel_), settingsPanel(w.mission_->panel()),
+          restartLabel1(w.restartLabel_), settingsPanel(w.mission().panel()),
           shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_->menu()),
           writeLanguageTemplate1(w.help_->writeLanguageTemplate()),
-          saveCommLog1(w.help_->saveCommLog()), missionPanel(w.mission_->panel()),
-          btnDontReprogram(w.mission_->dontReprogramButton()),
+          saveCommLog1(w.help_->saveCommLog()), missionPanel(w.mission().panel()),
+          btnDontReprogram(w.mission().dontReprogramButton()),
           changedescription1(w.actions_->changeDescription),
-          btnAdjustOffset(w.mission_->offset()->button()),
-          panelOffset(w.mission_->offset()->panel()), spinOffset(w.mission_->offset()->spin()),
-          bulkProgramCount(w.mission_->programmer().bulkCount()),
-          lastWrite(w.mission_->programmer().lastWrite()),
-          memoryUsageHook(w.mission_->memoryUsageHook()), logGraph(w.logGraph_),
-          multigraph(w.record_->multigraph()), mailDialog(w.mail_->dialog()),
-          findEdit(w.database_->findEdit()), findBtn(w.database_->findButton()),
-          emailBtn(w.mail_->emailButton()) {}
+          btnAdjustOffset(w.mission().offset()->button()),
+          panelOffset(w.mission().offset()->panel()), spinOffset(w.mission().offset()->spin()),
+          bulkProgramCount(w.mission().programmer().bulkCount()),
+          lastWrite(w.mission().programmer().lastWrite()),
+          memoryUsageHook(w.mission().memoryUsageHook()), logGraph(w.logGraph_),
+          multigraph(w.record().multigraph()), mailDialog(w.mail().dialog()),
+          findEdit(w.database().findEdit()), findBtn(w.database().findButton()),
+          emailBtn(w.mail().emailButton()) {}
 
     bool& isLoading; // controls being loaded: their changes are not saved
     app::MainTabs*& tabControl;
