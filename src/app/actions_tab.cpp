@@ -44,18 +44,18 @@ ActionsTab::ActionsTab(const QList<QAction*>& fileActions, QWidget* parent) : QW
     auto* exportBtn = named(new QPushButton("Export", text), "SaveResultsBtn");
     connect(exportBtn, &QPushButton::clicked, this, &ActionsTab::exportRequested);
     tl->addWidget(exportBtn, 0, 2);
-    autoexportTxtChk_ =
-        named(new QCheckBox("Automatically export when saving", text), "AutoexportTxtChk");
+    autoexportTxtChk_ = named(new QCheckBox("Automatically export when saving", text),
+                              settings::exports::AutoexportTxt);
     tl->addWidget(autoexportTxtChk_, 1, 1);
     layout_->addWidget(text);
 
     office_ = named(new QGroupBox("Spreadsheet and e-mail", this), "GrpOffice");
     officeColumn_ = new QVBoxLayout(office_);
     autoexportExcelChk_ = named(new QCheckBox("Automatically export to Excel when saving", office_),
-                                "AutoexportExcelChk");
-    useExistingWorkbookChk_ =
-        named(new QCheckBox("Open the file when written", office_), "UseExistingWorkbookChk");
-    useOutlook_ = named(new QCheckBox("Send directly", office_), "UseOutlook");
+                                settings::exports::AutoexportExcel);
+    useExistingWorkbookChk_ = named(new QCheckBox("Open the file when written", office_),
+                                    settings::exports::UseExistingWorkbook);
+    useOutlook_ = named(new QCheckBox("Send directly", office_), settings::exports::SendDirectly);
     officeColumn_->addWidget(autoexportExcelChk_);
     officeColumn_->addWidget(useExistingWorkbookChk_);
     officeColumn_->addWidget(useOutlook_);

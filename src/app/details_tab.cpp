@@ -22,7 +22,8 @@ DetailsTab::DetailsTab(QWidget* parent) : QWidget(parent) {
     splitter->addWidget(detailsTxt_);
     splitter->addWidget(resultsTxt_);
     layout_->addWidget(splitter, 1);
-    chkAltLines_ = named(new QCheckBox("Alternating line shading", this), "ChkAltLines");
+    chkAltLines_ =
+        named(new QCheckBox("Alternating line shading", this), settings::display::AltLines);
     layout_->addWidget(chkAltLines_);
 }
 

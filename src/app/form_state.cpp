@@ -123,12 +123,12 @@ void saveOne(QWidget* w, IniFile* ini) {
         break;
     case Kind::RangeSlider: {
         auto* r = static_cast<RangeSlider*>(w);
-        put(ini, key + "_Left", num(r->left()));
-        put(ini, key + "_Right", num(r->right()));
-        put(ini, key + "_Left", num(r->left()));
+        put(ini, settings::rangeKey(key, settings::RangeLeft), num(r->left()));
+        put(ini, settings::rangeKey(key, settings::RangeRight), num(r->right()));
+        put(ini, settings::rangeKey(key, settings::RangeLeft), num(r->left()));
         // What the counts count in, when the owner says (a model's scale).
         if (const QVariant model = r->property(kRangeModelProperty); model.isValid())
-            put(ini, key + "_Model", num(model.toInt()));
+            put(ini, settings::rangeKey(key, settings::RangeModel), num(model.toInt()));
         break;
     }
     case Kind::Skip:
@@ -199,10 +199,12 @@ void loadOne(QWidget* w, IniFile* ini) {
         // The scale first: the owner converts the counts it reads after.
         if (const QVariant model = r->property(kRangeModelProperty); model.isValid())
             r->setProperty(kRangeModelProperty,
-                           readIniInteger(s, key + "_Model", ini, model.toInt()));
-        r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));
-        r->setRight(readIniInteger(s, key + "_Right", ini, r->right()));
-        r->setLeft(readIniInteger(s, key + "_Left", ini, r->left()));
+                           readIniInteger(s, settings::rangeKey(key, settings::RangeModel), ini,
+                                          model.toInt()));
+        r->setLeft(readIniInteger(s, settings::rangeKey(key, settings::RangeLeft), ini, r->left()));
+        r->setRight(
+            readIniInteger(s, settings::rangeKey(key, settings::RangeRight), ini, r->right()));
+        r->setLeft(readIniInteger(s, settings::rangeKey(key, settings::RangeLeft), ini, r->left()));
         break;
     }
     case Kind::Skip:

@@ -152,15 +152,15 @@ QWidget* LogGraphPanel::buildToolbar() {
             [this](int i) { shadeStyleChanged(false, i); });
     connect(highShadeStyle_, &QComboBox::activated, this,
             [this](int i) { shadeStyleChanged(true, i); });
-    showGrid_ = named(new QCheckBox(tx("Grid", "RSGrid"), display), "ShowGrid");
+    showGrid_ = named(new QCheckBox(tx("Grid", "RSGrid"), display), settings::graph::ShowGrid);
     showGrid_->setChecked(true);
     connect(showGrid_, &QCheckBox::toggled, this, [this](bool on) {
         chart_->setGridVisible(on);
         persist(showGrid_);
     });
-    show3D_ = named(new QCheckBox("Show3D", display), "Show3D");
+    show3D_ = named(new QCheckBox("Show3D", display), settings::graph::Show3D);
     connect(show3D_, &QCheckBox::toggled, this, &LogGraphPanel::threeDToggled);
-    percent_ = named(new QSpinBox(display), "Percent");
+    percent_ = named(new QSpinBox(display), settings::graph::Percent);
     percent_->setRange(1, 100);
     percent_->setValue(1);
     percent_->setToolTip(tx("Line width, or the 3D depth in percent", "RSPercentHint"));

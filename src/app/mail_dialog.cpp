@@ -50,7 +50,8 @@ MailDialog::MailDialog(QWidget* parent) : QDialog(parent) {
     tf->addRow(attachCsv_);
     layout->addWidget(attachment);
 
-    useOutlook_ = named(new QCheckBox(tx("Send directly", "RSSendDirectly"), this), "UseOutlook");
+    useOutlook_ = named(new QCheckBox(tx("Send directly", "RSSendDirectly"), this),
+                        settings::exports::SendDirectly);
     useOutlook_->setChecked(true);
     layout->addWidget(useOutlook_);
 

@@ -173,7 +173,7 @@ IniFile* MainWindow::ini() const {
 
 std::string MainWindow::evidencePort() const {
     if (env_.network || env_.demo) return "sim";
-    const int port = optPort();
+    const int port = windowOptions().port;
     return port == 0 ? "usb" : "serial " + std::to_string(port);
 }
 void MainWindow::showAnalysisReport(const QString& description, const QString& comments) {

@@ -44,6 +44,7 @@
 #include "app/results_file_naming.h"
 #include "app/window_environment.h"
 #include "core/file_naming.h"
+#include "core/settings_areas.h"
 #include "core/settings_keys.h"
 #include "desk/insert_flow.h"
 #include "desk/results_session.h"
@@ -129,12 +130,11 @@ public:
     // The simulated network of a demo run (null otherwise).
     sim::SimNetwork* simNetwork() const { return network_.get(); }
 
-    // --- Options the window reads (section FormControl unless stated) ----------------------
-    int optPort() const;         // thePort: 0 USB, -1 disabled, n serial
-    int optAutoSave() const;     // OptAutoSave: 0 nothing, 1 save, 2 ask
-    int optLoggerType() const;   // LoggerType: 0 the Thermochron reader
-    int optModeSettings() const; // modeSettings: 0 offline, 1 online list
-    bool optFlag(const SettingKey& key, bool fallback) const;
+    // --- Options the window reads ----------------------------------------------------------
+    // As the settings file holds them now (read on each call: the options window, the online
+    // list and the hosts' callers change them while the window runs); a demonstration's port
+    // is always 0.
+    WindowOptions windowOptions() const;
     QString saveLocation() const; // Location with "[MyDocuments]" replaced
 
     // --- Controller -----------------------------------------------------------------------
@@ -279,8 +279,8 @@ private:
     void placeFileList();
     // What the reader binding asks the window.
     IniFile* readerSettings() const override { return ini(); }
-    int readerPort() const override { return optPort(); }
-    int readerLoggerType() const override { return optLoggerType(); }
+    int readerPort() const override { return windowOptions().port; }
+    int readerLoggerType() const override { return windowOptions().loggerType; }
     bool bulkProgramming() const override { return mission_->bulkProgramming(); }
     QMessageBox::StandardButton askReader(QMessageBox::Icon icon, const QString& text,
                                           QMessageBox::StandardButtons buttons) override {

@@ -41,10 +41,7 @@ public:
 
     // --- MissionHost ------------------------------------------------------------------------
     IniFile* missionSettings() const override { return w_.ini(); }
-    bool missionFlag(const SettingKey& key, bool fallback) const override {
-        return w_.optFlag(key, fallback);
-    }
-    bool thermochronReaderChosen() const override { return w_.optLoggerType() == 0; }
+    WindowOptions missionOptions() const override { return w_.windowOptions(); }
     QMessageBox::StandardButton askMission(QMessageBox::Icon icon, const QString& text,
                                            QMessageBox::StandardButtons buttons) override {
         return w_.ask(icon, text, buttons);
@@ -73,10 +70,7 @@ public:
 
     // --- FilesHost --------------------------------------------------------------------------
     IniFile* filesSettings() const override { return w_.ini(); }
-    bool filesFlag(const SettingKey& key, bool fallback) const override {
-        return w_.optFlag(key, fallback);
-    }
-    int autoSaveOption() const override { return w_.optAutoSave(); }
+    WindowOptions filesOptions() const override { return w_.windowOptions(); }
     QString filesFolder() const override { return w_.saveLocation(); }
     QMessageBox::StandardButton askFiles(QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons buttons) override {
@@ -141,7 +135,7 @@ public:
     LogGraphPanel& reportGraph() const override { return *w_.logGraph_; }
     IniFile* reportSettings() const override { return w_.ini(); }
     std::string reportRegistration() const override { return w_.engine_->thermochronId(); }
-    bool thermochronReader() const override { return w_.optLoggerType() == 0; }
+    bool thermochronReader() const override { return w_.windowOptions().thermochronReader(); }
     QString reportProductName() const override { return w_.productName_; }
     QString reportDescription() const override { return w_.record_->loggerDescription(); }
     QString detailsPaneText() const override { return w_.detailsTxt_->toPlainText(); }
@@ -162,7 +156,7 @@ public:
 
     // --- DatabaseHost and MailHost ------------------------------------------------------------
     IniFile* databaseSettings() const override { return w_.ini(); }
-    bool databaseInUse() const override { return w_.optFlag(settings::database::Use, false); }
+    bool databaseInUse() const override { return w_.windowOptions().useDatabase; }
     std::optional<QString> askPassword(const QString& prompt) override {
         return w_.askText(w_.productName_, prompt, {}, true);
     }
@@ -182,7 +176,7 @@ public:
     std::string namingDescription() const override { return w_.namingDescription(); }
     IniFile* namingSettings() const override { return w_.ini(); }
     void tellNaming(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
-    int escortPort() const override { return w_.optPort(); }
+    int escortPort() const override { return w_.windowOptions().port; }
     void tellEscort(QMessageBox::Icon icon, const QString& text) override { w_.tell(icon, text); }
     void showEscortReadings(const QString& details,
                             const std::vector<std::vector<std::string>>& rows,
@@ -213,7 +207,7 @@ public:
     bool multigraphExportChosen() const override {
         return w_.insert_->settings.autoExportToMultigraph;
     }
-    int readingMode() const override { return w_.optModeSettings(); }
+    int readingMode() const override { return w_.windowOptions().readingMode; }
     bool openRecordOptions() override { return w_.openOptions(); }
     void setUpMissionFor(int modelCode) override { w_.mission_->setUpSettingsFor(modelCode); }
     void refreshMissionControls() override {

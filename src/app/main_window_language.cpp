@@ -26,7 +26,7 @@ void MainWindow::applyLanguageOption() {
     // The options' list index is the language number; a choice made in the options takes
     // effect at the next start.
     currentLanguageId_ = 0;
-    setLanguage(readIniInteger(settings::reader::Language, ini(), 0));
+    setLanguage(windowOptions().language);
 }
 
 void MainWindow::buildHelpMenu() {

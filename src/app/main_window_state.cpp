@@ -34,30 +34,15 @@ namespace fw::app {
 
 // --- Options ----------------------------------------------------------------------------
 
-int MainWindow::optPort() const {
-    if (env_.demo || env_.network) return 0;
-    return readIniInteger(settings::reader::Port, ini(), 0);
-}
-
-int MainWindow::optAutoSave() const {
-    return readIniInteger(settings::files::AutoSave, ini(), 1);
-}
-
-int MainWindow::optLoggerType() const {
-    return readIniInteger(settings::reader::LoggerType, ini(), 0);
-}
-
-int MainWindow::optModeSettings() const {
-    return readIniInteger(settings::reader::ModeSettings, ini(), 0);
-}
-
-bool MainWindow::optFlag(const SettingKey& key, bool fallback) const {
-    return readIniBool(key, ini(), fallback);
+WindowOptions MainWindow::windowOptions() const {
+    WindowOptions options = WindowOptions::load(ini());
+    if (env_.demo || env_.network) options.port = 0;
+    return options;
 }
 
 QString MainWindow::saveLocation() const {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString location = QString::fromStdString(readIniString(settings::files::Location, ini(), ""));
+    QString location = QString::fromStdString(windowOptions().location);
     if (location.isEmpty()) return documents;
     // "[MyDocuments]Frostwick" and "[MyDocuments]\Frostwick" both name a folder inside it.
     return QString::fromStdString(
@@ -85,15 +70,15 @@ void MainWindow::optionsClosed() {
 // --- Tabs and actions ---------------------------------------------------------------------
 
 void MainWindow::showTabs() {
-    tabControl_->showTabs(desk::decideTabs(
-        *session_, optFlag(settings::reader::ShowSettings, true) && optLoggerType() == 0));
+    const WindowOptions options = windowOptions();
+    tabControl_->showTabs(
+        desk::decideTabs(*session_, options.showSettings && options.thermochronReader()));
 }
 
 void MainWindow::refreshActionStates(bool present, bool running, bool savedFile,
                                      int missionSamples) {
-    const desk::ActionStates s =
-        desk::decideActionStates({present, running, savedFile, missionSamples,
-                                  optFlag(settings::reader::DisableStart, false)});
+    const desk::ActionStates s = desk::decideActionStates(
+        {present, running, savedFile, missionSamples, windowOptions().disableStart});
     actions_->apply(s);
     if (s.loggerCaptions) mission_->refreshStartCaption();
 }
@@ -158,7 +143,9 @@ void MainWindow::setDisplayBasedOnType() {
     if (IniFile* settings = ini()) session_->options().load(*settings);
     reader_->loadInsertSettings();
     onlineLink_->followListMode();
-    if (optLoggerType() == 0 && optPort() != -1) reader_->connectReader();
+    if (const WindowOptions options = windowOptions();
+        options.thermochronReader() && options.port != -1)
+        reader_->connectReader();
     tabControl_->showTab(tabControl_->pages().calibration, false);
 }
 

@@ -130,7 +130,7 @@ void MissionActions::closeOffsetPanel() {
 
 void MissionActions::updateSettingsEnabled() {
     panel_->setEnabled(missions_->loggerOnReader() &&
-                       !host_.missionFlag(settings::reader::DisableSettingChanges, false));
+                       !host_.missionOptions().disableSettingChanges);
 }
 
 void MissionActions::enableSettings(bool enabled) {
@@ -156,8 +156,8 @@ QLineEdit* MissionActions::descriptionEdit(int n) const {
 
 void MissionActions::start() {
     if (host_.missionLaterIfBusy([this] { start(); })) return;
-    if (host_.missionFlag(settings::reader::DisableStart, false)) return;
-    if (!host_.thermochronReaderChosen()) return;
+    const WindowOptions options = host_.missionOptions();
+    if (options.disableStart || !options.thermochronReader()) return;
     if (!missions_->loggerOnReader()) return;
     const std::vector<std::string> texts = panel_->descriptionTexts();
     const MissionRequest request = panel_->request();

@@ -6,6 +6,7 @@
 // window's, asked through MissionHost.
 
 #include "app/memory_usage_dialog.h"
+#include "core/settings_areas.h"
 #include "core/settings_keys.h"
 
 #include <QMessageBox>
@@ -44,11 +45,9 @@ class MissionHost {
 public:
     virtual ~MissionHost() = default;
     virtual IniFile* missionSettings() const = 0;
-    // A FormControl option (DisableStart, DisableSettingChanges).
-    virtual bool missionFlag(const SettingKey& key, bool fallback) const = 0;
-    // The options' logger type is the Thermochron reader (the serial reader types have
+    // The options as saved (the locks, and the logger type: the serial reader types have
     // windows of their own).
-    virtual bool thermochronReaderChosen() const = 0;
+    virtual WindowOptions missionOptions() const = 0;
     virtual QMessageBox::StandardButton askMission(QMessageBox::Icon icon, const QString& text,
                                                    QMessageBox::StandardButtons buttons) = 0;
     // Input box (title, prompt, proposal): the text entered, nullopt when cancelled.

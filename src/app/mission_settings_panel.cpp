@@ -106,15 +106,16 @@ void MissionSettingsPanel::build() {
     auto* rateBox = named(new QGroupBox(tx("Sample rate", "RSSampleRateGroup"), missionGroups_),
                           "SampleRateGroup");
     auto* rl = new QGridLayout(rateBox);
-    sampleRate_ = named(new QSpinBox(rateBox), "SampleRate");
+    sampleRate_ = named(new QSpinBox(rateBox), settings::mission::SampleRateControl);
     sampleRate_->setRange(1, 255);
     sampleRate_->setValue(5);
-    timeUnits_ = named(new QComboBox(rateBox), "TCTimeUnits");
+    timeUnits_ = named(new QComboBox(rateBox), settings::mission::TimeUnitsControl);
     timeUnits_->addItem(tx("Minute", "RSMinuteItem"));
     rl->addWidget(new QLabel(tx("Every", "RSEvery"), rateBox), 0, 0);
     rl->addWidget(sampleRate_, 0, 1);
     rl->addWidget(timeUnits_, 0, 2);
-    sampleSize_ = named(new RadioGroup(tx("Sample Size", "RSSampleSize"), rateBox), "SampleSize");
+    sampleSize_ = named(new RadioGroup(tx("Sample Size", "RSSampleSize"), rateBox),
+                        settings::mission::SampleSizeControl);
     sampleSize_->setItems(sampleSizeItems(modelCode_));
     sampleSize_->setItemIndex(1);
     rl->addWidget(sampleSize_, 1, 0, 1, 3);
@@ -138,7 +139,8 @@ void MissionSettingsPanel::build() {
     auto* delayGroup =
         named(new QGroupBox(tx("Start delay", "RSStartDelayGroup"), missionGroups_), "DelayGroup");
     auto* dl = new QVBoxLayout(delayGroup);
-    delayType_ = named(new RadioGroup(tx("Delay type", "RSDelayType"), delayGroup), "DelayType");
+    delayType_ = named(new RadioGroup(tx("Delay type", "RSDelayType"), delayGroup),
+                       settings::mission::DelayTypeControl);
     delayType_->setItems({"No delay (immediate start)", "Specify delay duration (minutes)",
                           "Specify delay date and time", "On temperature alarm"});
     delayType_->setItemIndex(0);
@@ -174,7 +176,8 @@ void MissionSettingsPanel::build() {
     delayBox_ = named(new QWidget(delayGroup), "DelayBox");
     auto* sl = new QGridLayout(delayBox_);
     sl->setContentsMargins(0, 0, 0, 0);
-    startDelay_ = named(new QSlider(Qt::Horizontal, delayBox_), "StartDelay");
+    startDelay_ =
+        named(new QSlider(Qt::Horizontal, delayBox_), settings::mission::StartDelayControl);
     startDelay_->setRange(0, 65535);
     startDelay_->setPageStep(60);
     sl->addWidget(startDelay_, 0, 0, 1, 6);
@@ -209,8 +212,8 @@ void MissionSettingsPanel::build() {
     auto* rollBox =
         named(new QGroupBox(tx("Rollover", "RSRolloverGroup"), missionGroups_), "RolloverGroup");
     auto* ol = new QVBoxLayout(rollBox);
-    allowRollovers_ =
-        named(new QCheckBox(tx("Allow rollovers", "RSAllowRollovers"), rollBox), "AllowRollovers");
+    allowRollovers_ = named(new QCheckBox(tx("Allow rollovers", "RSAllowRollovers"), rollBox),
+                            settings::mission::AllowRolloversControl);
     allowRollovers_->setChecked(true);
     rolloverOnText_ = named(
         new QLabel(tx("ON: the most recent readings will be stored", "RSRolloverOn"), rollBox),
@@ -227,7 +230,7 @@ void MissionSettingsPanel::build() {
     auto* limitBox =
         named(new QGroupBox(tx("Alarm limits", "RSAlarmLimits"), missionGroups_), "LimitsGroup");
     auto* ll = new QGridLayout(limitBox);
-    limits_ = named(new RangeSlider(limitBox), "TCLimits");
+    limits_ = named(new RangeSlider(limitBox), settings::mission::LimitsControl);
     limits_->setProperty(kRangeModelProperty, modelCode_); // kept with the counts
     limits_->installEventFilter(this);
     ll->addWidget(limits_, 0, 0, 1, 4);

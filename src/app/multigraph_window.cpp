@@ -181,12 +181,12 @@ QWidget* MultigraphWindow::buildDisplayPage() {
     dl->addWidget(addSeries_);
     button("BtnClear", tx("Clear", "RSMgClear"), {}, [this] { clearSeries(addSeries_->value()); });
     dl->addSpacing(8);
-    showGrid_ = named(new QCheckBox(tx("Grid", "RSGrid"), page), "ShowGrid");
+    showGrid_ = named(new QCheckBox(tx("Grid", "RSGrid"), page), settings::graph::ShowGrid);
     showGrid_->setChecked(true);
     connect(showGrid_, &QCheckBox::toggled, logChart_, &chart::MultigraphChart::setGridVisible);
-    show3D_ = named(new QCheckBox("3D", page), "Show3D");
+    show3D_ = named(new QCheckBox("3D", page), settings::graph::Show3D);
     connect(show3D_, &QCheckBox::toggled, this, &MultigraphWindow::threeDToggled);
-    percent_ = named(new QSpinBox(page), "Percent");
+    percent_ = named(new QSpinBox(page), settings::graph::Percent);
     percent_->setRange(1, 100);
     percent_->setValue(3);
     percent_->setToolTip(tx("Line width, or the 3D depth in percent", "RSPercentHint"));

@@ -2,6 +2,7 @@
 
 #include "app/change_reason.h"
 #include "app/form_state.h"
+#include "app/qt_strings.h"
 #include "app/report_config_window.h"
 #include "app/save_location_dialog.h"
 #include "app/screen_fit.h"
@@ -200,7 +201,7 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
     buildPages();
     markPage(options->currentIndex());
     connect(options, &QTabWidget::currentChanged, this, markPage);
-    location = findChild<QLineEdit*>("Location");
+    location = findChild<QLineEdit*>(keyName(settings::files::Location));
 
     // Defaults shared with decoding and export come from their one source.
     setFrom(ThermochronOptions{});
@@ -220,13 +221,15 @@ OptionsDialog::OptionsDialog(QWidget* parent, OptionsEnvironment environment)
                                              "F",
                                              ""};
         if (index >= 0 && index < 3)
-            findChild<QLineEdit*>("OptDisplayText")->setText(QString::fromUtf8(kUnits[index]));
+            findChild<QLineEdit*>(keyName(settings::display::UnitText))
+                ->setText(QString::fromUtf8(kUnits[index]));
     });
-    for (const char* name : {"ModeSettings", "LoggerType"})
+    for (const char* name :
+         {keyName(settings::reader::ModeSettings), keyName(settings::reader::LoggerType)})
         connect(findChild<RadioGroup*>(name), &RadioGroup::itemIndexChanged, this,
                 &OptionsDialog::applyAdvancedVisibility);
-    connect(findChild<QComboBox*>("SerialProtocol"), &QComboBox::currentIndexChanged, this,
-            &OptionsDialog::applyAdvancedVisibility);
+    connect(findChild<QComboBox*>(keyName(settings::reader::SerialProtocol)),
+            &QComboBox::currentIndexChanged, this, &OptionsDialog::applyAdvancedVisibility);
     watchChanges();
 
     resizeWithinScreen(*this, QSize(880, 600));
@@ -263,8 +266,8 @@ void OptionsDialog::updateOptions(IniFile* ini) {
 
 namespace {
 
-QString stageControl(const char* prefix, int stage) {
-    return QString::fromLatin1(prefix) + QString::number(stage);
+QString stageControl(const SettingKey& stem, int stage) {
+    return QString::fromStdString(settings::numbered(stem, stage));
 }
 
 } // namespace
@@ -275,18 +278,23 @@ TimeAnalysisSettings OptionsDialog::timeAnalysisPage() const {
         const auto* box = findChild<QSpinBox*>(name);
         return box ? box->value() : fallback;
     };
-    s.directionUp = flag("TA_DirectionUp", s.directionUp);
-    s.startTemperature = spin("TA_StartTemperature", s.startTemperature);
-    s.endTemperature = spin("ta_endtemperature", s.endTemperature);
+    s.directionUp = flag(keyName(settings::analysis::DirectionUpControl), s.directionUp);
+    s.startTemperature =
+        spin(keyName(settings::analysis::StartTemperatureControl), s.startTemperature);
+    s.endTemperature = spin(keyName(settings::analysis::EndTemperatureControl), s.endTemperature);
     for (int n = 1; n <= 4; ++n) {
         TimeAnalysisStage& st = s.stages[static_cast<std::size_t>(n - 1)];
-        if (const auto* use = findChild<QCheckBox*>(stageControl("TA_Use", n)))
+        if (const auto* use =
+                findChild<QCheckBox*>(stageControl(settings::analysis::UseControl, n)))
             st.use = use->isChecked();
-        st.targetTemperature = spin(stageControl("TA_Target", n), st.targetTemperature);
-        st.timeToReach = spin(stageControl("TA_Reach", n), st.timeToReach);
-        st.timeToHold = spin(stageControl("TA_Hold", n), st.timeToHold);
-        st.failTemperature = spin(stageControl("TA_Fail", n), st.failTemperature);
-        st.stopTemperature = spin(stageControl("TA_Stop", n), st.stopTemperature);
+        st.targetTemperature =
+            spin(stageControl(settings::analysis::TargetControl, n), st.targetTemperature);
+        st.timeToReach = spin(stageControl(settings::analysis::ReachControl, n), st.timeToReach);
+        st.timeToHold = spin(stageControl(settings::analysis::HoldControl, n), st.timeToHold);
+        st.failTemperature =
+            spin(stageControl(settings::analysis::FailControl, n), st.failTemperature);
+        st.stopTemperature =
+            spin(stageControl(settings::analysis::StopControl, n), st.stopTemperature);
     }
     return s;
 }
@@ -295,17 +303,19 @@ void OptionsDialog::setTimeAnalysisPage(const TimeAnalysisSettings& s) {
     auto spin = [this](const QString& name, int value) {
         if (auto* box = findChild<QSpinBox*>(name)) box->setValue(value);
     };
-    if (auto* up = findChild<QCheckBox*>("TA_DirectionUp")) up->setChecked(s.directionUp);
-    spin("TA_StartTemperature", s.startTemperature);
-    spin("ta_endtemperature", s.endTemperature);
+    if (auto* up = findChild<QCheckBox*>(keyName(settings::analysis::DirectionUpControl)))
+        up->setChecked(s.directionUp);
+    spin(keyName(settings::analysis::StartTemperatureControl), s.startTemperature);
+    spin(keyName(settings::analysis::EndTemperatureControl), s.endTemperature);
     for (int n = 1; n <= 4; ++n) {
         const TimeAnalysisStage& st = s.stages[static_cast<std::size_t>(n - 1)];
-        if (auto* use = findChild<QCheckBox*>(stageControl("TA_Use", n))) use->setChecked(st.use);
-        spin(stageControl("TA_Target", n), st.targetTemperature);
-        spin(stageControl("TA_Reach", n), st.timeToReach);
-        spin(stageControl("TA_Hold", n), st.timeToHold);
-        spin(stageControl("TA_Fail", n), st.failTemperature);
-        spin(stageControl("TA_Stop", n), st.stopTemperature);
+        if (auto* use = findChild<QCheckBox*>(stageControl(settings::analysis::UseControl, n)))
+            use->setChecked(st.use);
+        spin(stageControl(settings::analysis::TargetControl, n), st.targetTemperature);
+        spin(stageControl(settings::analysis::ReachControl, n), st.timeToReach);
+        spin(stageControl(settings::analysis::HoldControl, n), st.timeToHold);
+        spin(stageControl(settings::analysis::FailControl, n), st.failTemperature);
+        spin(stageControl(settings::analysis::StopControl, n), st.stopTemperature);
     }
 }
 
@@ -341,7 +351,9 @@ void OptionsDialog::displayLocationForm() {
 }
 
 void OptionsDialog::enableSecurity() {
-    for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
+    for (const char* n : {keyName(settings::reader::HideFastStart),
+                          keyName(settings::reader::DisableSettingChanges),
+                          keyName(settings::reader::DisableStart)})
         findChild<QWidget*>(n)->setEnabled(true);
     changePasswordBtn->show();
 }
@@ -369,18 +381,18 @@ QString OptionsDialog::text(const char* name, const QString& fallback) const {
 
 void OptionsDialog::copyTo(ThermochronOptions& o) const {
     o.tempFormat = static_cast<fw::TempFormat>(std::clamp(tempFormat(), 0, 2));
-    o.showUnits = number("OptShowUnits");
-    o.unitText = text("OptDisplayText").toStdString();
+    o.showUnits = number(keyName(settings::display::ShowUnits));
+    o.unitText = text(keyName(settings::display::UnitText)).toStdString();
     o.timeFormat = static_cast<fw::TimeFormat>(std::clamp(timeFormat(), 0, 2));
-    o.absoluteTimeFormat = text("AbsoluteTimeFormat").toStdString();
+    o.absoluteTimeFormat = text(keyName(settings::display::AbsoluteTimeFormat)).toStdString();
     o.histogramFormat = static_cast<fw::HistogramFormat>(std::clamp(histogramFormat(), 0, 2));
-    o.calibrate = flag("ChkCalibrate");
-    o.offsetAllowed = flag("ChkOffsetAllowed");
-    o.showHistogram = flag("ShowHistogram");
-    o.showAlarms = flag("ShowAlarms");
-    o.logDescription = flag("LogDescription");
-    o.logFixed = flag("LogFixed");
-    o.logFixedText = text("LogFixedText").toStdString();
+    o.calibrate = flag(keyName(settings::display::Calibrate));
+    o.offsetAllowed = flag(keyName(settings::display::OffsetAllowed));
+    o.showHistogram = flag(keyName(settings::display::ShowHistogram));
+    o.showAlarms = flag(keyName(settings::display::ShowAlarms));
+    o.logDescription = flag(keyName(settings::display::LogDescription));
+    o.logFixed = flag(keyName(settings::display::LogFixed));
+    o.logFixedText = text(keyName(settings::display::LogFixedText)).toStdString();
 }
 
 void OptionsDialog::setFrom(const ThermochronOptions& o) {
@@ -389,18 +401,18 @@ void OptionsDialog::setFrom(const ThermochronOptions& o) {
         findChild<QLineEdit*>(n)->setText(QString::fromStdString(t));
     };
     optTempFormat->setItemIndex(static_cast<int>(o.tempFormat));
-    findChild<RadioGroup*>("OptShowUnits")->setItemIndex(o.showUnits);
-    edit("OptDisplayText", o.unitText);
+    findChild<RadioGroup*>(keyName(settings::display::ShowUnits))->setItemIndex(o.showUnits);
+    edit(keyName(settings::display::UnitText), o.unitText);
     optTimeFormat->setItemIndex(static_cast<int>(o.timeFormat));
-    edit("AbsoluteTimeFormat", o.absoluteTimeFormat);
+    edit(keyName(settings::display::AbsoluteTimeFormat), o.absoluteTimeFormat);
     optHistogramFormat->setItemIndex(static_cast<int>(o.histogramFormat));
-    check("ChkCalibrate", o.calibrate);
-    check("ChkOffsetAllowed", o.offsetAllowed);
-    check("ShowHistogram", o.showHistogram);
-    check("ShowAlarms", o.showAlarms);
-    check("LogDescription", o.logDescription);
-    check("LogFixed", o.logFixed);
-    edit("LogFixedText", o.logFixedText);
+    check(keyName(settings::display::Calibrate), o.calibrate);
+    check(keyName(settings::display::OffsetAllowed), o.offsetAllowed);
+    check(keyName(settings::display::ShowHistogram), o.showHistogram);
+    check(keyName(settings::display::ShowAlarms), o.showAlarms);
+    check(keyName(settings::display::LogDescription), o.logDescription);
+    check(keyName(settings::display::LogFixed), o.logFixed);
+    edit(keyName(settings::display::LogFixedText), o.logFixedText);
 }
 
 bool OptionsDialog::advancedShown() const {
@@ -414,18 +426,20 @@ void OptionsDialog::applyAdvancedVisibility() {
     };
     for (const char* n : {"PnlMode", "HdrMode", "PnlType", "HdrType", "PnlSecurity", "HdrSecurity"})
         show(n, adv);
-    const int loggerType = number("LoggerType");
+    const int loggerType = number(keyName(settings::reader::LoggerType));
     show("PnlThermocron", adv && loggerType == 0);
     const bool serial = adv && loggerType != 0;
     show("PnlSerial", serial);
     show("HdrSerial", serial);
-    const bool online = adv && number("ModeSettings") == 1;
+    const bool online = adv && number(keyName(settings::reader::ModeSettings)) == 1;
     for (const char* n :
-         {"ListSettings", "LblPollBusPeriod", "PollBusPeriod", "LblPollBusPeriodSuffix",
-          "AutomaticDownloadChk", "AutomaticDownloadPeriod", "LblAutomaticDownloadPeriodSuffix"})
+         {keyName(settings::reader::ListSettings), "LblPollBusPeriod",
+          keyName(settings::reader::PollBusPeriod), "LblPollBusPeriodSuffix",
+          keyName(settings::reader::AutomaticDownload),
+          keyName(settings::reader::AutomaticDownloadPeriod), "LblAutomaticDownloadPeriodSuffix"})
         show(n, online);
-    const bool timeout = adv && number("SerialProtocol") == 1;
-    show("Timeout", timeout);
+    const bool timeout = adv && number(keyName(settings::reader::SerialProtocol)) == 1;
+    show(keyName(settings::reader::SerialTimeout), timeout);
     show("LblTimeout", timeout);
 }
 
@@ -457,7 +471,7 @@ void OptionsDialog::saveAndClose() {
     }
     // A mail server address with a password in it is never stored: the settings file and the
     // keyring's key would hold the password in the clear.
-    if (const auto* server = findChild<QLineEdit*>("SmtpServer");
+    if (const auto* server = findChild<QLineEdit*>(keyName(settings::mail::Server));
         server && smtpAddressHoldsPassword(server->text().trimmed().toStdString())) {
         std::string why;
         parseSmtpAddress(server->text().trimmed().toStdString(), why);
@@ -543,7 +557,7 @@ void OptionsDialog::testLocation() {
 }
 
 void OptionsDialog::resetTimeFormat() {
-    findChild<QLineEdit*>("AbsoluteTimeFormat")
+    findChild<QLineEdit*>(keyName(settings::display::AbsoluteTimeFormat))
         ->setText(QString::fromUtf8(ThermochronOptions::DefaultAbsoluteTimeFormat));
 }
 

@@ -1,8 +1,10 @@
 // The nine pages of the options window, built from tables of control descriptions. Each row
-// of a table is one control: its kind, name (the objectName, which is also its settings key),
+// of a table is one control: its kind, name (the objectName; a control the form state keeps
+// takes it from its entry in core/settings_keys.h, as the name is also its settings key),
 // caption, range and default.
 #include "app/form_state.h"
 #include "app/options_dialog.h"
+#include "app/qt_strings.h"
 #include "thermochron/thermochron_options.h"
 
 #include <QApplication>
@@ -207,33 +209,34 @@ QWidget* column(std::initializer_list<QWidget*> parts) {
 constexpr Ctl kSave[] = {
     {K::Heading, "HdrSave", "Save for later recall"},
     {K::Note, "LblSavNote", "Results are saved as a \".sav\" file. This is the raw format."},
-    {K::Combo, "FileFormat", "Filename format", 0, 0, 0,
+    {K::Combo, keyName(settings::files::FileFormat), "Filename format", 0, 0, 0,
      "Number + Description|Number + Request|Number only|Date + Description|Date + Request|"
      "Description + Number|Description Only|Description + Date|Description + Request|Request|"
      "Request + Date|Request + Description"},
 };
 constexpr Ctl kSave2[] = {
-    {K::Radio, "OptAutoSave", "On download", 0, 0, 1,
+    {K::Radio, keyName(settings::files::AutoSave), "On download", 0, 0, 1,
      "Don't do anything|Automatically save results|Ask to save results if not saved"},
     {K::Check, kSaveWithoutDialogKey, "Save downloads without the dialog", 0, 0, 0, "", "", false,
      "A download's results file is named by the filename format and saved in the data "
      "folder straight away; the status line and the file list show it."},
     {K::Check, kShowSavedMessageKey, "Show the \"Results saved\" message", 0, 0, 1, "", "", false,
      "After each save, a message names the file; the status line names it either way."},
-    {K::Check, "ChkConfirmLocation", "Confirm before save", 0, 0, 1},
-    {K::Edit, "AutoEmail", "Automatically email"},
-    {K::Edit, "SmtpServer", "Mail server (smtp://HOST:PORT)"},
-    {K::Edit, "SmtpUser", "Mail login"},
-    {K::Edit, "SmtpFrom", "Sender address"},
-    {K::Check, "SmtpRemember", "Remember the mail password in the desktop keyring"},
-    {K::Edit, "WebURL", "Web URL"},
-    {K::Edit, "WebLogin", "Login Name"},
-    {K::Edit, "WebPassword", "Password"},
+    {K::Check, keyName(settings::files::ConfirmLocation), "Confirm before save", 0, 0, 1},
+    {K::Edit, keyName(settings::mail::AutoEmail), "Automatically email"},
+    {K::Edit, keyName(settings::mail::Server), "Mail server (smtp://HOST:PORT)"},
+    {K::Edit, keyName(settings::mail::User), "Mail login"},
+    {K::Edit, keyName(settings::mail::From), "Sender address"},
+    {K::Check, keyName(settings::mail::Remember),
+     "Remember the mail password in the desktop keyring"},
+    {K::Edit, keyName(settings::program::WebUrlControl), "Web URL"},
+    {K::Edit, keyName(settings::program::WebLoginControl), "Login Name"},
+    {K::Edit, keyName(settings::program::WebPasswordControl), "Password"},
 };
 
 constexpr Ctl kComms[] = {
     {K::Heading, "HdrComms", "Communication port"},
-    {K::Spin, "ThePort", "Serial port", -1, 30, 0},
+    {K::Spin, keyName(settings::reader::Port), "Serial port", -1, 30, 0},
     {K::Note, "LblPortNote1",
      "The serial port the reader is plugged into (1 = /dev/ttyUSB0, else /dev/ttyS0)."},
     {K::Note, "LblPortNote2", "USB = Port 0."},
@@ -244,99 +247,110 @@ constexpr Ctl kComms[] = {
     {K::Note, "CommInfo", "-"},
 };
 constexpr Ctl kMode[] = {
-    {K::Radio, "ModeSettings", "Reading mode", 0, 0, 0,
+    {K::Radio, keyName(settings::reader::ModeSettings), "Reading mode", 0, 0, 0,
      "Offline monitoring (read one at a time)|Online monitoring (display list)"},
     {K::Note, "LblModeNote1", "Determines if the software only reads one sensor at a time"},
     {K::Note, "LblModeNote2", " (default) or will have a number permanently connected (online)."},
-    {K::Radio, "ListSettings", "List view", 0, 0, 0, "Normal|Always on top"},
-    {K::Check, "AutomaticDownloadChk", "Automatically download every"},
-    {K::Spin, "AutomaticDownloadPeriod", "", 0, 255, 0, "", "hours", true},
-    {K::Spin, "PollBusPeriod", "Poll bus every", 0, 65535, 100, "", "seconds"},
+    {K::Radio, keyName(settings::reader::ListSettings), "List view", 0, 0, 0,
+     "Normal|Always on top"},
+    {K::Check, keyName(settings::reader::AutomaticDownload), "Automatically download every"},
+    {K::Spin, keyName(settings::reader::AutomaticDownloadPeriod), "", 0, 255, 0, "", "hours", true},
+    {K::Spin, keyName(settings::reader::PollBusPeriod), "Poll bus every", 0, 65535, 100, "",
+     "seconds"},
 };
 constexpr Ctl kType[] = {
-    {K::Radio, "LoggerType", "Reader type", 0, 0, 0, "Thermochron"},
-    {K::Check, "FastDownload", "Enable fast download"},
+    {K::Radio, keyName(settings::reader::LoggerType), "Reader type", 0, 0, 0, "Thermochron"},
+    {K::Check, keyName(settings::reader::FastDownload), "Enable fast download"},
 };
 constexpr Ctl kThermochron[] = {
-    {K::Spin, "FScan", "Fast scan rate (msec)", 5, 100, 5},
-    {K::Spin, "SScan", "Slow scan rate (msec)", 100, 10000, 1000},
+    {K::Spin, keyName(settings::reader::FastScan), "Fast scan rate (msec)", 5, 100, 5},
+    {K::Spin, keyName(settings::reader::SlowScan), "Slow scan rate (msec)", 100, 10000, 1000},
 };
 constexpr Ctl kSerial[] = {
-    {K::Spin, "LowAddress", "Address Range", 1, 255, 1},
-    {K::Spin, "HighAddress", "", 1, 255, 1, "", "", true},
-    {K::Spin, "Timeout", "Timeout", 100, 10000, 100},
-    {K::Combo, "SerialProtocol", "Serial protocol", 0, 0, -1,
+    {K::Spin, keyName(settings::reader::LowAddress), "Address Range", 1, 255, 1},
+    {K::Spin, keyName(settings::reader::HighAddress), "", 1, 255, 1, "", "", true},
+    {K::Spin, keyName(settings::reader::SerialTimeout), "Timeout", 100, 10000, 100},
+    {K::Combo, keyName(settings::reader::SerialProtocol), "Serial protocol", 0, 0, -1,
      "Morvane|Tellwise|Escort|Texmate|Logtag"},
-    {K::Edit, "EscortLibrary", "Escort library", 0, 0, 0, "libescortapi.so", "", false,
+    {K::Edit, keyName(settings::reader::EscortLibrary), "Escort library", 0, 0, 0,
+     "libescortapi.so", "", false,
      "A bare name is looked for beside the program, then on the library path"},
 };
 
 // Defaults shared with decoding are set afterwards from ThermochronOptions (setFrom).
 constexpr Ctl kTemperature[] = {
     {K::Heading, "HdrTemperature", "Temperature readings"},
-    {K::Radio, "OptTempFormat", "Temperature readings", 0, 0, 0, "Celsius|Fahrenheit|Raw"},
-    {K::Radio, "OptShowUnits", "Include units", 0, 0, 0, "No (Hide)|Yes (Show)"},
-    {K::Edit, "OptDisplayText", ""},
-    {K::Check, "ChkCalibrate", "Show calibrated values if possible"},
+    {K::Radio, keyName(settings::display::TempFormat), "Temperature readings", 0, 0, 0,
+     "Celsius|Fahrenheit|Raw"},
+    {K::Radio, keyName(settings::display::ShowUnits), "Include units", 0, 0, 0,
+     "No (Hide)|Yes (Show)"},
+    {K::Edit, keyName(settings::display::UnitText), ""},
+    {K::Check, keyName(settings::display::Calibrate), "Show calibrated values if possible"},
     {K::Heading, "HdrCalibration", "Manual calibration"},
-    {K::Check, "ChkOffsetAllowed", "Allow offset to be stored in unit"},
+    {K::Check, keyName(settings::display::OffsetAllowed), "Allow offset to be stored in unit"},
 };
 
 constexpr Ctl kTime[] = {
     {K::Heading, "HdrTimeFormat", "Time format"},
-    {K::Edit, "AbsoluteTimeFormat", "Absolute format"},
+    {K::Edit, keyName(settings::display::AbsoluteTimeFormat), "Absolute format"},
 };
 constexpr Ctl kTime2[] = {
-    {K::Radio, "OptTimeFormat", "Time format", 0, 0, 0,
+    {K::Radio, keyName(settings::display::TimeFormat), "Time format", 0, 0, 0,
      "Absolute time  (date and time)|Relative time   (minutes since start)|Offset  (sample "
      "number)"},
     {K::Heading, "HdrHistogramFormat", "Histogram format"},
-    {K::Radio, "OptHistogramFormat", "Histogram format", 0, 0, 0,
+    {K::Radio, keyName(settings::display::HistogramFormat), "Histogram format", 0, 0, 0,
      "Count  (number of samples)|Duration (number x sample rate)|Percentage (number / total x "
      "100)"},
 };
 
 constexpr Ctl kTabs[] = {
-    {K::Heading, "HdrTabs", "Display tabs"}, {K::Check, "ShowSettings", "Settings", 0, 0, 1},
-    {K::Check, "ShowProfile", "Profile"},    {K::Check, "ShowHistogram", "Histogram"},
-    {K::Check, "ShowAlarms", "Alarms"},      {K::Check, "ShowSetup", "Setup", 0, 0, 1},
+    {K::Heading, "HdrTabs", "Display tabs"},
+    {K::Check, keyName(settings::reader::ShowSettings), "Settings", 0, 0, 1},
+    {K::Check, keyName(settings::display::ShowProfile), "Profile"},
+    {K::Check, keyName(settings::display::ShowHistogram), "Histogram"},
+    {K::Check, keyName(settings::display::ShowAlarms), "Alarms"},
+    {K::Check, keyName(settings::display::ShowSetup), "Setup", 0, 0, 1},
 };
 
 constexpr Ctl kStyle[] = {
-    {K::Check, "UseWindowsColours", "Use the system's standard colours", 0, 0, 1},
-    {K::Combo, "cbStyles", "Style", 0, 0, 0, "System style"},
+    {K::Check, keyName(settings::display::UseSystemColours), "Use the system's standard colours", 0,
+     0, 1},
+    {K::Combo, keyName(settings::display::Style), "Style", 0, 0, 0, "System style"},
 };
 
 constexpr Ctl kAdvancedMemory[] = {
     {K::Heading, "HdrMemory", "Memory format"},
-    {K::Check, "UseDatabase", "Use Database"},
+    {K::Check, keyName(settings::database::Use), "Use Database"},
 };
 constexpr Ctl kAdvanced2[] = {
-    {K::Edit, "CustomerTable", "Customer Table"},
+    {K::Edit, keyName(settings::database::CustomerTable), "Customer Table"},
     {K::Heading, "HdrInternational", "International settings"},
-    {K::Combo, "Language", "Language", 0, 0, 0, "English|Portuguese|French|Spanish|Italian"},
+    {K::Combo, keyName(settings::reader::Language), "Language", 0, 0, 0,
+     "English|Portuguese|French|Spanish|Italian"},
     {K::Heading, "HdrLogHeading", "Log heading"},
-    {K::Check, "LogFixed", "Fixed text"},
-    {K::Check, "LogDescription", "Description (field 1)"},
-    {K::Edit, "LogFixedText", ""},
+    {K::Check, keyName(settings::display::LogFixed), "Fixed text"},
+    {K::Check, keyName(settings::display::LogDescription), "Description (field 1)"},
+    {K::Edit, keyName(settings::display::LogFixedText), ""},
 };
 constexpr Ctl kSecurity[] = {
-    {K::Check, "HideFastStart", "Hide Fast Start Menu"},
-    {K::Check, "DisableSettingChanges", "Don't allow setting changes"},
-    {K::Check, "DisableStart", "Disable start/end buttons"},
+    {K::Check, keyName(settings::reader::HideFastStart), "Hide Fast Start Menu"},
+    {K::Check, keyName(settings::reader::DisableSettingChanges), "Don't allow setting changes"},
+    {K::Check, keyName(settings::reader::DisableStart), "Disable start/end buttons"},
 };
 
 constexpr Ctl kTimeAnalysis[] = {
-    {K::Spin, "TA_StartTemperature", "Start Temperature", -40, 150, 100},
-    {K::Spin, "ta_endtemperature", "End Temperature", -40, 150, 40},
-    {K::Check, "TA_DirectionUp", "Start direction up", 0, 0, 1},
+    {K::Spin, keyName(settings::analysis::StartTemperatureControl), "Start Temperature", -40, 150,
+     100},
+    {K::Spin, keyName(settings::analysis::EndTemperatureControl), "End Temperature", -40, 150, 40},
+    {K::Check, keyName(settings::analysis::DirectionUpControl), "Start direction up", 0, 0, 1},
 };
 
 constexpr Ctl kHarvex[] = {
     {K::Heading, "HdrHarvex", "Harvex Communication Port"},
     {K::Note, "LblHarvexNote1", "The Harvex is a hand held device ideal for downloading"},
     {K::Note, "LblHarvexNote2", "results when a PC can not be present. "},
-    {K::Spin, "HarvexPort", "Serial port", 0, 40, 0},
+    {K::Spin, keyName(settings::reader::HarvexPort), "Serial port", 0, 40, 0},
     {K::Note, "LblHarvexNote3", "The serial port that Harvex is plugged into."},
 };
 
@@ -364,7 +378,8 @@ QWidget* OptionsDialog::buildSavePage() {
     Rows rows(p);
     rows.add(kSave);
     // Location with its folder, Test and Explore buttons.
-    location = static_cast<QLineEdit*>(rows.add({K::Edit, "Location", "Location"}));
+    location = static_cast<QLineEdit*>(
+        rows.add({K::Edit, keyName(settings::files::Location), "Location"}));
     location->setMinimumWidth(340);
     auto* buttons = new QWidget(p);
     auto* h = new QHBoxLayout(buttons);
@@ -378,10 +393,13 @@ QWidget* OptionsDialog::buildSavePage() {
         h->addWidget(b);
     rows.put(buttons, true);
     rows.add(kSave2);
-    hideNamed(p,
-              {"WebURL", "WebLogin", "WebPassword", "LblWebURL", "LblWebLogin", "LblWebPassword"});
+    hideNamed(p, {keyName(settings::program::WebUrlControl),
+                  keyName(settings::program::WebLoginControl),
+                  keyName(settings::program::WebPasswordControl), "LblWebURL", "LblWebLogin",
+                  "LblWebPassword"});
     // A password: never shown, and so never stored by the form state.
-    p->findChild<QLineEdit*>("WebPassword")->setEchoMode(QLineEdit::Password);
+    p->findChild<QLineEdit*>(keyName(settings::program::WebPasswordControl))
+        ->setEchoMode(QLineEdit::Password);
     connect(folder, &QPushButton::clicked, this, &OptionsDialog::displayLocationForm);
     connect(test, &QPushButton::clicked, this, &OptionsDialog::testLocation);
     connect(explore, &QPushButton::clicked, this, &OptionsDialog::exploreLocation);
@@ -409,7 +427,7 @@ QWidget* OptionsDialog::buildCommsPage() {
     Rows(thermochronPanel).add(kThermochron);
     thermochronPanel->layout()->setContentsMargins(0, 0, 0, 0);
     typeRows.put(thermochronPanel, false, 4);
-    hideNamed(thermochronPanel, {"SScan", "LblSScan"});
+    hideNamed(thermochronPanel, {keyName(settings::reader::SlowScan), "LblSScan"});
     QFrame* serial = panel("PnlSerial", nullptr);
     Rows(serial).add(kSerial);
 
@@ -428,7 +446,7 @@ QWidget* OptionsDialog::buildCommsPage() {
 QWidget* OptionsDialog::buildTemperaturePage() {
     QFrame* p = panel("PnlTemperature", nullptr);
     Rows(p).add(kTemperature);
-    optTempFormat = p->findChild<RadioGroup*>("OptTempFormat");
+    optTempFormat = p->findChild<RadioGroup*>(keyName(settings::display::TempFormat));
     return scrollPage("TabTemperature", column({p}));
 }
 
@@ -440,8 +458,8 @@ QWidget* OptionsDialog::buildTimePage() {
     rows.put(reset, true);
     rows.add(kTime2);
     connect(reset, &QPushButton::clicked, this, &OptionsDialog::resetTimeFormat);
-    optTimeFormat = p->findChild<RadioGroup*>("OptTimeFormat");
-    optHistogramFormat = p->findChild<RadioGroup*>("OptHistogramFormat");
+    optTimeFormat = p->findChild<RadioGroup*>(keyName(settings::display::TimeFormat));
+    optHistogramFormat = p->findChild<RadioGroup*>(keyName(settings::display::HistogramFormat));
     return scrollPage("TabTime", column({p}));
 }
 
@@ -454,7 +472,7 @@ QWidget* OptionsDialog::buildTabsPage() {
 QWidget* OptionsDialog::buildStylePage() {
     QFrame* p = panel("PnlStyle", nullptr);
     Rows(p).add(kStyle);
-    cbStyles = p->findChild<QComboBox*>("cbStyles");
+    cbStyles = p->findChild<QComboBox*>(keyName(settings::display::Style));
     // Item 0 is the style the desktop gave the program at start; the named styles follow,
     // each once.
     systemStyle_ = QApplication::style() ? QApplication::style()->name() : QString();
@@ -476,7 +494,7 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     Rows rows(p);
     rows.add(kAdvancedMemory);
     databaseName = new FileOpenEdit(p);
-    databaseName->setObjectName("DatabaseName");
+    databaseName->setObjectName(keyName(settings::database::Name));
     databaseName->setFilter("Database (*.db *.sqlite *.mdb);;All (*)");
     auto* dbLabel = new QLabel("Database", p);
     dbLabel->setObjectName("LblDatabaseName");
@@ -486,7 +504,7 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     QPushButton* memory = button("Memory Usage", "BtnMemoryUsage", p);
     rows.put(memory);
     rows.add(kAdvanced2);
-    hideNamed(p, {"CustomerTable", "LblCustomerTable"});
+    hideNamed(p, {keyName(settings::database::CustomerTable), "LblCustomerTable"});
     connect(memory, &QPushButton::clicked, this, [this] { showOther(env_.showMemoryUsage); });
 
     QFrame* security = panel("PnlSecurity", nullptr);
@@ -497,7 +515,9 @@ QWidget* OptionsDialog::buildAdvancedPage() {
     sec.put(enable);
     sec.put(changePasswordBtn, true);
     changePasswordBtn->hide();
-    for (const char* n : {"HideFastStart", "DisableSettingChanges", "DisableStart"})
+    for (const char* n : {keyName(settings::reader::HideFastStart),
+                          keyName(settings::reader::DisableSettingChanges),
+                          keyName(settings::reader::DisableStart)})
         security->findChild<QWidget*>(n)->setEnabled(false);
     connect(enable, &QPushButton::clicked, this, &OptionsDialog::changeSecurity);
     connect(changePasswordBtn, &QPushButton::clicked, this,
@@ -509,7 +529,7 @@ QWidget* OptionsDialog::buildAdvancedPage() {
 QWidget* OptionsDialog::buildTimeAnalysisPage() {
     QFrame* p = panel("PnlTimeAnalysis", nullptr);
     Rows(p).add(kTimeAnalysis);
-    p->findChild<QWidget*>("TA_DirectionUp")->setEnabled(false);
+    p->findChild<QWidget*>(keyName(settings::analysis::DirectionUpControl))->setEnabled(false);
     auto* stages = new QWidget;
     auto* grid = new QGridLayout(stages);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -519,28 +539,28 @@ QWidget* OptionsDialog::buildTimeAnalysisPage() {
         stage->setFrameShape(QFrame::StyledPanel);
         Rows rows(stage);
         // Names must outlive the table rows only while they are added.
-        const QByteArray use = QByteArray("TA_Use") + QByteArray::number(n);
-        const QByteArray target = QByteArray("TA_Target") + QByteArray::number(n);
-        const QByteArray reach = QByteArray("TA_Reach") + QByteArray::number(n);
-        const QByteArray hold = QByteArray("TA_Hold") + QByteArray::number(n);
-        const QByteArray fail = QByteArray("TA_Fail") + QByteArray::number(n);
-        const QByteArray stop = QByteArray("TA_Stop") + QByteArray::number(n);
+        const std::string use = settings::numbered(settings::analysis::UseControl, n);
+        const std::string target = settings::numbered(settings::analysis::TargetControl, n);
+        const std::string reach = settings::numbered(settings::analysis::ReachControl, n);
+        const std::string hold = settings::numbered(settings::analysis::HoldControl, n);
+        const std::string fail = settings::numbered(settings::analysis::FailControl, n);
+        const std::string stop = settings::numbered(settings::analysis::StopControl, n);
         const QByteArray useCaption = QByteArray("Use Stage ") + QByteArray::number(n);
         const Ctl table[] = {
-            {K::Check, use.constData(), useCaption.constData(), 0, 0, n == 1 ? 1 : 0},
-            {K::Spin, target.constData(), "Target Temperature", -40, 150, 134},
-            {K::Spin, reach.constData(), "Time to reach target (sec)", 0, 65535, 0, "", "", false,
+            {K::Check, use.c_str(), useCaption.constData(), 0, 0, n == 1 ? 1 : 0},
+            {K::Spin, target.c_str(), "Target Temperature", -40, 150, 134},
+            {K::Spin, reach.c_str(), "Time to reach target (sec)", 0, 65535, 0, "", "", false,
              "The time allowed to reach the target temperature. 0 = Disabled."},
-            {K::Spin, hold.constData(), "Time to hold target (sec)", 0, 65535, 180},
-            {K::Spin, fail.constData(), "Fail Temperature ", -40, 150, 140, "", "", false,
+            {K::Spin, hold.c_str(), "Time to hold target (sec)", 0, 65535, 180},
+            {K::Spin, fail.c_str(), "Fail Temperature ", -40, 150, 140, "", "", false,
              "Overshoot temperature at which it is deemed a failure."},
-            {K::Spin, stop.constData(), "Stop Temperature", -40, 150, n == 1 ? 80 : 100, "", "",
-             false, "Temperature at which the analysis has been determined to have stopped."},
+            {K::Spin, stop.c_str(), "Stop Temperature", -40, 150, n == 1 ? 80 : 100, "", "", false,
+             "Temperature at which the analysis has been determined to have stopped."},
         };
         rows.add(table);
         for (int i = 0; i < 6; ++i)
             stage->findChild<QWidget*>(table[i].name)->setProperty("tag", i + 1);
-        if (n == 1) stage->findChild<QWidget*>(use.constData())->setEnabled(false);
+        if (n == 1) stage->findChild<QWidget*>(use.c_str())->setEnabled(false);
         grid->addWidget(stage, (n - 1) / 2, (n - 1) % 2);
     }
     return scrollPage("TabTimeAnalysis", column({p, stages}));

@@ -2,8 +2,9 @@
 // Small helpers the window files share: a translated message as a QString, file names
 // between QString and std::filesystem::path (UTF-16 both ways, so no name is mangled by a
 // locale), and a widget given its name (its objectName is its name in the settings and
-// language files).
+// language files; a control the form state keeps is named by its entry in settings_keys.h).
 
+#include "core/settings_keys.h"
 #include "core/translate.h"
 #include "thermochron/models.h"
 
@@ -23,6 +24,16 @@ inline QString qs(const std::string& text) {
 
 template <class W> W* named(W* widget, QAnyStringView name) {
     widget->setObjectName(name);
+    return widget;
+}
+
+// The objectName of a control the form-state walk keeps: its key's stored spelling (every
+// entry's name is a string literal, so this is one too).
+constexpr const char* keyName(const SettingKey& key) {
+    return key.name.data();
+}
+template <class W> W* named(W* widget, const SettingKey& key) {
+    widget->setObjectName(keyName(key));
     return widget;
 }
 

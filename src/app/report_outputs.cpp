@@ -58,11 +58,11 @@ void ReportOutputs::buildReportGroup(QWidget* parent, QBoxLayout* layout) {
     auto* group = named(new QGroupBox(tx("Report", "RSReportGroup"), parent), "GrpReport");
     auto* grid = new QGridLayout(group);
     grid->addWidget(named(new QLabel(tx("Heading", "RSHeading"), group), "LblHeading"), 0, 0);
-    headingTxt_ = named(new QLineEdit("<DATE>", group), "HeadingTxt");
+    headingTxt_ = named(new QLineEdit("<DATE>", group), settings::reports::Heading);
     grid->addWidget(headingTxt_, 0, 1, 1, 2);
     grid->addWidget(
         named(new QLabel(tx("Display report", "RSDisplayReport"), group), "LblShowInReport"), 1, 0);
-    showInReport_ = named(new QComboBox(group), "ShowInReport");
+    showInReport_ = named(new QComboBox(group), settings::reports::ShowInReport);
     showInReport_->addItems({tx("Details+graph", "RSDetailsGraph"),
                              tx("Readings only", "RSReadingsOnly"),
                              tx("Details+graph+readings", "RSDetailsGraphReadings")});
@@ -70,7 +70,7 @@ void ReportOutputs::buildReportGroup(QWidget* parent, QBoxLayout* layout) {
     grid->addWidget(named(new QLabel(tx("Readings options", "RSReadingsOptions"), group),
                           "LblRptReadingsOption"),
                     2, 0);
-    rptReadingsOption_ = named(new QComboBox(group), "RptReadingsOption");
+    rptReadingsOption_ = named(new QComboBox(group), settings::reports::ReadingsOption);
     rptReadingsOption_->addItems({tx("All (date,time,reading)", "RSAllDateTimeReading"),
                                   tx("Daily min/max", "RSDailyMinMax"),
                                   tx("Daily min/max + extremes", "RSDailyMinMaxExtremes")});
@@ -314,7 +314,7 @@ void ReportOutputs::addOfficeButtons(QWidget* parent, QBoxLayout* row, const QSt
 
 void ReportOutputs::buildOfficeButtons(QWidget* group, QBoxLayout* layout) {
     exportHist_ = new QCheckBox("Export Histogram", group);
-    exportHist_->setObjectName("ExportHist");
+    exportHist_->setObjectName(keyName(settings::exports::ExportHistogram));
     auto* row = new QHBoxLayout;
     addOfficeButtons(group, row, {});
     row->addWidget(exportHist_);

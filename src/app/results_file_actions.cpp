@@ -109,7 +109,8 @@ void ResultsFileActions::reloadFile(const QString& fileName) {
     s.hasSaved = true;
     s.readingFile = false;
     host_.enableSave(false, true);
-    if (host_.thermochronReaderChosen() && engine_.isCommunicating()) engine_.resumeCommunicating();
+    if (host_.filesOptions().thermochronReader() && engine_.isCommunicating())
+        engine_.resumeCommunicating();
 }
 
 void ResultsFileActions::load() {
@@ -178,7 +179,7 @@ std::string ResultsFileActions::SaveNumbers::next() {
 void ResultsFileActions::saveFile(const QString& fileName) {
     if (fileName.isEmpty()) return;
     desk::ResultsSession& s = session_;
-    if (host_.thermochronReaderChosen()) {
+    if (host_.filesOptions().thermochronReader()) {
         resultsFile_.setSequenceNumbers(&saveNumbers_);
         const SaveResult r = resultsFile_.save(engine_.images, fsPath(fileName));
         if (!r.written()) {
@@ -209,8 +210,7 @@ void ResultsFileActions::saveFile(const QString& fileName) {
         // each step's failure said and the next one taken all the same.
         // The message is left out when the online list downloads unattended or the options
         // say so; the status line and the file list show where the file went.
-        const bool quiet =
-            host_.unattended() || !host_.filesFlag(settings::files::ShowSavedMessage, true);
+        const bool quiet = host_.unattended() || !host_.filesOptions().showSavedMessage;
         host_.afterSave(fileName, [this, fileName, quiet] {
             if (!quiet)
                 host_.askFiles(QMessageBox::Information,
@@ -233,11 +233,11 @@ void ResultsFileActions::save(bool saveAs, bool withoutDialog) {
 }
 
 void ResultsFileActions::saveDownload() {
-    save(false, host_.filesFlag(settings::files::SaveWithoutDialog, false));
+    save(false, host_.filesOptions().saveWithoutDialog);
 }
 
 void ResultsFileActions::checkSave() {
-    switch (desk::saveCheck(session_.hasSaved, host_.autoSaveOption())) {
+    switch (desk::saveCheck(session_.hasSaved, host_.filesOptions().autoSave)) {
     case desk::SaveCheck::Save:
         saveDownload();
         break;

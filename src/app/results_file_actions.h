@@ -5,6 +5,7 @@
 // a drop, the command line and the save option is desk's (results_file_choices.h); the
 // window's controls, questions and the later steps are asked through FilesHost.
 
+#include "core/settings_areas.h"
 #include "core/settings_keys.h"
 #include "thermochron/results_file.h"
 
@@ -37,12 +38,8 @@ class FilesHost {
 public:
     virtual ~FilesHost() = default;
     virtual IniFile* filesSettings() const = 0;
-    // An option of the settings file (settings::files::ShowSavedMessage, SaveWithoutDialog).
-    virtual bool filesFlag(const SettingKey& key, bool fallback) const = 0;
-    // OptAutoSave: 0 nothing, 1 save, 2 ask.
-    virtual int autoSaveOption() const = 0;
-    // The options' logger type is the Thermochron reader.
-    virtual bool thermochronReaderChosen() const = 0;
+    // The options as saved (what a save does and shows, the logger type).
+    virtual WindowOptions filesOptions() const = 0;
     // The folder the open dialog starts in before a file was reloaded.
     virtual QString filesFolder() const = 0;
     virtual QMessageBox::StandardButton askFiles(QMessageBox::Icon icon, const QString& text,

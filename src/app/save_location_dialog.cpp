@@ -1,6 +1,7 @@
 #include "app/save_location_dialog.h"
 
 #include "app/form_state.h"
+#include "app/qt_strings.h"
 #include "core/translate.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ SaveLocationDialog::SaveLocationDialog(const OptionsEnvironment& environment, QW
     v->addWidget(rgLocation);
     auto* row = new QHBoxLayout;
     location = new QLineEdit(this);
-    location->setObjectName("Location");
+    location->setObjectName(keyName(settings::files::Location));
     location->setMinimumWidth(360);
     btnBrowse = new QToolButton(this);
     btnBrowse->setObjectName("BtnBrowse");

@@ -1,6 +1,7 @@
 #include "app/settings_bootstrap.h"
 
 #include "core/atomic_file.h"
+#include "core/settings_areas.h"
 #include "core/settings_keys.h"
 #include "core/translate.h"
 
@@ -18,8 +19,14 @@ std::filesystem::path toPath(const QString& s) {
     return std::filesystem::path(s.toStdU16String());
 }
 
-QString readString(const IniFile* ini, const SettingKey& key, const QString& def) {
-    return QString::fromStdString(readIniString(key, ini, def.toStdString()));
+// The company texts, falling back on the maker's where the file has none.
+CompanySettings companyOf(const IniFile* ini) {
+    CompanySettings maker;
+    maker.name = kMakerCompanyName;
+    maker.contact = kMakerContact;
+    maker.quote = kMakerQuote;
+    maker.productName = kDefaultProductName;
+    return CompanySettings::load(ini, maker);
 }
 
 // Copies the seed file to `target` unless `target` exists by now; a half-copied settings file
@@ -113,14 +120,13 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
 
     if (QFileInfo::exists(r.userIniPath)) {
         r.inifile = std::make_unique<IniFile>(toPath(r.userIniPath));
-        const QString product =
-            readString(r.inifile.get(), settings::company::ProductName, kDefaultProductName);
+        const CompanySettings company = companyOf(r.inifile.get());
+        const QString product = QString::fromStdString(company.productName);
         r.texts.caption = product;
         r.texts.productName = product + " is loading";
-        r.texts.companyName =
-            readString(r.inifile.get(), settings::company::Name, kMakerCompanyName);
-        r.texts.contact = readString(r.inifile.get(), settings::company::Contact, kMakerContact);
-        r.texts.quote = readString(r.inifile.get(), settings::company::Quote, kMakerQuote);
+        r.texts.companyName = QString::fromStdString(company.name);
+        r.texts.contact = QString::fromStdString(company.contact);
+        r.texts.quote = QString::fromStdString(company.quote);
     } else {
         if (!writeFileAtomically(toPath(r.userIniPath), std::string_view())) {
             r.errorText = QString::fromStdString(
@@ -134,16 +140,12 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
         const QString defaults = defaultIniPath(folders);
         if (QFileInfo(defaults).isFile()) {
             r.inifile2 = std::make_unique<IniFile>(toPath(defaults));
-            const IniFile* def = r.inifile2.get();
-            applyCompanyDefaults(readIniInteger(settings::company::Code, def, 0), *ini,
-                                 folders.currentFolder);
-            writeIniString(settings::company::ProductName, ini,
-                           readIniString(settings::company::ProductName, def, kDefaultProductName));
-            r.texts.companyName = readString(ini, settings::company::Name, kMakerCompanyName);
-            writeIniInteger(settings::company::SeedLoggerType, ini,
-                            readIniInteger(settings::company::SeedLoggerType, def, 0));
-            writeIniInteger(settings::company::SeedSerialProtocol, ini,
-                            readIniInteger(settings::company::SeedSerialProtocol, def, 0));
+            const CompanySettings seed = companyOf(r.inifile2.get());
+            applyCompanyDefaults(seed.code, *ini, folders.currentFolder);
+            writeIniString(settings::company::ProductName, ini, seed.productName);
+            r.texts.companyName = QString::fromStdString(companyOf(ini).name);
+            writeIniInteger(settings::company::SeedLoggerType, ini, seed.seedLoggerType);
+            writeIniInteger(settings::company::SeedSerialProtocol, ini, seed.seedSerialProtocol);
         } else {
             r.texts.companyName = kMakerCompanyName;
             r.texts.contact = kMakerContact;
@@ -151,10 +153,10 @@ BootstrapResult runSettingsBootstrap(const BootstrapFolders& folders) {
         }
     }
 
-    const IniFile* ini = r.inifile.get();
-    r.texts.contact = readString(ini, settings::company::Contact, kMakerContact);
-    r.texts.quote = readString(ini, settings::company::Quote, kMakerQuote);
-    r.productName = readString(ini, settings::company::ProductName, kDefaultProductName);
+    const CompanySettings company = companyOf(r.inifile.get());
+    r.texts.contact = QString::fromStdString(company.contact);
+    r.texts.quote = QString::fromStdString(company.quote);
+    r.productName = QString::fromStdString(company.productName);
     r.texts.productName = r.productName + " is loading";
     const QString icon = QDir(folders.programFolder).filePath(r.productName + ".ico");
     if (QFileInfo(icon).isFile()) r.iconPath = icon;

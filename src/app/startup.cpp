@@ -9,6 +9,7 @@
 #include "app/shared_data.h"
 #include "app/site_password.h"
 #include "core/registry_store.h"
+#include "core/settings_areas.h"
 #include "core/settings_keys.h"
 #include "core/translate.h"
 #include "core/version.h"
@@ -175,8 +176,10 @@ void Startup::run() {
     splash_->step(6, "Loading module: Main form");
     setApplicationHelpFile(
         QDir(shippedHelpFolder(hooks_.folders.programFolder)).filePath(helpPageName(HelpIntro)));
-    const QString productName = QString::fromStdString(
-        readIniString(settings::company::ProductName, settings, kDefaultProductName));
+    CompanySettings fallback;
+    fallback.productName = kDefaultProductName;
+    const QString productName =
+        QString::fromStdString(CompanySettings::load(settings, fallback).productName);
     if (hooks_.createMainWindow) main_ = hooks_.createMainWindow(productName);
     if (!main_) main_ = std::make_unique<MainWindow>(productName);
     setActiveMainWindow(main_.get());

@@ -1,7 +1,7 @@
 #include "core/settings_keys.h"
 
 #include <array>
-#include <iterator>
+#include <deque>
 #include <vector>
 
 namespace fw::settings {
@@ -16,75 +16,6 @@ bool sameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-// The controls the form-state walk keeps under their objectName that no code reads by key
-// (section FormControl).
-constexpr SettingKey kControls[] = {
-    // The options window (its web fields are kept in Global too).
-    {FormControl, "FScan"},
-    {FormControl, "SScan"},
-    {FormControl, "LowAddress"},
-    {FormControl, "HighAddress"},
-    {FormControl, "Timeout"},
-    {FormControl, "ShowProfile"},
-    {FormControl, "ShowSetup"},
-    {FormControl, "UseWindowsColours"},
-    {FormControl, "cbStyles"},
-    {FormControl, "CustomerTable"},
-    {FormControl, "WebURL"},
-    {FormControl, "WebLogin"},
-    {FormControl, "WebPassword"},
-    {FormControl, "TA_DirectionUp"},
-    {FormControl, "TA_StartTemperature"},
-    {FormControl, "ta_endtemperature"},
-    {FormControl, "TA_Use1"},
-    {FormControl, "TA_Use2"},
-    {FormControl, "TA_Use3"},
-    {FormControl, "TA_Use4"},
-    {FormControl, "TA_Target1"},
-    {FormControl, "TA_Target2"},
-    {FormControl, "TA_Target3"},
-    {FormControl, "TA_Target4"},
-    {FormControl, "TA_Reach1"},
-    {FormControl, "TA_Reach2"},
-    {FormControl, "TA_Reach3"},
-    {FormControl, "TA_Reach4"},
-    {FormControl, "TA_Hold1"},
-    {FormControl, "TA_Hold2"},
-    {FormControl, "TA_Hold3"},
-    {FormControl, "TA_Hold4"},
-    {FormControl, "TA_Fail1"},
-    {FormControl, "TA_Fail2"},
-    {FormControl, "TA_Fail3"},
-    {FormControl, "TA_Fail4"},
-    {FormControl, "TA_Stop1"},
-    {FormControl, "TA_Stop2"},
-    {FormControl, "TA_Stop3"},
-    {FormControl, "TA_Stop4"},
-    // The Actions tab and the report controls.
-    {FormControl, "AutoexportTxtChk"},
-    {FormControl, "AutoexportExcelChk"},
-    {FormControl, "UseExistingWorkbookChk"},
-    {FormControl, "UseOutlook"},
-    {FormControl, "ExportHist"},
-    {FormControl, "HeadingTxt"},
-    {FormControl, "ShowInReport"},
-    {FormControl, "RptReadingsOption"},
-    // The graph's display controls.
-    {FormControl, "ShowGrid"},
-    {FormControl, "Show3D"},
-    {FormControl, "Percent"},
-    // The Settings tab's mission controls (the range slider keeps three keys).
-    {FormControl, "SampleRate"},
-    {FormControl, "TCTimeUnits"},
-    {FormControl, "SampleSize"},
-    {FormControl, "DelayType"},
-    {FormControl, "StartDelay"},
-    {FormControl, "AllowRollovers"},
-    {FormControl, "TCLimits_Left"},
-    {FormControl, "TCLimits_Right"},
-    {FormControl, "TCLimits_Model"},
-};
 
 // Every entry of the header, once (tests/layout/settings_keys_check.py checks that none is
 // missing here).
@@ -194,14 +125,75 @@ constexpr std::array kAll = {
     program::WebUrl,
     program::WebLogin,
     program::WebPassword,
+    reader::FastScan,
+    reader::SlowScan,
+    reader::LowAddress,
+    reader::HighAddress,
+    reader::SerialTimeout,
+    database::CustomerTable,
+    display::ShowProfile,
+    display::ShowSetup,
+    display::UseSystemColours,
+    display::Style,
+    graph::ShowGrid,
+    graph::Show3D,
+    graph::Percent,
+    mission::SampleRateControl,
+    mission::TimeUnitsControl,
+    mission::SampleSizeControl,
+    mission::DelayTypeControl,
+    mission::StartDelayControl,
+    mission::AllowRolloversControl,
+    mission::LimitsControl,
+    analysis::DirectionUpControl,
+    analysis::StartTemperatureControl,
+    analysis::EndTemperatureControl,
+    analysis::UseControl,
+    analysis::TargetControl,
+    analysis::ReachControl,
+    analysis::HoldControl,
+    analysis::FailControl,
+    analysis::StopControl,
+    exports::AutoexportTxt,
+    exports::AutoexportExcel,
+    exports::UseExistingWorkbook,
+    exports::SendDirectly,
+    exports::ExportHistogram,
+    reports::Heading,
+    reports::ShowInReport,
+    reports::ReadingsOption,
+    program::WebUrlControl,
+    program::WebLoginControl,
+    program::WebPasswordControl,
 };
+
+// The stems whose stored keys are numbered 1 to analysis::StageCount.
+constexpr SettingKey kNumbered[] = {
+    analysis::UseStage,       analysis::TargetTemperature,     analysis::TargetTimeReach,
+    analysis::TargetTimeHold, analysis::TargetTemperatureStop, analysis::TargetTemperatureFail,
+    analysis::UseControl,     analysis::TargetControl,         analysis::ReachControl,
+    analysis::HoldControl,    analysis::FailControl,           analysis::StopControl,
+};
+
+// The range sliders the form-state walk keeps (three keys each).
+constexpr SettingKey kRanges[] = {mission::LimitsControl};
 
 } // namespace
 
 std::span<const SettingKey> allKeys() {
+    // The made names live as long as the program; a deque never moves them.
+    static std::deque<std::string> madeNames;
     static const std::vector<SettingKey> all = [] {
         std::vector<SettingKey> keys(kAll.begin(), kAll.end());
-        keys.insert(keys.end(), std::begin(kControls), std::end(kControls));
+        auto add = [&keys](std::string_view section, std::string name) {
+            keys.push_back({section, madeNames.emplace_back(std::move(name))});
+        };
+        for (const SettingKey& stem : kNumbered)
+            for (int n = 1; n <= analysis::StageCount; ++n)
+                add(stem.section, numbered(stem, n));
+        for (const SettingKey& range : kRanges)
+            for (std::string_view end : {RangeLeft, RangeRight, RangeModel})
+                add(range.section, rangeKey(range.name, end));
         return keys;
     }();
     return all;
@@ -215,6 +207,10 @@ const SettingKey* findKey(std::string_view section, std::string_view name) {
 
 std::string numbered(const SettingKey& stem, int n) {
     return std::string(stem.name) + std::to_string(n);
+}
+
+std::string rangeKey(std::string_view control, std::string_view end) {
+    return std::string(control) + std::string(end);
 }
 
 std::string profileSection(std::string_view profileName) {

@@ -9,9 +9,11 @@
 // those structs' members, or at the one place that reads a key.
 //
 // The options window and a few panels keep their controls through the form-state walk, under
-// section FormControl with the control's objectName as key. Those that code reads are entries
-// below; the others are listed with every entry in settings_keys.cpp, and a window test checks
-// that every control the walk stores has its entry.
+// section FormControl with the control's objectName as key. Each such control is an entry
+// below, and the code that builds the control takes its objectName from the entry, so the
+// name has one spelling; a window test checks that every control the walk stores has its
+// entry. A few entries are stems: the stored keys are made from them (numbered, or a range
+// slider's three keys, rangeKey).
 
 #include "core/ini_file.h"
 
@@ -74,6 +76,12 @@ inline constexpr SettingKey EscortLibrary{FormControl, "EscortLibrary"}; // no c
 // The collector's port: the Harvex window keeps its own (Global) and the options' copy.
 inline constexpr SettingKey HarvexPort{FormControl, "HarvexPort"};
 inline constexpr SettingKey HarvexWindowPort{Global, "HarvexPort"};
+// The options' scan rates, the serial logger's address range and time-out (no code reads them).
+inline constexpr SettingKey FastScan{FormControl, "FScan"};
+inline constexpr SettingKey SlowScan{FormControl, "SScan"};
+inline constexpr SettingKey LowAddress{FormControl, "LowAddress"};
+inline constexpr SettingKey HighAddress{FormControl, "HighAddress"};
+inline constexpr SettingKey SerialTimeout{FormControl, "Timeout"};
 } // namespace reader
 
 // What happens when a logger is put on the reader (the Home tab's check boxes).
@@ -102,6 +110,7 @@ namespace database {
 inline constexpr SettingKey Use{FormControl, "UseDatabase"};
 inline constexpr SettingKey Name{FormControl, "DatabaseName"};
 inline constexpr SettingKey ConnectTimeout{FormControl, "DatabaseConnectTimeout"}; // by hand
+inline constexpr SettingKey CustomerTable{FormControl, "CustomerTable"}; // a hidden control
 } // namespace database
 
 namespace mail {
@@ -131,6 +140,11 @@ inline constexpr SettingKey LogDescription{FormControl, "LogDescription"};
 inline constexpr SettingKey LogFixed{FormControl, "LogFixed"};
 inline constexpr SettingKey LogFixedText{FormControl, "LogFixedText"};
 inline constexpr SettingKey MemoryStructure{Global, "MemoryStructure"}; // description slots
+// The options' Tabs and Style pages (no code reads them).
+inline constexpr SettingKey ShowProfile{FormControl, "ShowProfile"};
+inline constexpr SettingKey ShowSetup{FormControl, "ShowSetup"};
+inline constexpr SettingKey UseSystemColours{FormControl, "UseWindowsColours"};
+inline constexpr SettingKey Style{FormControl, "cbStyles"};
 } // namespace display
 
 // The graph's colours and shading (LogColours) and the RI set-up.
@@ -144,6 +158,10 @@ inline constexpr SettingKey LowShadeStyle{Global, "LowShadeStyle"};
 inline constexpr SettingKey HighShadeStyle{Global, "HighShadeStyle"};
 inline constexpr SettingKey RiProductType{Global, "RIProductType"};
 inline constexpr SettingKey RiStartingPoint{Global, "RIStartingPoint"};
+// The display controls of the graph panel and the multigraph window.
+inline constexpr SettingKey ShowGrid{FormControl, "ShowGrid"};
+inline constexpr SettingKey Show3D{FormControl, "Show3D"};
+inline constexpr SettingKey Percent{FormControl, "Percent"};
 } // namespace graph
 
 // The last mission programmed (MissionRequest).
@@ -154,6 +172,14 @@ inline constexpr SettingKey AllowRollovers{Global, "AllowRollovers"};
 inline constexpr SettingKey SampleSize{Global, "SampleSize"};
 inline constexpr SettingKey LowLimit{Global, "LowLimit"};
 inline constexpr SettingKey HighLimit{Global, "HighLimit"};
+// The Settings tab's mission controls (FormControl); the limits slider is a stem (rangeKey).
+inline constexpr SettingKey SampleRateControl{FormControl, SampleRate.name};
+inline constexpr SettingKey TimeUnitsControl{FormControl, "TCTimeUnits"};
+inline constexpr SettingKey SampleSizeControl{FormControl, SampleSize.name};
+inline constexpr SettingKey DelayTypeControl{FormControl, "DelayType"};
+inline constexpr SettingKey StartDelayControl{FormControl, "StartDelay"};
+inline constexpr SettingKey AllowRolloversControl{FormControl, AllowRollovers.name};
+inline constexpr SettingKey LimitsControl{FormControl, "TCLimits"};
 } // namespace mission
 
 // The time analysis (TimeAnalysisSettings). The stage keys are numbered 1 to 4 after their
@@ -169,7 +195,34 @@ inline constexpr SettingKey TargetTimeHold{AnalysisSection, "TargetTimeHold"};
 inline constexpr SettingKey TargetTemperatureStop{AnalysisSection, "TargetTemperatureStop"};
 inline constexpr SettingKey TargetTemperatureFail{AnalysisSection, "TargetTemperatureFail"};
 inline constexpr int StageCount = 4;
+// The options' Time Analysis page (FormControl). The stage controls are stems numbered 1 to 4
+// like the keys above: numbered(UseControl, 1) is "TA_Use1".
+inline constexpr SettingKey DirectionUpControl{FormControl, "TA_DirectionUp"};
+inline constexpr SettingKey StartTemperatureControl{FormControl, "TA_StartTemperature"};
+inline constexpr SettingKey EndTemperatureControl{FormControl, "ta_endtemperature"};
+inline constexpr SettingKey UseControl{FormControl, "TA_Use"};
+inline constexpr SettingKey TargetControl{FormControl, "TA_Target"};
+inline constexpr SettingKey ReachControl{FormControl, "TA_Reach"};
+inline constexpr SettingKey HoldControl{FormControl, "TA_Hold"};
+inline constexpr SettingKey FailControl{FormControl, "TA_Fail"};
+inline constexpr SettingKey StopControl{FormControl, "TA_Stop"};
 } // namespace analysis
+
+// The Actions tab's exports and the mail window's "Send directly" (FormControl).
+namespace exports {
+inline constexpr SettingKey AutoexportTxt{FormControl, "AutoexportTxtChk"};
+inline constexpr SettingKey AutoexportExcel{FormControl, "AutoexportExcelChk"};
+inline constexpr SettingKey UseExistingWorkbook{FormControl, "UseExistingWorkbookChk"};
+inline constexpr SettingKey SendDirectly{FormControl, "UseOutlook"};
+inline constexpr SettingKey ExportHistogram{FormControl, "ExportHist"};
+} // namespace exports
+
+// The report controls (FormControl).
+namespace reports {
+inline constexpr SettingKey Heading{FormControl, "HeadingTxt"};
+inline constexpr SettingKey ShowInReport{FormControl, "ShowInReport"};
+inline constexpr SettingKey ReadingsOption{FormControl, "RptReadingsOption"};
+} // namespace reports
 
 namespace evidence {
 inline constexpr SettingKey AskReason{EvidenceSection, "AskReason"};
@@ -201,14 +254,26 @@ inline constexpr SettingKey WordTemplate{Global, "WORDTEMPLATE"};
 inline constexpr SettingKey WebUrl{Global, "WebURL"};
 inline constexpr SettingKey WebLogin{Global, "WebLogin"};
 inline constexpr SettingKey WebPassword{Global, "WebPassword"};
+// The same edits' form-state keys.
+inline constexpr SettingKey WebUrlControl{FormControl, WebUrl.name};
+inline constexpr SettingKey WebLoginControl{FormControl, WebLogin.name};
+inline constexpr SettingKey WebPasswordControl{FormControl, WebPassword.name};
 } // namespace program
 
-// Every entry above and every control kept by the form-state walk, once.
+// A range slider control keeps three keys: its name and each of these (rangeKey).
+inline constexpr std::string_view RangeLeft = "_Left";
+inline constexpr std::string_view RangeRight = "_Right";
+inline constexpr std::string_view RangeModel = "_Model";
+
+// Every entry above once, stems included, then the keys made from the stems: each numbered
+// stem 1 to analysis::StageCount, and a range slider's three.
 std::span<const SettingKey> allKeys();
 // The entry in `section` named `name` (compared as the file does, ASCII case-blind), or null.
 const SettingKey* findKey(std::string_view section, std::string_view name);
 // "UseStage" and 2 give "UseStage2".
 std::string numbered(const SettingKey& stem, int n);
+// "TCLimits" and RangeLeft give "TCLimits_Left".
+std::string rangeKey(std::string_view control, std::string_view end);
 // The section of a profile's keys in the settings file: "Profile " + name.
 std::string profileSection(std::string_view profileName);
 

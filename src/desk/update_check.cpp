@@ -14,10 +14,26 @@
 
 namespace fw::desk {
 
-namespace {
-constexpr const char* DefaultUpdateUrl = "https://frostwick.example.org/version.txt";
-constexpr const char* DefaultDownloadUrl = "https://frostwick.example.org/download";
-} // namespace
+UpdateCheckSettings UpdateCheckSettings::load(const IniFile* settings) {
+    namespace k = settings::program;
+    UpdateCheckSettings s;
+    s.updateUrl = readIniString(k::UpdateUrl, settings, s.updateUrl);
+    s.downloadUrl = readIniString(k::DownloadUrl, settings, s.downloadUrl);
+    s.lastUpdate = readIniInteger(k::LastUpdate, settings, s.lastUpdate);
+    s.appVersion = readIniString(k::AppVersion, settings, s.appVersion);
+    return s;
+}
+
+void UpdateCheckSettings::store(IniFile& settings) const {
+    namespace k = settings::program;
+    auto put = [&settings](const SettingKey& key, std::string_view value) {
+        settings.setValue(key.section, key.name, value);
+    };
+    put(k::UpdateUrl, updateUrl);
+    put(k::DownloadUrl, downloadUrl);
+    put(k::LastUpdate, std::to_string(lastUpdate));
+    put(k::AppVersion, appVersion);
+}
 
 int todayDayNumber() {
     return static_cast<int>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
@@ -41,20 +57,18 @@ bool isNewerVersion(const QString& remote, const QString& local) {
 }
 
 QString downloadPageUrl(const IniFile* settings) {
-    return QString::fromStdString(
-        readIniString(settings::program::DownloadUrl, settings, DefaultDownloadUrl));
+    return QString::fromStdString(UpdateCheckSettings::load(settings).downloadUrl);
 }
 
 void UpdateCheck::checkIfDue(IniFile* settings, int today) {
     if (!settings) return;
-    if (!updateCheckDue(today, readIniInteger(settings::program::LastUpdate, settings, 32))) return;
+    if (!updateCheckDue(today, UpdateCheckSettings::load(settings).lastUpdate)) return;
     writeIniInteger(settings::program::LastUpdate, settings, today);
     ask(settings, false);
 }
 
 void UpdateCheck::ask(const IniFile* settings, bool asked) {
-    const QUrl url(QString::fromStdString(
-        readIniString(settings::program::UpdateUrl, settings, DefaultUpdateUrl)));
+    const QUrl url(QString::fromStdString(UpdateCheckSettings::load(settings).updateUrl));
     if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http")) return;
     auto* manager = new QNetworkAccessManager(this);
     QNetworkRequest request(url);

@@ -6,11 +6,26 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 namespace fw {
 class IniFile;
 }
 
 namespace fw::desk {
+
+// The update check's settings (section Global): where it asks and where the "Update
+// available" button leads, the day of the last check, and the version that last ran.
+struct UpdateCheckSettings {
+    std::string updateUrl = "https://frostwick.example.org/version.txt";
+    std::string downloadUrl = "https://frostwick.example.org/download";
+    int lastUpdate = 32; // day number (see todayDayNumber) of the last check
+    std::string appVersion;
+
+    static UpdateCheckSettings load(const IniFile* settings);
+    void store(IniFile& settings) const;
+    friend bool operator==(const UpdateCheckSettings&, const UpdateCheckSettings&) = default;
+};
 
 // Days since 30 December 1899.
 int todayDayNumber();

@@ -1,7 +1,7 @@
 #include "report/report_job.h"
 
 #include "core/ini_file.h"
-#include "core/settings_keys.h"
+#include "core/settings_areas.h"
 #include "core/translate.h"
 #include "thermochron/report_tables.h"
 
@@ -115,9 +115,9 @@ std::string analysisDescription(std::string detailsText) {
 }
 
 void setSettingsTexts(ReportTexts& texts, const IniFile* settings) {
-    texts.app = printedByText(readIniString(settings::company::ProductName, settings, "Frostwick"));
-    texts.web =
-        readIniString(settings::company::Web, settings, ""); // none unless the site sets one
+    const CompanySettings company = CompanySettings::load(settings); // no web page unless set
+    texts.app = printedByText(company.productName);
+    texts.web = company.web;
 }
 
 ReportFolders reportFoldersFor(const std::filesystem::path& programFolder) {

@@ -41,9 +41,11 @@ struct RecordingHost : FilesHost {
     EvidenceStatus* evidence = nullptr;
 
     IniFile* filesSettings() const override { return nullptr; }
-    bool filesFlag(const SettingKey&, bool fallback) const override { return fallback; }
-    int autoSaveOption() const override { return 0; }
-    bool thermochronReaderChosen() const override { return true; }
+    WindowOptions filesOptions() const override {
+        WindowOptions options; // the Thermochron reader, save messages shown
+        options.autoSave = 0;
+        return options;
+    }
     QString filesFolder() const override { return {}; }
     QMessageBox::StandardButton askFiles(QMessageBox::Icon icon, const QString& text,
                                          QMessageBox::StandardButtons) override {

@@ -12,6 +12,7 @@
 #include "core/settings_keys.h"
 #include "desk/insert_flow.h"
 #include "desk/mail_service.h"
+#include "desk/update_check.h"
 #include "log_graph_panel_peer.h"
 #include "qt_test_app.h"
 #include "reader/mission_request.h"
@@ -89,10 +90,67 @@ TEST(SettingsFile, AFileFromAnEarlierVersionLoadsIntoEveryArea) {
     EXPECT_TRUE(evidence.askReason);
     EXPECT_EQ(evidence.timeBasis, "local");
 
-    EXPECT_EQ(readIniInteger(settings::reader::Port, &ini, 0), 2);
-    EXPECT_EQ(readIniString(settings::files::Location, &ini, ""), "[MyDocuments]Frostwick");
+    const CompanySettings company = CompanySettings::load(&ini);
+    EXPECT_EQ(company.code, 0);
+    EXPECT_EQ(company.name, "Lakeside Cold Store");
+    EXPECT_EQ(company.web, "https://lakeside.example");
+    EXPECT_EQ(company.productName, "Frostwick");
+    EXPECT_EQ(company.contact, ""); // absent: the caller's fallback
+    CompanySettings maker;
+    maker.contact = "www.maker.example";
+    EXPECT_EQ(CompanySettings::load(&ini, maker).contact, "www.maker.example");
+    EXPECT_EQ(CompanySettings::load(&ini, maker).name, "Lakeside Cold Store");
+
+    const desk::UpdateCheckSettings update = desk::UpdateCheckSettings::load(&ini);
+    EXPECT_EQ(update.lastUpdate, 45000);
+    EXPECT_EQ(update.appVersion, "1.4.2");
+    EXPECT_EQ(update.updateUrl, desk::UpdateCheckSettings{}.updateUrl); // absent
+
+    const WindowOptions window = WindowOptions::load(&ini);
+    EXPECT_EQ(window.port, 2);
+    EXPECT_TRUE(window.thermochronReader());
+    EXPECT_EQ(window.readingMode, 1);
+    EXPECT_EQ(window.autoSave, 1);
+    EXPECT_FALSE(window.showSettings);
+    EXPECT_TRUE(window.disableStart);
+    EXPECT_FALSE(window.disableSettingChanges);
+    EXPECT_TRUE(window.showSavedMessage); // absent: shown
+    EXPECT_TRUE(window.useDatabase);
+    EXPECT_EQ(window.language, 2);
+    EXPECT_EQ(window.location, "[MyDocuments]Frostwick");
+
     EXPECT_EQ(readIniString(settings::summary::OnlineProfile, &ini, ""), "Vaccines");
     EXPECT_EQ(readIniInteger(settings::files::NextDbNumber, &ini, 0), 17);
+}
+
+// The areas' structs written to a file and read back from its text: every member survives,
+// under the keys the table spells; an empty file gives the defaults each caller had.
+TEST(SettingsFile, TheWindowCompanyAndUpdateAreasRoundTrip) {
+    CompanySettings company{
+        7, "Lakeside", "Ann", "Cold", "https://l.example", "a@l.example", "Lakeside Logger", 2, 1};
+    WindowOptions window{3, 2, 1, 2, false, true, true, true, false, true, 4, "/data/saves"};
+    desk::UpdateCheckSettings update{"https://u.example/v.txt", "https://u.example/get", 45123,
+                                     "2.0.1"};
+    IniFile written;
+    company.store(written);
+    window.store(written);
+    update.store(written);
+    IniFile read;
+    read.parse(written.text());
+    EXPECT_EQ(CompanySettings::load(&read), company);
+    EXPECT_EQ(WindowOptions::load(&read), window);
+    EXPECT_EQ(desk::UpdateCheckSettings::load(&read), update);
+    for (const char* stored : {"\nCOMPANYNAME=Lakeside\n", "\nThePort=3\n", "\nOptAutoSave=2\n",
+                               "\nChkShowSavedMessage=0\n", "\nUpdateURL=https://u.example/v.txt\n",
+                               "\nLastUpdate=45123\n"})
+        EXPECT_NE(written.text().find(stored), std::string::npos) << stored;
+
+    IniFile empty;
+    EXPECT_EQ(WindowOptions::load(&empty), WindowOptions{});
+    EXPECT_EQ(WindowOptions{}.autoSave, 1);
+    EXPECT_TRUE(WindowOptions{}.showSettings && WindowOptions{}.showSavedMessage);
+    EXPECT_EQ(desk::UpdateCheckSettings::load(&empty).lastUpdate, 32);
+    EXPECT_EQ(CompanySettings::load(&empty).productName, "Frostwick");
 }
 
 // What the walk writes for a set of controls: the FormControl keys it stores.

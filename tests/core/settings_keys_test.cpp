@@ -65,6 +65,13 @@ TEST(SettingsKeys, NumberedKeysAndProfileSections) {
     EXPECT_EQ(settings::numbered(settings::analysis::TargetTemperatureFail, 4),
               "TargetTemperatureFail4");
     EXPECT_EQ(settings::profileSection("Vaccines"), "Profile Vaccines");
+    EXPECT_EQ(settings::numbered(settings::analysis::UseControl, 4), "TA_Use4");
+    EXPECT_EQ(settings::rangeKey(settings::mission::LimitsControl.name, settings::RangeModel),
+              "TCLimits_Model");
+    // The keys made from the stems are stored keys of the table too.
+    for (const char* made : {"TA_Use4", "TA_Stop1", "TCLimits_Left", "TCLimits_Model"})
+        EXPECT_NE(settings::findKey(settings::FormControl, made), nullptr) << made;
+    EXPECT_NE(settings::findKey(settings::AnalysisSection, "UseStage3"), nullptr);
 }
 
 // The typed areas of this library, from a settings file as an older version left it (keys in
