@@ -47,7 +47,8 @@ void ReportWriter::write(const ReportSource& source,
         [owned, writeFile = std::move(writeFile)] { return writeFile(owned->source); }, receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::workbook(const std::filesystem::path& file, const ReportSource& source,
@@ -80,7 +81,8 @@ void ReportWriter::textExport(const std::filesystem::path& file, const ReadingsT
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::tableFile(const std::filesystem::path& file, TableFileKind kind,
@@ -101,7 +103,8 @@ void ReportWriter::tableFile(const std::filesystem::path& file, TableFileKind ki
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPicture> chart,
@@ -118,12 +121,12 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
     owned->job.table = job.table ? &owned->table : nullptr;
     owned->chart = std::move(chart);
     QThread* mainThread = QCoreApplication::instance()->thread();
-    const std::atomic<bool>* closing = worker_.finishingFlag();
+    const std::atomic<bool>* closing = worker_.closingFlag();
     worker_.post<LaidOutReport>(
         [owned, mainThread, closing] {
             LaidOutReport r;
             auto document = std::make_shared<chart::ReportDocument>();
-            document->stopWhen(closing); // a report nobody waits for is left unfinished
+            document->stopWhen(closing); // at close: shown to nobody, left unfinished
             if (!chart::buildRecordedReport(owned->job, owned->chart ? &*owned->chart : nullptr,
                                             *document, r.error))
                 return r;
@@ -132,7 +135,8 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
             return r;
         },
         receiver_,
-        [done = std::move(done)](LaidOutReport r) {
+        [done = std::move(done), closing](LaidOutReport r) {
+            if (*closing) return; // the window is going: not shown, nor said
             if (done) done(std::move(r));
         });
 }
@@ -152,7 +156,8 @@ void ReportWriter::reportPdf(std::shared_ptr<chart::ReportDocument> document,
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 } // namespace fw::desk

@@ -28,11 +28,12 @@ struct ReportSource;
 
 namespace fw::desk {
 
-class ReportWriter {
+class ReportWriter : public FinishedAtClose {
 public:
     explicit ReportWriter(QObject* receiver);
-    // Lets a file being written be finished; what has not started is not written.
-    ~ReportWriter();
+    // Writes the files asked for that are not written yet (a report laid out for the screen
+    // is left unfinished and what is queued for the screen is dropped), then ends the thread.
+    ~ReportWriter() override;
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
 
@@ -70,6 +71,14 @@ public:
                    std::function<void(const ExportResult&)> done);
 
     int pending() const { return worker_.pending(); }
+
+    // At close the files asked for are still written (and answer); the report laid out for the
+    // screen stops and nothing more is laid out.
+    void beginClosing() override { worker_.beginClosing(); }
+    int pendingToFinish() const override { return worker_.pendingToFinish(); }
+    void afterJobsToFinish(std::function<void()> done) override {
+        worker_.afterJobsToFinish(receiver_, std::move(done));
+    }
 
 private:
     void write(const ReportSource& source,
