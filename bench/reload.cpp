@@ -1,5 +1,6 @@
-// Reloading a full DS1923 results file in the main window until the Details and Log tabs are
-// filled (details panes, 8,192 readings in the table model), and start-up of the main window.
+// Reloading a full DS1923 results file (8,192 readings) and a full DS1921 one (2,048 readings
+// after a wrap) in the main window until the Details and Log tabs are filled (details panes,
+// the readings in the table model), and start-up of the main window.
 // Runs on the offscreen platform.
 #include "app/main_window.h"
 #include "app/main_window_peer.h"
@@ -51,12 +52,27 @@ QString fullDs1923(const fw::test::TempDir& dir) {
     return QString::fromStdString(b.writeIn(dir, "full.sav").string());
 }
 
-void BM_ReloadFullDs1923(benchmark::State& state) {
+// A DS1921 mission that wrapped its 2,048-sample log.
+QString fullDs1921(const fw::test::TempDir& dir) {
+    auto b = fw::test::ResultsFileBuilder::forModel(fw::model::DS1921G);
+    std::vector<uint8_t> log(2048);
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i] = static_cast<uint8_t>(75 + i % 30);
+    b.log(log);
+    b.state().lastMissionCount = 3000;
+    b.state().rolloverEnabled = true;
+    b.state().sampleRate = 10;
+    b.state().missionStartDate = 45000;
+    return QString::fromStdString(b.writeIn(dir, "full21.sav").string());
+}
+
+void reloadInWindow(benchmark::State& state, QString (*makeFile)(const fw::test::TempDir&),
+                    int fullRows) {
     app();
     fw::test::TempDir dir;
     fw::IniFile settings(dir.file("frostwick.ini"));
     settings.setValue("FormControl", "Location", dir.path().string());
-    const QString file = fullDs1923(dir);
+    const QString file = makeFile(dir);
     fw::app::MainWindow w("Frostwick", environment(settings));
     w.show();
     int rows = 0;
@@ -67,9 +83,18 @@ void BM_ReloadFullDs1923(benchmark::State& state) {
         benchmark::DoNotOptimize(fw::test::ui(w).detailsTxt->document());
     }
     state.counters["rows"] = rows;
-    if (rows < 8000) state.SkipWithError("the table was not filled");
+    if (rows < fullRows) state.SkipWithError("the table was not filled");
+}
+
+void BM_ReloadFullDs1923(benchmark::State& state) {
+    reloadInWindow(state, fullDs1923, 8000);
 }
 BENCHMARK(BM_ReloadFullDs1923)->Unit(benchmark::kMillisecond);
+
+void BM_ReloadFullDs1921(benchmark::State& state) {
+    reloadInWindow(state, fullDs1921, 2048);
+}
+BENCHMARK(BM_ReloadFullDs1921)->Unit(benchmark::kMillisecond);
 
 void BM_MainWindowStartUp(benchmark::State& state) {
     app();

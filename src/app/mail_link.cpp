@@ -112,7 +112,8 @@ void MailLink::autoEmail(const QString& fileName, std::function<void()> next) {
     m.subject = (subject + qs(host_.mailDescription())).toStdString();
     m.attachments.push_back(fsPath(fileName));
     sendEmail(m, host_.sendDirectly(), [this, next](const MailResult& r) {
-        if (!r.ok) {
+        // Cancelled: the program is closing; nothing to tell.
+        if (!r.ok && r.kind != MailError::Cancelled) {
             const QString text = tx("Error trying to send message.", "RSErrorSendingMessage");
             host_.mailStatus(text + " " + qs(r.error));
             host_.tellMail(QMessageBox::Warning, text + "\n" + qs(r.error));

@@ -17,6 +17,7 @@
 #include "app/action_panel.h"
 #include "app/actions_tab.h"
 #include "app/app_globals.h"
+#include "app/closing_writes.h"
 #include "app/demo_reader_panel.h"
 #include "app/details_tab.h"
 #include "app/device_io_runner.h"
@@ -98,6 +99,8 @@ MainWindow::MainWindow(const QString& productName, MainWindowEnvironment environ
     outputs_ = new ReportOutputs(this, *hosts_,
                                  {env_.dialogs.saveFile, env_.openDocument, env_.showReport});
     mail_ = new MailLink(this, *hosts_, engine_->images, bool(env_.dialogs.message));
+    closingWrites_ = new ClosingWrites(this, {outputs_->writer(), &database_->service()},
+                                       [this](const QString& text) { setStatusPanel(text); });
     if (IniFile* settings = ini()) session_->options().load(*settings);
     session_->descriptions().stringToSlots(session_->options().memoryStructure);
 

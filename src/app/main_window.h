@@ -96,6 +96,7 @@ class DeviceIoRunner;
 class FileListWidget;
 class HarvexListWindow;
 class ActionPanel;
+class ClosingWrites;
 class MainActions;
 class StatusLine;
 
@@ -328,6 +329,8 @@ private:
                             const std::vector<std::vector<std::string>>& rows, GraphData graph);
     FileListWidget* fileList_ = nullptr;
     bool exiting_ = false;
+    // The close waits for the files and database records asked for (closing_writes.h).
+    ClosingWrites* closingWrites_ = nullptr;
 
     // --- Results database (results_database_link.h) ------------------------------------------
     ResultsDatabaseLink* database_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/main_actions.h"
 #include "app/main_window.h"
 
+#include "app/closing_writes.h"
 #include "app/device_io_runner.h"
 #include "app/evidence_status.h"
 #include "app/file_list_widget.h"
@@ -116,8 +117,12 @@ public:
     bool unattended() const override { return w_.online_->unattended(); }
     void onlineFileSaved() override { w_.online_->fileSaved(); }
     void afterSave(const QString& fileName, std::function<void()> done) override {
+        // Once the window is closing, no mail is sent and nothing more is said.
         w_.database_->recordSavedFile(fileName, [this, fileName, done = std::move(done)] {
-            w_.mail_->autoEmail(fileName, done);
+            if (w_.closingWrites_->closing()) return;
+            w_.mail_->autoEmail(fileName, [this, done] {
+                if (!w_.closingWrites_->closing() && done) done();
+            });
         });
     }
     void quitSoon() override { w_.shutdownTimer_->start(); }

@@ -3,6 +3,7 @@
 // is ReaderBinding's), the status line, the LED, the options it reads, activation and exit.
 #include "app/action_panel.h"
 #include "app/app_globals.h"
+#include "app/closing_writes.h"
 #include "app/device_io_runner.h"
 #include "app/log_graph_panel.h"
 #include "app/main_actions.h"
@@ -17,6 +18,7 @@
 #include "core/ini_file.h"
 #include "core/settings_keys.h"
 #include "core/translate.h"
+#include "desk/mail_service.h"
 #include "thermochron/status_decoding.h"
 
 #include <QAction>
@@ -189,8 +191,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // The save check runs before the program ends, whichever way the window was closed.
-    files_->checkSave();
-    engine_->stopCommunicating(true);
+    if (!closingWrites_->closing()) {
+        files_->checkSave();
+        engine_->stopCommunicating(true);
+        mail_->service().cancelAll(); // a mail being sent is not waited for
+    }
+    // The files and database records asked for are written first, the window waiting for them.
+    if (closingWrites_->holdClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) {
         onlineLink_->shutDown();

@@ -43,7 +43,8 @@ void DatabaseService::open(const std::string& address, const std::string& passwo
             // A later open() or close() has the last word on the state.
             if (generation == generation_) state_ = error ? State::Closed : State::Open;
             if (done) done(error);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void DatabaseService::connect(const std::string& address, int connectSeconds,
@@ -70,10 +71,12 @@ void DatabaseService::connect(const std::string& address, int connectSeconds,
 void DatabaseService::close() {
     state_ = State::Closed;
     ++generation_;
-    worker_.post([connection = connection_] {
-        connection->opened = false;
-        connection->database.close();
-    });
+    worker_.post(
+        [connection = connection_] {
+            connection->opened = false;
+            connection->database.close();
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void DatabaseService::saveFile(const MissionRecord& record, const std::string& fileName,
@@ -130,7 +133,8 @@ void DatabaseService::findCustomer(const std::string& id, const std::vector<std:
         },
         [done = std::move(done)](std::optional<CustomerLookup> found) {
             if (found && done) done(std::move(*found));
-        });
+        },
+        SerialWorker::AtClose::Drop);
 }
 
 void DatabaseService::findCustomer(

@@ -33,15 +33,15 @@ struct CustomerLookup {
     std::vector<std::pair<std::string, std::string>> values; // (field asked, text)
 };
 
-class DatabaseService {
+class DatabaseService : public FinishedAtClose {
 public:
     enum class State { Closed, Opening, Open };
 
     // `receiver`: the main-thread object whose life bounds the answers.
     explicit DatabaseService(QObject* receiver);
-    // Skips what has not started, waits for the running call (at most its own time-out) and
-    // closes the database on its thread.
-    ~DatabaseService();
+    // Runs the opens and writes not yet run (each at most its own time-out), skips the lookups
+    // and closes the database on its thread; no answer comes any more.
+    ~DatabaseService() override;
     DatabaseService(const DatabaseService&) = delete;
     DatabaseService& operator=(const DatabaseService&) = delete;
 
@@ -89,10 +89,12 @@ public:
 
     // Runs `job` with the open database on its thread and hands its result to `done` (tests
     // and the rarer lookups); nullopt when no database was open to run it (at once when none
-    // is open or opening).
+    // is open or opening). A write asked for is run even when the program closes; a lookup
+    // (AtClose::Drop) is not.
     template <class Result>
     void with(std::function<Result(ResultsDatabase&)> job,
-              std::function<void(std::optional<Result>)> done) {
+              std::function<void(std::optional<Result>)> done,
+              SerialWorker::AtClose atClose = SerialWorker::AtClose::Finish) {
         if (state_ == State::Closed) { // nothing to wait for
             if (done) done(std::nullopt);
             return;
@@ -106,11 +108,20 @@ public:
             receiver_,
             [done = std::move(done)](std::optional<Result> r) {
                 if (done) done(std::move(r));
-            });
+            },
+            atClose);
     }
 
     // Calls posted and not yet answered.
     int pending() const { return worker_.pending(); }
+
+    // At close the opens and writes asked for still run and answer (a save queued behind an
+    // open waits for it); the lookups not yet run are dropped.
+    void beginClosing() override { worker_.beginClosing(); }
+    int pendingToFinish() const override { return worker_.pendingToFinish(); }
+    void afterJobsToFinish(std::function<void()> done) override {
+        worker_.afterJobsToFinish(receiver_, std::move(done));
+    }
 
 private:
     QPointer<QObject> receiver_;

@@ -24,9 +24,13 @@ MailService::MailService(QObject* receiver, MailPasswords& passwords)
     : receiver_(receiver), passwords_(passwords), worker_("mail") {}
 
 MailService::~MailService() {
+    cancelAll();
+    worker_.finish();
+}
+
+void MailService::cancelAll() {
     for (const auto& stop : stops_)
         if (const auto flag = stop.lock()) *flag = true;
-    worker_.finish();
 }
 
 namespace {

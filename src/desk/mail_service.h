@@ -63,6 +63,9 @@ public:
     std::function<void(const std::string& why)> passwordNotKept;
 
     int pending() const { return worker_.pending(); }
+    // Stops every send under way or waiting (each told MailError::Cancelled): the program
+    // closes.
+    void cancelAll();
 
 private:
     QPointer<QObject> receiver_;

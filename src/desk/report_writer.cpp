@@ -47,7 +47,8 @@ void ReportWriter::write(const ReportSource& source,
         [owned, writeFile = std::move(writeFile)] { return writeFile(owned->source); }, receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::workbook(const std::filesystem::path& file, const ReportSource& source,
@@ -80,7 +81,8 @@ void ReportWriter::textExport(const std::filesystem::path& file, const ReadingsT
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::tableFile(const std::filesystem::path& file, TableFileKind kind,
@@ -101,7 +103,8 @@ void ReportWriter::tableFile(const std::filesystem::path& file, TableFileKind ki
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPicture> chart,
@@ -128,29 +131,32 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
 void ReportWriter::layOut(std::function<bool(chart::ReportDocument&, std::string& error)> build,
                           std::function<void(LaidOutReport)> done) {
     QThread* mainThread = QCoreApplication::instance()->thread();
-    const std::atomic<bool>* closing = worker_.finishingFlag();
+    const std::atomic<bool>* closing = worker_.closingFlag();
     worker_.post<LaidOutReport>(
         [build = std::move(build), mainThread, closing] {
             LaidOutReport r;
             auto document = std::make_shared<chart::ReportDocument>();
-            document->stopWhen(closing); // a report nobody waits for is left unfinished
+            document->stopWhen(closing); // at close: shown to nobody, left unfinished
             if (!build(*document, r.error)) return r;
             document->moveToThread(mainThread);
             r.document = std::move(document);
             return r;
         },
         receiver_,
-        [done = std::move(done)](LaidOutReport r) {
+        [done = std::move(done), closing](LaidOutReport r) {
+            if (*closing) return; // the window is going: not shown, nor said
             if (done) done(std::move(r));
         });
 }
 
 void ReportWriter::writeFile(std::function<ExportResult()> write,
                              std::function<void(const ExportResult&)> done) {
-    worker_.post<ExportResult>(std::move(write), receiver_,
-                               [done = std::move(done)](const ExportResult& r) {
-                                   if (done) done(r);
-                               });
+    worker_.post<ExportResult>(
+        std::move(write), receiver_,
+        [done = std::move(done)](const ExportResult& r) {
+            if (done) done(r);
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void ReportWriter::reportPdf(std::shared_ptr<chart::ReportDocument> document,
@@ -168,7 +174,8 @@ void ReportWriter::reportPdf(std::shared_ptr<chart::ReportDocument> document,
         receiver_,
         [done = std::move(done)](const ExportResult& r) {
             if (done) done(r);
-        });
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 } // namespace fw::desk

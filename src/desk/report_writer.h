@@ -28,11 +28,12 @@ struct ReportSource;
 
 namespace fw::desk {
 
-class ReportWriter {
+class ReportWriter : public FinishedAtClose {
 public:
     explicit ReportWriter(QObject* receiver);
-    // Lets a file being written be finished; what has not started is not written.
-    ~ReportWriter();
+    // Writes the files asked for that are not written yet (a report laid out for the screen
+    // is left unfinished and what is queued for the screen is dropped), then ends the thread.
+    ~ReportWriter() override;
     ReportWriter(const ReportWriter&) = delete;
     ReportWriter& operator=(const ReportWriter&) = delete;
 
@@ -69,7 +70,7 @@ public:
     void layOut(std::function<bool(chart::ReportDocument&, std::string& error)> build,
                 std::function<void(LaidOutReport)> done);
     // Any other file, written by `write` on the writer's thread after the files asked before
-    // it; `write` owns what it writes from.
+    // it, also when the window closes; `write` owns what it writes from.
     void writeFile(std::function<ExportResult()> write,
                    std::function<void(const ExportResult&)> done);
     // Writes a laid-out report as a PDF file (atomically). The document is handed to the
@@ -79,6 +80,14 @@ public:
                    std::function<void(const ExportResult&)> done);
 
     int pending() const { return worker_.pending(); }
+
+    // At close the files asked for are still written (and answer); the report laid out for the
+    // screen stops and nothing more is laid out.
+    void beginClosing() override { worker_.beginClosing(); }
+    int pendingToFinish() const override { return worker_.pendingToFinish(); }
+    void afterJobsToFinish(std::function<void()> done) override {
+        worker_.afterJobsToFinish(receiver_, std::move(done));
+    }
 
 private:
     void write(const ReportSource& source,

@@ -66,7 +66,8 @@ public:
     // The register page read back after a mission write against the image written: empty when
     // every register the mission sets holds what was written (the clock and the registers the
     // logger keeps itself aside; a start delay may have counted down one minute), else the
-    // first register that differs, as "0x20D (sample rate): wrote 10, reads 0".
+    // first register that differs: its address, its name and both values (for a DS1921 whose
+    // ds1921::RegRate did not take: "(sample rate): wrote 10, reads 0" after the address).
     virtual std::string missionDifference(std::span<const uint8_t, 32> written,
                                           std::span<const uint8_t, 32> readBack) const = 0;
     // The register page says a mission runs (or waits for its delay or alarm).

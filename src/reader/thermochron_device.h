@@ -18,10 +18,10 @@
 // the frames of the operations they call.
 //
 // DS1922/DS1923 loggers stop their real-time clock when bit 0 (EOSC) of the RTC control
-// register 0x212 is 0, and a conversion with the clock stopped can leave the logger unusable.
-// The clear sequence writes 0 there; so clearMemory starts the clock again before it returns,
-// the register image of a mission write always has EOSC set, and forceConversion starts a
-// stopped clock before it converts.
+// register (ds1922::RegRtcControl) is 0, and a conversion with the clock stopped can leave the
+// logger unusable. The clear sequence writes 0 there; so clearMemory starts the clock again before
+// it returns, the register image of a mission write always has EOSC set, and forceConversion starts
+// a stopped clock before it converts.
 
 #include "onewire/device_status.h"
 #include "onewire/one_wire_session.h"
@@ -38,7 +38,7 @@ namespace fw {
 
 class ThermochronDevice : public OneWireSession {
 public:
-    // The register page (0x200-0x21F) of both families.
+    // The register page (ds1921::RegisterPage, ds1922::RegisterPage) of both families.
     static constexpr int RegisterPage = 16;
 
     explicit ThermochronDevice(std::shared_ptr<onewire::PortProvider> provider = nullptr);

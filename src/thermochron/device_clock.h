@@ -4,12 +4,12 @@
 //
 // Layouts (bytes in order, each packed BCD, tens in the high nibble):
 //   Format 0 with seconds: seconds, minutes, hours, day of week, date, month, year
-//                          (DS1921 real-time clock, device 0x0200-0x0206)
+//                          (DS1921 real-time clock, ds1921::RegRtc)
 //   Format 1 with seconds: seconds, minutes, hours, date, month, year
-//                          (DS1922/DS1923 real-time clock 0x0200-0x0205 and mission time
-//                          stamp 0x0219-0x021E)
+//                          (DS1922/DS1923 real-time clock ds1922::RegRtc and mission
+//                          time stamp ds1922::RegMissionStamp)
 //   without seconds:       minutes, hours, date, month, year (DS1921 mission time stamp
-//                          0x0215-0x0219)
+//                          ds1921::RegMissionStamp)
 // Month byte bit 7 is the device's century flag and is ignored: the caller says which century.
 // Hours byte bit 6 set: 12-hour mode, bit 5 PM, bit 4 the tens digit; bit 6 clear: 24-hour
 // mode, bits 4-5 the tens digit.

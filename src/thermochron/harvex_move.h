@@ -19,8 +19,8 @@ namespace harvex21 {
 inline constexpr std::size_t Registration = 0;  // 8 bytes, family code first
 inline constexpr std::size_t TimeStamp = 8;     // 7 bytes, the collector's own
 inline constexpr std::size_t UserMemory = 32;   // device 0x0000-0x01FF
-inline constexpr std::size_t Registers = 544;   // device 0x0200-0x021F
-inline constexpr std::size_t AlarmStamps = 576; // device 0x0220-0x027F
+inline constexpr std::size_t Registers = 544;   // ds1921::RegisterPage
+inline constexpr std::size_t AlarmStamps = 576; // ds1921::AlarmStamps, 96 bytes
 inline constexpr std::size_t Histogram = 672;   // device 0x0800-0x087F
 inline constexpr std::size_t Log = 800;         // device 0x1000-0x17FF
 } // namespace harvex21
@@ -29,10 +29,10 @@ inline constexpr std::size_t Log = 800;         // device 0x1000-0x17FF
 namespace harvex41 {
 inline constexpr std::size_t Registration = 0;
 inline constexpr std::size_t TimeStamp = 8;
-inline constexpr std::size_t Memory = 32;      // device 0x0000-0x027F (user memory, registers,
-                                               // calibration page)
-inline constexpr std::size_t Registers = 544;  // device 0x0200-0x021F (inside Memory)
-inline constexpr std::size_t Registers2 = 576; // device 0x0220-0x023F (inside Memory)
+inline constexpr std::size_t Memory = 32;      // device from 0: user memory, both register
+                                               // pages, the calibration page
+inline constexpr std::size_t Registers = 544;  // ds1922::RegisterPage (inside Memory)
+inline constexpr std::size_t Registers2 = 576; // ds1922::RegisterPage2 (inside Memory)
 inline constexpr std::size_t Log = 672;        // device 0x1000-0x2FFF
 } // namespace harvex41
 

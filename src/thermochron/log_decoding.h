@@ -30,7 +30,8 @@ struct RingPlacement {
 // samples: the mission samples counter; capacity: samples the log holds.
 RingPlacement ringPlacement(int64_t samples, int32_t capacity, bool rollover);
 
-// The log layout of a DS1922/DS1923 mission, from the mission control register (0x0213).
+// The log layout of a DS1922/DS1923 mission, from the mission control register
+// (ds1922::RegMissionControl).
 struct LargeLogLayout {
     int32_t temperatureCapacity = 0;
     bool temperatureTwoByte = false;

@@ -28,7 +28,7 @@ struct Ds1921State {
     std::array<int16_t, 9> rom{};            // 0: registration bytes, family first, CRC at [7]
     std::array<uint8_t, 2050> tempLog{};     // 18: device 0x1000-0x17FF, 2 spare
     std::array<uint16_t, 129> histogram{};   // 2068: [0..63] = device 0x0800-0x087F
-    std::array<uint8_t, 98> tempAlarms{};    // 2326: device 0x0220-0x027F, 2 spare
+    std::array<uint8_t, 98> tempAlarms{};    // 2326: device ds1921::AlarmStamps on, 2 spare
     std::array<int32_t, 64> histData{};      // 2424
     std::array<uint8_t, 16392> logData{};    // 2680: not used
     DeviceDateTime currentDate = 0;          // 19072
@@ -81,7 +81,7 @@ struct Ds1922State {
     char format = 0;                         // 32: '1' once registers are decoded
     uint8_t sampleRateUnits = 0;             // 33: 2 = seconds, 0 = minutes
     std::array<uint8_t, 62> otherStuff{};    // 34: not used
-    std::array<uint8_t, 640> ramPages{};     // 96: device 0x0000-0x027F
+    std::array<uint8_t, 640> ramPages{};     // 96: device 0 to the calibration page's end
     std::array<uint8_t, 8196> tempLog{};     // 736: device 0x1000-0x2FFF, 4 spare
     int32_t readings = 0;                    // 8932: not used
     uint16_t lastTemperature = 0;            // 8936
@@ -179,8 +179,8 @@ struct ThermochronImages {
     std::string readerId;
     double tempA = 0, tempB = 0, tempC = 0;
     double humA = 0, humB = 0, humC = 0;
-    std::array<uint8_t, 32> registerPage1{}; // device 0x0200-0x021F
-    std::array<uint8_t, 32> registerPage2{}; // device 0x0220-0x023F
+    std::array<uint8_t, 32> registerPage1{}; // ds1921/ds1922::RegisterPage
+    std::array<uint8_t, 32> registerPage2{}; // ds1922::RegisterPage2
     std::array<uint8_t, 32> registerPage1ToWrite{};
     std::array<uint8_t, 32> registerPage2ToWrite{};
     int familyCode = 0;        // FamilyDS1921 or FamilyDS1922 for the image in use

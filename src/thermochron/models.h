@@ -41,8 +41,8 @@ struct TempDisplay {
 
 // The model code of the logger in `images`: 0 when no logger (ROM word 0 is 0 in both
 // images); by images.familyCode, from the registration bytes 5/6 of ds1921 for
-// family 0x21, from the device configuration byte (device 0x0226, registerPage2[6]) for family
-// 0x41; 0 for anything unrecognised.
+// family 0x21, from the device configuration byte (ds1922::RegConfiguration, registerPage2[6]) for
+// family 0x41; 0 for anything unrecognised.
 int getType(const ThermochronImages& images);
 
 // --- Model table ------------------------------------------------------------------------
@@ -109,8 +109,8 @@ double humidityFromCount(int count, bool highRes, double humA, double humB, doub
 
 // --- Factory calibration ----------------------------------------------------------------
 
-// Fill TempA..HumC from the calibration page (device 0x0240-0x0253 in the large image's
-// ramPages).
+// Fill TempA..HumC from the calibration page (ds1922::CalTr2 to ds1922::CalHc3 in the large
+// image's ramPages).
 void calcCoefficients(ThermochronImages& images, int typeCode);
 void clearCoefficients(ThermochronImages& images);
 

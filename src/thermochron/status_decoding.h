@@ -11,13 +11,13 @@
 
 namespace fw {
 
-// Register decoding of a DS1921 (registerPage1 = device 0x0200-0x021F) into ds1921.
+// Register decoding of a DS1921 (registerPage1 = ds1921::RegisterPage) into ds1921.
 // forceTemperature and its °C/°F values keep what the image holds.
 void decodeRegistersDS1921(ThermochronImages& images);
 
-// Register decoding of a DS1922/DS1923 (registerPage1, registerPage2 = 0x0220-0x023F) into
+// Register decoding of a DS1922/DS1923 (registerPage1, registerPage2 = ds1922::RegisterPage2) into
 // ds1922. The log capacity behind rolloverOccurred comes from the model code of
-// the configuration byte (0x0226 in registerPage2).
+// the configuration byte (ds1922::RegConfiguration).
 void decodeRegistersDS1922(ThermochronImages& images);
 
 // The decoding of the family in images.familyCode (DS1921 unless it is 0x41). This is the
@@ -25,7 +25,7 @@ void decodeRegistersDS1922(ThermochronImages& images);
 void decodeRegisters(ThermochronImages& images);
 
 // The DS1921 clock alarm: clockAlarmMode (1-5) and its text (at most 12 characters) from
-// the alarm registers 0x207-0x20A and the hour mode.
+// the alarm registers (ds1921::RegAlarm to ds1921::RegAlarmDay) and the hour mode.
 struct ClockAlarm {
     int mode = 1;
     std::string text;

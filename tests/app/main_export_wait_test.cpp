@@ -213,6 +213,55 @@ TEST_F(MainExportWaitTest, AnalysisReportAndManyResultsFilesNeverStopTheWindow) 
     EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
 }
 
+// Closed at once after a save whose text export and workbook wait behind a long report layout:
+// the layout (for the screen only) stops, the files asked for are written while the window
+// says so and keeps serving its loop, and then the window goes by itself.
+TEST_F(MainExportWaitTest, ClosingWritesTheFilesAskedForAndDropsTheReport) {
+    auto w = window();
+    w->show();
+    const fs::path in = test::ds1923Mission(LargeRecord).writeIn(tmp_, "in.sav");
+    w->files().reloadFile(QString::fromStdString(in.string()));
+    test::MainWindowPeer::settle(*w);
+    ui(*w).autoexportTxtChk->setChecked(true);
+    ui(*w).autoexportExcelChk->setChecked(true);
+    const fs::path saved = saves() / "copy.sav";
+    const std::string expected = exportText(w->readingsModel().table(), nullptr);
+    messages_.clear();
+
+    QAction* printAll = w->menuBar()->findChild<QMenu*>("Print1")->actions()[2];
+    printAll->trigger(); // laid out on the report thread: seconds for this record
+    w->files().saveFile(QString::fromStdString(saved.string()));
+    ASSERT_FALSE(fs::exists(saves() / "copy.txt")) << "not queued behind the report";
+    ASSERT_EQ(texts(),
+              QStringList{"Results saved in file:\n" + QString::fromStdString(saved.string())});
+    messages_.clear();
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_FALSE(w->close()); // held until the files are written
+    const auto heldMs = closing.elapsed();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(status(*w).toStdString(),
+              "Status: Writing the files and database records asked for before closing...");
+
+    test::EventLoopWatch watch(TickMs);
+    ASSERT_TRUE(watch.serve([&] { return !w->isVisible(); }, 120000)) << "the window stayed";
+    const auto closedMs = closing.elapsed();
+    std::cout << "[ figures  ] close held " << heldMs << " ms; window gone after " << closedMs
+              << " ms, the text export and workbook of " << LargeRecord
+              << " readings written meanwhile; " << watch.figures() << std::endl;
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
+    w.reset();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(test::readFileBytes(saved), test::readFileBytes(in));
+    ASSERT_TRUE(fs::exists(saves() / "copy.txt"));
+    EXPECT_EQ(test::readFileText(saves() / "copy.txt"), expected);
+    EXPECT_TRUE(fs::exists(saves() / "copy.xlsx"));
+    EXPECT_EQ(reportsShown_, 0); // the report laid out for the screen was dropped
+    // Nothing said over the closing window (no report warning).
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
+}
+
 TEST_F(MainExportWaitTest, AFailedExportLeavesTheSavedResultsFile) {
     auto w = window();
     w->files().reloadFile(

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,6 +125,43 @@ TEST_F(MainNetworkWaitTest, SilentServersNeverStopTheWindow) {
     EXPECT_LT(closedMs, 10000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString(); // nothing after it went
+}
+
+// Closed while a save's database record waits behind an open the server never answers: the
+// window stays, says why on its status line and after a moment in a small progress window,
+// serves its loop, and goes once the open gave up (and said so); the results file is saved.
+TEST_F(MainNetworkWaitTest, ClosedWhileTheDatabaseOpensWaitsForTheRecord) {
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) GTEST_SKIP() << "no PostgreSQL driver";
+    test::SilentServer databaseServer;
+    set("ThePort", "-1");
+    set("OptAutoSave", "1");
+    set("ChkConfirmLocation", "0");
+    set("UseDatabase", "1");
+    set("DatabaseName",
+        "postgresql://frostwick@127.0.0.1:" + std::to_string(databaseServer.port()) + "/results");
+    set("DatabaseConnectTimeout", "2");
+    auto w = std::make_unique<MainWindow>("Frostwick", environment());
+    w->show();
+    test::EventLoopWatch watch(TickMs);
+    ASSERT_TRUE(watch.serve([&] { return databaseServer.clientWaiting(0); }, 30000));
+    saveFromTheLoop(*w);
+    ASSERT_TRUE(watch.serve([&] { return savedFiles() == 1; }, 30000));
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(status(*w).toStdString(),
+              "Status: Writing the files and database records asked for before closing...");
+    const auto progress = [&] { return w->findChild<QProgressDialog*>("ClosingProgress"); };
+    ASSERT_TRUE(watch.serve([&] { return progress() && progress()->isVisible(); }, 30000));
+    ASSERT_TRUE(watch.serve([&] { return !w->isVisible(); }, 30000));
+    std::cout << "[ figures  ] window closed once the database gave up, after " << closing.elapsed()
+              << " ms; " << watch.figures() << std::endl;
+    EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
+    EXPECT_TRUE(status(*w).startsWith(
+        "Status: The results database cannot be reached; working on without it: "))
+        << status(*w).toStdString();
+    EXPECT_FALSE(progress()->isVisible());
+    EXPECT_EQ(savedFiles(), 1u);
 }
 
 } // namespace

@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fw::desk {
@@ -111,6 +114,46 @@ TEST_F(DatabaseServiceTest, SavesLooksUpAndRecordsOffTheMainThread) {
     EXPECT_EQ(usages[0].readings, 12);
     EXPECT_NE(usages[0].customerId, 0);
     EXPECT_TRUE(failures.empty());
+}
+
+// Closed while a save waits its turn behind a slow call: the save is still written before the
+// database's thread ends (a results record is not lost at close); a lookup queued beside it is
+// dropped.
+TEST_F(DatabaseServiceTest, ASaveQueuedAtCloseIsWrittenAndALookupDropped) {
+    std::atomic<bool> release = false;
+    std::atomic<bool> lookedUp = false;
+    std::thread releaser;
+    {
+        DatabaseService service(&receiver_);
+        service.open(address(), {}, 2, {});
+        service.with<int>(
+            [&](ResultsDatabase&) {
+                while (!release)
+                    QThread::yieldCurrentThread();
+                return 0;
+            },
+            {});
+        service.saveFile(record("C7"), dir_.file("a.sav").string(), readings(5), {}, {});
+        service.with<int>(
+            [&](ResultsDatabase&) {
+                lookedUp = true;
+                return 0;
+            },
+            {}, SerialWorker::AtClose::Drop);
+        // Let go of the slow call once the service is being closed.
+        releaser = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release = true;
+        });
+    }
+    releaser.join();
+    EXPECT_FALSE(lookedUp);
+    ResultsDatabase db;
+    ASSERT_TRUE(db.open(address()));
+    const auto usages = db.usages();
+    ASSERT_EQ(usages.size(), 1u);
+    EXPECT_EQ(usages[0].files, 1);
+    EXPECT_EQ(usages[0].readings, 5);
 }
 
 // Calls made while it opens wait for it; when it cannot be opened they have nothing to say,

@@ -1,6 +1,7 @@
 // Office files written on the report writer's thread from a copy of the table: the window may
 // change or clear its table as soon as it asked, and a failure comes back as the outcome. Any
 // other report or file goes through the same thread, in the order asked.
+#include "desk/close_wait.h"
 #include "desk/report_writer.h"
 #include "desk_test_app.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +97,35 @@ TEST(ReportWriter, LaysOutAnyReportAndWritesAnyFileInTheOrderAsked) {
     EXPECT_EQ(broken->error, "Report file not found: x.html");
     EXPECT_TRUE(file->ok);
     EXPECT_EQ(writer.pending(), 0);
+}
+
+// The window's close waits for the files asked for, also for one that an answer asked in turn
+// (the table file after the text export), and has nothing to wait for once they are written.
+TEST(ReportWriter, ClosingWaitsForTheFilesAskedAndForWhatTheirAnswersAsk) {
+    application();
+    fw::test::TempDir dir;
+    QObject receiver;
+    ReadingsTable table;
+    table.assign({"Reading", "Values"}, {{"12/03/2024 10:15:00", "4.5"}});
+    ReportWriter writer(&receiver);
+    std::optional<bool> text, csv;
+    writer.textExport(dir.file("r.txt"), table, std::nullopt, [&](const ExportResult& r) {
+        text = r.ok;
+        writer.tableFile(dir.file("r.csv"), TableFileKind::Csv, table, "readings",
+                         [&](const ExportResult& again) { csv = again.ok; });
+    });
+    CloseWait wait({&writer});
+    bool written = false;
+    ASSERT_TRUE(wait.start([&] { written = true; }));
+    EXPECT_TRUE(wait.waiting());
+    serveUntil([&] { return written; });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(text, std::optional(true));
+    EXPECT_EQ(csv, std::optional(true));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("r.csv")));
+    EXPECT_FALSE(wait.waiting());
+    CloseWait again({&writer});
+    EXPECT_FALSE(again.start([] { ADD_FAILURE() << "nothing was left to wait for"; }));
 }
 
 } // namespace

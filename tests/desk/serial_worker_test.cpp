@@ -93,5 +93,60 @@ TEST(SerialWorker, FinishSkipsWhatHasNotStartedAndRunsTheLastStepOnTheWorker) {
     EXPECT_EQ(ran, 1);
 }
 
+// At close the jobs to finish (files, database records) run and answer, in their order, and
+// the jobs to drop (what only the screen would show) are skipped; a running job sees the flag.
+// finish() runs the jobs to finish still queued, without their answers.
+TEST(SerialWorker, AtCloseTheJobsToFinishRunAndTheOthersAreDropped) {
+    application();
+    using AtClose = SerialWorker::AtClose;
+    QObject receiver;
+    for (const bool finishAtOnce : {false, true}) {
+        SerialWorker worker("test worker");
+        std::atomic<bool> release = false;
+        std::atomic<bool> started = false;
+        std::atomic<bool> sawClosing = false;
+        std::vector<int> ran; // written on the worker, read once it is idle or joined
+        std::vector<int> answered;
+        worker.post([&] {
+            started = true;
+            while (!release)
+                QThread::yieldCurrentThread();
+            sawClosing = worker.closingFlag()->load();
+        });
+        const AtClose kinds[] = {AtClose::Finish, AtClose::Drop, AtClose::Finish, AtClose::Drop};
+        for (int i = 0; i < 4; ++i)
+            worker.post<int>(
+                [&ran, i] {
+                    ran.push_back(i);
+                    return i;
+                },
+                &receiver, [&answered](int n) { answered.push_back(n); }, kinds[i]);
+        EXPECT_EQ(worker.pendingToFinish(), 2);
+        serveUntil([&] { return started.load(); });
+        bool afterAll = false;
+        if (finishAtOnce) {
+            std::thread releaser([&] {
+                while (!worker.finishing())
+                    std::this_thread::yield();
+                release = true;
+            });
+            worker.finish();
+            releaser.join();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(answered.empty()); // no answer once finished
+        } else {
+            worker.beginClosing();
+            worker.afterJobsToFinish(&receiver, [&] { afterAll = true; });
+            release = true;
+            serveUntil([&] { return afterAll; });
+            EXPECT_TRUE(afterAll);
+            EXPECT_EQ(answered, (std::vector<int>{0, 2}));
+            EXPECT_EQ(worker.pendingToFinish(), 0);
+        }
+        EXPECT_TRUE(sawClosing);
+        EXPECT_EQ(ran, (std::vector<int>{0, 2}));
+    }
+}
+
 } // namespace
 } // namespace fw::desk
