@@ -19,34 +19,11 @@ namespace {
 using test::ResultsFileBuilder;
 using test::ui;
 
-// A DS1921G (°C = count / 2 - 40) logging every minute from 13/03/2024 00:00: a cooking cycle
-// that holds 85 °C for three minutes.
-ResultsFileBuilder cookingMission() {
-    const std::vector<double> celsius = {20, 70, 85, 85, 85, 85, 70, 50, 20};
-    std::vector<uint8_t> log;
-    for (double c : celsius)
-        log.push_back(static_cast<uint8_t>((c + 40) * 2));
-    auto b = test::withDescription("Oven 2");
-    auto& s = b.state();
-    s.missionCount = s.lastMissionCount = s.deviceCount = static_cast<int32_t>(log.size());
-    s.sampleRate = 1;
-    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 0, 0, 0, 0});
-    b.log(log);
-    return b;
-}
-
 class MainAnalysisTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
         settings_->setValue("FormControl", "ThePort", "-1");
-        // Begins above 65 °C, holds above 80 °C for more than two minutes, stops at 60 °C.
-        for (const auto& [key, value] : {std::pair{"StartTemperature", "65"},
-                                         {"EndTemperature", "30"},
-                                         {"TargetTemperature1", "80"},
-                                         {"TargetTimeHold1", "120"},
-                                         {"TargetTemperatureStop1", "60"},
-                                         {"TargetTemperatureFail1", "87"}})
-            settings_->setValue("Analysis1", key, value);
+        test::setCookingProfile(*settings_);
     }
     static QPushButton* button(MainWindow& w, const char* name) {
         return ui(w).logGraph->findChild<QPushButton*>(name);
@@ -61,7 +38,7 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
     w.resize(1366, 768);
     w.show();
     w.files().reloadFile(
-        QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+        QString::fromStdString(test::cookingMission().writeIn(tmp_, "oven.sav").string()));
     QApplication::processEvents();
     const QString status = ui(w).resultsTxt->toPlainText();
     ASSERT_FALSE(status.isEmpty());
@@ -105,7 +82,7 @@ TEST_F(MainAnalysisTest, ButtonsRunTheChecksIntoTheStatusPane) {
 
     // A new status step shows the status document alone.
     w.files().reloadFile(
-        QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+        QString::fromStdString(test::cookingMission().writeIn(tmp_, "oven.sav").string()));
     QApplication::processEvents();
     EXPECT_EQ(ui(w).resultsTxt->toPlainText(), status);
 
@@ -146,7 +123,7 @@ TEST_F(MainAnalysisTest, TheVerdictAndWhyFollowTheReport) {
         w.resize(1366, 768);
         w.show();
         w.files().reloadFile(
-            QString::fromStdString(cookingMission().writeIn(tmp_, "oven.sav").string()));
+            QString::fromStdString(test::cookingMission().writeIn(tmp_, "oven.sav").string()));
         QApplication::processEvents();
         const QString status = ui(w).resultsTxt->toPlainText();
         button(w, c.button)->click();

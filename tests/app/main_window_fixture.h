@@ -40,6 +40,33 @@ inline ResultsFileBuilder withDescription(std::string_view description) {
     return b;
 }
 
+// A DS1921G (°C = count / 2 - 40) logging every minute from 13/03/2024 00:00: a cooking cycle
+// that holds 85 °C for three minutes.
+inline ResultsFileBuilder cookingMission() {
+    std::vector<uint8_t> log;
+    for (double c : {20, 70, 85, 85, 85, 85, 70, 50, 20})
+        log.push_back(static_cast<uint8_t>((c + 40) * 2));
+    auto b = withDescription("Oven 2");
+    auto& s = b.state();
+    s.missionCount = s.lastMissionCount = s.deviceCount = static_cast<int32_t>(log.size());
+    s.sampleRate = 1;
+    s.missionStartDate = *encodeDateTime(CivilDateTime{2024, 3, 13, 0, 0, 0, 0});
+    b.log(log);
+    return b;
+}
+
+// The first time-analysis profile for cookingMission(): begins above 65 °C, holds above 80 °C
+// for more than two minutes, stops at 60 °C, fails above 87 °C.
+inline void setCookingProfile(IniFile& settings) {
+    for (const auto& [key, value] : {std::pair{"StartTemperature", "65"},
+                                     {"EndTemperature", "30"},
+                                     {"TargetTemperature1", "80"},
+                                     {"TargetTimeHold1", "120"},
+                                     {"TargetTemperatureStop1", "60"},
+                                     {"TargetTemperatureFail1", "87"}})
+        settings.setValue("Analysis1", key, value);
+}
+
 // A DS1923 mission with temperature and humidity, one byte each, `samples` readings a minute
 // apart from 12/03/2024 10:15.
 inline ResultsFileBuilder ds1923Mission(int samples) {

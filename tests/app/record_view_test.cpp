@@ -187,19 +187,6 @@ struct RecordViewTest : ::testing::Test, test::ReaderRig {
     }
 };
 
-// A DS1921G logging every minute: a cooking cycle that holds 85 °C for four minutes.
-test::ResultsFileBuilder cookingMission() {
-    std::vector<uint8_t> log;
-    for (double c : {20, 70, 85, 85, 85, 85, 70, 50, 20})
-        log.push_back(static_cast<uint8_t>((c + 40) * 2));
-    auto b = test::withDescription("Oven 2");
-    auto& s = b.state();
-    s.missionCount = s.lastMissionCount = s.deviceCount = static_cast<int32_t>(log.size());
-    s.sampleRate = 1;
-    b.log(log);
-    return b;
-}
-
 TEST_F(RecordViewTest, AReloadedFileShowsItsDetailsReadingsAndSummary) {
     host.multigraphChosen = true;
     reload(test::withDescription("Freezer 3"), false);
@@ -290,14 +277,8 @@ TEST_F(RecordViewTest, AReadErrorShowsItsLinesInTheDetailsPane) {
 // A check run from the graph goes after the status document and to the analysis report; the
 // next details step, or nothing on screen, drops it.
 TEST_F(RecordViewTest, TheStatusPaneShowsTheLastCheckUntilTheNextDetails) {
-    for (const auto& [key, value] : {std::pair{"StartTemperature", "65"},
-                                     {"EndTemperature", "30"},
-                                     {"TargetTemperature1", "80"},
-                                     {"TargetTimeHold1", "120"},
-                                     {"TargetTemperatureStop1", "60"},
-                                     {"TargetTemperatureFail1", "87"}})
-        host.settings.setValue("Analysis1", key, value);
-    reload(cookingMission(), false);
+    test::setCookingProfile(host.settings);
+    reload(test::cookingMission(), false);
     const QString statusText = status->toPlainText();
     ASSERT_FALSE(statusText.isEmpty());
 
