@@ -227,6 +227,8 @@ void MainWindow::build() {
     buildHelpMenu();
 
     status_ = new StatusLine(this);
+    connect(outputs_, &ReportOutputs::preparingChanged, status_, &StatusLine::showReportCancel);
+    connect(status_, &StatusLine::reportCancelRequested, outputs_, &ReportOutputs::cancelReports);
     evidence_ = new EvidenceStatus(
         session_.get(), [this] { return evidencePort(); }, this);
     statusBar()->addWidget(evidence_->label());

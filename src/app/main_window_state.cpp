@@ -194,7 +194,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closingWrites_->closing()) {
         files_->checkSave();
         engine_->stopCommunicating(true);
-        mail_->service().cancelAll(); // a mail being sent is not waited for
+        mail_->service().cancelAll();     // a mail being sent is not waited for
+        status_->showReportCancel(false); // a report being prepared is dropped
     }
     // The files and database records asked for are written first, the window waiting for them.
     if (closingWrites_->holdClose()) {

@@ -162,16 +162,29 @@ void ReportOutputs::makeReport(std::function<void(std::shared_ptr<chart::ReportD
     std::optional<QPicture> chart;
     if (job.content != chart::ReportContent::Table && graph.chart())
         chart = chart::recordChart(*graph.chart());
-    host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
+    preparing();
     reports_->layOutReport(job, std::move(chart),
                            [this, ready = std::move(ready)](desk::ReportWriter::LaidOutReport r) {
                                reportLaidOut(std::move(r.document), r.error, ready);
                            });
 }
 
+void ReportOutputs::preparing() {
+    host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
+    emit preparingChanged(true);
+}
+
+void ReportOutputs::cancelReports() {
+    if (!reports_ || !reports_->cancelLayouts()) return;
+    host_.reportStatus(tx("The report was cancelled.", "RSReportCancelled"));
+    emit preparingChanged(false);
+}
+
 void ReportOutputs::reportLaidOut(
     std::shared_ptr<chart::ReportDocument> document, const std::string& error,
     const std::function<void(std::shared_ptr<chart::ReportDocument>)>& ready) {
+    // Said before the preview opens (it waits until closed).
+    emit preparingChanged(reports_ && reports_->layoutsPending() > 0);
     if (!document) {
         host_.reportStatus(tx("The report could not be made.", "RSReportNotMade"));
         host_.tellReport(QMessageBox::Warning, qs(error));
@@ -241,7 +254,7 @@ void ReportOutputs::showFixedReport(
     if (!reports_) return; // the window is closing
     ReportTexts texts;
     chart::setSettingsTexts(texts, host_.reportSettings());
-    host_.reportStatus(tx("Preparing the report...", "RSPreparingReport"));
+    preparing();
     reports_->layOut(
         [build = std::move(build), web = texts.web,
          program = QCoreApplication::applicationDirPath().toStdString()](

@@ -134,6 +134,10 @@ public:
     // shown when ready, as the printed report.
     void showCalibrationReport();
     void showAnalysisReport(const QString& description, const QString& comments);
+    // Cancel while a report is prepared for the screen (or before "Save as PDF..." asks for its
+    // name): the reports asked so far are not shown and the status line says so; the files
+    // asked for are still written.
+    void cancelReports();
     // The texts last handed to the analysis report (description, comments).
     const std::optional<std::pair<QString, QString>>& lastAnalysisReport() const {
         return lastAnalysisReport_;
@@ -161,6 +165,10 @@ public:
     // Shows a printed report (the environment's showReport, else the print preview).
     void showReport(chart::ReportDocument& document);
 
+signals:
+    // A report began or ended being prepared: whether any still is (a Cancel shows meanwhile).
+    void preparingChanged(bool preparing);
+
 private:
     ReportSource reportSource() const;
     // The source with the histogram too when "Export Histogram" is ticked (kept in `histogram`).
@@ -173,6 +181,8 @@ private:
     // The report of the controls as they stand, laid out on the report writer's thread; `ready`
     // gets it on the window's thread (a warning told instead when it cannot be made).
     void makeReport(std::function<void(std::shared_ptr<chart::ReportDocument>)> ready);
+    // The status line says a report is being prepared, and a Cancel shows.
+    void preparing();
     // A report laid out (`document`) or not (null, with the reason): said on the status line
     // (the reason in a warning); a report made goes to `ready`.
     void reportLaidOut(std::shared_ptr<chart::ReportDocument> document, const std::string& error,

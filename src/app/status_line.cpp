@@ -16,6 +16,12 @@ namespace fw::app {
 StatusLine::StatusLine(QMainWindow* window) : QObject(window) {
     statusText_ = named(new QLabel(window), "StatusBar1");
     window->statusBar()->addWidget(statusText_, 1);
+    // A download's Cancel of its own: stopping a report never stops a download, nor the other
+    // way round.
+    reportCancel_ = named(new QPushButton("Cancel", window), "ReportCancel");
+    reportCancel_->setVisible(false);
+    window->statusBar()->addWidget(reportCancel_);
+    connect(reportCancel_, &QPushButton::clicked, this, &StatusLine::reportCancelRequested);
     downloadProgress_ = named(new QProgressBar(window), "DownloadProgress");
     downloadProgress_->setMaximumWidth(220);
     downloadProgress_->setVisible(false);
@@ -40,6 +46,11 @@ void StatusLine::showProgress(int done, int total) {
     downloadProgress_->setVisible(true);
     downloadProgress_->setMaximum(std::max(total, 1));
     downloadProgress_->setValue(std::min(done, std::max(total, 1)));
+}
+
+void StatusLine::showReportCancel(bool preparing) {
+    if (preparing) reportCancel_->setText(tx("Cancel", "RSCancelReport"));
+    reportCancel_->setVisible(preparing);
 }
 
 void StatusLine::endProgress() {

@@ -33,10 +33,25 @@ struct OwnedSource {
 
 } // namespace
 
-ReportWriter::ReportWriter(QObject* receiver) : receiver_(receiver), worker_("reports") {}
+ReportWriter::ReportWriter(QObject* receiver)
+    : receiver_(receiver), worker_("reports"), layouts_(std::make_shared<Layouts>()) {}
 
 ReportWriter::~ReportWriter() {
+    layouts_->stop = true;
     worker_.finish();
+}
+
+void ReportWriter::beginClosing() {
+    layouts_->stop = true;
+    worker_.beginClosing();
+}
+
+bool ReportWriter::cancelLayouts() {
+    if (layouts_->pending == 0 || *worker_.closingFlag()) return false;
+    // Those asked so far keep the flag now set; the next ones get a flag of their own.
+    layouts_->stop = true;
+    layouts_ = std::make_shared<Layouts>();
+    return true;
 }
 
 void ReportWriter::write(const ReportSource& source,
@@ -131,20 +146,26 @@ void ReportWriter::layOutReport(const chart::ReportJob& job, std::optional<QPict
 void ReportWriter::layOut(std::function<bool(chart::ReportDocument&, std::string& error)> build,
                           std::function<void(LaidOutReport)> done) {
     QThread* mainThread = QCoreApplication::instance()->thread();
-    const std::atomic<bool>* closing = worker_.closingFlag();
+    std::shared_ptr<Layouts> layouts = layouts_;
+    ++layouts->pending;
     worker_.post<LaidOutReport>(
-        [build = std::move(build), mainThread, closing] {
+        [build = std::move(build), mainThread, layouts] {
             LaidOutReport r;
+            if (layouts->stop) return r; // cancelled before its turn
             auto document = std::make_shared<chart::ReportDocument>();
-            document->stopWhen(closing); // at close: shown to nobody, left unfinished
-            if (!build(*document, r.error)) return r;
+            // Cancelled or the window closing: shown to nobody, left unfinished.
+            document->stopWhen(&layouts->stop);
+            const bool built = build(*document, r.error);
+            document->stopWhen(nullptr);
+            if (!built || layouts->stop) return r;
             document->moveToThread(mainThread);
             r.document = std::move(document);
             return r;
         },
         receiver_,
-        [done = std::move(done), closing](LaidOutReport r) {
-            if (*closing) return; // the window is going: not shown, nor said
+        [done = std::move(done), layouts](LaidOutReport r) {
+            if (layouts->stop) return; // cancelled, or the window is going: not shown, nor said
+            --layouts->pending;
             if (done) done(std::move(r));
         });
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,9 +82,18 @@ public:
 
     int pending() const { return worker_.pending(); }
 
+    // The reports asked to be laid out (layOut, layOutReport) and not yet answered nor
+    // cancelled.
+    int layoutsPending() const { return layouts_->pending; }
+    // Cancel: the report being laid out stops, the ones asked before the call are not laid out,
+    // and none of them answers; the files asked for (exports, table files, PDFs) are written as
+    // asked, and the reports asked afterwards are laid out. False when no report was pending
+    // (or the window is closing).
+    bool cancelLayouts();
+
     // At close the files asked for are still written (and answer); the report laid out for the
     // screen stops and nothing more is laid out.
-    void beginClosing() override { worker_.beginClosing(); }
+    void beginClosing() override;
     int pendingToFinish() const override { return worker_.pendingToFinish(); }
     void afterJobsToFinish(std::function<void()> done) override {
         worker_.afterJobsToFinish(receiver_, std::move(done));
@@ -93,8 +103,15 @@ private:
     void write(const ReportSource& source,
                std::function<ExportResult(const ReportSource&)> writeFile,
                std::function<void(const ExportResult&)> done);
+    // The reports asked since the last Cancel: the flag their documents watch (set by a Cancel
+    // or the close) and how many have not answered yet (read and written on the main thread).
+    struct Layouts {
+        std::atomic<bool> stop{false};
+        int pending = 0;
+    };
     QPointer<QObject> receiver_;
     SerialWorker worker_;
+    std::shared_ptr<Layouts> layouts_;
 };
 
 } // namespace fw::desk

@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -260,6 +262,59 @@ TEST_F(MainExportWaitTest, ClosingWritesTheFilesAskedForAndDropsTheReport) {
     EXPECT_EQ(reportsShown_, 0); // the report laid out for the screen was dropped
     // Nothing said over the closing window (no report warning).
     EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString();
+}
+
+// Cancel beside the status text while a long report is prepared: the report stops and is never
+// shown, the status line says so, and the text export asked after it is still written; the
+// download's Cancel stays hidden, and a report asked afterwards is shown as always.
+TEST_F(MainExportWaitTest, CancelDropsTheReportAndWritesTheExportAskedAfterIt) {
+    auto w = window();
+    w->show();
+    w->files().reloadFile(
+        QString::fromStdString(test::ds1923Mission(LargeRecord).writeIn(tmp_, "big.sav").string()));
+    test::MainWindowPeer::settle(*w);
+    const std::string expected = exportText(w->readingsModel().table(), nullptr);
+    QPushButton* cancel = ui(*w).reportCancel;
+    EXPECT_FALSE(cancel->isVisible());
+    messages_.clear();
+
+    QMenu* print = w->menuBar()->findChild<QMenu*>("Print1");
+    print->actions()[2]->trigger(); // every reading: seconds for this record
+    EXPECT_EQ(status(*w), "Status: Preparing the report...");
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_FALSE(ui(*w).downloadCancel->isVisible());
+    w->readingsActions().exportToFile(file("big.txt"));
+    ASSERT_FALSE(fs::exists(tmp_.file("big.txt"))) << "not queued behind the report";
+    // Pressed a moment later, while the layout (far longer for this record) is under way.
+    test::EventLoopWatch watch(TickMs);
+    QElapsedTimer underWay;
+    underWay.start();
+    watch.serve([&] { return underWay.elapsed() >= 50; }, 1000);
+    QElapsedTimer cancelling;
+    cancelling.start();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(status(*w), "Status: The report was cancelled.");
+    EXPECT_FALSE(cancel->isVisible());
+
+    ASSERT_TRUE(watch.serve([&] { return test::MainWindowPeer::outputsPending(*w) == 0; }, 120000));
+    std::cout << "[ figures  ] report thread idle " << cancelling.elapsed()
+              << " ms after Cancel, the text export of " << LargeRecord
+              << " readings written meanwhile" << std::endl;
+    QCoreApplication::processEvents(); // any answer still on its way
+    EXPECT_EQ(reportsShown_, 0);
+    EXPECT_TRUE(texts().isEmpty()) << texts().join("\n").toStdString(); // no warning
+    ASSERT_TRUE(fs::exists(tmp_.file("big.txt")));
+    EXPECT_EQ(test::readFileText(tmp_.file("big.txt")), expected);
+    EXPECT_EQ(status(*w), "Status: The report was cancelled.");
+
+    // The next report is prepared and shown as always.
+    print->actions()[0]->trigger(); // details and graph
+    EXPECT_TRUE(cancel->isVisible());
+    test::MainWindowPeer::settle(*w);
+    EXPECT_EQ(reportsShown_, 1);
+    EXPECT_EQ(status(*w), "Status: The report is ready.");
+    EXPECT_FALSE(cancel->isVisible());
 }
 
 TEST_F(MainExportWaitTest, AFailedExportLeavesTheSavedResultsFile) {

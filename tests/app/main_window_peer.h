@@ -112,8 +112,9 @@ struct MainWindowPeer {
           readerAbsent(w.readerAbsent_), pnlUpdate(w.pnlUpdate_), btnUpgrade(w.btnUpgrade_),
           fileListHost(w.fileListHost_), statusText(w.status_->label()), led(w.actionPanel_->led()),
           downloadProgress(w.status_->progressBar()), downloadCancel(w.status_->cancelButton()),
-          restartLabel1(w.restartLabel_), settingsPanel(w.mission().panel()),
-          shutdownTimer(w.shutdownTimer_), demoPanel(w.demoPanel_), help1(w.help_->menu()),
+          reportCancel(w.status_->reportCancelButton()), restartLabel1(w.restartLabel_),
+          settingsPanel(w.mission().panel()), shutdownTimer(w.shutdownTimer_),
+          demoPanel(w.demoPanel_), help1(w.help_->menu()),
           writeLanguageTemplate1(w.help_->writeLanguageTemplate()),
           saveCommLog1(w.help_->saveCommLog()), missionPanel(w.mission().panel()),
           btnDontReprogram(w.mission().dontReprogramButton()),
@@ -179,6 +180,7 @@ struct MainWindowPeer {
     QLabel* led;
     QProgressBar* downloadProgress;
     QPushButton* downloadCancel;
+    QPushButton* reportCancel; // beside the status text while a report is prepared
     QLabel*& restartLabel1;
     QWidget* settingsPanel;
     QTimer*& shutdownTimer;

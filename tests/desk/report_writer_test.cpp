@@ -10,8 +10,11 @@
 #include "support/office_file_reader.h"
 #include "support/temp_dir.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -97,6 +100,68 @@ TEST(ReportWriter, LaysOutAnyReportAndWritesAnyFileInTheOrderAsked) {
     EXPECT_EQ(broken->error, "Report file not found: x.html");
     EXPECT_TRUE(file->ok);
     EXPECT_EQ(writer.pending(), 0);
+}
+
+// Cancel: the report being laid out sees its stop and the one waiting its turn is never laid
+// out; neither answers, while the text export asked between them is still written; a report
+// asked after the Cancel is laid out and answers as always.
+TEST(ReportWriter, CancelStopsTheLayoutsAskedSoFarButNotTheFiles) {
+    application();
+    fw::test::TempDir dir;
+    QObject receiver;
+    ReadingsTable table;
+    table.assign({"Reading", "Values"}, {{"12/03/2024 10:15:00", "4.5"}});
+    ReportWriter writer(&receiver);
+    EXPECT_FALSE(writer.cancelLayouts()); // nothing to cancel
+    std::atomic<bool> started{false}, sawStop{false}, waitingRan{false};
+    int answers = 0;
+    writer.layOut(
+        [&](chart::ReportDocument& document, std::string&) {
+            started = true;
+            // A long layout: it runs until it is told to stop (or a generous bound).
+            QElapsedTimer bound;
+            bound.start();
+            while (!document.stopped() && bound.elapsed() < 30000)
+                QThread::msleep(1);
+            sawStop = document.stopped();
+            return true;
+        },
+        [&](ReportWriter::LaidOutReport) { ++answers; });
+    std::optional<ExportResult> text;
+    writer.textExport(dir.file("r.txt"), table, std::nullopt,
+                      [&](const ExportResult& r) { text = r; });
+    writer.layOut(
+        [&](chart::ReportDocument&, std::string&) {
+            waitingRan = true;
+            return true;
+        },
+        [&](ReportWriter::LaidOutReport) { ++answers; });
+    EXPECT_EQ(writer.layoutsPending(), 2);
+    serveUntil([&] { return bool(started); });
+    ASSERT_TRUE(started);
+
+    EXPECT_TRUE(writer.cancelLayouts());
+    EXPECT_EQ(writer.layoutsPending(), 0);
+    EXPECT_FALSE(writer.cancelLayouts()); // already cancelled
+    std::optional<ReportWriter::LaidOutReport> after;
+    writer.layOut(
+        [](chart::ReportDocument& document, std::string&) {
+            document.setTitle("After");
+            return !document.stopped();
+        },
+        [&](ReportWriter::LaidOutReport r) { after = std::move(r); });
+    EXPECT_EQ(writer.layoutsPending(), 1);
+    serveUntil([&] { return text && after && writer.pending() == 0; });
+    QCoreApplication::processEvents(); // any answer still on its way
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(waitingRan);
+    EXPECT_EQ(answers, 0);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->ok) << text->reason;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("r.txt")));
+    ASSERT_TRUE(after && after->document);
+    EXPECT_EQ(after->document->title(), "After");
+    EXPECT_EQ(writer.layoutsPending(), 0);
 }
 
 // The window's close waits for the files asked for, also for one that an answer asked in turn
