@@ -48,8 +48,7 @@ struct Host : MissionHost, desk::InsertQuestions {
         QString text;
     };
     IniFile settings;
-    std::map<std::string_view, bool> flags; // by key name
-    bool thermochronReader = true;
+    WindowOptions options; // the window's options, as Options saved them
     bool busy = false;
     std::vector<std::function<void()>> deferred;
     std::vector<Message> messages;
@@ -61,11 +60,7 @@ struct Host : MissionHost, desk::InsertQuestions {
     MissionActions* mission = nullptr;
 
     IniFile* missionSettings() const override { return const_cast<IniFile*>(&settings); }
-    bool missionFlag(const SettingKey& key, bool fallback) const override {
-        const auto it = flags.find(key.name);
-        return it == flags.end() ? fallback : it->second;
-    }
-    bool thermochronReaderChosen() const override { return thermochronReader; }
+    WindowOptions missionOptions() const override { return options; }
     QMessageBox::StandardButton askMission(QMessageBox::Icon icon, const QString& text,
                                            QMessageBox::StandardButtons) override {
         messages.push_back({icon, text});
@@ -188,10 +183,9 @@ TEST(MissionActions, AStartIsRefusedBeforeAnythingIsWrittenAndSaysWhy) {
         std::function<void(MissionRig&)> setUp;
         const char* said; // the warning shown, or nullptr for none
     } cases[] = {
-        {"Start disabled by the options",
-         [](MissionRig& r) { r.host.flags[settings::reader::DisableStart.name] = true; }, nullptr},
-        {"a serial reader chosen", [](MissionRig& r) { r.host.thermochronReader = false; },
+        {"Start disabled by the options", [](MissionRig& r) { r.host.options.disableStart = true; },
          nullptr},
+        {"a serial reader chosen", [](MissionRig& r) { r.host.options.loggerType = 1; }, nullptr},
         {"a results file being read", [](MissionRig& r) { r.session.readingFile = true; }, nullptr},
         {"the description left Unknown", [](MissionRig& r) { r.describe("Unknown"); },
          "Please enter a description of where the logger is located"},
@@ -336,7 +330,7 @@ TEST(MissionActions, TheSettingsFollowTheReaderAndTheOptions) {
         SCOPED_TRACE(c.name);
         MissionRig r;
         if (c.loggerOn) r.putOn(sim::Model::DS1922L);
-        r.host.flags[settings::reader::DisableSettingChanges.name] = c.disableChanges;
+        r.host.options.disableSettingChanges = c.disableChanges;
         r.session.readingFile = c.readingFile;
         r.mission->updateSettingsEnabled();
         EXPECT_EQ(r.panel().isEnabled(), c.enabled);
