@@ -2,6 +2,7 @@
 
 #include "app/qt_strings.h"
 
+#include <QApplication>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,8 @@ namespace {
 
 // How long the status line alone says it before the progress window shows.
 constexpr int ProgressAfterMs = 500;
+// How often the window looks whether a box it waits for is closed.
+constexpr int BoxCheckMs = 100;
 
 } // namespace
 
@@ -28,7 +31,7 @@ bool ClosingWrites::holdClose() {
     const bool waiting = wait_.start([this] {
         if (progressTimer_) progressTimer_->stop();
         if (progress_) progress_->hide();
-        window_->close();
+        closeAfterBoxes();
     });
     if (!waiting) return false;
     status_(tx("Writing the files and database records asked for before closing...",
@@ -38,6 +41,16 @@ bool ClosingWrites::holdClose() {
     connect(progressTimer_, &QTimer::timeout, this, &ClosingWrites::showProgress);
     progressTimer_->start(ProgressAfterMs);
     return true;
+}
+
+void ClosingWrites::closeAfterBoxes() {
+    // A box an answer put up (a record that could not be written) is read before the window
+    // goes; it may be in a loop of its own, so it is looked at again a little later.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(BoxCheckMs, this, &ClosingWrites::closeAfterBoxes);
+        return;
+    }
+    window_->close();
 }
 
 void ClosingWrites::showProgress() {

@@ -2,7 +2,8 @@
 // The window's close while files and database records the user asked for are still being
 // written: what only the screen would show is dropped, and the window waits for the rest with
 // its event loop running (each answer said as always), the status line saying so at once and a
-// small progress window once it takes more than a moment; then the window is closed again.
+// small progress window once it takes more than a moment; then the window is closed again, once
+// any box an answer put up has been read.
 
 #include "desk/close_wait.h"
 
@@ -35,6 +36,8 @@ public:
 
 private:
     void showProgress();
+    // Closes the window once no box is open.
+    void closeAfterBoxes();
 
     QWidget* window_;
     desk::CloseWait wait_;

@@ -104,24 +104,27 @@ void ResultsDatabaseLink::open() {
 
 void ResultsDatabaseLink::recordSavedFile(const QString& fileName, std::function<void()> next) {
     database_->saveResults(images_, session_.descriptions(), session_.results(),
-                           fileName.toStdString(), [this, next](const DatabaseError& error) {
-                               if (error) notWritten(error.message);
+                           fileName.toStdString(),
+                           [this, fileName, next](const DatabaseError& error) {
+                               if (error) notWritten(error.message, fileName);
                                if (next) next();
                            });
 }
 
 void ResultsDatabaseLink::recordCollectorFile(const std::filesystem::path& file) {
-    database_->registerFile(file, session_.options(), [this](const DatabaseError& error) {
-        if (error) notWritten(error.message);
+    database_->registerFile(file, session_.options(), [this, file](const DatabaseError& error) {
+        if (error) notWritten(error.message, qs(file.string()));
     });
 }
 
-void ResultsDatabaseLink::notWritten(const std::string& why) {
+void ResultsDatabaseLink::notWritten(const std::string& why, const QString& fileName) {
     failed(why);
+    // Said in a box, which the window waits for when it is closing; the file named, since
+    // the box may come after other saves.
     host_.tellDatabase(QMessageBox::Warning,
                        lead("The results file was saved, but the database could not be written: ",
                             "RSDatabaseNotWritten") +
-                           qs(why));
+                           qs(why) + "\n" + fileName);
 }
 
 void ResultsDatabaseLink::buildCustomerFind(QBoxLayout* row) {

@@ -74,7 +74,8 @@ public:
 
 private:
     void failed(const std::string& why);
-    void notWritten(const std::string& why);
+    // The record of results file `fileName` is not in the database.
+    void notWritten(const std::string& why, const QString& fileName);
 
     DatabaseHost& host_;
     desk::InsertFlow& insert_;

@@ -4,6 +4,12 @@
 #include "store/database_recorder.h"
 #include "thermochron/conversion.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <mutex>
+
 namespace fw::desk {
 
 namespace {
@@ -16,64 +22,126 @@ noneWhenClosed(std::function<void(const DatabaseError&)> done) {
     };
 }
 
+// A write whose open failed answers with the open's error.
+DatabaseError openFailed(const DatabaseError& open) {
+    return open;
+}
+
 } // namespace
 
 DatabaseService::DatabaseService(QObject* receiver)
     : receiver_(receiver), connection_(std::make_shared<Connection>()),
       worker_("results database") {}
 
+// The password a connect() asks for on the main thread while its open waits for it on the
+// database's thread (and with it every call queued behind that open).
+struct DatabaseService::PasswordAsk {
+    // The first answer counts; nullopt: declined, or no longer wanted.
+    void answer(std::optional<std::string> password) {
+        const std::lock_guard lock(mutex);
+        if (answered) return;
+        answered = true;
+        given = std::move(password);
+        changed.notify_all();
+    }
+    bool isAnswered() {
+        const std::lock_guard lock(mutex);
+        return answered;
+    }
+    std::optional<std::string> wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return answered; });
+        return given;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    std::optional<std::string> given;
+};
+
 DatabaseService::~DatabaseService() {
+    dropPasswordAsk(); // an open waiting for it would keep the thread from ending
     worker_.finish([connection = connection_] {
         connection->opened = false;
         connection->database.close();
     });
 }
 
+void DatabaseService::dropPasswordAsk() {
+    if (passwordAsk_) passwordAsk_->answer(std::nullopt);
+    passwordAsk_.reset();
+}
+
 void DatabaseService::open(const std::string& address, const std::string& password,
                            int connectSeconds, std::function<void(const DatabaseError&)> done) {
-    state_ = State::Opening;
-    const int generation = ++generation_;
-    worker_.post<DatabaseError>(
-        [connection = connection_, address, password, connectSeconds] {
-            connection->opened = connection->database.open(address, password, connectSeconds);
-            return connection->database.error();
-        },
-        receiver_,
-        [this, generation, done = std::move(done)](DatabaseError error) {
-            // A later open() or close() has the last word on the state.
-            if (generation == generation_) state_ = error ? State::Closed : State::Open;
-            if (done) done(error);
-        },
-        SerialWorker::AtClose::Finish);
+    openAsking(address, password, connectSeconds, nullptr, std::move(done));
 }
 
 void DatabaseService::connect(const std::string& address, int connectSeconds,
                               std::function<std::optional<std::string>()> askPassword,
                               std::function<void(const DatabaseError&)> done) {
-    open(address, password_, connectSeconds,
-         [this, address, connectSeconds, askPassword = std::move(askPassword),
-          done = std::move(done)](const DatabaseError& error) {
-             if (error.kind == DatabaseErrorKind::PasswordRequired && askPassword) {
-                 if (const auto password = askPassword()) {
-                     password_ = *password;
-                     open(address, password_, connectSeconds,
-                          [this, done](const DatabaseError& again) {
-                              if (again) password_.clear();
-                              if (done) done(again);
-                          });
-                     return;
-                 }
-             }
-             if (done) done(error);
-         });
+    openAsking(address, password_, connectSeconds, std::move(askPassword), std::move(done));
+}
+
+void DatabaseService::openAsking(const std::string& address, const std::string& password,
+                                 int connectSeconds,
+                                 std::function<std::optional<std::string>()> askPassword,
+                                 std::function<void(const DatabaseError&)> done) {
+    dropPasswordAsk();
+    state_ = State::Opening;
+    const int generation = ++generation_;
+    auto ask = askPassword ? std::make_shared<PasswordAsk>() : nullptr;
+    passwordAsk_ = ask;
+    struct Opened {
+        DatabaseError error;
+        std::optional<std::string> asked; // the password asked and tried
+    };
+    worker_.post<Opened>(
+        [connection = connection_, address, known = password, connectSeconds, ask,
+         askPassword = std::move(askPassword), guard = receiver_] {
+            const auto tryOpen = [&](const std::string& password) {
+                connection->opened = connection->database.open(address, password, connectSeconds);
+                connection->openError = connection->database.error();
+                return connection->openError;
+            };
+            Opened out{tryOpen(known), std::nullopt};
+            if (out.error.kind != DatabaseErrorKind::PasswordRequired || !ask) return out;
+            // Asked on the main thread; this thread (and so every call queued behind this
+            // open) waits for the answer.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [ask, askPassword, guard] {
+                    if (!guard || ask->isAnswered()) return ask->answer(std::nullopt);
+                    ask->answer(askPassword());
+                },
+                Qt::QueuedConnection);
+            out.asked = ask->wait();
+            if (out.asked) out.error = tryOpen(*out.asked);
+            return out;
+        },
+        receiver_,
+        [this, generation, done = std::move(done)](const Opened& opened) {
+            // A later open() or close() has the last word on the state.
+            if (generation == generation_) {
+                state_ = opened.error ? State::Closed : State::Open;
+                passwordAsk_.reset();
+            }
+            // A password is kept for the run once it worked.
+            if (opened.asked) password_ = opened.error ? std::string() : *opened.asked;
+            if (done) done(opened.error);
+        },
+        SerialWorker::AtClose::Finish);
 }
 
 void DatabaseService::close() {
+    dropPasswordAsk();
     state_ = State::Closed;
     ++generation_;
     worker_.post(
         [connection = connection_] {
             connection->opened = false;
+            connection->openError = {};
             connection->database.close();
         },
         SerialWorker::AtClose::Finish);
@@ -82,13 +150,13 @@ void DatabaseService::close() {
 void DatabaseService::saveFile(const MissionRecord& record, const std::string& fileName,
                                std::vector<StoredReading> readings, const FiledMission& mission,
                                std::function<void(const DatabaseError&)> done) {
-    with<DatabaseError>(
+    write<DatabaseError>(
         [record, fileName, readings = std::move(readings), mission](ResultsDatabase& db) {
             const UsageFields fields = db.usageFields(record);
             db.saveFile(record.registration, fileName, fields, readings, mission);
             return db.error();
         },
-        noneWhenClosed(std::move(done)));
+        openFailed, noneWhenClosed(std::move(done)));
 }
 
 void DatabaseService::saveResults(const ThermochronImages& images,
@@ -105,7 +173,7 @@ void DatabaseService::saveResults(const ThermochronImages& images,
 void DatabaseService::registerFile(const std::filesystem::path& file,
                                    const ThermochronOptions& options,
                                    std::function<void(const DatabaseError&)> done) {
-    with<DatabaseError>(
+    write<DatabaseError>(
         [file, options](ResultsDatabase& db) {
             const LoadedResults loaded = loadResults(file, options);
             if (registerResultsFile(db, file.string(), loaded) > 0) return DatabaseError{};
@@ -113,7 +181,7 @@ void DatabaseService::registerFile(const std::filesystem::path& file,
             if (!db.error()) return DatabaseError{DatabaseErrorKind::Statement, "unknown error"};
             return db.error();
         },
-        noneWhenClosed(std::move(done)));
+        openFailed, noneWhenClosed(std::move(done)));
 }
 
 void DatabaseService::findCustomer(const std::string& id, const std::vector<std::string>& fields,
@@ -178,10 +246,13 @@ public:
 
 private:
     template <class Step> void record_(const MissionRecord& record, Step step) {
-        service_.with<std::string>(
+        service_.write<std::string>(
             [record, step](ResultsDatabase& db) -> std::string {
                 if (step(db, record) > 0) return {};
                 return db.lastError().empty() ? "unknown error" : db.lastError();
+            },
+            [](const DatabaseError& open) {
+                return open.message.empty() ? std::string("unknown error") : open.message;
             },
             [failed = failed_](std::optional<std::string> why) {
                 if (why && !why->empty() && failed) failed(*why);

@@ -46,22 +46,25 @@ public:
     DatabaseService& operator=(const DatabaseService&) = delete;
 
     // Opens `address`; `done` is told how it went (kind None: open). Calls made while it opens
-    // wait for it, and do nothing if it fails.
+    // wait for it; if it fails, a write answers with the open's error (the record is not
+    // written) and any other call does nothing.
     void open(const std::string& address, const std::string& password, int connectSeconds,
               std::function<void(const DatabaseError&)> done);
     // Opens `address` with the password given earlier in this run; a server that wants one
     // (none known, or the one known refused) has it asked once through `askPassword` (on the
-    // main thread), kept for the run when it worked. `done` as for open().
+    // main thread), kept for the run when it worked. Calls made meanwhile wait until the
+    // password is given and tried, or declined. `done` as for open().
     void connect(const std::string& address, int connectSeconds,
                  std::function<std::optional<std::string>()> askPassword,
                  std::function<void(const DatabaseError&)> done);
-    // Closes the database; calls not yet run do nothing.
+    // Closes the database; calls not yet run do nothing (a password still to be asked is not).
     void close();
     State state() const { return state_; }
     bool isOpen() const { return state_ == State::Open; }
 
     // A saved results file with its readings and mission, filed under the usage its record
-    // names. `done` is told the failure, or kind None (also when no database is open).
+    // names. `done` is told the failure (also the open's, when the open it waited for failed),
+    // or kind None (also when no database is open or opening).
     void saveFile(const MissionRecord& record, const std::string& fileName,
                   std::vector<StoredReading> readings, const FiledMission& mission,
                   std::function<void(const DatabaseError&)> done);
@@ -84,7 +87,8 @@ public:
         std::function<void(CustomerLookup, std::vector<std::pair<int, std::string>> filled)> done);
 
     // Mission starts and ends recorded as usages, on the database's thread; `failed` is told
-    // the database's sentence on the main thread when one could not be recorded.
+    // the database's sentence on the main thread when one could not be recorded (also when
+    // the open it waited for failed).
     std::shared_ptr<MissionRecorder> recorder(std::function<void(const std::string&)> failed);
 
     // Runs `job` with the open database on its thread and hands its result to `done` (tests
@@ -95,21 +99,17 @@ public:
     void with(std::function<Result(ResultsDatabase&)> job,
               std::function<void(std::optional<Result>)> done,
               SerialWorker::AtClose atClose = SerialWorker::AtClose::Finish) {
-        if (state_ == State::Closed) { // nothing to wait for
-            if (done) done(std::nullopt);
-            return;
-        }
-        worker_.post<std::optional<Result>>(
-            [connection = connection_, job = std::move(job)]() -> std::optional<Result> {
-                // Opened once: a connection lost since is made again by the call itself.
-                if (!connection->opened) return std::nullopt;
-                return job(connection->database);
-            },
-            receiver_,
-            [done = std::move(done)](std::optional<Result> r) {
-                if (done) done(std::move(r));
-            },
-            atClose);
+        postJob<Result>(std::move(job), {}, std::move(done), atClose);
+    }
+    // As with(), for a record asked for: when the open it waited for failed (or the password
+    // was declined), `notWritten` makes the answer from the open's error, so that the caller
+    // can say the record was not written.
+    template <class Result>
+    void write(std::function<Result(ResultsDatabase&)> job,
+               std::function<Result(const DatabaseError&)> notWritten,
+               std::function<void(std::optional<Result>)> done) {
+        postJob<Result>(std::move(job), std::move(notWritten), std::move(done),
+                        SerialWorker::AtClose::Finish);
     }
 
     // Calls posted and not yet answered.
@@ -124,16 +124,55 @@ public:
     }
 
 private:
-    QPointer<QObject> receiver_;
     // Made here, used and closed only on the worker's thread.
     struct Connection {
         ResultsDatabase database;
         bool opened = false;
+        DatabaseError openError; // why the last open failed
     };
+    struct PasswordAsk;
+
+    // Opens `address` with `password`; a server that wants another has it asked through
+    // `askPassword` (when given) while the calls queued behind wait.
+    void openAsking(const std::string& address, const std::string& password, int connectSeconds,
+                    std::function<std::optional<std::string>()> askPassword,
+                    std::function<void(const DatabaseError&)> done);
+    // Lets an open waiting for a password go on without one.
+    void dropPasswordAsk();
+
+    // with() and write(): `notWritten` (may be empty) answers when the open failed.
+    template <class Result>
+    void postJob(std::function<Result(ResultsDatabase&)> job,
+                 std::function<Result(const DatabaseError&)> notWritten,
+                 std::function<void(std::optional<Result>)> done, SerialWorker::AtClose atClose) {
+        if (state_ == State::Closed) { // nothing to wait for
+            if (done) done(std::nullopt);
+            return;
+        }
+        worker_.post<std::optional<Result>>(
+            [connection = connection_, job = std::move(job),
+             notWritten = std::move(notWritten)]() -> std::optional<Result> {
+                // Opened once: a connection lost since is made again by the call itself.
+                if (!connection->opened) {
+                    if (notWritten && connection->openError)
+                        return notWritten(connection->openError);
+                    return std::nullopt;
+                }
+                return job(connection->database);
+            },
+            receiver_,
+            [done = std::move(done)](std::optional<Result> r) {
+                if (done) done(std::move(r));
+            },
+            atClose);
+    }
+
+    QPointer<QObject> receiver_;
     std::shared_ptr<Connection> connection_;
     State state_ = State::Closed;
-    std::string password_; // asked once per run, never stored
-    int generation_ = 0;   // which open() the state belongs to
+    std::string password_;                     // asked once per run, never stored
+    int generation_ = 0;                       // which open() the state belongs to
+    std::shared_ptr<PasswordAsk> passwordAsk_; // the last connect()'s, while it may ask
     SerialWorker worker_;
 };
 

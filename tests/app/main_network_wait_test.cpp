@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -129,7 +130,8 @@ TEST_F(MainNetworkWaitTest, SilentServersNeverStopTheWindow) {
 
 // Closed while a save's database record waits behind an open the server never answers: the
 // window stays, says why on its status line and after a moment in a small progress window,
-// serves its loop, and goes once the open gave up (and said so); the results file is saved.
+// serves its loop, and goes once the open gave up; the results file is saved, and a box that
+// names it says its record is not in the database, read before the window goes.
 TEST_F(MainNetworkWaitTest, ClosedWhileTheDatabaseOpensWaitsForTheRecord) {
     if (!QSqlDatabase::isDriverAvailable("QPSQL")) GTEST_SKIP() << "no PostgreSQL driver";
     test::SilentServer databaseServer;
@@ -140,7 +142,22 @@ TEST_F(MainNetworkWaitTest, ClosedWhileTheDatabaseOpensWaitsForTheRecord) {
     set("DatabaseName",
         "postgresql://frostwick@127.0.0.1:" + std::to_string(databaseServer.port()) + "/results");
     set("DatabaseConnectTimeout", "2");
-    auto w = std::make_unique<MainWindow>("Frostwick", environment());
+    MainWindowEnvironment env = environment();
+    // The box is a real one, in a loop of its own, read for 300 ms.
+    bool shownWithTheWindow = false;
+    bool windowStayedForIt = false;
+    std::unique_ptr<MainWindow> w;
+    env.dialogs.message = [&, record = env.dialogs.message](QMessageBox::Icon icon,
+                                                            const QString& text,
+                                                            QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, "Frostwick", text, QMessageBox::Ok, w.get());
+        QTimer::singleShot(300, &box, &QMessageBox::accept);
+        QTimer::singleShot(0, &box, [&] { shownWithTheWindow = w->isVisible(); });
+        box.exec();
+        windowStayedForIt = w->isVisible();
+        return record(icon, text, buttons);
+    };
+    w = std::make_unique<MainWindow>("Frostwick", env);
     w->show();
     test::EventLoopWatch watch(TickMs);
     ASSERT_TRUE(watch.serve([&] { return databaseServer.clientWaiting(0); }, 30000));
@@ -162,6 +179,17 @@ TEST_F(MainNetworkWaitTest, ClosedWhileTheDatabaseOpensWaitsForTheRecord) {
         << status(*w).toStdString();
     EXPECT_FALSE(progress()->isVisible());
     EXPECT_EQ(savedFiles(), 1u);
+    ASSERT_EQ(texts().size(), 1) << texts().join("\n").toStdString();
+    EXPECT_TRUE(texts()[0].startsWith(
+        "The results file was saved, but the database could not be written: "))
+        << texts()[0].toStdString();
+    for (const auto& e : fs::directory_iterator(saves())) {
+        if (e.path().extension() != ".sav") continue;
+        EXPECT_TRUE(texts()[0].endsWith(QString::fromStdString(e.path().filename().string())))
+            << texts()[0].toStdString();
+    }
+    EXPECT_TRUE(shownWithTheWindow);
+    EXPECT_TRUE(windowStayedForIt);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,9 +158,9 @@ TEST_F(DatabaseServiceTest, ASaveQueuedAtCloseIsWrittenAndALookupDropped) {
     EXPECT_EQ(usages[0].readings, 5);
 }
 
-// Calls made while it opens wait for it; when it cannot be opened they have nothing to say,
-// and the open says why, by kind.
-TEST_F(DatabaseServiceTest, CallsWaitForTheOpenAndAreQuietWhenItFails) {
+// Calls made while it opens wait for it; when it cannot be opened the open says why, by kind,
+// and the records that waited answer with that error (not written, and said so).
+TEST_F(DatabaseServiceTest, CallsWaitForTheOpenAndSayWhenItFailed) {
     struct Case {
         std::string address;
         DatabaseErrorKind kind;
@@ -176,12 +178,111 @@ TEST_F(DatabaseServiceTest, CallsWaitForTheOpenAndAreQuietWhenItFails) {
         std::vector<std::string> failures;
         service.recorder([&](const std::string& why) { failures.push_back(why); })
             ->missionEnded(record());
+        bool lookedUp = false;
+        service.findCustomer("C7", {}, [&](const CustomerLookup&) { lookedUp = true; });
         EXPECT_EQ(opened.wait().kind, c.kind) << c.address << ": " << opened.wait().message;
-        EXPECT_FALSE(saved.wait()) << c.address;
+        EXPECT_EQ(saved.wait().kind, c.kind) << c.address;
+        EXPECT_EQ(saved.wait().message, opened.wait().message);
         serveUntil([&] { return service.pending() == 0; });
         EXPECT_FALSE(service.isOpen());
-        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(failures, std::vector<std::string>{opened.wait().message}) << c.address;
+        EXPECT_FALSE(lookedUp);
+        // Once it is known closed, a save has nothing to wait for and nothing to say.
+        Answer<DatabaseError> later;
+        service.saveFile(record(), "y.sav", readings(3), {}, later.receiver());
+        EXPECT_TRUE(later.value.has_value());
+        EXPECT_FALSE(later.wait());
     }
+}
+
+// A server that wants a password none is known for: a save made while it opens waits until
+// the password is asked and tried, and is written with it; declined or wrong, the save says
+// the open's error instead of passing unwritten in silence. A password that worked is kept
+// for the run. (Run under scripts/test-postgres.sh; skipped without a server.)
+TEST_F(DatabaseServiceTest, ASaveMadeWhileThePasswordIsAskedWaitsForIt) {
+    const char* address = std::getenv("FW_TEST_PG_ADDRESS");
+    const char* secret = std::getenv("FW_TEST_PG_PASSWORD");
+    if (!address || !*address || !secret) GTEST_SKIP() << "no PostgreSQL server";
+    const QByteArray pgpass = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", QByteArray::fromStdString(dir_.file("no-pgpass").string()));
+    const auto filesOf = [&](const std::string& file) {
+        ResultsDatabase check;
+        EXPECT_TRUE(check.open(address, secret)) << check.lastError();
+        QSqlQuery q(QSqlDatabase::database(QString::fromStdString(check.connectionName())));
+        q.prepare("SELECT COUNT(*) FROM FileTbl WHERE FileName = ?");
+        q.addBindValue(QString::fromStdString(std::filesystem::weakly_canonical(file).string()));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> given; // nullopt: declined
+    };
+    const Case cases[] = {{"declined", std::nullopt},
+                          {"wrong", std::string("not the password")},
+                          {"right", std::string(secret)}};
+    for (const Case& c : cases) {
+        const std::string file = dir_.file(std::string(c.name) + ".sav").string();
+        DatabaseService service(&receiver_);
+        int asked = 0;
+        Answer<DatabaseError> opened;
+        service.connect(
+            address, 5,
+            [&]() -> std::optional<std::string> {
+                ++asked;
+                return c.given;
+            },
+            opened.receiver());
+        Answer<DatabaseError> saved;
+        service.saveFile(record(), file, readings(4), {}, saved.receiver());
+        std::vector<std::string> failures;
+        service.recorder([&](const std::string& why) { failures.push_back(why); })
+            ->missionStarted(record());
+        const DatabaseError& save = saved.wait();
+        serveUntil([&] { return service.pending() == 0; });
+        QCoreApplication::processEvents(); // the last answers
+        EXPECT_EQ(asked, 1) << c.name;
+        if (c.given == std::string(secret)) {
+            EXPECT_FALSE(opened.wait()) << opened.wait().message;
+            EXPECT_FALSE(save) << save.message;
+            EXPECT_TRUE(failures.empty()) << failures.front();
+            EXPECT_EQ(filesOf(file), 1);
+            // Opened again in the same run: the password kept is used, nothing asked.
+            Answer<DatabaseError> again;
+            service.connect(
+                address, 5,
+                [&]() -> std::optional<std::string> {
+                    ++asked;
+                    return std::nullopt;
+                },
+                again.receiver());
+            EXPECT_FALSE(again.wait()) << again.wait().message;
+            EXPECT_EQ(asked, 1);
+        } else {
+            EXPECT_EQ(opened.wait().kind, DatabaseErrorKind::PasswordRequired) << c.name;
+            EXPECT_EQ(save.kind, DatabaseErrorKind::PasswordRequired) << c.name;
+            EXPECT_EQ(failures.size(), 1u) << c.name;
+            EXPECT_EQ(filesOf(file), 0) << c.name;
+        }
+    }
+    // Closed while the password is being asked: the service ends at once, nothing asked later.
+    bool asked = false;
+    {
+        DatabaseService service(&receiver_);
+        service.connect(address, 5,
+                        [&]() -> std::optional<std::string> {
+                            asked = true;
+                            return std::nullopt;
+                        },
+                        {});
+        service.saveFile(record(), "z.sav", readings(2), {}, {});
+        QThread::msleep(200); // the first open has failed and waits for the password
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    if (pgpass.isNull())
+        qunsetenv("PGPASSFILE");
+    else
+        qputenv("PGPASSFILE", pgpass);
 }
 
 // A server that takes the connection and never answers: the main thread goes on at once, the
