@@ -38,6 +38,17 @@ protected:
         settings_->setValue("FormControl", key, value);
     }
     QString status(MainWindow& w) const { return ui(w).statusText->text(); }
+    // No reader; every download saved at once, into the results database at `server`, whose
+    // open gives up after 2 s.
+    void saveIntoDatabaseAt(const test::SilentServer& server) {
+        set("ThePort", "-1");
+        set("OptAutoSave", "1");
+        set("ChkConfirmLocation", "0");
+        set("UseDatabase", "1");
+        set("DatabaseName",
+            "postgresql://frostwick@127.0.0.1:" + std::to_string(server.port()) + "/results");
+        set("DatabaseConnectTimeout", "2");
+    }
     std::size_t savedFiles() const {
         std::size_t n = 0;
         for (const auto& e : fs::directory_iterator(saves()))
@@ -62,13 +73,7 @@ TEST_F(MainNetworkWaitTest, SilentServersNeverStopTheWindow) {
     if (!QSqlDatabase::isDriverAvailable("QPSQL")) GTEST_SKIP() << "no PostgreSQL driver";
     test::SilentServer databaseServer;
     test::SilentServer mailServer;
-    set("ThePort", "-1");
-    set("OptAutoSave", "1");
-    set("ChkConfirmLocation", "0");
-    set("UseDatabase", "1");
-    set("DatabaseName",
-        "postgresql://frostwick@127.0.0.1:" + std::to_string(databaseServer.port()) + "/results");
-    set("DatabaseConnectTimeout", "2");
+    saveIntoDatabaseAt(databaseServer);
     set("AutoEmail", "qa@example.org");
     set("SmtpServer", "smtp://127.0.0.1:" + std::to_string(mailServer.port()));
     set("SmtpFrom", "frost@example.org");
@@ -135,13 +140,7 @@ TEST_F(MainNetworkWaitTest, SilentServersNeverStopTheWindow) {
 TEST_F(MainNetworkWaitTest, ClosedWhileTheDatabaseOpensWaitsForTheRecord) {
     if (!QSqlDatabase::isDriverAvailable("QPSQL")) GTEST_SKIP() << "no PostgreSQL driver";
     test::SilentServer databaseServer;
-    set("ThePort", "-1");
-    set("OptAutoSave", "1");
-    set("ChkConfirmLocation", "0");
-    set("UseDatabase", "1");
-    set("DatabaseName",
-        "postgresql://frostwick@127.0.0.1:" + std::to_string(databaseServer.port()) + "/results");
-    set("DatabaseConnectTimeout", "2");
+    saveIntoDatabaseAt(databaseServer);
     MainWindowEnvironment env = environment();
     // The box is a real one, in a loop of its own, read for 300 ms.
     bool shownWithTheWindow = false;

@@ -26,6 +26,12 @@ namespace {
 using test::application;
 using test::serveUntil;
 
+ReadingsTable oneReading() {
+    ReadingsTable table;
+    table.assign({"Reading", "Values"}, {{"12/03/2024 10:15:00", "4.5"}});
+    return table;
+}
+
 TEST(ReportWriter, WritesFromACopyOfTheTableAndSaysWhatCameOfIt) {
     application();
     fw::test::TempDir dir;
@@ -109,8 +115,7 @@ TEST(ReportWriter, CancelStopsTheLayoutsAskedSoFarButNotTheFiles) {
     application();
     fw::test::TempDir dir;
     QObject receiver;
-    ReadingsTable table;
-    table.assign({"Reading", "Values"}, {{"12/03/2024 10:15:00", "4.5"}});
+    const ReadingsTable table = oneReading();
     ReportWriter writer(&receiver);
     EXPECT_FALSE(writer.cancelLayouts()); // nothing to cancel
     std::atomic<bool> started{false}, sawStop{false}, waitingRan{false};
@@ -170,8 +175,7 @@ TEST(ReportWriter, ClosingWaitsForTheFilesAskedAndForWhatTheirAnswersAsk) {
     application();
     fw::test::TempDir dir;
     QObject receiver;
-    ReadingsTable table;
-    table.assign({"Reading", "Values"}, {{"12/03/2024 10:15:00", "4.5"}});
+    const ReadingsTable table = oneReading();
     ReportWriter writer(&receiver);
     std::optional<bool> text, csv;
     writer.textExport(dir.file("r.txt"), table, std::nullopt, [&](const ExportResult& r) {
