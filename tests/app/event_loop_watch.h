@@ -22,6 +22,20 @@ namespace fw::test {
 // CoreStallWatch sees those stalls; what they explain is taken out of the gap.
 constexpr auto MaxGap = std::chrono::milliseconds(100);
 
+// Under the sanitizers every call costs several times its time, the window's own work between
+// two ticks included (drawing a chart, laying out a table): the release build's runs check the
+// pace (no tick later than MaxGap), both builds check that the window never stops.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_TIMING_DISTORTED 1
+#endif
+#endif
+#ifdef FW_TIMING_DISTORTED
+constexpr bool PaceChecked = false;
+#else
+constexpr bool PaceChecked = true;
+#endif
+
 using Clock = CoreStallWatch::Clock;
 using Ms = std::chrono::milliseconds;
 

@@ -211,7 +211,9 @@ TEST_F(MainExportWaitTest, AnalysisReportAndManyResultsFilesNeverStopTheWindow) 
     ASSERT_FALSE(texts().isEmpty());
     EXPECT_EQ(texts().back(), "Every series of the multigraph is in use; clear one first.");
     EXPECT_GT(addingMs, test::MaxGap.count());
-    EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    // Each series is drawn on the window thread (it is a widget): under the sanitizers that
+    // alone can take 100 ms.
+    if (test::PaceChecked) EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
     EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
 }
 

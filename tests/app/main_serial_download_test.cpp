@@ -40,19 +40,6 @@ constexpr int TickMs = 50;
 // However the machine behaves, the window never stops for long (a window blocked by its device
 // calls stops for seconds in this download).
 constexpr auto StallCap = std::chrono::milliseconds(500);
-// Under the sanitizers every call costs several times its time, the window's work between two
-// device calls included: the release build's run of this test checks the pace, both builds
-// check that the window never stops.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FW_TIMING_DISTORTED 1
-#endif
-#endif
-#ifdef FW_TIMING_DISTORTED
-constexpr bool PaceChecked = false;
-#else
-constexpr bool PaceChecked = true;
-#endif
 // A full log (8,192 8-bit samples, 256 log pages): the whole memory is downloaded, some ten
 // seconds at 9,600 bit/s, and a Cancel after 30 pages comes mid-download.
 constexpr int Samples = 8192;
@@ -134,7 +121,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
     EXPECT_FALSE(fw::test::ui(*w).downloadCancel->isVisible());
     std::cout << "[ figures  ] DS1922L download at 9600 bit/s: " << downloadMs << " ms, "
               << watch.figures() << "\n";
-    if (PaceChecked && watch.lateTicks() > 0) {
+    if (test::PaceChecked && watch.lateTicks() > 0) {
         // Now and then the machine slows the whole process down in stalls too short for the
         // watch to tell from the process's own work (seen: about one download in ten).
         // A second whole download decides: a window held up by its own work is late in both.
@@ -146,7 +133,7 @@ TEST_F(MainSerialDownloadTest, EventLoopServedThroughADownloadAndCancelRestoresT
         EXPECT_EQ(engine.pagesDone(), engine.pagesTotal());
         std::cout << "[ figures  ] again: " << watch.figures() << "\n";
     }
-    if (PaceChecked) {
+    if (test::PaceChecked) {
         EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
     }
     EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
