@@ -213,7 +213,9 @@ TEST_F(MainExportWaitTest, AnalysisReportAndManyResultsFilesNeverStopTheWindow) 
     EXPECT_GT(addingMs, test::MaxGap.count());
     // Each series is drawn on the window thread (it is a widget): under the sanitizers that
     // alone can take 100 ms.
-    if (test::PaceChecked) EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    if (test::PaceChecked) {
+        EXPECT_EQ(watch.lateTicks(), 0) << watch.figures();
+    }
     EXPECT_LE(watch.longestGap(), StallCap) << watch.figures();
 }
 
